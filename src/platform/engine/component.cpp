@@ -1,0 +1,14 @@
+#include "platform/engine/component.h"
+
+#include "platform/engine/node.h"
+#include "platform/engine/scene.h"
+
+namespace sw {
+
+Scene& Component::scene() const { return node_->scene(); }
+Engine& Component::engine() const { return node_->scene().engine(); }
+bool Component::isActiveAndEnabled() const {
+  return enabled_ && !destroyed_ && node_ && !node_->destroyed() && node_->activeInHierarchy();
+}
+
+}  // namespace sw
