@@ -1,0 +1,59 @@
+// A texture as the engine keeps it: RGBA8 pixels on the CPU side, a version that grows whenever the pixels
+// change (the renderer uploads again then), and a slot for the renderer's own GPU object.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sw {
+
+class Texture {
+ public:
+  Texture() = default;
+  Texture(int width, int height) { resize(width, height); }
+  Texture(const Texture&) = delete;
+  Texture& operator=(const Texture&) = delete;
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // Row 0 is the top row of the picture.
+  const std::vector<uint8_t>& pixels() const { return pixels_; }
+  std::vector<uint8_t>& editPixels() {
+    ++version_;
+    return pixels_;
+  }
+  void resize(int width, int height) {
+    width_ = width < 0 ? 0 : width;
+    height_ = height < 0 ? 0 : height;
+    pixels_.assign(size_t(width_) * size_t(height_) * 4, 0);
+    ++version_;
+  }
+  void setPixels(int width, int height, std::vector<uint8_t> rgba) {
+    width_ = width;
+    height_ = height;
+    pixels_ = std::move(rgba);
+    ++version_;
+  }
+  uint64_t version() const { return version_; }
+  // Where the picture came from (for logs and snapshots).
+  std::string name;
+  // Linear filtering when drawn scaled (default), or nearest.
+  bool smooth = true;
+
+  // The renderer's GPU object for this texture; opaque to everything else.
+  struct GpuData {
+    virtual ~GpuData() = default;
+  };
+  std::unique_ptr<GpuData> gpu;
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<uint8_t> pixels_;
+  uint64_t version_ = 0;
+};
+
+using TexturePtr = std::shared_ptr<Texture>;
+
+}  // namespace sw
