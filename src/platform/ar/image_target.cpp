@@ -119,7 +119,7 @@ void buildLevels(TargetModel& model, const cv::Mat& reference) {
     model.levels.push_back(level);
     model.levelScale.push_back(scale);
     std::vector<cv::Point2f> corners;
-    cv::goodFeaturesToTrack(level, corners, 80, 0.01, std::max(4.0, std::min(level.cols, level.rows) / 14.0),
+    cv::goodFeaturesToTrack(level, corners, 60, 0.01, std::max(4.0, std::min(level.cols, level.rows) / 14.0),
                             cv::noArray(), 5);
     for (auto& c : corners) c *= float(1.0 / scale);
     model.flowPoints.push_back(std::move(corners));

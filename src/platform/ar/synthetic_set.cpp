@@ -491,9 +491,10 @@ BenchReport runSyntheticBench(const SyntheticSettings& s, const std::vector<Imag
         auto g = placeTarget(aspect, w, tilt, axis, roll, u, v, cam);
         gtc = g.corners;
         drawTarget(img, asMat(pic), gtc);
-        bool inView = std::all_of(gtc.begin(), gtc.end(), [&](cv::Point2f q) {
-          return q.x >= 0 && q.y >= 0 && q.x < s.width && q.y < s.height;
-        });
+        // In view: at least half of the picture lies inside the frame.
+        std::vector<cv::Point2f> frameBox = {{0, 0}, {float(s.width), 0}, {float(s.width), float(s.height)}, {0, float(s.height)}}, clipped;
+        double visible = cv::intersectConvexConvex(gtc, frameBox, clipped);
+        bool inView = visible >= 0.5 * std::abs(cv::contourArea(gtc));
         if (inView && firstInView < 0) firstInView = fi;
       }
       img.convertTo(img, -1, gain, 0);
@@ -523,6 +524,7 @@ BenchReport runSyntheticBench(const SyntheticSettings& s, const std::vector<Imag
       }
       ++report.pathFrames;
     }
+    if (getenv("SWPROF")) fprintf(stderr, "PATH %d target %d w %.0f tilt %.0f bg %d firstInView %d foundAt %d lostAt %d\n", p, target, double(w), double(tilt), bg, firstInView, foundAt, lostAt);
     if (foundAt >= 0 && firstInView >= 0) {
       untilFound.push_back(std::max(0, foundAt - firstInView) + 1);
       ++report.tracker.pathsFound;
@@ -604,7 +606,7 @@ std::string formatBenchReport(const BenchReport& r) {
   add("%-44s %14.3f\n", "jitter on still paths (px RMS)", r.tracker.jitterPx);
   add("%-44s %14.1f\n", "frames until found (median)", r.tracker.framesUntilFoundMedian);
   add("%-44s %14.1f\n", "frames until lost after removal (median)", r.tracker.framesUntilLostMedian);
-  add("%-44s %14d\n", "paths found / lost", r.tracker.pathsFound * 1000 + r.tracker.pathsLost);
+  add("%-44s %10d / %d\n", "paths found, lost", r.tracker.pathsFound, r.tracker.pathsLost);
   row("ms per frame searching, median", r.tracker.searchMsMedian, r.baseline.searchMsMedian, "%.2f");
   row("ms per frame searching, 95th percentile", r.tracker.searchMsP95, r.baseline.searchMsP95, "%.2f");
   add("%-44s %14.2f\n", "ms per frame tracking, median", r.tracker.trackMsMedian);

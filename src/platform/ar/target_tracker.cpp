@@ -18,7 +18,7 @@ namespace sw::ar {
 
 namespace {
 
-constexpr int kFlowWindow = 21;
+constexpr int kFlowWindow = 15;
 constexpr int kFlowLevels = 3;
 // Forward-backward disagreement (pixels) beyond which a followed point is dropped.
 constexpr float kFlowBackError = 1.0f;
@@ -80,14 +80,18 @@ double correlation(const cv::Mat& a, const cv::Mat& b, const cv::Mat& mask) {
   cv::meanStdDev(a, ma, sa, mask);
   cv::meanStdDev(b, mb, sb, mask);
   if (sa[0] < 1e-3 || sb[0] < 1e-3) return 0;
-  cv::Mat fa, fb;
-  a.convertTo(fa, CV_32F, 1.0, -ma[0]);
-  b.convertTo(fb, CV_32F, 1.0, -mb[0]);
   double n = mask.empty() ? double(a.total()) : double(cv::countNonZero(mask));
   if (n < 16) return 0;
-  cv::Mat prod = fa.mul(fb);
-  double s = mask.empty() ? cv::sum(prod)[0] : cv::sum(prod.setTo(0, mask == 0))[0];
-  return s / (n * sa[0] * sb[0]);
+  double dot;
+  if (mask.empty()) {
+    dot = a.dot(b);
+  } else {
+    cv::Mat am, bm;
+    cv::bitwise_and(a, mask, am);
+    cv::bitwise_and(b, mask, bm);
+    dot = am.dot(bm);
+  }
+  return (dot / n - ma[0] * mb[0]) / (sa[0] * sb[0]);
 }
 
 int levelFor(const TargetModel& m, const cv::Mat& h) {
@@ -97,8 +101,8 @@ int levelFor(const TargetModel& m, const cv::Mat& h) {
   int best = 0;
   double bestErr = 1e9;
   for (size_t i = 0; i < m.levelScale.size(); ++i) {
-    // Prefer the level a little larger than the picture in the frame.
-    double err = std::abs(std::log(m.levelScale[i] / (want * 1.15)));
+    // The level about the size of the picture in the frame, a little smaller rather than larger.
+    double err = std::abs(std::log(m.levelScale[i] / (want * 0.9)));
     if (err < bestErr) {
       bestErr = err;
       best = int(i);
@@ -114,16 +118,30 @@ cv::Mat scaling(double s) { return (cv::Mat_<double>(3, 3) << s, 0, 0, 0, s, 0, 
 // candidates by their true Hamming distance.
 class HammingIndex {
  public:
-  static constexpr int kTables = 8;
-  static constexpr int kBits = 13;
+  static constexpr int kTables = 7;
+  static constexpr int kBits = 14;
 
   void build(const cv::Mat& desc) {
     rows_ = desc.rows;
     data_.assign(size_t(rows_) * 4, 0);
     for (int r = 0; r < rows_; ++r) std::memcpy(&data_[size_t(r) * 4], desc.ptr(r), 32);
+    // Key bits are drawn from the bits that split the descriptors most evenly, so that buckets stay small.
+    std::vector<std::pair<double, int>> balance;
+    for (int b = 0; b < 256; ++b) {
+      int ones = 0;
+      for (int r = 0; r < rows_; ++r) ones += int((data_[size_t(r) * 4 + size_t(b >> 6)] >> (b & 63)) & 1u);
+      balance.push_back({std::abs(double(ones) / std::max(1, rows_) - 0.5), b});
+    }
+    std::sort(balance.begin(), balance.end());
     cv::RNG rng(0x5EED);
     for (int t = 0; t < kTables; ++t) {
-      for (int b = 0; b < kBits; ++b) bits_[t][b] = rng.uniform(0, 256);
+      std::vector<int> pool;
+      for (int i = 0; i < 160; ++i) pool.push_back(balance[size_t(i)].second);
+      for (int b = 0; b < kBits; ++b) {
+        int pick = rng.uniform(0, int(pool.size()));
+        bits_[t][b] = pool[size_t(pick)];
+        pool.erase(pool.begin() + pick);
+      }
       auto& start = start_[t];
       auto& items = items_[t];
       start.assign((1u << kBits) + 1, 0);
@@ -246,6 +264,8 @@ struct TargetTracker::Impl {
     int li = levelFor(m, h);
     const cv::Mat& level = m.levels[size_t(li)];
     double s = m.levelScale[size_t(li)];
+    auto R0 = std::chrono::steady_clock::now();
+    auto rlap = [&](const char* what) { if (getenv("SWPROF2")) fprintf(stderr, "R %s %.2f\n", what, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - R0).count()); };
     cv::Mat hl = h * scaling(1.0 / s);  // level -> frame
     cv::Mat warped;
     cv::warpPerspective(frame, warped, hl, level.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
@@ -261,7 +281,9 @@ struct TargetTracker::Impl {
                           cv::BORDER_CONSTANT, 0);
       if (cv::countNonZero(mask) < int(level.total() / 5)) return false;
     }
+    rlap("warp");
     corr = correlation(level, warped, mask);
+    rlap("corr");
     if (corr < settings.minCorrelation) return false;
     // Match the frame's light to the reference so that optical flow compares like with like.
     cv::Scalar ma, sa, mb, sb;
@@ -275,18 +297,17 @@ struct TargetTracker::Impl {
     std::vector<cv::Point2f> pts;
     for (auto p : m.flowPoints[size_t(li)]) pts.push_back(p * float(s));
     if (pts.size() < 8) return true;
-    std::vector<cv::Point2f> fwd, back;
-    std::vector<uchar> st1, st2;
+    // One pass suffices here: both pictures are already aligned to within a few pixels, and the robust fit below
+    // drops the points that went astray.
+    std::vector<cv::Point2f> fwd;
+    std::vector<uchar> st1;
     std::vector<float> err;
     cv::Size win(kFlowWindow, kFlowWindow);
-    auto crit = cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.01);
-    cv::calcOpticalFlowPyrLK(level, norm, pts, fwd, st1, err, win, 2, crit);
-    back = pts;
-    cv::calcOpticalFlowPyrLK(norm, level, fwd, back, st2, err, win, 2, crit,
-                             cv::OPTFLOW_USE_INITIAL_FLOW);
+    auto crit = cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 10, 0.02);
+    cv::calcOpticalFlowPyrLK(level, norm, pts, fwd, st1, err, win, 1, crit);
     std::vector<cv::Point2f> src, dst;
     for (size_t i = 0; i < pts.size(); ++i) {
-      if (!st1[i] || !st2[i] || cv::norm(back[i] - pts[i]) > 0.5) continue;
+      if (!st1[i] || cv::norm(fwd[i] - pts[i]) > 8) continue;
       if (!mask.empty()) {
         cv::Point q(cvRound(fwd[i].x), cvRound(fwd[i].y));
         if (q.x < 0 || q.y < 0 || q.x >= mask.cols || q.y >= mask.rows || !mask.at<uchar>(q)) continue;
@@ -295,9 +316,10 @@ struct TargetTracker::Impl {
       dst.push_back(fwd[i]);
     }
     support = int(src.size());
+    rlap("lk");
     if (src.size() < 8) return true;
     auto frameDst = project(dst, hl);
-    cv::Mat hn = cv::findHomography(src, frameDst, cv::RANSAC, 2.0, cv::noArray(), 200, 0.995);
+    cv::Mat hn = cv::findHomography(src, frameDst, cv::RANSAC, 1.5, cv::noArray(), 200, 0.995);
     if (hn.empty()) return true;
     cv::Mat refined = hn * scaling(s);
     if (plausible(refined, m, frame.size())) h = refined;
@@ -555,6 +577,7 @@ std::vector<Detection> TargetTracker::detect(const Image& frame) {
 }
 
 TrackerFrame TargetTracker::process(const Image& frame) {
+  auto P0 = std::chrono::steady_clock::now();
   TrackerFrame out;
   if (frame.empty()) return out;
   auto& im = *impl_;
@@ -568,6 +591,8 @@ TrackerFrame TargetTracker::process(const Image& frame) {
   if (gray.size() != im.prevSize) im.prevPyramid.clear();
   cv::buildOpticalFlowPyramid(gray, pyr, cv::Size(kFlowWindow, kFlowWindow), kFlowLevels);
 
+  auto plap = [&](const char* what) { if (getenv("SWPROF2")) fprintf(stderr, "P %s %.2f\n", what, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - P0).count()); };
+  plap("pyr");
   bool anyFailed = false;
   std::vector<int> following;
   for (auto& t : im.tracks) {
@@ -578,6 +603,7 @@ TrackerFrame TargetTracker::process(const Image& frame) {
       anyFailed = true;
   }
 
+  plap("follow");
   bool doSearch = im.tracks.empty() || anyFailed ||
                   (settings_.searchEvery > 0 && im.frameNumber % uint64_t(settings_.searchEvery) == 0 &&
                    int(im.tracks.size()) < settings_.maxTracked);

@@ -26,9 +26,9 @@ struct TrackerSettings {
   // Nearest over second-nearest descriptor distance a match must beat.
   float ratio = 0.82f;
   // Matches that must vote for a target before a homography is tried.
-  int minVotes = 9;
+  int minVotes = 7;
   // Inliers of the homography for a detection; at strongInliers the target counts as found at once.
-  int minInliers = 10;
+  int minInliers = 7;
   int strongInliers = 22;
   // Normalised correlation between the reference and the frame warped onto it that a target must reach.
   double minCorrelation = 0.5;
