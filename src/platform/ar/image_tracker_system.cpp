@@ -1,0 +1,307 @@
+#include "platform/ar/image_tracker_system.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/ar/virtual_camera.h"
+#include "platform/engine/log.h"
+
+namespace sw::ar {
+
+namespace {
+
+CameraIntrinsics intrinsicsFor(const ImageTrackerOptions& o, const CameraSource* source) {
+  int w = source && source->width() > 0 ? source->width() : o.width;
+  int h = source && source->height() > 0 ? source->height() : o.height;
+  if (!o.calibrationFile.empty()) {
+    if (auto k = CameraIntrinsics::fromCalibrationFile(o.calibrationFile)) return k->resized(w, h);
+    log::warn("image tracker: using a ", o.fovDegrees, " degree field of view instead of ", o.calibrationFile);
+  }
+  return CameraIntrinsics::fromHorizontalFov(w, h, o.fovDegrees);
+}
+
+template <class F>
+void guarded(const char* what, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    log::error("image tracker: ", what, " threw: ", e.what());
+  } catch (...) {
+    log::error("image tracker: ", what, " threw");
+  }
+}
+
+}  // namespace
+
+ImageTrackerSystem::ImageTrackerSystem(ImageTrackerOptions options)
+    : ImageTrackerSystem(options, [&] {
+        CameraSourceOptions co;
+        co.width = options.width;
+        co.height = options.height;
+        co.picturesFolder = options.picturesFolder;
+        co.allowDevice = !options.deterministic;
+        return openCameraSource(options.camera, co);
+      }()) {}
+
+ImageTrackerSystem::ImageTrackerSystem(ImageTrackerOptions options, std::unique_ptr<CameraSource> source)
+    : options_(std::move(options)), source_(std::move(source)) {
+  virtual_ = dynamic_cast<VirtualCamera*>(source_.get());
+  intrinsics_ = intrinsicsFor(options_, source_.get());
+  TrackerSettings ts = options_.tracker;
+  ts.camera = intrinsics_;
+  tracker_ = std::make_unique<TargetTracker>(ts);
+  texture_->name = "camera";
+  if (source_)
+    log::info("image tracker: camera is ", source_->describe());
+  else
+    log::error("image tracker: no camera source; nothing will be tracked");
+  worker_ = std::thread([this] { workerLoop(); });
+}
+
+ImageTrackerSystem::~ImageTrackerSystem() {
+  {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+  }
+  wake_.notify_all();
+  worker_.join();
+}
+
+void ImageTrackerSystem::post(Job job) {
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
+  }
+  wake_.notify_one();
+}
+
+void ImageTrackerSystem::start() {
+  if (running_) return;
+  running_ = true;
+  log::debug("image tracker: start");
+}
+
+void ImageTrackerSystem::stop() {
+  if (!running_) return;
+  running_ = false;
+  ++generation_;
+  for (auto& [obs, b] : bindings_)
+    if (!b.life.expired()) obs->Tracked = false;
+  Job j;
+  j.kind = Job::Reset;
+  j.ticket = nextTicket_++;
+  post(std::move(j));
+  log::debug("image tracker: stop");
+}
+
+void ImageTrackerSystem::loadTarget(TrackedTargetObserver& controller, ImageTargetPtr target, Completion done) {
+  if (bindings_.count(&controller)) unloadTarget(controller);
+  Job j;
+  j.kind = Job::Add;
+  j.ticket = nextTicket_++;
+  j.target = target;
+  if (target) {
+    // Preparation runs beside the worker so that ten targets prepare in parallel.
+    j.prepared = std::async(std::launch::async, [target] { return target->prepare(); }).share();
+  }
+  Pending p;
+  p.ticket = j.ticket;
+  p.done = std::move(done);
+  p.observer = &controller;
+  p.life = controller.observerLifetime();
+  pending_.push_back(std::move(p));
+  post(std::move(j));
+}
+
+void ImageTrackerSystem::unloadTarget(TrackedTargetObserver& controller, Completion done) {
+  ImageTargetPtr target;
+  auto it = bindings_.find(&controller);
+  if (it != bindings_.end()) {
+    target = it->second.target;
+    bindings_.erase(it);
+  }
+  // A load still on its way for this controller neither completes nor binds; its target is the one to remove.
+  for (auto& p : pending_) {
+    if (p.observer == &controller && !p.always && !p.cancelled) {
+      p.cancelled = true;
+    }
+  }
+  Job j;
+  j.kind = Job::Remove;
+  j.ticket = nextTicket_++;
+  j.target = target;
+  Pending p;
+  p.ticket = j.ticket;
+  p.done = std::move(done);
+  p.observer = &controller;
+  p.always = true;
+  pending_.push_back(std::move(p));
+  // Every load of this controller not yet bound is removed too (the worker ignores targets it does not hold).
+  post(std::move(j));
+}
+
+void ImageTrackerSystem::workerLoop() {
+  while (true) {
+    Job job;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return quit_ || !jobs_.empty(); });
+      if (quit_) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    Done d;
+    d.ticket = job.ticket;
+    d.kind = job.kind;
+    d.target = job.target;
+    d.generation = job.generation;
+    try {
+      switch (job.kind) {
+        case Job::Frame: {
+          Image img;
+          if (source_ && source_->grab(img) && !img.empty()) {
+            d.frame = tracker_->process(img);
+            d.hasFrame = true;
+            d.rgba = toRgba(img);
+            d.width = img.width;
+            d.height = img.height;
+          }
+          break;
+        }
+        case Job::Add:
+          d.success = job.target && job.prepared.valid() && job.prepared.get() && tracker_->addTarget(job.target);
+          break;
+        case Job::Remove:
+          d.success = job.target && tracker_->removeTarget(job.target->runtimeId());
+          break;
+        case Job::Reset:
+          tracker_->reset();
+          d.success = true;
+          break;
+      }
+    } catch (const std::exception& e) {
+      log::error("image tracker: worker: ", e.what());
+      d.success = false;
+      d.hasFrame = false;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      done_.push_back(std::move(d));
+      lastDone_ = job.ticket;
+    }
+    finished_.notify_all();
+  }
+}
+
+void ImageTrackerSystem::onPhase(FramePhase phase, float) {
+  if (phase == FramePhase::Events) {
+    if (running_ && source_ && frameTicket_ == 0) {
+      Job j;
+      j.kind = Job::Frame;
+      j.ticket = nextTicket_++;
+      j.generation = generation_;
+      frameTicket_ = j.ticket;
+      post(std::move(j));
+    }
+    waitUpTo_ = nextTicket_ - 1;
+  } else if (phase == FramePhase::Routines) {
+    deliver(options_.deterministic);
+  }
+}
+
+void ImageTrackerSystem::deliver(bool wait) {
+  {
+    std::unique_lock lock(mutex_);
+    if (wait) finished_.wait(lock, [&] { return lastDone_ >= waitUpTo_; });
+    while (!done_.empty()) {
+      ready_.push_back(std::move(done_.front()));
+      done_.pop_front();
+    }
+  }
+  // Only what was asked for up to this frame's event phase is delivered now: a request never completes in the
+  // frame that made it.
+  while (!ready_.empty() && ready_.front().ticket <= waitUpTo_) {
+    Done d = std::move(ready_.front());
+    ready_.pop_front();
+    if (d.kind == Job::Frame) {
+      if (d.ticket == frameTicket_) frameTicket_ = 0;
+      deliverFrame(d);
+    } else {
+      complete(d);
+    }
+  }
+}
+
+void ImageTrackerSystem::complete(Done& d) {
+  auto it = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.ticket == d.ticket; });
+  if (it == pending_.end()) return;
+  Pending p = std::move(*it);
+  pending_.erase(it);
+  if (d.kind == Job::Add) {
+    bool alive = !p.life.expired();
+    if (p.cancelled || !alive) {
+      // Nobody is left to follow it.
+      if (d.success) {
+        Job j;
+        j.kind = Job::Remove;
+        j.ticket = nextTicket_++;
+        j.target = d.target;
+        Pending drop;
+        drop.ticket = j.ticket;
+        drop.always = true;
+        pending_.push_back(std::move(drop));
+        post(std::move(j));
+      }
+      return;
+    }
+    if (d.success) bindings_[p.observer] = Binding{p.observer, p.life, d.target};
+    if (p.done) guarded("load completion", [&] { p.done(d.target, d.success); });
+  } else if (p.done) {
+    guarded("unload completion", [&] { p.done(d.target, d.success); });
+  }
+}
+
+void ImageTrackerSystem::dropBinding(std::map<TrackedTargetObserver*, Binding>::iterator it) {
+  Job j;
+  j.kind = Job::Remove;
+  j.ticket = nextTicket_++;
+  j.target = it->second.target;
+  Pending drop;
+  drop.ticket = j.ticket;
+  drop.always = true;
+  pending_.push_back(std::move(drop));
+  post(std::move(j));
+  bindings_.erase(it);
+}
+
+void ImageTrackerSystem::deliverFrame(Done& d) {
+  if (!d.hasFrame) return;
+  ++delivered_;
+  texture_->setPixels(d.width, d.height, std::move(d.rgba));
+  if (d.generation != generation_ || !running_) return;
+  // Controllers that went away without unloading: forget them and their targets.
+  for (auto it = bindings_.begin(); it != bindings_.end();) {
+    auto next = std::next(it);
+    if (it->second.life.expired()) dropBinding(it);
+    it = next;
+  }
+  for (const auto& o : d.frame.targets) {
+    for (auto& [obs, b] : bindings_) {
+      if (b.target != o.target || b.life.expired()) continue;
+      if (o.lost) {
+        if (obs->Tracked) {
+          guarded("OnLost", [&] { obs->OnLost(); });
+          obs->Tracked = false;
+        }
+        continue;
+      }
+      if (!obs->Tracked) {
+        guarded("OnFound", [&] { obs->OnFound(); });
+        obs->Tracked = true;
+      }
+      if (!b.life.expired()) guarded("OnTracking", [&] { obs->OnTracking(o.pose); });
+    }
+  }
+}
+
+}  // namespace sw::ar

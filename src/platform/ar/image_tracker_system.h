@@ -1,0 +1,150 @@
+// The image tracker as an engine system: it owns the camera source and the tracker, runs them on a worker thread,
+// and hands results to the main thread in the routine phase of the frame: load and unload completions, then found /
+// tracking / lost for each controller, and the camera picture as a texture.
+//
+// Hand-over: each frame the main thread asks the worker for one camera frame in the event phase. In a real-time run
+// the routine phase delivers whatever has finished (a slow frame is delivered in a later engine frame). With
+// deterministic hand-over (headless runs on the fixed clock) the routine phase waits for the frame asked for in
+// this engine frame and for every request made before this frame, so the same inputs give the same run.
+#pragma once
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/ar/camera_intrinsics.h"
+#include "platform/ar/camera_source.h"
+#include "platform/ar/image_target.h"
+#include "platform/ar/target_tracker.h"
+#include "platform/ar/tracked_target.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/texture.h"
+
+namespace sw::ar {
+
+class VirtualCamera;
+
+struct ImageTrackerOptions {
+  // --camera: "virtual", a device, a folder, a video file, or empty (see openCameraSource).
+  std::string camera;
+  // Folder with the target pictures for the virtual camera (the streaming-asset folder).
+  std::string picturesFolder;
+  int width = 640;
+  int height = 480;
+  // Horizontal field of view in degrees, unless a calibration file is given.
+  double fovDegrees = 60;
+  std::string calibrationFile;
+  bool deterministic = false;
+  TrackerSettings tracker;
+};
+
+class ImageTrackerSystem : public System {
+ public:
+  using Completion = std::function<void(const ImageTargetPtr& target, bool success)>;
+
+  explicit ImageTrackerSystem(ImageTrackerOptions options);
+  // With a source made by the caller (tests, tools).
+  ImageTrackerSystem(ImageTrackerOptions options, std::unique_ptr<CameraSource> source);
+  ~ImageTrackerSystem() override;
+
+  // Camera frames are taken and tracked only while started. Stopping ends every track without lost notifications
+  // and clears Tracked, so that the next start reports found again.
+  void start();
+  void stop();
+  bool running() const { return running_; }
+
+  // Hands the target to the tracker for this controller; it is prepared off the main thread. The completion runs on
+  // the main thread, at the earliest in the next frame, and only while the controller lives. A controller holds at
+  // most one target: loading another replaces the first.
+  void loadTarget(TrackedTargetObserver& controller, ImageTargetPtr target, Completion done = {});
+  // Takes the controller's target away; no further calls reach the controller. The completion runs on the main
+  // thread at the earliest in the next frame, even when the controller is gone by then (capture values, not it).
+  void unloadTarget(TrackedTargetObserver& controller, Completion done = {});
+
+  // The newest camera picture (RGBA8; its version grows with each new picture), for the scan page's background.
+  const TexturePtr& cameraTexture() const { return texture_; }
+  // The virtual camera when it is the source, for scripts and the window's controls; else none.
+  VirtualCamera* virtualCamera() const { return virtual_; }
+  const CameraIntrinsics& intrinsics() const { return intrinsics_; }
+  bool hasSource() const { return source_ != nullptr; }
+  // Camera frames delivered to the main thread so far.
+  uint64_t framesDelivered() const { return delivered_; }
+
+  void onPhase(FramePhase phase, float dt) override;
+
+ private:
+  struct Binding {
+    TrackedTargetObserver* observer = nullptr;
+    std::weak_ptr<void> life;
+    ImageTargetPtr target;
+  };
+  struct Job {
+    enum Kind { Frame, Add, Remove, Reset } kind = Frame;
+    uint64_t ticket = 0;
+    uint64_t generation = 0;
+    ImageTargetPtr target;
+    std::shared_future<bool> prepared;
+  };
+  struct Done {
+    uint64_t ticket = 0;
+    uint64_t generation = 0;
+    Job::Kind kind = Job::Frame;
+    ImageTargetPtr target;
+    bool success = false;
+    bool hasFrame = false;
+    TrackerFrame frame;
+    std::vector<uint8_t> rgba;
+    int width = 0, height = 0;
+  };
+  struct Pending {
+    uint64_t ticket = 0;
+    Completion done;
+    TrackedTargetObserver* observer = nullptr;
+    std::weak_ptr<void> life;
+    // Unload completions run even when the controller is gone; a cancelled load neither runs nor binds.
+    bool always = false;
+    bool cancelled = false;
+  };
+
+  void post(Job job);
+  void workerLoop();
+  void deliver(bool wait);
+  void deliverFrame(Done& d);
+  void complete(Done& d);
+  void dropBinding(std::map<TrackedTargetObserver*, Binding>::iterator it);
+
+  ImageTrackerOptions options_;
+  std::unique_ptr<CameraSource> source_;
+  VirtualCamera* virtual_ = nullptr;
+  CameraIntrinsics intrinsics_;
+  std::unique_ptr<TargetTracker> tracker_;
+  TexturePtr texture_ = std::make_shared<Texture>();
+  bool running_ = false;
+  uint64_t delivered_ = 0;
+
+  // Main thread only.
+  std::map<TrackedTargetObserver*, Binding> bindings_;
+  std::deque<Pending> pending_;
+  std::deque<Done> ready_;
+  uint64_t nextTicket_ = 1;
+  uint64_t generation_ = 0;
+  uint64_t frameTicket_ = 0;  // ticket of the frame in flight, 0 when none
+  uint64_t waitUpTo_ = 0;     // deterministic: every ticket up to this one is delivered in this frame
+
+  // Shared with the worker.
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable finished_;
+  std::deque<Job> jobs_;
+  std::deque<Done> done_;
+  uint64_t lastDone_ = 0;
+  bool quit_ = false;
+  std::thread worker_;
+};
+
+}  // namespace sw::ar
