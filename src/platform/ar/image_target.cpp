@@ -245,6 +245,8 @@ bool ImageTarget::prepare() {
 
 bool ImageTarget::prepared() const { return ok_; }
 
+int ImageTarget::featureCount() const { return ok_ && model_ ? model_->descriptors.rows : 0; }
+
 std::string ImageTarget::targetData() {
   if (!prepare()) return {};
   Writer w;

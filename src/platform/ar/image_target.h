@@ -55,6 +55,8 @@ class ImageTarget {
   // Builds the features once; safe to call from several threads. False when the picture yields no features.
   bool prepare();
   bool prepared() const;
+  // Features of the prepared target (0 before preparation).
+  int featureCount() const;
   // Our target data: name, scale, uid, meta, reference picture and features (prepares first); empty on failure.
   std::string targetData();
 
