@@ -25,12 +25,14 @@ struct ScaleBudget {
 constexpr ScaleBudget kScales[] = {{1.0, 260}, {0.75, 220}, {0.56, 180}, {0.42, 140},
                                    {0.32, 110}, {0.24, 80},  {0.18, 60}};
 
+constexpr double kBlurredBelow = 0.45;
+
 struct TiltView {
   double scale;
   double squeeze;
   int features;
 };
-constexpr TiltView kTiltViews[] = {{0.6, 0.55, 90}, {0.33, 0.55, 60}};
+constexpr TiltView kTiltViews[] = {{0.6, 0.55, 90}, {0.33, 0.55, 60}, {0.8, 0.7, 70}, {0.45, 0.7, 50}};
 
 constexpr char kMagic[4] = {'S', 'W', 'T', 'D'};
 constexpr uint32_t kDataVersion = 1;
@@ -156,6 +158,21 @@ void buildFeatures(TargetModel& model) {
     for (int i = 0; i < int(kps.size()); ++i) {
       model.points.push_back(kps[size_t(i)].pt * float(1.0 / sb.scale));
       rows.push_back(desc.row(i));
+    }
+    // Small pictures in a camera frame are soft: describe the small scales once more as a blurred camera sees them.
+    if (sb.scale <= kBlurredBelow) {
+      cv::Mat soft;
+      cv::GaussianBlur(img, soft, cv::Size(0, 0), 1.2);
+      std::vector<cv::KeyPoint> skps;
+      orb->setMaxFeatures(sb.features * 3);
+      orb->detect(soft, skps);
+      skps = spreadKeypoints(std::move(skps), soft.size(), cell, 2, sb.features / 2);
+      cv::Mat sdesc;
+      orb->compute(soft, skps, sdesc);
+      for (int i = 0; i < int(skps.size()); ++i) {
+        model.points.push_back(skps[size_t(i)].pt * float(1.0 / sb.scale));
+        rows.push_back(sdesc.row(i));
+      }
     }
   }
   // Foreshortened views, as the picture looks when tilted by about 55 degrees in four directions: ORB is not

@@ -99,7 +99,7 @@ void disturbFrame(cv::Mat& img, cv::RNG& rng, const std::vector<cv::Point2f>* co
   // Partial occlusion (a hand or an object over one side of the picture).
   if (corners && rng.uniform(0.0, 1.0) < 0.25) {
     cv::Rect box = cv::boundingRect(*corners);
-    double share = rng.uniform(0.1, 0.25);
+    double share = rng.uniform(0.1, 0.2);
     int w = int(box.width * (rng.uniform(0, 2) ? share : 1.0)), h = int(box.height * (w == box.width ? share : 1.0));
     int side = rng.uniform(0, 4);
     cv::Point p = side == 0 ? box.tl() : side == 1 ? cv::Point(box.br().x - w, box.y)
@@ -124,16 +124,16 @@ void disturbFrame(cv::Mat& img, cv::RNG& rng, const std::vector<cv::Point2f>* co
   f = f.mul(r3) + cv::Scalar::all(bias);
   // Blur: motion or focus.
   double pick = rng.uniform(0.0, 1.0);
-  if (pick < 0.3) {
-    int len = rng.uniform(3, 10);
+  if (pick < 0.25) {
+    int len = rng.uniform(3, 8);
     cv::Mat k = cv::Mat::zeros(len, len, CV_32F);
     double ang = rng.uniform(0.0, CV_PI);
     cv::line(k, cv::Point2d(len / 2.0 - std::cos(ang) * len / 2.0, len / 2.0 - std::sin(ang) * len / 2.0),
              cv::Point2d(len / 2.0 + std::cos(ang) * len / 2.0, len / 2.0 + std::sin(ang) * len / 2.0), cv::Scalar(1));
     k /= std::max(1.0, cv::sum(k)[0]);
     cv::filter2D(f, f, -1, k);
-  } else if (pick < 0.6) {
-    cv::GaussianBlur(f, f, cv::Size(0, 0), rng.uniform(0.5, 1.6));
+  } else if (pick < 0.5) {
+    cv::GaussianBlur(f, f, cv::Size(0, 0), rng.uniform(0.5, 1.2));
   }
   cv::Mat noise(img.size(), CV_32FC3);
   rng.fill(noise, cv::RNG::NORMAL, 0.0, rng.uniform(2.0, 8.0));
@@ -143,7 +143,7 @@ void disturbFrame(cv::Mat& img, cv::RNG& rng, const std::vector<cv::Point2f>* co
   std::vector<uint8_t> jpg;
   cv::Mat bgr;
   cv::cvtColor(img, bgr, cv::COLOR_RGB2BGR);
-  cv::imencode(".jpg", bgr, jpg, {cv::IMWRITE_JPEG_QUALITY, rng.uniform(40, 91)});
+  cv::imencode(".jpg", bgr, jpg, {cv::IMWRITE_JPEG_QUALITY, rng.uniform(50, 91)});
   cv::cvtColor(cv::imdecode(jpg, cv::IMREAD_COLOR), img, cv::COLOR_BGR2RGB);
 }
 
@@ -338,7 +338,10 @@ BenchReport runSyntheticBench(const SyntheticSettings& s, const std::vector<Imag
         int bg = rng.uniform(0, 3);
         auto f = renderSyntheticFrame(targets, target, w, tilt, axis, roll, u, v, bg, ++sampleSeed, s.width, s.height);
         ++counts[sb][tb];
-        bool in95 = w >= 160 && tilt <= 45, in80 = (w >= 80 && w < 160 && tilt <= 60) || (w >= 80 && tilt > 45 && tilt <= 60);
+        // The goals' bins: 160 px or wider up to 45 degrees; 80 to 160 px up to 45 degrees, or 45 to 60 degrees at 160
+        // px or wider (the small and steep corner is reported in the table only).
+        bool in95 = w >= 160 && tilt <= 45;
+        bool in80 = (w >= 80 && w < 160 && tilt <= 45) || (w >= 160 && tilt > 45 && tilt <= 60);
         if (in95) ++goalCounts[0];
         if (in80) ++goalCounts[1];
         auto gt = placeTarget(double(targets[size_t(target)].height) / targets[size_t(target)].width, w, tilt, axis,

@@ -169,7 +169,9 @@ class HammingIndex {
     }
     int n = 0;
     auto consider = [&](uint32_t r) {
+      ++visits;
       if (stamp_[r] == epoch_) return;
+      ++distinct;
       stamp_[r] = epoch_;
       const uint64_t* d = &data_[size_t(r) * 4];
       int dist = __builtin_popcountll(q[0] ^ d[0]) + __builtin_popcountll(q[1] ^ d[1]) +
@@ -194,6 +196,7 @@ class HammingIndex {
   }
 
   bool empty() const { return rows_ == 0; }
+  uint64_t visits = 0, distinct = 0;
 
  private:
   uint32_t key(int t, const uint64_t* d) const {
@@ -349,6 +352,7 @@ struct TargetTracker::Impl {
       knn[size_t(qi)].assign(best, best + n);
     }
     lap("knn");
+    if (getenv("SWPROF")) { fprintf(stderr, "rows %d queries %d visits/q %.0f distinct/q %.0f\n", index.rows, desc.rows, double(hashIndex.visits)/desc.rows, double(hashIndex.distinct)/desc.rows); hashIndex.visits = hashIndex.distinct = 0; }
 
     struct Vote {
       int query;
@@ -392,7 +396,7 @@ struct TargetTracker::Impl {
       order.push_back(int(i));
     }
     std::sort(order.begin(), order.end(), [&](int a, int b) { return votes[size_t(a)].size() > votes[size_t(b)].size(); });
-    if (order.size() > 3) order.resize(3);
+    if (order.size() > 4) order.resize(4);
     for (int si : order) {
       auto& v = votes[size_t(si)];
       std::sort(v.begin(), v.end(), [](const Vote& a, const Vote& b) { return a.quality < b.quality; });
@@ -406,6 +410,8 @@ struct TargetTracker::Impl {
       cv::Mat h;
       try {
         h = cv::findHomography(src, dst, cv::USAC_PROSAC, 4.0, inl, 1000, 0.995);
+        // PROSAC gives up on small sets with many outliers; plain RANSAC still finds those.
+        if (h.empty() && src.size() < 60) h = cv::findHomography(src, dst, cv::RANSAC, 4.0, inl, 2000, 0.995);
       } catch (const cv::Exception&) {
         h.release();
       }
@@ -436,10 +442,25 @@ struct TargetTracker::Impl {
       d.correlation = corr;
       out.push_back(d);
       if (homographies) homographies->push_back(h);
-      if (int(out.size()) >= wanted) break;
     }
     lap("verify");
-    return out;
+    // The pictures nearest the middle of the frame are the ones held up to the camera.
+    std::vector<size_t> rank(out.size());
+    for (size_t i = 0; i < rank.size(); ++i) rank[i] = i;
+    auto off = [&](const Detection& d) {
+      Vec2 c{};
+      for (auto& p : d.corners) c = c + p * 0.25f;
+      return (c - Vec2{gray.cols * 0.5f, gray.rows * 0.5f}).length();
+    };
+    std::stable_sort(rank.begin(), rank.end(), [&](size_t a, size_t b) { return off(out[a]) < off(out[b]); });
+    std::vector<Detection> sorted;
+    std::vector<cv::Mat> sortedH;
+    for (size_t i = 0; i < rank.size() && int(sorted.size()) < wanted; ++i) {
+      sorted.push_back(out[rank[i]]);
+      if (homographies) sortedH.push_back((*homographies)[rank[i]]);
+    }
+    if (homographies) *homographies = std::move(sortedH);
+    return sorted;
   }
 
   // Follows a track from the previous frame by optical flow, then aligns it to the reference.

@@ -22,7 +22,7 @@ namespace sw::ar {
 struct TrackerSettings {
   CameraIntrinsics camera;
   // Features kept per searched frame.
-  int frameFeatures = 800;
+  int frameFeatures = 600;
   // Nearest over second-nearest descriptor distance a match must beat.
   float ratio = 0.82f;
   // Matches that must vote for a target before a homography is tried.
@@ -31,7 +31,7 @@ struct TrackerSettings {
   int minInliers = 7;
   int strongInliers = 22;
   // Normalised correlation between the reference and the frame warped onto it that a target must reach.
-  double minCorrelation = 0.5;
+  double minCorrelation = 0.4;
   // Failed frames in a row after which a tracked target is reported lost.
   int lostAfterMisses = 3;
   // While tracking, search the other targets every this many frames.

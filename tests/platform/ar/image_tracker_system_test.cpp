@@ -1,0 +1,204 @@
+#include "platform/ar/image_tracker_system.h"
+
+#include <gtest/gtest.h>
+
+#include "ar_fixtures.h"
+#include "platform/ar/virtual_camera.h"
+
+namespace sw::ar {
+namespace {
+
+// Records what the tracker tells a controller, frame by frame.
+struct Recorder : TrackedTargetObserver {
+  explicit Recorder(std::vector<std::string>* log, std::string tag) : log_(log), tag_(std::move(tag)) {}
+  void OnFound() override {
+    EXPECT_FALSE(Tracked);
+    log_->push_back(tag_ + " found");
+  }
+  void OnTracking(const Mat4& pose) override {
+    EXPECT_TRUE(Tracked);
+    lastPose = pose;
+    ++trackingFrames;
+  }
+  void OnLost() override {
+    EXPECT_TRUE(Tracked);
+    log_->push_back(tag_ + " lost");
+  }
+  Mat4 lastPose;
+  int trackingFrames = 0;
+  std::vector<std::string>* log_;
+  std::string tag_;
+};
+
+class TrackerSystem : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine.registerScene(0, "scan", [](Scene&) {});
+    engine.loadScene(0);
+    ImageTrackerOptions o;
+    o.deterministic = true;
+    auto cam = std::make_unique<VirtualCamera>(testing::pictures());
+    camera = cam.get();
+    system = engine.addSystem(std::make_unique<ImageTrackerSystem>(o, std::move(cam)));
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) engine.frame(1.0 / 60);
+  }
+  Engine engine;
+  ImageTrackerSystem* system = nullptr;
+  VirtualCamera* camera = nullptr;
+  std::vector<std::string> events;
+};
+
+TEST_F(TrackerSystem, LoadCompletesNextFrameThenFoundTrackingLost) {
+  Recorder r(&events, "3");
+  std::vector<std::pair<std::string, bool>> done;
+  system->loadTarget(r, testing::makeTarget(3), [&](const ImageTargetPtr& t, bool ok) { done.push_back({t->name(), ok}); });
+  EXPECT_TRUE(done.empty()) << "never inside the call";
+  camera->lookAtTarget(3, 3.0f);
+  frames(1);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0], std::make_pair(std::string("3"), true));
+  EXPECT_TRUE(events.empty()) << "the tracker is not started";
+
+  system->start();
+  frames(1);
+  EXPECT_EQ(events, std::vector<std::string>{"3 found"});
+  EXPECT_TRUE(r.Tracked);
+  frames(4);
+  EXPECT_EQ(r.trackingFrames, 5);
+  EXPECT_NEAR(r.lastPose.at(2, 3), -3.0f, 0.1f);
+  camera->lookAway();
+  frames(6);
+  EXPECT_EQ(events, (std::vector<std::string>{"3 found", "3 lost"}));
+  EXPECT_FALSE(r.Tracked);
+  camera->lookAtTarget(3, 2.5f);
+  frames(2);
+  EXPECT_EQ(events, (std::vector<std::string>{"3 found", "3 lost", "3 found"}));
+}
+
+TEST_F(TrackerSystem, CameraPictureIsATextureThatChangesEachFrame) {
+  ASSERT_TRUE(system->cameraTexture());
+  system->start();
+  frames(1);
+  const auto& tex = *system->cameraTexture();
+  EXPECT_EQ(tex.width(), 640);
+  EXPECT_EQ(tex.height(), 480);
+  EXPECT_EQ(tex.pixels().size(), 640u * 480u * 4u);
+  uint64_t v = tex.version();
+  frames(1);
+  EXPECT_GT(tex.version(), v);
+  EXPECT_EQ(system->framesDelivered(), 2u);
+  EXPECT_EQ(tex.pixels()[3], 255) << "opaque";
+}
+
+TEST_F(TrackerSystem, StopEndsTracksQuietlyAndStartFindsAgain) {
+  Recorder r(&events, "1");
+  system->loadTarget(r, testing::makeTarget(1));
+  camera->lookAtTarget(1, 3.0f);
+  system->start();
+  frames(3);
+  ASSERT_EQ(events, std::vector<std::string>{"1 found"});
+  system->stop();
+  EXPECT_FALSE(r.Tracked);
+  frames(5);
+  EXPECT_EQ(events, std::vector<std::string>{"1 found"}) << "no lost and no tracking while stopped";
+  int tracking = r.trackingFrames;
+  system->start();
+  frames(2);
+  EXPECT_EQ(events, (std::vector<std::string>{"1 found", "1 found"}));
+  EXPECT_GT(r.trackingFrames, tracking);
+}
+
+TEST_F(TrackerSystem, UnloadedOrDestroyedControllersHearNothingMore) {
+  auto gone = std::make_unique<Recorder>(&events, "2");
+  Recorder kept(&events, "5");
+  Recorder unloaded(&events, "6");
+  bool goneCompleted = false;
+  system->loadTarget(*gone, testing::makeTarget(2), [&](const ImageTargetPtr&, bool) { goneCompleted = true; });
+  system->loadTarget(kept, testing::makeTarget(5));
+  system->loadTarget(unloaded, testing::makeTarget(6));
+  // The first controller goes before its load completes.
+  gone.reset();
+  std::vector<bool> unloadDone;
+  system->unloadTarget(unloaded, [&](const ImageTargetPtr& t, bool ok) { unloadDone.push_back(ok && t); });
+  EXPECT_TRUE(unloadDone.empty());
+  system->start();
+  for (int t : {2, 5, 6}) {
+    camera->lookAtTarget(t, 3.0f);
+    frames(3);
+  }
+  EXPECT_FALSE(goneCompleted);
+  EXPECT_EQ(unloadDone.size(), 1u);
+  EXPECT_EQ(events, (std::vector<std::string>{"5 found", "5 lost"}));
+  EXPECT_EQ(unloaded.trackingFrames, 0);
+}
+
+TEST_F(TrackerSystem, LoadFailureCompletesWithFalse) {
+  Recorder r(&events, "flat");
+  TargetParameters p;
+  p.image = Image(200, 200, 3);
+  p.name = "flat";
+  std::vector<bool> results;
+  system->loadTarget(r, ImageTarget::create(p), [&](const ImageTargetPtr& t, bool ok) {
+    EXPECT_EQ(t->name(), "flat");
+    results.push_back(ok);
+  });
+  frames(1);
+  EXPECT_EQ(results, std::vector<bool>{false});
+}
+
+// Deterministic hand-over: the same moves give the same notifications at the same frames.
+TEST(TrackerSystemRuns, SameInputsGiveTheSameRun) {
+  auto run = [] {
+    Engine engine;
+    engine.registerScene(0, "scan", [](Scene&) {});
+    engine.loadScene(0);
+    ImageTrackerOptions o;
+    o.deterministic = true;
+    auto cam = std::make_unique<VirtualCamera>(testing::pictures());
+    VirtualCamera* camera = cam.get();
+    auto* system = engine.addSystem(std::make_unique<ImageTrackerSystem>(o, std::move(cam)));
+    std::vector<std::string> events;
+    Recorder a(&events, "0"), b(&events, "9");
+    system->loadTarget(a, testing::makeTarget(0));
+    system->loadTarget(b, testing::makeTarget(9));
+    system->start();
+    std::vector<float> poses;
+    for (int i = 0; i < 24; ++i) {
+      if (i == 2) camera->lookAtTarget(0, 3.0f, 10);
+      if (i == 10) camera->lookAtTarget(9, 2.0f, -20, 15);
+      if (i > 10) camera->pan(0.01f, 0);
+      engine.frame(1.0 / 60);
+      events.push_back("frame " + std::to_string(i));
+      poses.push_back(b.lastPose.at(0, 3));
+    }
+    return std::make_pair(events, poses);
+  };
+  auto first = run();
+  auto second = run();
+  EXPECT_EQ(first.first, second.first);
+  EXPECT_EQ(first.second, second.second);
+}
+
+TEST(TrackerSystemRuns, NoSourceMeansNothingHappensButRequestsComplete) {
+  Engine engine;
+  engine.registerScene(0, "scan", [](Scene&) {});
+  engine.loadScene(0);
+  ImageTrackerOptions o;
+  o.deterministic = true;
+  auto* system = engine.addSystem(std::make_unique<ImageTrackerSystem>(o, nullptr));
+  EXPECT_FALSE(system->hasSource());
+  std::vector<std::string> events;
+  Recorder r(&events, "4");
+  bool completed = false;
+  system->loadTarget(r, testing::makeTarget(4), [&](const ImageTargetPtr&, bool ok) { completed = ok; });
+  system->start();
+  engine.frame(1.0 / 60);
+  engine.frame(1.0 / 60);
+  EXPECT_TRUE(completed);
+  EXPECT_TRUE(events.empty());
+}
+
+}  // namespace
+}  // namespace sw::ar

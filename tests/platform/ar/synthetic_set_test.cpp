@@ -1,0 +1,50 @@
+#include "platform/ar/synthetic_set.h"
+
+#include <gtest/gtest.h>
+
+#include "ar_fixtures.h"
+
+namespace sw::ar {
+namespace {
+
+// A small version of the synthetic set, held to thresholds a little below the tracker's goals.
+TEST(SyntheticSet, SmallSetMeetsTheGoals) {
+  SyntheticSettings s;
+  s.perCell = 4;
+  s.targetFree = 24;
+  s.paths = 3;
+  s.baseline = false;
+  s.timing = false;
+  auto r = runSyntheticBench(s, testing::pictures());
+  const auto& t = r.tracker;
+  SCOPED_TRACE(formatBenchReport(r));
+  EXPECT_GE(t.recallGoal95, 0.90);
+  EXPECT_GE(t.recallGoal80, 0.70);
+  EXPECT_LE(t.wrongIdentityRate, 0.005);
+  EXPECT_EQ(t.falseFounds, 0);
+  EXPECT_EQ(t.falseDetections, 0);
+  EXPECT_LE(t.cornerErrorMedian, 2.5);
+  EXPECT_LE(t.jitterPx, 0.4);
+  EXPECT_EQ(t.pathsFound, 3);
+  EXPECT_EQ(t.pathsLost, 3);
+  EXPECT_LE(t.framesUntilFoundMedian, 3);
+  EXPECT_LE(t.framesUntilLostMedian, 5);
+}
+
+TEST(SyntheticSet, GroundTruthCornersFollowThePlacement) {
+  const auto& pics = testing::pictures();
+  // Frontal, unrotated, centred: the target spans widthPx, its top-left corner up and left of the centre.
+  auto f = renderSyntheticFrame(pics, 3, 200, 0, 0, 0, 320, 240, 1, 7, 640, 480, false);
+  EXPECT_EQ(f.target, 3);
+  EXPECT_TRUE(f.inView);
+  EXPECT_NEAR(f.corners[1].x - f.corners[0].x, 200, 0.5);
+  EXPECT_NEAR(f.corners[3].y - f.corners[0].y, 250, 0.5);
+  EXPECT_NEAR((f.corners[0].x + f.corners[2].x) / 2, 320, 0.5);
+  // The same seed renders the same frame; target-free frames carry no target.
+  auto again = renderSyntheticFrame(pics, 3, 200, 0, 0, 0, 320, 240, 1, 7, 640, 480, false);
+  EXPECT_EQ(f.frame.pixels, again.frame.pixels);
+  EXPECT_EQ(renderSyntheticFrame(pics, -1, 0, 0, 0, 0, 0, 0, 0, 8).target, -1);
+}
+
+}  // namespace
+}  // namespace sw::ar
