@@ -376,8 +376,6 @@ BenchReport runSyntheticBench(const SyntheticSettings& s, const std::vector<Imag
             transErr.push_back(cv::norm(t - gt.t) / cv::norm(gt.t));
           }
         }
-        if (getenv("SWPROF")) fprintf(stderr, "SAMPLE t%d w%.0f tilt%.0f bg%d hit%d\n", target, double(w), double(tilt), bg, int(hit));
-        if (getenv("SWDUMP") && !hit) { cv::Mat bgr; cv::cvtColor(asMat(f.frame), bgr, cv::COLOR_RGB2BGR); cv::imwrite("/tmp/miss_" + std::to_string(report.staticFrames) + ".png", bgr); }
         if (hit) {
           ++hits[0][sb][tb];
           if (in95) ++goalHits[0][0];
@@ -527,7 +525,6 @@ BenchReport runSyntheticBench(const SyntheticSettings& s, const std::vector<Imag
       }
       ++report.pathFrames;
     }
-    if (getenv("SWPROF")) fprintf(stderr, "PATH %d target %d w %.0f tilt %.0f bg %d firstInView %d foundAt %d lostAt %d\n", p, target, double(w), double(tilt), bg, firstInView, foundAt, lostAt);
     if (foundAt >= 0 && firstInView >= 0) {
       untilFound.push_back(std::max(0, foundAt - firstInView) + 1);
       ++report.tracker.pathsFound;

@@ -1,9 +1,6 @@
 #include "platform/ar/target_tracker.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <cmath>
 #include <opencv2/calib3d.hpp>
@@ -169,9 +166,7 @@ class HammingIndex {
     }
     int n = 0;
     auto consider = [&](uint32_t r) {
-      ++visits;
       if (stamp_[r] == epoch_) return;
-      ++distinct;
       stamp_[r] = epoch_;
       const uint64_t* d = &data_[size_t(r) * 4];
       int dist = __builtin_popcountll(q[0] ^ d[0]) + __builtin_popcountll(q[1] ^ d[1]) +
@@ -196,7 +191,6 @@ class HammingIndex {
   }
 
   bool empty() const { return rows_ == 0; }
-  uint64_t visits = 0, distinct = 0;
 
  private:
   uint32_t key(int t, const uint64_t* d) const {
@@ -267,8 +261,6 @@ struct TargetTracker::Impl {
     int li = levelFor(m, h);
     const cv::Mat& level = m.levels[size_t(li)];
     double s = m.levelScale[size_t(li)];
-    auto R0 = std::chrono::steady_clock::now();
-    auto rlap = [&](const char* what) { if (getenv("SWPROF2")) fprintf(stderr, "R %s %.2f\n", what, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - R0).count()); };
     cv::Mat hl = h * scaling(1.0 / s);  // level -> frame
     cv::Mat warped;
     cv::warpPerspective(frame, warped, hl, level.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
@@ -284,9 +276,7 @@ struct TargetTracker::Impl {
                           cv::BORDER_CONSTANT, 0);
       if (cv::countNonZero(mask) < int(level.total() / 5)) return false;
     }
-    rlap("warp");
     corr = correlation(level, warped, mask);
-    rlap("corr");
     if (corr < settings.minCorrelation) return false;
     // Match the frame's light to the reference so that optical flow compares like with like.
     cv::Scalar ma, sa, mb, sb;
@@ -319,7 +309,6 @@ struct TargetTracker::Impl {
       dst.push_back(fwd[i]);
     }
     support = int(src.size());
-    rlap("lk");
     if (src.size() < 8) return true;
     auto frameDst = project(dst, hl);
     cv::Mat hn = cv::findHomography(src, frameDst, cv::RANSAC, 1.5, cv::noArray(), 200, 0.995);
@@ -334,16 +323,12 @@ struct TargetTracker::Impl {
                                 std::vector<cv::Mat>* homographies) {
     std::vector<Detection> out;
     if (slots.empty() || index.empty()) return out;
-    auto T0 = std::chrono::steady_clock::now();
-    auto lap = [&](const char* what) { if (getenv("SWPROF")) fprintf(stderr, "%s %.2f\n", what, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - T0).count()); };
     std::vector<cv::KeyPoint> kps;
     orb->detect(gray, kps);
-    lap("detect");
     kps = spreadKeypoints(std::move(kps), gray.size(), kFrameCell, 5, settings.frameFeatures);
     if (kps.size() < 8) return out;
     cv::Mat desc;
     orb->compute(gray, kps, desc);
-    lap("compute");
     if (desc.empty()) return out;
     std::vector<std::vector<cv::DMatch>> knn(size_t(desc.rows));
     for (int qi = 0; qi < desc.rows; ++qi) {
@@ -351,8 +336,6 @@ struct TargetTracker::Impl {
       int n = hashIndex.nearest3(desc.ptr(qi), best, qi);
       knn[size_t(qi)].assign(best, best + n);
     }
-    lap("knn");
-    if (getenv("SWPROF")) { fprintf(stderr, "rows %d queries %d visits/q %.0f distinct/q %.0f\n", index.rows, desc.rows, double(hashIndex.visits)/desc.rows, double(hashIndex.distinct)/desc.rows); hashIndex.visits = hashIndex.distinct = 0; }
 
     struct Vote {
       int query;
@@ -396,7 +379,7 @@ struct TargetTracker::Impl {
       order.push_back(int(i));
     }
     std::sort(order.begin(), order.end(), [&](int a, int b) { return votes[size_t(a)].size() > votes[size_t(b)].size(); });
-    if (order.size() > 4) order.resize(4);
+    if (order.size() > 6) order.resize(6);
     for (int si : order) {
       auto& v = votes[size_t(si)];
       std::sort(v.begin(), v.end(), [](const Vote& a, const Vote& b) { return a.quality < b.quality; });
@@ -415,15 +398,12 @@ struct TargetTracker::Impl {
       } catch (const cv::Exception&) {
         h.release();
       }
-      if (h.empty()) { if (getenv("SWPROF")) fprintf(stderr, "cand %s votes %zu noH\n", slots[size_t(si)].target->name().c_str(), v.size()); continue; }
+      if (h.empty() || inl.empty()) continue;
       int inliers = cv::countNonZero(inl);
-      if (getenv("SWPROF")) fprintf(stderr, "cand %s votes %zu inl %d plaus %d\n", slots[size_t(si)].target->name().c_str(), v.size(), inliers, int(plausible(h, model, gray.size())));
       if (inliers < settings.minInliers || !plausible(h, model, gray.size())) continue;
       double corr = 0;
       int support = 0;
-      bool okr = refine(gray, model, h, corr, support);
-      if (getenv("SWPROF")) fprintf(stderr, "   corr %.2f ok %d\n", corr, int(okr));
-      if (!okr) continue;
+      if (!refine(gray, model, h, corr, support)) continue;
       if (!plausible(h, model, gray.size())) continue;
       // A picture already claimed by a better detection is not a second target.
       auto c = project(refCorners(model), h);
@@ -443,7 +423,6 @@ struct TargetTracker::Impl {
       out.push_back(d);
       if (homographies) homographies->push_back(h);
     }
-    lap("verify");
     // The pictures nearest the middle of the frame are the ones held up to the camera.
     std::vector<size_t> rank(out.size());
     for (size_t i = 0; i < rank.size(); ++i) rank[i] = i;
@@ -598,7 +577,6 @@ std::vector<Detection> TargetTracker::detect(const Image& frame) {
 }
 
 TrackerFrame TargetTracker::process(const Image& frame) {
-  auto P0 = std::chrono::steady_clock::now();
   TrackerFrame out;
   if (frame.empty()) return out;
   auto& im = *impl_;
@@ -612,8 +590,6 @@ TrackerFrame TargetTracker::process(const Image& frame) {
   if (gray.size() != im.prevSize) im.prevPyramid.clear();
   cv::buildOpticalFlowPyramid(gray, pyr, cv::Size(kFlowWindow, kFlowWindow), kFlowLevels);
 
-  auto plap = [&](const char* what) { if (getenv("SWPROF2")) fprintf(stderr, "P %s %.2f\n", what, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - P0).count()); };
-  plap("pyr");
   bool anyFailed = false;
   std::vector<int> following;
   for (auto& t : im.tracks) {
@@ -624,7 +600,6 @@ TrackerFrame TargetTracker::process(const Image& frame) {
       anyFailed = true;
   }
 
-  plap("follow");
   bool doSearch = im.tracks.empty() || anyFailed ||
                   (settings_.searchEvery > 0 && im.frameNumber % uint64_t(settings_.searchEvery) == 0 &&
                    int(im.tracks.size()) < settings_.maxTracked);

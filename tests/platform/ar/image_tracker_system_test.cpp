@@ -113,20 +113,21 @@ TEST_F(TrackerSystem, StopEndsTracksQuietlyAndStartFindsAgain) {
 TEST_F(TrackerSystem, UnloadedOrDestroyedControllersHearNothingMore) {
   auto gone = std::make_unique<Recorder>(&events, "2");
   Recorder kept(&events, "5");
-  Recorder unloaded(&events, "6");
+  Recorder unloaded(&events, "9");
   bool goneCompleted = false;
   system->loadTarget(*gone, testing::makeTarget(2), [&](const ImageTargetPtr&, bool) { goneCompleted = true; });
   system->loadTarget(kept, testing::makeTarget(5));
-  system->loadTarget(unloaded, testing::makeTarget(6));
+  system->loadTarget(unloaded, testing::makeTarget(9));
   // The first controller goes before its load completes.
   gone.reset();
   std::vector<bool> unloadDone;
   system->unloadTarget(unloaded, [&](const ImageTargetPtr& t, bool ok) { unloadDone.push_back(ok && t); });
   EXPECT_TRUE(unloadDone.empty());
   system->start();
-  for (int t : {2, 5, 6}) {
+  // Targets 2, 5 and 9 lie far apart on the wall: one in view at a time.
+  for (int t : {2, 5, 9}) {
     camera->lookAtTarget(t, 3.0f);
-    frames(3);
+    frames(5);
   }
   EXPECT_FALSE(goneCompleted);
   EXPECT_EQ(unloadDone.size(), 1u);

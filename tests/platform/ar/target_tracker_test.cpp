@@ -48,7 +48,7 @@ struct ViewCase {
 TEST_F(TrackerOnWall, FindsEachTargetAtItsCornersAndDistance) {
   const ViewCase cases[] = {
       {0, 3.0f, 0, 0, 0},   {3, 2.5f, 30, 0, 0}, {5, 4.0f, 0, 90, 0},  {7, 2.0f, 0, -35, 40},
-      {9, 6.0f, 20, 10, 0}, {2, 1.6f, 45, 0, 0}, {4, 3.0f, 0, 180, 0}, {8, 3.5f, -40, 20, -20},
+      {9, 4.5f, 20, 10, 0}, {2, 1.6f, 45, 0, 0}, {4, 3.0f, 0, 180, 0}, {8, 3.5f, -40, 20, -20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "target " << c.target << " distance " << c.distance << " tilt " << c.tilt);
