@@ -528,6 +528,8 @@ struct TargetTracker::Impl {
   uint64_t frameNumber = 0;
 };
 
+void setComputeThreads(int threads) { cv::setNumThreads(threads); }
+
 TargetTracker::TargetTracker(TrackerSettings settings)
     : settings_(settings), impl_(std::make_unique<Impl>(settings)) {}
 

@@ -19,6 +19,9 @@
 
 namespace sw::ar {
 
+// Threads the image-processing library may use inside one call (1 measures one core); process-wide.
+void setComputeThreads(int threads);
+
 struct TrackerSettings {
   CameraIntrinsics camera;
   // Features kept per searched frame.
