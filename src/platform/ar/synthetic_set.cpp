@@ -113,12 +113,10 @@ void disturbFrame(cv::Mat& img, cv::RNG& rng, const std::vector<cv::Point2f>* co
   img.convertTo(f, CV_32FC3);
   double gain = rng.uniform(0.6, 1.3), bias = rng.uniform(-20.0, 20.0);
   double gx = rng.uniform(-0.25, 0.25), gy = rng.uniform(-0.25, 0.25);
-  cv::Mat ramp(img.size(), CV_32F);
-  for (int y = 0; y < img.rows; ++y) {
-    float* row = ramp.ptr<float>(y);
-    for (int x = 0; x < img.cols; ++x)
-      row[x] = float(gain * (1.0 + gx * (x / double(img.cols) - 0.5) + gy * (y / double(img.rows) - 0.5)));
-  }
+  cv::Mat xs(1, img.cols, CV_32F), ys(img.rows, 1, CV_32F);
+  for (int x = 0; x < img.cols; ++x) xs.at<float>(0, x) = float(gain * gx * (x / double(img.cols) - 0.5));
+  for (int y = 0; y < img.rows; ++y) ys.at<float>(y, 0) = float(gain * (1.0 + gy * (y / double(img.rows) - 0.5)));
+  cv::Mat ramp = cv::repeat(xs, img.rows, 1) + cv::repeat(ys, 1, img.cols);
   cv::Mat r3;
   cv::cvtColor(ramp, r3, cv::COLOR_GRAY2RGB);
   f = f.mul(r3) + cv::Scalar::all(bias);

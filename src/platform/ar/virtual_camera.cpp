@@ -100,15 +100,18 @@ void VirtualCamera::buildWall(const std::vector<Image>& pictures) {
     }
   }
   // Room light: a lamp high on the left, falling off across the wall, slightly warm.
-  cv::Mat light(ph, pw, CV_32FC3);
-  for (int y = 0; y < ph; ++y) {
-    auto* row = light.ptr<cv::Vec3f>(y);
-    for (int x = 0; x < pw; ++x) {
-      float dx = float(x) / float(pw) - 0.15f, dy = float(y) / float(ph) + 0.2f;
+  // The light is smooth: compute it coarsely and let the resize interpolate.
+  cv::Mat coarse(ph / 16 + 1, pw / 16 + 1, CV_32FC3);
+  for (int y = 0; y < coarse.rows; ++y) {
+    auto* row = coarse.ptr<cv::Vec3f>(y);
+    for (int x = 0; x < coarse.cols; ++x) {
+      float dx = float(x) / float(coarse.cols) - 0.15f, dy = float(y) / float(coarse.rows) + 0.2f;
       float l = 1.08f - 0.35f * std::sqrt(dx * dx + dy * dy);
       row[x] = cv::Vec3f(l * 1.02f, l, l * 0.95f);
     }
   }
+  cv::Mat light;
+  cv::resize(coarse, light, cv::Size(pw, ph), 0, 0, cv::INTER_LINEAR);
   cv::Mat f;
   wall.convertTo(f, CV_32FC3);
   f = f.mul(light);

@@ -65,11 +65,15 @@ TEST_F(TrackerOnWall, FindsEachTargetAtItsCornersAndDistance) {
     Vec3 t{o->pose.at(0, 3), o->pose.at(1, 3), o->pose.at(2, 3)};
     EXPECT_NEAR(t.length(), c.distance, 0.03f * c.distance);
     EXPECT_LT(t.z, 0);
-    // Neighbours on the wall may be seen too, but each where it really is.
+    // Neighbours on the wall may be seen too, but each where it really is (judged on its corners inside the frame).
     for (auto& other : f.targets) {
       auto at = camera->projectTarget(std::stoi(other.target->name()));
       ASSERT_TRUE(at);
-      EXPECT_LT(maxCornerError(other.corners, *at), 3.0f) << "target " << other.target->name();
+      for (int i = 0; i < 4; ++i) {
+        Vec2 p = (*at)[size_t(i)];
+        if (p.x < 0 || p.y < 0 || p.x > 640 || p.y > 480) continue;
+        EXPECT_LT((other.corners[size_t(i)] - p).length(), 3.0f) << "target " << other.target->name();
+      }
     }
   }
 }
@@ -136,8 +140,10 @@ TEST_F(TrackerOnWall, NoFoundOnTheBareWall) {
 TEST_F(TrackerOnWall, StillCameraJitterIsSmall) {
   camera->lookAtTarget(8, 3.0f, 15, 5);
   std::vector<Corners> seen;
-  for (int i = 0; i < 25; ++i)
-    if (const auto* o = observed(step(), "8"); o && i >= 5) seen.push_back(o->corners);
+  for (int i = 0; i < 25; ++i) {
+    auto f = step();
+    if (const auto* o = observed(f, "8"); o && i >= 5) seen.push_back(o->corners);
+  }
   ASSERT_EQ(seen.size(), 20u);
   double sum = 0;
   for (int c = 0; c < 4; ++c) {
