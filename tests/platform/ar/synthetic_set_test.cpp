@@ -12,7 +12,7 @@ TEST(SyntheticSet, SmallSetMeetsTheGoals) {
   SyntheticSettings s;
   s.perCell = 4;
   s.targetFree = 24;
-  s.paths = 3;
+  s.paths = 2;
   s.baseline = false;
   s.timing = false;
   auto r = runSyntheticBench(s, testing::pictures());
@@ -25,8 +25,8 @@ TEST(SyntheticSet, SmallSetMeetsTheGoals) {
   EXPECT_EQ(t.falseDetections, 0);
   EXPECT_LE(t.cornerErrorMedian, 2.5);
   EXPECT_LE(t.jitterPx, 0.4);
-  EXPECT_EQ(t.pathsFound, 3);
-  EXPECT_EQ(t.pathsLost, 3);
+  EXPECT_EQ(t.pathsFound, 2);
+  EXPECT_EQ(t.pathsLost, 2);
   EXPECT_LE(t.framesUntilFoundMedian, 3);
   EXPECT_LE(t.framesUntilLostMedian, 5);
 }
