@@ -331,7 +331,7 @@ def build_steps(ctx):
                       {"frames": ANIMATION_FRAMES, "size": FRAME_SIZE, "page": ATLAS_PAGE}))
 
     def story_step(pool):
-        return build_stories(ctx)
+        return build_stories(ctx, pool)
     tool_id = textlayout.engine_id(ctx.tool)
     steps.append(Step("titles and stories", [chars_json, sounds_json] + story_files, story_step,
                       {"layout": tool_id, "size": stories.READING_SIZE, "width": stories.READING_WIDTH}))
@@ -348,8 +348,7 @@ def build_steps(ctx):
             jobs.append((text, "fr", 50, 150, [], ctx.path(f"sounds/histoires/{t['assetid']}.mp3")))
         done = pool.map(job_say, jobs)
         return [os.path.relpath(p, ctx.out) for p in done]
-    steps.append(Step("narration", [chars_json, sounds_json] + story_files, narration,
-                      {"layout": tool_id}))
+    steps.append(Step("narration", [chars_json, sounds_json] + story_files, narration))
 
     def effects(pool):
         synth, say = [], []
@@ -382,13 +381,26 @@ def build_steps(ctx):
     return steps
 
 
-def build_stories(ctx):
+_LAYOUT = {}
+
+
+def job_layout(args):
+    """Lays one story out; each worker keeps its own layout engine."""
+    tool, fonts_dir, rich, label_list = args
+    key = (tool, fonts_dir)
+    if key not in _LAYOUT:
+        _LAYOUT[key] = textlayout.Layout(tool, stories.READING_FONT, stories.READING_SIZE, stories.READING_WIDTH,
+                                         fonts_dir)
+    engine = _LAYOUT[key]
+    laid = engine.layout(rich + stories.MARGIN_BOTTOM + "fin")
+    return laid, [engine.width(label) for label in label_list], engine.source
+
+
+def build_stories(ctx, pool):
     plots_one = stories.load_plots(os.path.join(ctx.content, "stories", "seul"))
     plots_two = stories.load_plots(os.path.join(ctx.content, "stories", "duo"))
     heroes = [stories.Hero(s, i) for i, s in enumerate(ctx.char_specs)]
-    engine = textlayout.Layout(ctx.tool, stories.READING_FONT, stories.READING_SIZE, stories.READING_WIDTH,
-                               os.path.join(ctx.out, "fonts"))
-    titles, outs = [], []
+    composed = []
     pair_index = 0
     for asset_id, key in enumerate(stories.title_list(len(heroes))):
         if "_" in key:
@@ -403,12 +415,14 @@ def build_stories(ctx):
         n = stories.word_count(plain)
         if not 150 <= n <= 400:
             raise RuntimeError(f"story {asset_id} ({key}) has {n} words, outside 150..400")
-        laid = engine.layout(rich + "\n\n\n\n\n\n\n\n\n\n\n ." + "fin")
+        composed.append((asset_id, key, title, rich, plain, bubbles))
+    fonts_dir = ctx.path("fonts")
+    laid_out = pool.map(job_layout, [(ctx.tool, fonts_dir, c[3], [b[1] for b in c[5]]) for c in composed])
+    titles, outs, source = [], [], ""
+    for (asset_id, key, title, rich, plain, bubbles), (laid, widths, source) in zip(composed, laid_out):
         words = []
-        for offset, label, action, head in bubbles:
-            pos = laid.index_of(offset, plain, label)
-            width = engine.width(label)
-            words.append({"label": label, "pos": pos, "actionID": action,
+        for (offset, label, action, head), width in zip(bubbles, widths):
+            words.append({"label": label, "pos": laid.index_of(offset, plain, label), "actionID": action,
                           "localX": round(width / 2, 1), "localY": round(-stories.READING_SIZE * 0.55, 1),
                           "head": head})
         story = {"titre": title, "texte": rich, "words": words,
@@ -417,7 +431,7 @@ def build_stories(ctx):
         outs.append(f"json/{asset_id}.json")
         titles.append({"id": key, "text": title, "assetid": asset_id})
     write(ctx.path("json/titles.json"), json.dumps({"titres": titles}, ensure_ascii=False, indent=1) + "\n")
-    ctx.note = f"{len(titles)} stories, layout by {engine.source}"
+    ctx.note = f"{len(titles)} stories, layout by {source}"
     return outs + ["json/titles.json"]
 
 

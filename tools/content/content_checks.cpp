@@ -341,6 +341,11 @@ void checkTargets(const Pack& pack, Report& report, const QualityThresholds& thr
     std::string path = app::paths::targetPicture(t);
     auto bytes = pack.read(path);
     if (!bytes) continue;  // reported with the fixed paths
+    if (bytes->size() < 3 || uint8_t((*bytes)[0]) != 0xFF || uint8_t((*bytes)[1]) != 0xD8 ||
+        uint8_t((*bytes)[2]) != 0xFF) {
+      report.add(path, "is not a JPEG picture");
+      continue;
+    }
     auto img = render::decodeImage(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()), path);
     if (!img) {
       report.add(path, "does not decode as a picture");

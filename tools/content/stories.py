@@ -9,6 +9,9 @@ READING_FONT = "default"
 READING_SIZE = 64
 READING_WIDTH = 1300
 BLOBS_PER_STORY = 4
+# What the reading page appends to every story: eleven line feeds, a space and a full stop, then the end
+# marker "fin".
+MARGIN_BOTTOM = "\n" * 11 + " ."
 # The blob follows y = y0 + d * (y0 / y1) - 520 for a scroll d of the content; it bursts above about 452.
 BURST_Y = 972
 

@@ -158,7 +158,8 @@ std::vector<std::string> qualityFailures(const TargetQuality& q, const QualityTh
                   t.minSpread * 100);
     out.emplace_back(buf);
   }
-  if (q.uniqueness < t.minUniqueness) {
+  // Without corners there is nothing to compare; the two lines above say enough.
+  if (q.corners > 0 && q.uniqueness < t.minUniqueness) {
     std::snprintf(buf, sizeof buf, "%.0f%% of the corners look unique (at least %.0f%% wanted): a repeating pattern",
                   q.uniqueness * 100, t.minUniqueness * 100);
     out.emplace_back(buf);

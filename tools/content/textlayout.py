@@ -18,8 +18,8 @@ import stories
 def _tool_has_layout(tool):
     if not tool or not os.path.exists(tool):
         return False
-    r = subprocess.run([tool, "text", "layout", "--help"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    return r.returncode == 0
+    r = subprocess.run([tool, "--help"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    return r.returncode == 0 and b"text layout" in r.stdout
 
 
 def engine_id(tool):
