@@ -465,7 +465,7 @@ def tutorial_slide(index, characters, w, h):
         cell = w // 5
         for i, c in enumerate(characters):
             pic = render_character(c, int(cell * 0.95))
-            img.alpha_composite(pic, ((i % 5) * cell + int(cell * 0.025), int(h * 0.22) + (i // 5) * cell))
+            img.alpha_composite(pic, ((i % 5) * cell + int(cell * 0.025), (h - 2 * cell) // 2 + (i // 5) * cell))
     elif index == 1:
         # A phone held up to one character.
         pic = render_character(characters[3], int(w * 0.5))

@@ -35,11 +35,13 @@ ATLAS_PAGE = 1024
 TARGET_SIZE = 800
 SAMPLE_RATE = 22050
 FONTS = [
-    # (name used by the rich text, Debian file, file in the pack)
-    ("Bariol_Regular SDF", "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf", "Quicksand-Bold.ttf"),
-    ("Comfortaa", "/usr/share/fonts/truetype/comfortaa/Comfortaa-Regular.ttf", "Comfortaa-Regular.ttf"),
-    ("Comfortaa Bold", "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf", "Comfortaa-Bold.ttf"),
-    ("Quicksand", "/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf", "Quicksand-Regular.ttf"),
+    # (name used by the rich text, Debian file, file in the pack, the name of its bold variant)
+    ("Bariol_Regular SDF", "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf", "Quicksand-Bold.ttf", None),
+    ("Comfortaa", "/usr/share/fonts/truetype/comfortaa/Comfortaa-Regular.ttf", "Comfortaa-Regular.ttf",
+     "Comfortaa Bold"),
+    ("Comfortaa Bold", "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf", "Comfortaa-Bold.ttf", None),
+    ("Quicksand", "/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf", "Quicksand-Regular.ttf",
+     "Bariol_Regular SDF"),
 ]
 DEFAULT_FONT = "Comfortaa"
 
@@ -285,16 +287,20 @@ def build_steps(ctx):
     def fonts(pool):
         entries = []
         outs = []
-        for name, src, dst in FONTS:
+        for name, src, dst, bold in FONTS:
             with open(src, "rb") as f:
                 write(ctx.path("fonts/" + dst), f.read())
-            entries.append({"name": name, "file": "fonts/" + dst})
+            entry = {"name": name, "file": "fonts/" + dst}
+            if bold:
+                entry["bold"] = bold
+            entries.append(entry)
             outs.append("fonts/" + dst)
-        entries.append({"name": "default", "file": "fonts/" + dict((n, d) for n, _, d in FONTS)[DEFAULT_FONT]})
+        default = next(e for e in entries if e["name"] == DEFAULT_FONT)
+        entries.append(dict(default, name="default"))
         write(ctx.path("fonts/fonts.json"),
               json.dumps({"fonts": entries, "default": DEFAULT_FONT}, ensure_ascii=False, indent=1) + "\n")
         return outs + ["fonts/fonts.json"]
-    steps.append(Step("fonts", [p for _, p, _ in FONTS], fonts))
+    steps.append(Step("fonts", [f[1] for f in FONTS], fonts))
 
     def settings(pool):
         with open(os.path.join(c, "settings.json"), "rb") as f:
@@ -379,6 +385,31 @@ def build_steps(ctx):
         return job_video((ctx.char_specs, ctx.out))
     steps.append(Step("home video", [chars_json], video))
     return steps
+
+
+def apply_overrides(ctx):
+    """Files under content/overrides/ (recorded voices, drawn art) replace the generated file of the same path.
+    Checked on every build, since any step that runs again writes its own file back."""
+    root = os.path.join(ctx.content, "overrides")
+    replaced = 0
+    for dp, _, fs in os.walk(root):
+        for name in sorted(fs):
+            src = os.path.join(dp, name)
+            rel = os.path.relpath(src, root)
+            if rel == "README.txt" or name.startswith("."):
+                continue
+            with open(src, "rb") as f:
+                data = f.read()
+            dst = ctx.path(rel)
+            try:
+                with open(dst, "rb") as f:
+                    same = f.read() == data
+            except OSError:
+                same = False
+            if not same:
+                write(dst, data)
+                replaced += 1
+    return replaced
 
 
 _LAYOUT = {}
@@ -473,6 +504,9 @@ def main():
             ctx.save_state()
             note = f", {ctx.note}" if ctx.note else ""
             print(f"{label}: {len(outputs)} files in {time.monotonic() - t0:.1f} s{note}", flush=True)
+    replaced = apply_overrides(ctx)
+    if replaced:
+        print(f"content: {replaced} files replaced from content/overrides", flush=True)
     print(f"content: pack ready in {ctx.out} ({time.monotonic() - started:.1f} s)", flush=True)
 
 
