@@ -12,7 +12,8 @@ constexpr float kFar = 1e20f;
 
 // Squared Euclidean distance transform of one row or column in place (Felzenszwalb and Huttenlocher), with
 // scratch buffers d (n), v (parabola positions, n) and z (their boundaries, n + 1).
-void transform1d(float* f, int n, int stride, std::vector<float>& d, std::vector<int>& v, std::vector<float>& z) {
+void transform1d(float* f, int n, int stride, std::vector<float>& d, std::vector<int>& v,
+                 std::vector<float>& z) {
   const float inf = std::numeric_limits<float>::infinity();
   auto at = [&](int i) { return f[std::ptrdiff_t(i) * stride]; };
   int k = 0;

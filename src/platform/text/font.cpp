@@ -37,8 +37,8 @@ std::unique_ptr<Font> Font::load(const std::string& name, std::string bytes) {
   }
   FT_Set_Pixel_Sizes(impl.face, 0, kRasterEmPixels);
   // The HarfBuzz font reads the same bytes (FreeType only rasterises) and positions in font units.
-  hb_blob_t* blob = hb_blob_create(font->bytes_.data(), unsigned(font->bytes_.size()), HB_MEMORY_MODE_READONLY,
-                                   nullptr, nullptr);
+  hb_blob_t* blob = hb_blob_create(font->bytes_.data(), unsigned(font->bytes_.size()),
+                                   HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   hb_face_t* face = hb_face_create(blob, 0);
   hb_blob_destroy(blob);
   font->hb_ = hb_font_create(face);

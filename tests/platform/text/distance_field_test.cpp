@@ -8,7 +8,8 @@
 namespace sw::text {
 namespace {
 
-// A disc with anti-aliased coverage (16 x 16 samples per texel); the field must give its true signed distance.
+// A disc with anti-aliased coverage (16 x 16 samples per texel); the field must give its true signed
+// distance.
 TEST(DistanceField, MatchesTheSignedDistanceToADisc) {
   const int size = 40, spread = 6;
   const float cx = 20.3f, cy = 19.6f, radius = 12.5f;

@@ -38,13 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Unknown, malformed or unmatched tags are shown as they are.
         ParseCase{"<blink>x</blink>", "<blink>x</blink>"},
         ParseCase{"<size=grand>x</size>", "<size=grand>x</size>"},
-        ParseCase{"<color=#12345>x", "<color=#12345>x"},
-        ParseCase{"</b>fin", "</b>fin"},
-        ParseCase{"a < b > c", "a < b > c"},
-        ParseCase{"<b", "<b"},
-        ParseCase{"<<b>x", "<x"},
-        ParseCase{"<>", "<>"},
-        ParseCase{"<font=>x</font>", "<font=>x</font>"}));
+        ParseCase{"<color=#12345>x", "<color=#12345>x"}, ParseCase{"</b>fin", "</b>fin"},
+        ParseCase{"a < b > c", "a < b > c"}, ParseCase{"<b", "<b"}, ParseCase{"<<b>x", "<x"},
+        ParseCase{"<>", "<>"}, ParseCase{"<font=>x</font>", "<font=>x</font>"}));
 
 TEST(RichText, StylesFollowNestedTags) {
   ParsedText p = parseRichText(
@@ -66,7 +62,8 @@ TEST(RichText, StylesFollowNestedTags) {
 }
 
 TEST(RichText, LinksKeepTheirIdsAndCharacterRanges) {
-  ParsedText p = parseRichText("Va sur <link=\"shop\">la boutique</link> ou <link=pdf>le <b>PDF</b></link>", base());
+  ParsedText p =
+      parseRichText("Va sur <link=\"shop\">la boutique</link> ou <link=pdf>le <b>PDF</b></link>", base());
   ASSERT_EQ(p.links.size(), 2u);
   EXPECT_EQ(p.links[0].id, "shop");
   EXPECT_EQ(p.links[0].firstCharacterIndex, 7);

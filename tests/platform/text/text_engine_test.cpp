@@ -74,7 +74,8 @@ TEST(FontTable, SkipsBrokenEntriesAndNeverReadsOutsideTheAssets) {
                                    assets.reader()));
   EXPECT_EQ(engine.fontNames(), (std::vector<std::string>{"good"}));
   EXPECT_EQ(engine.defaultFont(), "good");
-  EXPECT_EQ(assets.asked, (std::vector<std::string>{"fonts/broken.ttf", "fonts/missing.ttf", "fonts/good.ttf"}));
+  EXPECT_EQ(assets.asked,
+            (std::vector<std::string>{"fonts/broken.ttf", "fonts/missing.ttf", "fonts/good.ttf"}));
   EXPECT_TRUE(capture.contains("outside the assets"));
   EXPECT_TRUE(capture.contains("not a scalable font"));
 
@@ -135,8 +136,17 @@ TEST(TextEngine, ChangingFontsMakesKeptLayoutsLayOutAgain) {
 
 TEST(TextTool, PrintsTheLayoutInformationAsJson) {
   std::string regular = testing_fonts::kRegularPath;
-  std::vector<std::string> args = {"text", "layout", "--font", "Bariol_Regular SDF", "--size", "40", "--width",
-                                   "300", "--font-file", regular, "L’AUTRE <link=\"x\">héros</link>"};
+  std::vector<std::string> args = {"text",
+                                   "layout",
+                                   "--font",
+                                   "Bariol_Regular SDF",
+                                   "--size",
+                                   "40",
+                                   "--width",
+                                   "300",
+                                   "--font-file",
+                                   regular,
+                                   "L’AUTRE <link=\"x\">héros</link>"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   testing::internal::CaptureStdout();

@@ -38,7 +38,8 @@ std::vector<std::string> wordsOf(const TextLayout& l) {
 
 std::vector<std::string> linesOf(const TextLayout& l) {
   std::vector<std::string> out;
-  for (const LineInfo& line : l.lines) out.push_back(charsOf(l, line.firstCharacterIndex, line.characterCount));
+  for (const LineInfo& line : l.lines)
+    out.push_back(charsOf(l, line.firstCharacterIndex, line.characterCount));
   return out;
 }
 
@@ -61,7 +62,8 @@ std::vector<float> harfBuzzAdvances(const char* path, const std::u32string& text
   hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
   hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
   std::vector<float> advances(text.size(), 0);
-  for (unsigned g = 0; g < count; ++g) advances[info[g].cluster] += float(pos[g].x_advance) * size / float(upem);
+  for (unsigned g = 0; g < count; ++g)
+    advances[info[g].cluster] += float(pos[g].x_advance) * size / float(upem);
   hb_buffer_destroy(buffer);
   hb_font_destroy(font);
   hb_face_destroy(face);
@@ -105,8 +107,9 @@ TEST(TextLayout, AdvancesMatchHarfBuzzShapingWithKerning) {
 }
 
 TEST(TextLayout, TaggedFrenchTextKeepsTheParsedIndices) {
-  auto l = engine().layout("PLACE LE PREMIER PERSONNAGE\n<font=\"Bariol_Regular SDF\">AU CENTRE DU CADRE</font>",
-                           style(), rect(2000));
+  auto l =
+      engine().layout("PLACE LE PREMIER PERSONNAGE\n<font=\"Bariol_Regular SDF\">AU CENTRE DU CADRE</font>",
+                      style(), rect(2000));
   ASSERT_EQ(l->characters.size(), 46u);
   EXPECT_EQ(l->characters[27].character, U'\n');
   EXPECT_EQ(l->characters[27].lineNumber, 0);
@@ -116,8 +119,8 @@ TEST(TextLayout, TaggedFrenchTextKeepsTheParsedIndices) {
   EXPECT_EQ(au.lineNumber, 1);
   EXPECT_FLOAT_EQ(au.origin, 0);
   EXPECT_LT(au.baseline, l->characters[0].baseline);
-  EXPECT_EQ(wordsOf(*l), (std::vector<std::string>{"PLACE", "LE", "PREMIER", "PERSONNAGE", "AU", "CENTRE", "DU",
-                                                   "CADRE"}));
+  EXPECT_EQ(wordsOf(*l), (std::vector<std::string>{"PLACE", "LE", "PREMIER", "PERSONNAGE", "AU", "CENTRE",
+                                                   "DU", "CADRE"}));
   EXPECT_EQ(l->words[4].firstCharacterIndex, 28);
   // The tagged part is drawn from the regular font's atlas, the rest from the default (bold) one.
   int atlasOfP = -1, atlasOfA = -1;
@@ -130,8 +133,8 @@ TEST(TextLayout, TaggedFrenchTextKeepsTheParsedIndices) {
   EXPECT_EQ(l->atlases[size_t(atlasOfP)], engine().atlas("Bariol_Bold SDF"));
   EXPECT_EQ(l->atlases[size_t(atlasOfA)], engine().atlas("Bariol_Regular SDF"));
 
-  auto h = engine().layout("AJOUTE L’AUTRE HÉROS\n<font=\"Bariol_Regular SDF\">DE TON HISTOIRE</font>", style(),
-                           rect(2000));
+  auto h = engine().layout("AJOUTE L’AUTRE HÉROS\n<font=\"Bariol_Regular SDF\">DE TON HISTOIRE</font>",
+                           style(), rect(2000));
   ASSERT_EQ(h->characters.size(), 36u);
   EXPECT_EQ(h->characters[8].character, U'’');
   EXPECT_EQ(h->characters[16].character, U'É');
@@ -176,8 +179,9 @@ TEST(TextLayout, WrapsAtSpacesAndKeepsTrailingSpacesOnTheLine) {
       EXPECT_EQ(text.back(), ' ') << text;
       // The next word would not have fitted.
       const LineInfo& next = l->lines[k + 1];
-      auto nextWord = std::find_if(l->words.begin(), l->words.end(),
-                                   [&](const WordInfo& w) { return w.firstCharacterIndex == next.firstCharacterIndex; });
+      auto nextWord = std::find_if(l->words.begin(), l->words.end(), [&](const WordInfo& w) {
+        return w.firstCharacterIndex == next.firstCharacterIndex;
+      });
       ASSERT_NE(nextWord, l->words.end());
       float wordWidth = 0;
       for (int i = 0; i < nextWord->characterCount; ++i) {
@@ -214,7 +218,8 @@ TEST(TextLayout, BreaksAWordWiderThanTheRectangleAndHonoursLineFeeds) {
 
 TEST(TextLayout, AlignsLinesHorizontally) {
   const TextRect r{-300, -500, 600, 500};
-  for (auto alignment : {HorizontalAlignment::Left, HorizontalAlignment::Center, HorizontalAlignment::Right}) {
+  for (auto alignment :
+       {HorizontalAlignment::Left, HorizontalAlignment::Center, HorizontalAlignment::Right}) {
     TextStyle s = style();
     s.alignment = alignment;
     auto l = engine().layout("un\ntrois quatre", s, r);
@@ -273,7 +278,8 @@ TEST_F(PagedText, PageModeShowsOnlyTheDisplayedPageFromTheTop) {
   EXPECT_FLOAT_EQ(second->lines[2].baseline, first->lines[0].baseline);
   EXPECT_FLOAT_EQ(second->bounds.yMax, 0);
   EXPECT_NEAR(second->bounds.height(), height, 1e-3);
-  for (const GlyphQuad& q : second->quads) EXPECT_EQ(second->characters[size_t(q.characterIndex)].pageNumber, 1);
+  for (const GlyphQuad& q : second->quads)
+    EXPECT_EQ(second->characters[size_t(q.characterIndex)].pageNumber, 1);
   EXPECT_NEAR(second->preferredHeight, 4 * gap + lineBox, 1e-3);
 }
 
@@ -309,8 +315,8 @@ TEST(TextLayout, VisibleLimitsHideCharactersAndLines) {
 
 TEST(TextLayout, LinkHitTestFindsTheLinkUnderAPoint) {
   auto l = engine().layout(
-      "Va voir <link=\"shop\">la boutique</link> et <link=\"pdf\">le document des personnages</link> !", style(),
-      rect(700));
+      "Va voir <link=\"shop\">la boutique</link> et <link=\"pdf\">le document des personnages</link> !",
+      style(), rect(700));
   ASSERT_EQ(l->links.size(), 2u);
   EXPECT_EQ(l->links[0].text, "la boutique");
   EXPECT_EQ(l->links[1].id, "pdf");
@@ -377,8 +383,7 @@ TEST(TextLayout, QuadsSampleTheGlyphsDistanceFieldsAndFollowStyle) {
     const CharacterInfo& c = l->characters[size_t(q.characterIndex)];
     EXPECT_LT(q.bottomLeft.y, c.bottomLeft.y);
     EXPECT_GT(q.topLeft.y, c.topLeft.y);
-    EXPECT_NEAR(q.texelMax.x - q.texelMin.x,
-                (q.bottomRight.x - q.bottomLeft.x) * float(48) / c.size, 1e-2);
+    EXPECT_NEAR(q.texelMax.x - q.texelMin.x, (q.bottomRight.x - q.bottomLeft.x) * float(48) / c.size, 1e-2);
   }
   const auto& q = l->quads;
   EXPECT_FLOAT_EQ(q[0].topLeft.x, q[0].bottomLeft.x);
@@ -392,7 +397,8 @@ TEST(TextLayout, QuadsSampleTheGlyphsDistanceFieldsAndFollowStyle) {
 }
 
 TEST(TextLayout, IsDeterministic) {
-  const char* text = "Le <b>loup</b> et <color=#ff8800>l’agneau</color>, <size=60>une fable</size> de La Fontaine.";
+  const char* text =
+      "Le <b>loup</b> et <color=#ff8800>l’agneau</color>, <size=60>une fable</size> de La Fontaine.";
   auto a = engine().layout(text, style(), rect(400));
   auto b = engine().layout(text, style(), rect(400));
   ASSERT_EQ(a->quads.size(), b->quads.size());
@@ -401,7 +407,8 @@ TEST(TextLayout, IsDeterministic) {
     EXPECT_EQ(a->quads[k].topRight, b->quads[k].topRight);
     EXPECT_EQ(a->quads[k].texelMin, b->quads[k].texelMin);
   }
-  for (size_t k = 0; k < a->characters.size(); ++k) EXPECT_EQ(a->characters[k].topLeft, b->characters[k].topLeft);
+  for (size_t k = 0; k < a->characters.size(); ++k)
+    EXPECT_EQ(a->characters[k].topLeft, b->characters[k].topLeft);
 }
 
 TEST(TextBlock, LaysOutAgainOnlyWhenAnInputChanges) {
