@@ -48,7 +48,7 @@ class Reader {
   explicit Reader(std::string_view bytes) : in_(bytes), budget_(bytes.size()) {}
 
   Stream run() {
-    if (readRecordType() != RecordType::SerializedStreamHeader) fail("the stream does not start with a header");
+    if (readRecordType() != RecordType::SerializedStreamHeader) failAt(0, "the stream does not start with a header");
     stream_.rootId = readInt32();
     stream_.headerId = readInt32();
     int32_t major = readInt32();
