@@ -26,7 +26,9 @@ class PersistedRecords : public ::testing::Test {
   }
   std::string playerInfo() const { return dir_ / "playerInfo.dat"; }
   std::string config() const { return dir_ / "config.dat"; }
-  std::string stored() const { return SavedData::fromBytes(storage::readFile(playerInfo()).value()).histoiresLus; }
+  std::string stored() const {
+    return SavedData::fromBytes(storage::readFile(playerInfo()).value()).histoiresLus;
+  }
 
   test::TempFolder dir_;
 };

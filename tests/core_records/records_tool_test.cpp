@@ -1,3 +1,5 @@
+#include "records_tool.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 #include "platform/storage/storage.h"
 #include "platform/storage/temp_folder.h"
 #include "record_json.h"
-#include "records_tool.h"
 
 namespace sw::tool {
 namespace {
@@ -76,9 +77,9 @@ TEST(RecordJson, StringsAreValidJsonWhateverTheBytes) {
       {"line\nnext\t\x01", "\"line\\nnext\\t\\u0001\""},
       {"\xc3\xa9t\xc3\xa9", "\"\xc3\xa9t\xc3\xa9\""},
       {"\xff", "\"\\ufffd\""},
-      {"\xc0\xaf", "\"\\ufffd\\ufffd\""},      // overlong "/"
+      {"\xc0\xaf", "\"\\ufffd\\ufffd\""},             // overlong "/"
       {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},  // a surrogate
-      {"ab\xe2\x82", "\"ab\\ufffd\\ufffd\""},   // cut short
+      {"ab\xe2\x82", "\"ab\\ufffd\\ufffd\""},         // cut short
   };
   for (const Case& c : cases) EXPECT_EQ(jsonString(c.text), c.json) << c.text;
 }
@@ -87,8 +88,8 @@ TEST(RecordJson, AnObjectThatHoldsItselfPrintsOnce) {
   nrbf::StreamWriter w;
   w.header(1);
   w.library(2, "L");
-  const nrbf::MemberSpec members[] = {{"self", nrbf::BinaryType::Object}, {"n", nrbf::BinaryType::Primitive,
-                                                                           nrbf::PrimitiveType::Int32}};
+  const nrbf::MemberSpec members[] = {{"self", nrbf::BinaryType::Object},
+                                      {"n", nrbf::BinaryType::Primitive, nrbf::PrimitiveType::Int32}};
   w.classWithMembersAndTypes(1, "Loop", members, 2);
   w.memberReference(1);
   w.int32(-3);
