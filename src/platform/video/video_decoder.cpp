@@ -57,7 +57,8 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::string& path, std::s
   }
   const AVCodec* codec = nullptr;
   s.stream = av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-  if (s.stream < 0 || !codec) {
+  // The cover picture of a sound file is no video.
+  if (s.stream < 0 || !codec || (s.format->streams[s.stream]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
     error = "no video stream";
     return nullptr;
   }
