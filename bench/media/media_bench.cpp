@@ -147,5 +147,3 @@ void BM_MixEightSources(benchmark::State& state) {
 BENCHMARK(BM_MixEightSources)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -1,0 +1,110 @@
+#include "platform/ui/graphic.h"
+
+#include "platform/ui/camera.h"
+#include "platform/ui/image.h"
+#include "platform/ui/mesh_renderer.h"
+#include "platform/ui/text.h"
+#include "ui_fixture.h"
+
+namespace sw::ui::testing {
+namespace {
+
+using GraphicTest = UiFixture;
+
+TEST_F(GraphicTest, DrawnColourIsImageColourTimesMaterialColour) {
+  auto* img = image("Img", 0, 0, 10, 10)->getComponent<Image>();
+  img->color = {1, 0.5f, 1, 0.5f};
+  EXPECT_EQ(img->drawnColor(), (Color{1, 0.5f, 1, 0.5f}));
+  img->renewMaterial().color = {0.5f, 1, 1, 1};
+  EXPECT_EQ(img->drawnColor(), (Color{0.5f, 0.5f, 1, 0.5f}));
+}
+
+TEST_F(GraphicTest, RenewedMaterialKeepsTheShaderAndSeparatesTemplateCopies) {
+  Node* tpl = image("Template", 0, 0, 10, 10);
+  auto* timg = tpl->getComponent<Image>();
+  auto shared = Material::create(std::make_shared<Shader>(Shader{"Blob"}));
+  timg->material = shared;
+  Node* a = scene->instantiate(*tpl, canvas);
+  Node* b = scene->instantiate(*tpl, canvas);
+  auto* ia = a->getComponent<Image>();
+  auto* ib = b->getComponent<Image>();
+  // Copies share the template's material until one renews its own.
+  EXPECT_EQ(ia->material, ib->material);
+  ia->renewMaterial().color = {1, 0, 0, 1};
+  EXPECT_EQ(ia->material->shader->name, "Blob");
+  EXPECT_EQ(ib->drawnColor(), Color::white());
+  EXPECT_EQ(timg->drawnColor(), Color::white());
+  EXPECT_EQ(ia->drawnColor(), (Color{1, 0, 0, 1}));
+}
+
+TEST_F(GraphicTest, FillAmountAndDistortionStayInRange) {
+  auto* img = image("Frame", 0, 0, 10, 10)->getComponent<Image>();
+  img->fillMethod = FillMethod::Radial360;
+  struct Case {
+    float in, out;
+  };
+  for (Case c : {Case{0.25f, 0.25f}, Case{-1, 0}, Case{2, 1}}) {
+    img->setFillAmount(c.in);
+    EXPECT_FLOAT_EQ(img->fillAmount(), c.out);
+  }
+  img->setFillAmount(0.5f);
+  EXPECT_FLOAT_EQ(img->fillDegrees(), 180);
+  auto* cam = scene->createNode("Cam")->addComponent<Camera>();
+  EXPECT_FLOAT_EQ(cam->distortion(), 0.5f);
+  cam->setDistortion(1.5f);
+  EXPECT_FLOAT_EQ(cam->distortion(), 1);
+}
+
+TEST_F(GraphicTest, CameraProjectsWhatItLooksAtToTheScreenCentre) {
+  Node* n = scene->createNode("Cam");
+  n->setLocalPosition({0, 0, -10});
+  auto* cam = n->addComponent<Camera>();
+  Vec2 c = cam->worldToScreen({0, 0, 0}, {540, 960});
+  EXPECT_NEAR(c.x, 270, 1e-3);
+  EXPECT_NEAR(c.y, 480, 1e-3);
+  // Up in the world is up on the screen (smaller y), right is right.
+  Vec2 ur = cam->worldToScreen({1, 1, 0}, {540, 960});
+  EXPECT_GT(ur.x, 270);
+  EXPECT_LT(ur.y, 480);
+  cam->orthographic = true;
+  cam->orthographicSize = 5;
+  Vec2 top = cam->worldToScreen({0, 5, 0}, {540, 960});
+  EXPECT_NEAR(top.y, 0, 1e-3);
+}
+
+TEST_F(GraphicTest, MeshValidityCatchesBadIndicesAndMismatchedArrays) {
+  Mesh m;
+  m.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  m.triangles = {0, 1, 2};
+  EXPECT_TRUE(m.valid());
+  m.triangles = {0, 1, 3};
+  EXPECT_FALSE(m.valid());
+  m.triangles = {0, 1};
+  EXPECT_FALSE(m.valid());
+  m.triangles = {0, 1, 2};
+  m.uv = {{0, 0}};
+  EXPECT_FALSE(m.valid());
+}
+
+struct FixedBounds : TextLayoutEngine {
+  Rect bounds(const Text&) override { return {0, 0, 123, 45}; }
+};
+
+TEST_F(GraphicTest, TextMeasuresThroughTheLayoutEngineWhenOneIsSet) {
+  Node* n = image("Label", 0, 0, 400, 100);
+  auto* t = n->addComponent<Text>();
+  t->fontSize = 20;
+  t->setText("héllo\nab");
+  // The estimate counts characters, not bytes.
+  EXPECT_FLOAT_EQ(t->preferredSize().x, 50);
+  EXPECT_FLOAT_EQ(t->preferredSize().y, 48);
+  uint64_t v = t->version();
+  t->setText("héllo\nab");
+  EXPECT_EQ(t->version(), v);
+  setTextLayoutEngine(std::make_shared<FixedBounds>());
+  EXPECT_FLOAT_EQ(t->preferredSize().x, 123);
+  setTextLayoutEngine(nullptr);
+}
+
+}  // namespace
+}  // namespace sw::ui::testing
