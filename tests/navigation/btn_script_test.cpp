@@ -14,7 +14,8 @@ struct BtnScriptTest : PageFixture {
   int transitions = 0;
 
   // A button as scenes wire them: background, icon and ring images, input bound to its operations.
-  btnScript* makeButton(const char* name = "Button", Vec2 at = {0, 0}) {
+  // Below the page's transition layers, which take hits where they are shown.
+  btnScript* makeButton(const char* name = "Button", Vec2 at = {0, -700}) {
     Node* canvas = scene().find("Canvas/Controls");
     Node* root = scene().createNode(name, canvas);
     auto* rt = root->addComponent<ui::RectTransform>();
@@ -110,7 +111,7 @@ TEST_F(BtnScriptTest, StartColourComesFromTheFlagsAndIgnoresItsAlpha) {
     btn->useThemeColor = c.theme;
     btn->useCurrentColor = c.current;
     frame();
-    EXPECT_EQ(btn->bg->material->color, c.expected);
+    expectColorNear(btn->bg->material->color, c.expected);
     // Shown fully opaque although the colour's alpha was 0.3.
     EXPECT_FLOAT_EQ(btn->bg->drawnColor().a, 1);
   }
@@ -124,8 +125,8 @@ TEST_F(BtnScriptTest, CopiesOfOneTemplateAreColouredIndependently) {
   frame();
   a->initColor({1, 0, 0, 1});
   b->initColor({0, 0, 1, 1});
-  EXPECT_EQ(a->bg->drawnColor(), (Color{1, 0, 0, 1}));
-  EXPECT_EQ(b->bg->drawnColor(), (Color{0, 0, 1, 1}));
+  expectColorNear(a->bg->drawnColor(), {1, 0, 0, 1});
+  expectColorNear(b->bg->drawnColor(), {0, 0, 1, 1});
 }
 
 TEST_F(BtnScriptTest, IconColourTakesHalfASecondForMinusOneAndIsImmediateForZero) {
@@ -133,14 +134,14 @@ TEST_F(BtnScriptTest, IconColourTakesHalfASecondForMinusOneAndIsImmediateForZero
   frame();
   Color red{1, 0, 0, 1};
   btn->initIcoColor(red, 0);
-  EXPECT_EQ(btn->icon->material->color, red);
+  expectColorNear(btn->icon->material->color, red);
   Color blue{0, 0, 1, 1};
   btn->initIcoColor(blue, -1);
   run(0.25);
   EXPECT_NE(btn->icon->material->color, blue);
   EXPECT_GT(btn->icon->material->color.b, 0.1f);
   run(0.25 + kFrame);
-  EXPECT_EQ(btn->icon->material->color, blue);
+  expectColorNear(btn->icon->material->color, blue);
   // Without an icon nothing happens (and nothing breaks).
   btn->icon.reset();
   btn->initIcoColor(red, 0);

@@ -45,11 +45,14 @@ struct PageFixture : ::testing::Test {
     Node* canvas = s.createNode("Canvas");
     canvas->addComponent<ui::RectTransform>();
     canvas->addComponent<ui::Canvas>()->camera = cam->getComponent<ui::Camera>();
+    Node* background = s.createNode("background", canvas);
+    background->addComponent<ui::RectTransform>()->setSizeDelta({300, 300});
+    background->addComponent<ui::Image>();
     Node* controls = s.createNode("Controls", canvas);
     controls->addComponent<ui::RectTransform>()->setAnchors({0, 0}, {1, 1});
     controls->getComponent<ui::RectTransform>()->setSizeDelta({0, 0});
     controls->addComponent<ui::Canvas>();
-    for (const char* name : {"background", "transitionArtefact", "transitionCircle", "whiteLayer", "transitionColor"}) {
+    for (const char* name : {"transitionArtefact", "transitionCircle", "whiteLayer", "transitionColor"}) {
       Node* n = s.createNode(name, canvas);
       n->addComponent<ui::RectTransform>()->setSizeDelta({300, 300});
       n->addComponent<ui::Image>();
@@ -78,6 +81,13 @@ struct PageFixture : ::testing::Test {
   }
   PlaySound recorder() {
     return [this](const std::string& path, bool loop) { sounds.push_back(path + (loop ? " loop" : "")); };
+  }
+
+  static void expectColorNear(Color a, Color b) {
+    EXPECT_NEAR(a.r, b.r, 1e-5);
+    EXPECT_NEAR(a.g, b.g, 1e-5);
+    EXPECT_NEAR(a.b, b.b, 1e-5);
+    EXPECT_NEAR(a.a, b.a, 1e-5);
   }
 
   void frame() {

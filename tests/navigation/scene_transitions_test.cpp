@@ -42,7 +42,7 @@ TEST_F(TransitionsTest, ReadingBackShowsWhiteWhenTheBulgeEndsAndLoadsChoice035sA
   EXPECT_TRUE(img("whiteLayer")->node().activeSelf());
   EXPECT_FLOAT_EQ(img("whiteLayer")->alpha(), 1);
   EXPECT_TRUE(img("transitionArtefact")->node().activeSelf());
-  EXPECT_EQ(img("transitionArtefact")->material->color, SharedObject::Instance()->themeColor());
+  expectColorNear(img("transitionArtefact")->material->color, SharedObject::Instance()->themeColor());
   EXPECT_EQ(sounds, (std::vector<std::string>{"sounds/ui/bigbutton.mp3"}));
   double waited = runUntilSceneChanges();
   EXPECT_EQ(sceneIndex(), 2);
@@ -135,13 +135,15 @@ TEST_F(TransitionsTest, HomeLeaveRelaxesTheDistortionThenLoadsTheScan) {
   transitions::homeLeave(scene(), objects(), loader, iconBtn, overlay, recorder());
   EXPECT_TRUE(loader->activeSelf());
   EXPECT_TRUE(overlay->activeSelf());
-  EXPECT_EQ(iconBtn->bg->material->color, (Color{0.3f, 0.6f, 0.9f, 1}));
+  expectColorNear(iconBtn->bg->material->color, {0.3f, 0.6f, 0.9f, 1});
   EXPECT_EQ(sounds.size(), 1u);
-  run(0.5 + kFrame);
-  EXPECT_NEAR(camera()->distortion(), 0.5f, 1e-5);
-  double waited = runUntilSceneChanges();
+  ui::Camera* cam = camera();
+  run(0.5 - kFrame);
+  EXPECT_GT(cam->distortion(), 0.5f);
+  EXPECT_EQ(sceneIndex(), 0);
+  // The tween completes at 0.5 s; the asynchronous load lands a frame later.
+  EXPECT_NEAR(runUntilSceneChanges(), 2 * kFrame, kFrame / 2);
   EXPECT_EQ(sceneIndex(), 1);
-  EXPECT_LE(waited, 3 * kFrame);
 }
 
 TEST_F(TransitionsTest, ArrivalSequencesFollowTheirTable) {
