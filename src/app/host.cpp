@@ -21,16 +21,7 @@
 namespace sw::host {
 namespace {
 
-std::optional<double> toNumber(const std::string& s) {
-  try {
-    size_t used = 0;
-    double v = std::stod(s, &used);
-    if (used != s.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
-  } catch (...) {
-    return std::nullopt;
-  }
-}
+std::optional<double> toNumber(const std::string& s) { return parseNumber(s); }
 
 // "T=FILE"
 bool timedFile(const std::string& arg, std::vector<std::pair<double, std::string>>& out) {
