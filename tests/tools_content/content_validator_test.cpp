@@ -61,6 +61,15 @@ const Breakage kBreakages[] = {
      // The index in the source text, tags included: seven characters too far.
      [](const ContentPack& p) { editStory0(p, [](Json& s) { s["words"][1]["pos"] = ContentPack::kPlocPos + 7; }); },
      "json/0.json", "not at the first letter"},
+    {"WordOnPunctuation",
+     // "PLOC." ends with the full stop at 30: a label "." there matches, but no word holds it.
+     [](const ContentPack& p) {
+       editStory0(p, [](Json& s) {
+         s["words"][1]["label"] = ".";
+         s["words"][1]["pos"] = ContentPack::kPlocPos + 4;
+       });
+     },
+     "json/0.json", "pos 30 is a character outside every word"},
     {"WordPosPastTheEnd", [](const ContentPack& p) { editStory0(p, [](Json& s) { s["words"][0]["pos"] = 5000; }); },
      "json/0.json", "outside the laid-out text"},
     {"WordHeadOutOfRange", [](const ContentPack& p) { editStory0(p, [](Json& s) { s["words"][0]["head"] = 10; }); },

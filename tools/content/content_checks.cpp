@@ -198,6 +198,11 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
             around += laid->characters[size_t(k)].character;
           report.add(path, where + ": pos " + str(w.pos) + " points at \"" + text::toUtf8(around) +
                                "\", not at the first letter of the label");
+        } else if (std::none_of(laid->words.begin(), laid->words.end(), [&](const text::WordInfo& word) {
+                     return w.pos >= word.firstCharacterIndex && w.pos < word.firstCharacterIndex + word.characterCount;
+                   })) {
+          // The page anchors a bubble only on a character of a word; anywhere else it lands at the origin.
+          report.add(path, where + ": pos " + str(w.pos) + " is a character outside every word");
         }
       }
     }

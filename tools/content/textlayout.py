@@ -8,6 +8,7 @@ that `pos` indexes exactly the characters the reading page sees; without it, a p
 import hashlib
 import json
 import os
+import re
 import subprocess
 
 from PIL import ImageFont
@@ -19,7 +20,8 @@ def _tool_has_layout(tool):
     if not tool or not os.path.exists(tool):
         return False
     r = subprocess.run([tool, "--help"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    return r.returncode == 0 and b"text layout" in r.stdout
+    # The command table lists "text" when the text engine is part of the tool.
+    return r.returncode == 0 and re.search(rb"^\s+text\s", r.stdout, re.M) is not None
 
 
 def engine_id(tool):
