@@ -1,10 +1,11 @@
 // A small but complete content pack written into a temporary folder, for the validator tests to break.
 #pragma once
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <unistd.h>
 
 #include "core/content_records.h"
 #include "platform/json/json.h"
@@ -77,9 +78,9 @@ class ContentPack {
     copy(tone, app::paths::effect("ploc"));
     copy(tone, app::paths::effect("grrr"));
     copy(tone, app::paths::effect(3));
-    for (const char* p : {"textures/ui/cadre.png", "textures/ui/panels/header.png",
-                          "textures/ui/panels/marieLouise.png", "textures/ui/tuto/0.png", "textures/ui/tuto/1.png",
-                          "textures/ui/tuto/2.png"})
+    for (const char* p :
+         {"textures/ui/cadre.png", "textures/ui/panels/header.png", "textures/ui/panels/marieLouise.png",
+          "textures/ui/tuto/0.png", "textures/ui/tuto/1.png", "textures/ui/tuto/2.png"})
       write(p, png(4, 4));
     write("video/home.mp4", "video");
     copy("/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf", "fonts/q.ttf");
@@ -87,7 +88,8 @@ class ContentPack {
                                     {{{"name", "Bariol_Regular SDF"}, {"file", "fonts/q.ttf"}},
                                      {{"name", "default"}, {"file", "fonts/q.ttf"}}}},
                                    {"default", "default"}});
-    writeJson("settings.json", {{"pdfUrl", "https://example.org/a.pdf"}, {"siteUrl", "https://example.org/shop"},
+    writeJson("settings.json", {{"pdfUrl", "https://example.org/a.pdf"},
+                                {"siteUrl", "https://example.org/shop"},
                                 {"analytics", {{"collector", ""}}}});
     Json table = Json::array();
     for (int t = 0; t < 10; ++t) {
@@ -100,12 +102,11 @@ class ContentPack {
       // One atlas of 32x16 with three 8x8 frames, the last one rotated.
       Json frames = Json::object();
       for (int n = 0; n < kFrames; ++n) {
-        frames[app::paths::frameName(t, n)] = {
-            {"frame", {{"x", 10 * n}, {"y", 0}, {"w", 8}, {"h", 6}}},
-            {"rotated", n == 2},
-            {"trimmed", true},
-            {"spriteSourceSize", {{"x", 1}, {"y", 2}, {"w", 8}, {"h", 6}}},
-            {"sourceSize", {{"w", 10}, {"h", 10}}}};
+        frames[app::paths::frameName(t, n)] = {{"frame", {{"x", 10 * n}, {"y", 0}, {"w", 8}, {"h", 6}}},
+                                               {"rotated", n == 2},
+                                               {"trimmed", true},
+                                               {"spriteSourceSize", {{"x", 1}, {"y", 2}, {"w", 8}, {"h", 6}}},
+                                               {"sourceSize", {{"w", 10}, {"h", 10}}}};
       }
       std::string image = std::to_string(t) + "-0.png";
       writeJson(app::paths::atlas(t, 0),
@@ -122,11 +123,21 @@ class ContentPack {
                 {{"titre", "Histoire " + id},
                  {"texte", kTexte},
                  {"words",
-                  {{{"label", "Léon"}, {"pos", kLeonPos}, {"actionID", "grrr"}, {"localX", 40}, {"localY", -30},
+                  {{{"label", "Léon"},
+                    {"pos", kLeonPos},
+                    {"actionID", "grrr"},
+                    {"localX", 40},
+                    {"localY", -30},
                     {"head", 0}},
                    {{"label", "PLOC"}, {"pos", kPlocPos}, {"actionID", "ploc"}, {"head", -1}}}},
-                 {"bubbles", {{{"x0", 10}, {"y0", -300}, {"x1", 10}, {"y1", -200}, {"scalex", 1}, {"scaley", 1},
-                               {"actionID", 3}}}}});
+                 {"bubbles",
+                  {{{"x0", 10},
+                    {"y0", -300},
+                    {"x1", 10},
+                    {"y1", -200},
+                    {"scalex", 1},
+                    {"scaley", 1},
+                    {"actionID", 3}}}}});
       copy(tone, app::paths::storyAudio(asset));
       ++asset;
     };

@@ -11,8 +11,8 @@
 namespace sw::content {
 namespace {
 
-using testing::ContentPack;
 using testing::contentFixture;
+using testing::ContentPack;
 
 TEST(ContentValidator, TheFixturePackIsSound) {
   ContentPack pack;
@@ -45,7 +45,9 @@ TEST_P(BrokenPack, IsReportedOnTheRightFile) {
                                              << report.text();
 }
 
-void editStory0(const ContentPack& p, const std::function<void(Json&)>& edit) { p.editJson("json/0.json", edit); }
+void editStory0(const ContentPack& p, const std::function<void(Json&)>& edit) {
+  p.editJson("json/0.json", edit);
+}
 
 const Breakage kBreakages[] = {
     {"MissingUiSound", [](const ContentPack& p) { p.remove("sounds/ui/minibutton.mp3"); },
@@ -55,11 +57,15 @@ const Breakage kBreakages[] = {
     {"MissingNarration", [](const ContentPack& p) { p.remove("sounds/histoires/12.mp3"); },
      "sounds/histoires/12.mp3", "missing"},
     {"WordPosOneLetterLate",
-     [](const ContentPack& p) { editStory0(p, [](Json& s) { s["words"][0]["pos"] = ContentPack::kLeonPos + 1; }); },
+     [](const ContentPack& p) {
+       editStory0(p, [](Json& s) { s["words"][0]["pos"] = ContentPack::kLeonPos + 1; });
+     },
      "json/0.json", "pos 19 points at \"éon"},
     {"WordPosCountingTags",
      // The index in the source text, tags included: seven characters too far.
-     [](const ContentPack& p) { editStory0(p, [](Json& s) { s["words"][1]["pos"] = ContentPack::kPlocPos + 7; }); },
+     [](const ContentPack& p) {
+       editStory0(p, [](Json& s) { s["words"][1]["pos"] = ContentPack::kPlocPos + 7; });
+     },
      "json/0.json", "not at the first letter"},
     {"WordOnPunctuation",
      // "PLOC." ends with the full stop at 30: a label "." there matches, but no word holds it.
@@ -70,20 +76,26 @@ const Breakage kBreakages[] = {
        });
      },
      "json/0.json", "pos 30 is a character outside every word"},
-    {"WordPosPastTheEnd", [](const ContentPack& p) { editStory0(p, [](Json& s) { s["words"][0]["pos"] = 5000; }); },
-     "json/0.json", "outside the laid-out text"},
-    {"WordHeadOutOfRange", [](const ContentPack& p) { editStory0(p, [](Json& s) { s["words"][0]["head"] = 10; }); },
-     "json/0.json", "head 10 names no head picture"},
+    {"WordPosPastTheEnd",
+     [](const ContentPack& p) { editStory0(p, [](Json& s) { s["words"][0]["pos"] = 5000; }); }, "json/0.json",
+     "outside the laid-out text"},
+    {"WordHeadOutOfRange",
+     [](const ContentPack& p) { editStory0(p, [](Json& s) { s["words"][0]["head"] = 10; }); }, "json/0.json",
+     "head 10 names no head picture"},
     {"WordEffectMissing",
      [](const ContentPack& p) { editStory0(p, [](Json& s) { s["words"][1]["actionID"] = "boum"; }); },
      "json/0.json", "names a missing effect sounds/fx/boum.mp3"},
     {"WordEffectClimbsOut",
-     [](const ContentPack& p) { editStory0(p, [](Json& s) { s["words"][1]["actionID"] = "../ui/bigbutton"; }); },
+     [](const ContentPack& p) {
+       editStory0(p, [](Json& s) { s["words"][1]["actionID"] = "../ui/bigbutton"; });
+     },
      "json/0.json", "names no effect file"},
-    {"BlobEffectMissing", [](const ContentPack& p) { editStory0(p, [](Json& s) { s["bubbles"][0]["actionID"] = 8; }); },
+    {"BlobEffectMissing",
+     [](const ContentPack& p) { editStory0(p, [](Json& s) { s["bubbles"][0]["actionID"] = 8; }); },
      "json/0.json", "actionID 8 names a missing effect"},
-    {"BlobRatioUndefined", [](const ContentPack& p) { editStory0(p, [](Json& s) { s["bubbles"][0]["y1"] = 0; }); },
-     "json/0.json", "y1 is 0"},
+    {"BlobRatioUndefined",
+     [](const ContentPack& p) { editStory0(p, [](Json& s) { s["bubbles"][0]["y1"] = 0; }); }, "json/0.json",
+     "y1 is 0"},
     {"StoryWithoutBubbles", [](const ContentPack& p) { editStory0(p, [](Json& s) { s.erase("bubbles"); }); },
      "json/0.json", "has no \"bubbles\" array"},
     {"StoryNotJson", [](const ContentPack& p) { p.write("json/3.json", "{\"titre\": \"Trois\", "); },
@@ -105,10 +117,14 @@ const Breakage kBreakages[] = {
      },
      "json/titles.json", "a second title for 2_5"},
     {"AssetIdOutOfPlace",
-     [](const ContentPack& p) { p.editJson("json/titles.json", [](Json& t) { t["titres"][4]["assetid"] = 40; }); },
+     [](const ContentPack& p) {
+       p.editJson("json/titles.json", [](Json& t) { t["titres"][4]["assetid"] = 40; });
+     },
      "json/titles.json", "assetid 40 differs from its position 4"},
     {"CharacterOutOfRange",
-     [](const ContentPack& p) { p.editJson("json/titles.json", [](Json& t) { t["titres"][0]["id"] = "12"; }); },
+     [](const ContentPack& p) {
+       p.editJson("json/titles.json", [](Json& t) { t["titres"][0]["id"] = "12"; });
+     },
      "json/titles.json", "neither a character nor a pair"},
     {"UnreadableAtlas", [](const ContentPack& p) { p.write("textures/2/2-0.json", "\x89PNG not an atlas"); },
      "textures/2/2-0.json", "is not JSON"},
@@ -118,7 +134,9 @@ const Breakage kBreakages[] = {
     {"AtlasImageMissing", [](const ContentPack& p) { p.remove("textures/4/4-0.png"); }, "textures/4/4-0.json",
      "atlas image \"4-0.png\" is missing"},
     {"AtlasSizeWrong",
-     [](const ContentPack& p) { p.editJson("textures/4/4-0.json", [](Json& a) { a["meta"]["size"]["w"] = 64; }); },
+     [](const ContentPack& p) {
+       p.editJson("textures/4/4-0.json", [](Json& a) { a["meta"]["size"]["w"] = 64; });
+     },
      "textures/4/4-0.json", "differs from the image's 32x16"},
     {"RotatedFrameOutsideAtlas",
      // Rotated, the 8x6 sprite takes 6 columns and 8 rows: from row 9 it passes the 16 rows of the atlas.
@@ -134,7 +152,8 @@ const Breakage kBreakages[] = {
      "textures/6/6-0.json", "frame 6_3.png is in none of the 1 atlases of target 6"},
     {"SecondAtlasMissing",
      [](const ContentPack& p) {
-       p.editJson("textures/texturePackerData.json", [](Json& t) { t["texturePackerData"][1]["jsonCount"] = 2; });
+       p.editJson("textures/texturePackerData.json",
+                  [](Json& t) { t["texturePackerData"][1]["jsonCount"] = 2; });
      },
      "textures/1/1-1.json", "missing or unreadable"},
     {"FontTableWithoutBariol",
@@ -142,13 +161,18 @@ const Breakage kBreakages[] = {
        p.editJson("fonts/fonts.json", [](Json& f) { f["fonts"].erase(f["fonts"].begin()); });
      },
      "fonts/fonts.json", "no font named \"Bariol_Regular SDF\""},
-    {"SettingsWithPlainHttp",
-     [](const ContentPack& p) { p.editJson("settings.json", [](Json& s) { s["pdfUrl"] = "http://example.org"; }); },
-     "settings.json", "\"pdfUrl\" is not an https:// address"},
+    {"SettingsWithLocalFile",
+     [](const ContentPack& p) {
+       p.editJson("settings.json", [](Json& s) { s["pdfUrl"] = "file:///etc/passwd"; });
+     },
+     "settings.json", "\"pdfUrl\" is not a web address"},
+    {"SettingsWithoutShop",
+     [](const ContentPack& p) { p.editJson("settings.json", [](Json& s) { s.erase("siteUrl"); }); },
+     "settings.json", "\"siteUrl\" is not a web address"},
     {"Mp3NotAudio", [](const ContentPack& p) { p.write("sounds/fx/ploc.mp3", std::string(3000, 'x')); },
      "sounds/fx/ploc.mp3", "does not decode", Breakage::Audio},
-    {"Mp3Empty", [](const ContentPack& p) { p.write("sounds/home.mp3", ""); }, "sounds/home.mp3", "does not decode",
-     Breakage::Audio},
+    {"Mp3Empty", [](const ContentPack& p) { p.write("sounds/home.mp3", ""); }, "sounds/home.mp3",
+     "does not decode", Breakage::Audio},
     {"FlatTarget", [](const ContentPack& p) { p.copy(contentFixture("flat.jpg"), "5.jpg"); }, "5.jpg",
      "weak image target: only 0 strong corners", Breakage::Targets},
     {"RepeatingTarget", [](const ContentPack& p) { p.copy(contentFixture("checker.jpg"), "5.jpg"); }, "5.jpg",

@@ -1,8 +1,8 @@
+#include "content/target_quality.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
-
-#include "content/target_quality.h"
 
 namespace sw::content {
 namespace {
@@ -25,7 +25,8 @@ GreyImage blocks(uint32_t seed) {
     c = (s >> 24) & 1 ? 230 : 20;
   }
   for (int y = 0; y < 400; ++y)
-    for (int x = 0; x < 400; ++x) g.pixels[size_t(y) * 400 + size_t(x)] = cells[size_t(y / 4) * 100 + size_t(x / 4)];
+    for (int x = 0; x < 400; ++x)
+      g.pixels[size_t(y) * 400 + size_t(x)] = cells[size_t(y / 4) * 100 + size_t(x / 4)];
   return g;
 }
 
@@ -46,8 +47,8 @@ TEST(TargetQuality, FlatPictureHasNoCorners) {
 }
 
 TEST(TargetQuality, CheckerboardIsStrongButRepeats) {
-  TargetQuality q = measureTarget(
-      make(384, 384, [](int x, int y, uint32_t&) -> uint8_t { return ((x / 24) + (y / 24)) % 2 ? 230 : 20; }));
+  TargetQuality q = measureTarget(make(
+      384, 384, [](int x, int y, uint32_t&) -> uint8_t { return ((x / 24) + (y / 24)) % 2 ? 230 : 20; }));
   EXPECT_GT(q.corners, 150);
   EXPECT_LT(q.uniqueness, 0.1);
   auto failures = qualityFailures(q);

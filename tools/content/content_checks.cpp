@@ -39,7 +39,9 @@ void requireFile(const Pack& pack, const std::string& path, const std::string& w
   if (!pack.exists(path)) report.add(path, "missing (" + what + ")");
 }
 
-bool isNumber(const Json& obj, const char* key) { return obj.is_object() && obj.contains(key) && obj[key].is_number(); }
+bool isNumber(const Json& obj, const char* key) {
+  return obj.is_object() && obj.contains(key) && obj[key].is_number();
+}
 
 // A rectangle member {"x","y","w","h"} (or {"w","h"} without position), all numbers.
 bool isRect(const Json& obj, const char* key, bool position) {
@@ -53,11 +55,19 @@ std::string effectPath(const std::string& id) { return app::paths::effect(id); }
 }  // namespace
 
 std::vector<std::string> fixedPaths() {
-  std::vector<std::string> out = {app::paths::kTitles,      app::paths::kHomeMusic,     app::paths::kBigButton,
-                                  app::paths::kMiniButton,  app::paths::kReverseButton, app::paths::kRemplissage,
-                                  "textures/texturePackerData.json", "textures/ui/cadre.png",
-                                  "textures/ui/panels/header.png",   "textures/ui/panels/marieLouise.png",
-                                  "fonts/fonts.json",       "settings.json",            "video/home.mp4"};
+  std::vector<std::string> out = {app::paths::kTitles,
+                                  app::paths::kHomeMusic,
+                                  app::paths::kBigButton,
+                                  app::paths::kMiniButton,
+                                  app::paths::kReverseButton,
+                                  app::paths::kRemplissage,
+                                  "textures/texturePackerData.json",
+                                  "textures/ui/cadre.png",
+                                  "textures/ui/panels/header.png",
+                                  "textures/ui/panels/marieLouise.png",
+                                  "fonts/fonts.json",
+                                  "settings.json",
+                                  "video/home.mp4"};
   for (int k = 0; k < 3; ++k) out.push_back("textures/ui/tuto/" + str(k) + ".png");
   for (int t = 0; t < kTargetCount; ++t) {
     out.push_back(app::paths::characterSound(t));
@@ -114,7 +124,8 @@ std::optional<app::Titles> checkTitles(const Pack& pack, Report& report) {
       report.add(path, where + ": the id is neither a character nor a pair of two different characters");
     } else {
       std::string key = b < 0 ? str(a) : str(std::min(a, b)) + "_" + str(std::max(a, b));
-      if (!keys.insert(key).second) report.add(path, where + ": a second title for " + key + " is never found");
+      if (!keys.insert(key).second)
+        report.add(path, where + ": a second title for " + key + " is never found");
     }
     if (t.assetid != int(i)) {
       report.add(path, where + ": assetid " + str(t.assetid) + " differs from its position " + str(int(i)));
@@ -126,7 +137,8 @@ std::optional<app::Titles> checkTitles(const Pack& pack, Report& report) {
   for (int a = 0; a < kTargetCount; ++a) {
     if (!keys.count(str(a))) report.add(path, "no title for character " + str(a));
     for (int b = a + 1; b < kTargetCount; ++b) {
-      if (!keys.count(str(a) + "_" + str(b))) report.add(path, "no title for the pair " + str(a) + "_" + str(b));
+      if (!keys.count(str(a) + "_" + str(b)))
+        report.add(path, "no title for the pair " + str(a) + "_" + str(b));
     }
   }
   return titles;
@@ -160,7 +172,8 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
   auto doc = readJson(pack, path, report);
   if (!doc) return;
   for (const char* key : {"words", "bubbles"}) {
-    if (!doc->contains(key) || !(*doc)[key].is_array()) report.add(path, std::string("has no \"") + key + "\" array");
+    if (!doc->contains(key) || !(*doc)[key].is_array())
+      report.add(path, std::string("has no \"") + key + "\" array");
   }
   if (!doc->contains("texte") || !(*doc)["texte"].is_string()) report.add(path, "has no \"texte\" text");
   app::Histoire story;
@@ -199,7 +212,8 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
           report.add(path, where + ": pos " + str(w.pos) + " points at \"" + text::toUtf8(around) +
                                "\", not at the first letter of the label");
         } else if (std::none_of(laid->words.begin(), laid->words.end(), [&](const text::WordInfo& word) {
-                     return w.pos >= word.firstCharacterIndex && w.pos < word.firstCharacterIndex + word.characterCount;
+                     return w.pos >= word.firstCharacterIndex &&
+                            w.pos < word.firstCharacterIndex + word.characterCount;
                    })) {
           // The page anchors a bubble only on a character of a word; anywhere else it lands at the origin.
           report.add(path, where + ": pos " + str(w.pos) + " is a character outside every word");
@@ -214,7 +228,8 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
     if (w.actionID.empty() || !pack.path(effectPath(w.actionID)))
       report.add(path, where + ": actionID \"" + w.actionID + "\" names no effect file");
     else if (!pack.exists(effectPath(w.actionID)))
-      report.add(path, where + ": actionID \"" + w.actionID + "\" names a missing effect " + effectPath(w.actionID));
+      report.add(
+          path, where + ": actionID \"" + w.actionID + "\" names a missing effect " + effectPath(w.actionID));
   }
   for (size_t i = 0; i < story.bubbles.size(); ++i) {
     const app::Bubbles& b = story.bubbles[i];
@@ -226,7 +241,8 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
   }
 }
 
-void checkAtlas(const Pack& pack, const std::string& atlasPath, std::vector<std::string>& frames, Report& report) {
+void checkAtlas(const Pack& pack, const std::string& atlasPath, std::vector<std::string>& frames,
+                Report& report) {
   auto doc = readJson(pack, atlasPath, report);
   if (!doc) return;
   const Json& d = *doc;
@@ -256,8 +272,8 @@ void checkAtlas(const Pack& pack, const std::string& atlasPath, std::vector<std:
                                 str(img->width) + "x" + str(img->height));
   }
   for (const auto& [name, f] : d["frames"].items()) {
-    if (!isRect(f, "frame", true) || !isRect(f, "spriteSourceSize", true) || !isRect(f, "sourceSize", false) ||
-        !f.contains("rotated") || !f["rotated"].is_boolean()) {
+    if (!isRect(f, "frame", true) || !isRect(f, "spriteSourceSize", true) ||
+        !isRect(f, "sourceSize", false) || !f.contains("rotated") || !f["rotated"].is_boolean()) {
       report.add(atlasPath, "frame \"" + name + "\" lacks frame, rotated, spriteSourceSize or sourceSize");
       continue;
     }
@@ -332,8 +348,9 @@ void checkMp3(const Pack& pack, const std::string& relative, Report& report) {
   int64_t total = 0;
   for (int got; (got = reader->read(block.data(), 4096)) > 0;) total += got;
   if (total < clip->frames())
-    report.add(relative, "is damaged: decoding stops at " + std::to_string(double(total) / clip->sampleRate()) +
-                             " s of " + std::to_string(clip->exactLength()) + " s");
+    report.add(relative, "is damaged: decoding stops at " +
+                             std::to_string(double(total) / clip->sampleRate()) + " s of " +
+                             std::to_string(clip->exactLength()) + " s");
 }
 
 void checkAudio(const Pack& pack, Report& report) {
@@ -351,7 +368,8 @@ void checkTargets(const Pack& pack, Report& report, const QualityThresholds& thr
       report.add(path, "is not a JPEG picture");
       continue;
     }
-    auto img = render::decodeImage(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()), path);
+    auto img =
+        render::decodeImage(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()), path);
     if (!img) {
       report.add(path, "does not decode as a picture");
       continue;
@@ -365,9 +383,9 @@ void checkTargets(const Pack& pack, Report& report, const QualityThresholds& thr
     for (size_t j = i + 1; j < greys.size(); ++j) {
       double d = pictureDistance(greys[i].second, greys[j].second);
       if (d < kMinTargetDistance)
-        report.add(app::paths::targetPicture(greys[j].first),
-                   "looks too much like " + app::paths::targetPicture(greys[i].first) + " (difference " +
-                       std::to_string(d) + ")");
+        report.add(app::paths::targetPicture(greys[j].first), "looks too much like " +
+                                                                  app::paths::targetPicture(greys[i].first) +
+                                                                  " (difference " + std::to_string(d) + ")");
     }
   }
 }
@@ -399,7 +417,8 @@ void checkFonts(const Pack& pack, Report& report) {
     }
     names.insert(e["name"].get<std::string>());
     std::string file = e["file"].get<std::string>();
-    if (!pack.exists(file)) report.add(path, "font \"" + e["name"].get<std::string>() + "\": missing file " + file);
+    if (!pack.exists(file))
+      report.add(path, "font \"" + e["name"].get<std::string>() + "\": missing file " + file);
   }
   for (const char* needed : {"Bariol_Regular SDF", "default"}) {
     if (!names.count(needed)) report.add(path, std::string("no font named \"") + needed + "\"");
@@ -414,8 +433,10 @@ void checkSettings(const Pack& pack, Report& report) {
   if (!doc) return;
   for (const char* key : {"pdfUrl", "siteUrl"}) {
     const Json& d = *doc;
-    if (!d.contains(key) || !d[key].is_string() || d[key].get<std::string>().rfind("https://", 0) != 0)
-      report.add("settings.json", std::string("\"") + key + "\" is not an https:// address");
+    std::string url = d.contains(key) && d[key].is_string() ? d[key].get<std::string>() : "";
+    // The address goes to the system browser: only a web page, never a local file or another scheme.
+    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0)
+      report.add("settings.json", std::string("\"") + key + "\" is not a web address (http:// or https://)");
   }
 }
 

@@ -39,12 +39,13 @@ std::optional<app::Titles> checkTitles(const Pack& pack, Report& report);
 // head picture, its `actionID` names an effect; each blob's `actionID` names an effect and its `y1` is not 0.
 void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Report& report);
 
-// "textures/texturePackerData.json" sizes every target's animation; every atlas of every target reads with all
-// the keys the sprite-sheet loader needs, its image exists with the size the atlas gives, every frame lies
-// inside the image, and every frame T_n.png for n < animationSize is in one of the target's atlases.
+// "textures/texturePackerData.json" sizes every target's animation; every atlas of every target reads with
+// all the keys the sprite-sheet loader needs, its image exists with the size the atlas gives, every frame
+// lies inside the image, and every frame T_n.png for n < animationSize is in one of the target's atlases.
 void checkAtlases(const Pack& pack, Report& report);
 // One atlas file on its own; adds its frame names to `frames`.
-void checkAtlas(const Pack& pack, const std::string& atlasPath, std::vector<std::string>& frames, Report& report);
+void checkAtlas(const Pack& pack, const std::string& atlasPath, std::vector<std::string>& frames,
+                Report& report);
 
 // Every MP3 file under sounds/ decodes from start to end and lasts more than 0 s.
 void checkAudio(const Pack& pack, Report& report);
@@ -63,7 +64,7 @@ std::vector<TargetScore> targetScores(const Pack& pack);
 // "fonts/fonts.json" names "Bariol_Regular SDF" and a default, and every font file it lists exists.
 void checkFonts(const Pack& pack, Report& report);
 
-// "settings.json" holds the two web addresses the links open.
+// "settings.json" holds the two web addresses the links open, each http:// or https://.
 void checkSettings(const Pack& pack, Report& report);
 
 struct ValidateOptions {

@@ -15,7 +15,9 @@ struct Problem {
 
 class Report {
  public:
-  void add(std::string path, std::string message) { problems_.push_back({std::move(path), std::move(message)}); }
+  void add(std::string path, std::string message) {
+    problems_.push_back({std::move(path), std::move(message)});
+  }
   const std::vector<Problem>& problems() const { return problems_; }
   bool ok() const { return problems_.empty(); }
   // True when some problem's path equals `path` (or `path` is empty) and its message contains `fragment`.

@@ -43,10 +43,12 @@ std::vector<Corner> findCorners(const GreyImage& img) {
   for (int y = 1; y < h - 1; ++y) {
     for (int x = 1; x < w - 1; ++x) {
       // Sobel gradients, scaled to grey levels per pixel.
-      double gx = (img.at(x + 1, y - 1) + 2.0 * img.at(x + 1, y) + img.at(x + 1, y + 1) - img.at(x - 1, y - 1) -
-                   2.0 * img.at(x - 1, y) - img.at(x - 1, y + 1)) / 8.0;
-      double gy = (img.at(x - 1, y + 1) + 2.0 * img.at(x, y + 1) + img.at(x + 1, y + 1) - img.at(x - 1, y - 1) -
-                   2.0 * img.at(x, y - 1) - img.at(x + 1, y - 1)) / 8.0;
+      double gx = (img.at(x + 1, y - 1) + 2.0 * img.at(x + 1, y) + img.at(x + 1, y + 1) -
+                   img.at(x - 1, y - 1) - 2.0 * img.at(x - 1, y) - img.at(x - 1, y + 1)) /
+                  8.0;
+      double gy = (img.at(x - 1, y + 1) + 2.0 * img.at(x, y + 1) + img.at(x + 1, y + 1) -
+                   img.at(x - 1, y - 1) - 2.0 * img.at(x, y - 1) - img.at(x + 1, y - 1)) /
+                  8.0;
       size_t i = size_t(y) * w + x;
       ixx[i] = gx * gx;
       iyy[i] = gy * gy;
@@ -120,9 +122,11 @@ TargetQuality measureTarget(const GreyImage& image) {
   q.corners = int(corners.size());
   if (corners.empty()) return q;
   int cells[8][8] = {};
-  for (const Corner& c : corners) ++cells[std::min(7, c.y * 8 / image.height)][std::min(7, c.x * 8 / image.width)];
+  for (const Corner& c : corners)
+    ++cells[std::min(7, c.y * 8 / image.height)][std::min(7, c.x * 8 / image.width)];
   int covered = 0;
-  for (auto& row : cells) covered += int(std::count_if(std::begin(row), std::end(row), [](int n) { return n >= 2; }));
+  for (auto& row : cells)
+    covered += int(std::count_if(std::begin(row), std::end(row), [](int n) { return n >= 2; }));
   q.spread = covered / 64.0;
   // The strongest corners, each compared with every other corner at least a patch away.
   std::vector<Corner> strongest = corners;
@@ -154,13 +158,14 @@ std::vector<std::string> qualityFailures(const TargetQuality& q, const QualityTh
     out.emplace_back(buf);
   }
   if (q.spread < t.minSpread) {
-    std::snprintf(buf, sizeof buf, "corners cover %.0f%% of the picture (at least %.0f%% wanted)", q.spread * 100,
-                  t.minSpread * 100);
+    std::snprintf(buf, sizeof buf, "corners cover %.0f%% of the picture (at least %.0f%% wanted)",
+                  q.spread * 100, t.minSpread * 100);
     out.emplace_back(buf);
   }
   // Without corners there is nothing to compare; the two lines above say enough.
   if (q.corners > 0 && q.uniqueness < t.minUniqueness) {
-    std::snprintf(buf, sizeof buf, "%.0f%% of the corners look unique (at least %.0f%% wanted): a repeating pattern",
+    std::snprintf(buf, sizeof buf,
+                  "%.0f%% of the corners look unique (at least %.0f%% wanted): a repeating pattern",
                   q.uniqueness * 100, t.minUniqueness * 100);
     out.emplace_back(buf);
   }

@@ -46,8 +46,8 @@ struct QualityThresholds {
 TargetQuality measureTarget(const GreyImage& image);
 // The failures of `q` against the thresholds, one text each; empty when it passes.
 std::vector<std::string> qualityFailures(const TargetQuality& q, const QualityThresholds& t = {});
-// Mean absolute grey difference (0..255) of two pictures brought to 32x32; two different targets should differ
-// clearly, or the tracker confuses them.
+// Mean absolute grey difference (0..255) of two pictures brought to 32x32; two different targets should
+// differ clearly, or the tracker confuses them.
 double pictureDistance(const GreyImage& a, const GreyImage& b);
 inline constexpr double kMinTargetDistance = 12.0;
 
