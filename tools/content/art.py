@@ -360,7 +360,7 @@ def animation_pose(frame, count):
     wave = 0.0
     if 0.35 <= t <= 0.75:
         u = (t - 0.35) / 0.4
-        wave = math.sin(u * math.pi) * (1.4 + 0.5 * math.sin(u * 6 * math.pi))
+        wave = min(1.0, 3 * math.sin(u * math.pi)) * (2.1 + 0.35 * math.sin(u * 6 * math.pi))
     return Pose(bob=bob, blink=blink, wave=wave, squash=squash)
 
 
