@@ -150,6 +150,12 @@ const Breakage kBreakages[] = {
                   [](Json& t) { t["texturePackerData"][6]["animationSize"] = ContentPack::kFrames + 1; });
      },
      "textures/6/6-0.json", "frame 6_3.png is in none of the 1 atlases of target 6"},
+    {"AnimationSizeDamaged",
+     [](const ContentPack& p) {
+       p.editJson("textures/texturePackerData.json",
+                  [](Json& t) { t["texturePackerData"][8]["animationSize"] = 4000000000LL; });
+     },
+     "textures/texturePackerData.json", "entry 8: animationSize must be 1..10000"},
     {"SecondAtlasMissing",
      [](const ContentPack& p) {
        p.editJson("textures/texturePackerData.json",

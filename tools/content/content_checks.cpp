@@ -309,22 +309,25 @@ void checkAtlases(const Pack& pack, Report& report) {
                               " targets");
   for (int t = 0; t < kTargetCount && t < int(table.size()); ++t) {
     const Json& e = table[size_t(t)];
-    if (!isNumber(e, "animationSize") || !isNumber(e, "jsonCount")) {
-      report.add(tablePath, "entry " + str(t) + " lacks animationSize or jsonCount");
+    if (!e.is_object() || !e.contains("animationSize") || !e["animationSize"].is_number_integer() ||
+        !e.contains("jsonCount") || !e["jsonCount"].is_number_integer()) {
+      report.add(tablePath, "entry " + str(t) + " lacks an integer animationSize or jsonCount");
       continue;
     }
-    int size = e["animationSize"].get<int>(), count = e["jsonCount"].get<int>();
-    if (size <= 0 || count <= 0) {
-      report.add(tablePath, "entry " + str(t) + ": animationSize and jsonCount must be above 0");
+    int64_t size = e["animationSize"].get<int64_t>(), count = e["jsonCount"].get<int64_t>();
+    // Bounds far above any animation, so that a damaged table cannot make the check run for ever.
+    if (size <= 0 || count <= 0 || size > kMaxAnimationFrames || count > kMaxAtlases) {
+      report.add(tablePath, "entry " + str(t) + ": animationSize must be 1.." + str(kMaxAnimationFrames) +
+                                " and jsonCount 1.." + str(kMaxAtlases));
       continue;
     }
     std::vector<std::string> frames;
-    for (int k = 0; k < count; ++k) checkAtlas(pack, app::paths::atlas(t, k), frames, report);
+    for (int k = 0; k < int(count); ++k) checkAtlas(pack, app::paths::atlas(t, k), frames, report);
     std::set<std::string> have(frames.begin(), frames.end());
-    for (int n = 0; n < size; ++n) {
+    for (int n = 0; n < int(size); ++n) {
       if (!have.count(app::paths::frameName(t, n)))
         report.add(app::paths::atlas(t, 0), "frame " + app::paths::frameName(t, n) + " is in none of the " +
-                                                str(count) + " atlases of target " + str(t));
+                                                str(int(count)) + " atlases of target " + str(t));
     }
   }
 }
