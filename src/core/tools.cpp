@@ -7,6 +7,8 @@
 #include "platform/engine/log.h"
 #include "platform/engine/node.h"
 #include "platform/engine/scene.h"
+#include "platform/render/image_codec.h"
+#include "platform/storage/asset_source.h"
 #include "platform/storage/storage.h"
 
 namespace sw::app {
@@ -43,11 +45,7 @@ void Tools::stopAllDelay() {
   pending_.clear();
 }
 
-std::optional<std::string> Tools::readAsset(const std::string& file) {
-  auto path = storage::safeAssetPath(file);
-  if (!path) return std::nullopt;
-  return storage::readFile(*path);
-}
+std::optional<std::string> Tools::readAsset(const std::string& file) { return storage::readAsset(file); }
 
 void Tools::loadResourceJson(const std::string& file, OnJsonLoaded callback) {
   std::string joined = storage::join(storage::streamingAssetsPath(), file);
@@ -73,8 +71,8 @@ void Tools::loadResourceAudio(const std::string& file, OnAudioLoaded callback, b
     co_await nextFrame();
     auto bytes = readAsset(f);
     if (!bytes) log::warn("loadResourceAudio: cannot read ", f);
-    std::shared_ptr<AudioClip> clip;
-    if (audioDecoder_) clip = audioDecoder_(bytes.value_or(""), f);
+    audio::AudioClipPtr clip = audioDecoder_ ? audioDecoder_(bytes.value_or(""), f)
+                                             : audio::AudioClip::decode(bytes.value_or(""), f);
     if (cb) cb(clip, lp);
   };
   track(scene().startRoutine(body(file, std::move(callback), loop), &node()));
@@ -88,8 +86,12 @@ void Tools::loadResourceTexture(const std::string& file, int width, int height, 
     auto bytes = readAsset(f);
     if (!bytes) {
       log::warn("loadResourceTexture: cannot read ", f);
-    } else if (!imageDecoder_ || !imageDecoder_(*bytes, *t)) {
-      log::warn("loadResourceTexture: ", f, " is not a picture");
+    } else if (imageDecoder_) {
+      if (!imageDecoder_(*bytes, *t)) log::warn("loadResourceTexture: ", f, " is not a picture");
+    } else {
+      auto data = reinterpret_cast<const uint8_t*>(bytes->data());
+      if (auto image = render::decodeImage({data, bytes->size()}, f))
+        t->setPixels(image->width, image->height, std::move(image->rgba));
     }
     if (cb) cb(t);
   };
@@ -97,11 +99,9 @@ void Tools::loadResourceTexture(const std::string& file, int width, int height, 
 }
 
 std::string Tools::getAssetStreamPath(const std::string& file) const {
-#ifdef __ANDROID__
-  return "jar:file://" + storage::packagePath() + "!/assets/" + file;
-#else
+  // Desktop builds keep the assets in a plain folder; an Android build's package source answers with the
+  // "jar:file://PACKAGE!/assets/" form instead.
   return "file://" + storage::join(storage::streamingAssetsPath(), file);
-#endif
 }
 
 void Tools::trackGAScreen(const std::string& screen) { analytics::screen(screen); }

@@ -67,16 +67,18 @@ TEST_F(ToolsTest, MissingOrEscapingJsonIsLoggedAndNeverCallsBack) {
 
 TEST_F(ToolsTest, AudioAndTextureLoadsCallBackOnALaterFrameEvenWhenMissing) {
   std::vector<std::pair<std::string, bool>> audio;
-  Tools::setAudioDecoder([](const std::string& bytes, const std::string&) -> std::shared_ptr<AudioClip> {
-    return bytes.empty() ? nullptr : std::shared_ptr<AudioClip>();
-  });
   int audioCalls = 0;
   bool loopSeen = false;
-  tools->loadResourceAudio("fx.mp3", [&](std::shared_ptr<AudioClip>, bool loop) {
+  std::vector<float> lengths;
+  tools->loadResourceAudio("fx.mp3", [&](audio::AudioClipPtr clip, bool loop) {
     ++audioCalls;
     loopSeen = loop;
+    lengths.push_back(clip ? clip->length() : -1);
   }, true);
-  tools->loadResourceAudio("missing.mp3", [&](std::shared_ptr<AudioClip>, bool) { ++audioCalls; }, false);
+  tools->loadResourceAudio("missing.mp3", [&](audio::AudioClipPtr clip, bool) {
+    ++audioCalls;
+    lengths.push_back(clip ? clip->length() : -1);
+  }, false);
   std::vector<std::pair<int, int>> sizes;
   tools->loadResourceTexture("pic.png", 4, 4, [&](std::shared_ptr<Texture> t) { sizes.push_back({t->width(), t->height()}); });
   tools->loadResourceTexture("missing.png", 4, 4, [&](std::shared_ptr<Texture> t) { sizes.push_back({t->width(), t->height()}); });
@@ -85,6 +87,7 @@ TEST_F(ToolsTest, AudioAndTextureLoadsCallBackOnALaterFrameEvenWhenMissing) {
   frames(1);
   EXPECT_EQ(audioCalls, 2);
   EXPECT_TRUE(loopSeen);
+  EXPECT_EQ(lengths, (std::vector<float>{0, 0}));  // not MP3 data, and no file: clips of length 0
   EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{32, 16}, {4, 4}}));
 }
 
@@ -113,7 +116,7 @@ TEST_F(ToolsTest, KillDelayOfAFiredDelayDoesNothing) {
 TEST_F(ToolsTest, SceneChangeEndsDelaysAndLoadsWithoutCallbacks) {
   int calls = 0;
   tools->delay(0.05f, [&] { ++calls; });
-  tools->loadResourceAudio("fx.mp3", [&](std::shared_ptr<AudioClip>, bool) { ++calls; }, false);
+  tools->loadResourceAudio("fx.mp3", [&](audio::AudioClipPtr, bool) { ++calls; }, false);
   engine.loadScene(1);
   frames(10);
   EXPECT_EQ(calls, 0);
