@@ -112,5 +112,28 @@ TEST_F(GraphicTest, LabelLaysOutInItsRectangleAndAgainOnlyAfterAChange) {
   EXPECT_GT(t->preferredSize().x, 400);
 }
 
+TEST_F(GraphicTest, LinkUnderTheFingerIsFoundThroughTheLabelsPlacement) {
+  auto& engine = text::TextEngine::shared();
+  ASSERT_TRUE(engine.addFontFile("Quicksand", "/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf"));
+  Node* n = image("Slide", 200, 300, 1200, 200);
+  n->setLocalScale({0.5f, 0.5f, 1});
+  auto* t = n->addComponent<Text>();
+  t->font = "Quicksand";
+  t->fontSize = 60;
+  t->setText("<link=\"shop\">BOUTIQUE</link> et <link=\"pdf\">PDF</link>");
+  const auto& layout = *t->layout();
+  ASSERT_EQ(layout.links.size(), 2u);
+  auto screenOf = [&](int charIndex) {
+    const auto& c = layout.characters[size_t(charIndex)];
+    Vec3 local{c.origin + c.advance / 2, (c.ascender + c.descender) / 2, 0};
+    return canvas->getComponent<Canvas>()->worldToScreen(n->worldMatrix().transformPoint(local));
+  };
+  EXPECT_EQ(t->linkAtScreen(screenOf(layout.links[0].firstCharacterIndex + 2)), 0);
+  EXPECT_EQ(t->linkAtScreen(screenOf(layout.links[1].firstCharacterIndex)), 1);
+  // The word between the links, and a point far below the text.
+  EXPECT_EQ(t->linkAtScreen(screenOf(layout.links[0].length + 1)), -1);
+  EXPECT_EQ(t->linkAtScreen(px(200, -800)), -1);
+}
+
 }  // namespace
 }  // namespace sw::ui::testing
