@@ -35,7 +35,7 @@ SdlInputBackend::~SdlInputBackend() {
 
 bool SdlInputBackend::openAccelerometer() {
   if (sensor_) return true;
-  if (!(SDL_WasInit(SDL_INIT_SENSOR) & SDL_INIT_SENSOR)) return false;
+  if (!(SDL_WasInit(SDL_INIT_SENSOR) & SDL_INIT_SENSOR) && SDL_InitSubSystem(SDL_INIT_SENSOR) != 0) return false;
   for (int i = 0; i < SDL_NumSensors(); ++i) {
     if (SDL_SensorGetDeviceType(i) != SDL_SENSOR_ACCEL) continue;
     sensor_ = SDL_SensorOpen(i);
