@@ -55,7 +55,11 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::string& path, std::s
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
   std::unique_ptr<VideoDecoder> d(new VideoDecoder());
   State& s = *d->s_;
-  int rc = avformat_open_input(&s.format, path.c_str(), nullptr, nullptr);
+  // Videos are files of the application: no network or other protocols, whatever the path looks like.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  int rc = avformat_open_input(&s.format, path.c_str(), nullptr, &options);
+  av_dict_free(&options);
   if (rc < 0) {
     error = avError(rc);
     return nullptr;

@@ -145,5 +145,20 @@ TEST_F(VideoPlayerTest, MissingOrDamagedFileStaysBlackWithALogLine) {
   std::filesystem::remove_all(dir);
 }
 
+// A video is a file: locations through FFmpeg's other protocols (network, pieces of files) are refused.
+TEST_F(VideoPlayerTest, OnlyPlainFilesAreOpened) {
+  SW_REQUIRE_MEDIA_FIXTURES();
+  std::string file = sw::testing::mediaFixture("red_blue.mp4");
+  for (const std::string& location : {"subfile,,start,0,end,0,,:" + file, std::string("http://127.0.0.1:9/a.mp4")}) {
+    SCOPED_TRACE(location);
+    log::Capture logs;
+    player_->setFile(location);
+    EXPECT_FALSE(player_->isOpen());
+    EXPECT_TRUE(logs.contains("video: cannot open"));
+  }
+  player_->setFile(file);
+  EXPECT_TRUE(player_->isOpen());
+}
+
 }  // namespace
 }  // namespace sw::video
