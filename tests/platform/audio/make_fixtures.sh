@@ -46,3 +46,6 @@ done
 "${ff[@]}" -filter_complex \
   "color=c=red:s=54x30:r=10:d=1[r];color=c=blue:s=54x30:r=10:d=1[b];[r][b]concat=n=2:v=1:a=0[v]" \
   -map "[v]" -c:v libx264 -preset fast -pix_fmt yuv420p "$out/red_blue_54x30.mp4"
+# A raw H.264 stream: no container, so no length is known before the pictures run out.
+"${ff[@]}" -f lavfi -i "color=c=red:s=32x24:r=10:d=1" -c:v libx264 -preset fast -pix_fmt yuv420p -f h264 \
+  "$out/red_raw.h264"

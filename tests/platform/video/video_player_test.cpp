@@ -145,6 +145,25 @@ TEST_F(VideoPlayerTest, MissingOrDamagedFileStaysBlackWithALogLine) {
   std::filesystem::remove_all(dir);
 }
 
+// A stream without a known length ends, or loops, when its pictures run out.
+TEST_F(VideoPlayerTest, StreamWithoutALengthEndsWithItsPictures) {
+  SW_REQUIRE_MEDIA_FIXTURES();
+  for (bool looping : {false, true}) {
+    SCOPED_TRACE(looping);
+    player_->setFile(sw::testing::mediaFixture("red_raw.h264"));
+    ASSERT_TRUE(player_->isOpen());
+    EXPECT_EQ(player_->length(), 0.0);
+    player_->setLooping(looping);
+    player_->play();
+    run(1.5);
+    EXPECT_EQ(player_->isPlaying(), looping);
+    EXPECT_EQ(seen(), Seen::Red);
+    if (looping) {
+      EXPECT_LT(player_->time(), 1.0);
+    }
+  }
+}
+
 // A video is a file: locations through FFmpeg's other protocols (network, pieces of files) are refused.
 TEST_F(VideoPlayerTest, OnlyPlainFilesAreOpened) {
   SW_REQUIRE_MEDIA_FIXTURES();
