@@ -58,6 +58,8 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::string& path, std::s
   // Videos are files of the application: no network or other protocols, whatever the path looks like.
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
+  // Video containers and streams only: FFmpeg would also take text or a picture for a video.
+  av_dict_set(&options, "format_whitelist", "mov,mp4,matroska,webm,avi,mpeg,mpegts,ogg,h264,hevc,m4v", 0);
   int rc = avformat_open_input(&s.format, path.c_str(), nullptr, &options);
   av_dict_free(&options);
   if (rc < 0) {
