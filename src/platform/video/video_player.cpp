@@ -108,6 +108,7 @@ void VideoPlayer::onFrame(float dt) {
 }
 
 void VideoPlayer::present(double at) {
+  if (!decoder_) return;
   bool show = false;
   for (;;) {
     if (!ahead_) {
