@@ -20,6 +20,8 @@ class SdlInputBackend {
   // SDL's sensor subsystem must be initialised by the host.
   bool openAccelerometer();
   bool hasAccelerometer() const { return sensor_ != nullptr; }
+  // Reads the open accelerometer directly (for hosts whose window owns the event loop); false without one.
+  bool pollAccelerometer();
   // Translates one event; returns whether it was an input event.
   bool handle(const SDL_Event& event);
 
