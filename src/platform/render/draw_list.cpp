@@ -24,8 +24,8 @@ Quad Quad::rect(float left, float bottom, float right, float top, const Mat4& tr
   return q;
 }
 
-void DrawList::beginPass(const Mat4& viewProjection, std::optional<Color> clearColor, bool depthTest) {
-  passes_.push_back({viewProjection, clearColor, depthTest, uint32_t(batches_.size()), 0});
+void DrawList::beginPass(const Mat4& viewProjection, std::optional<Color> clearColor, bool overlay) {
+  passes_.push_back({viewProjection, clearColor, overlay, uint32_t(batches_.size()), 0});
 }
 
 void DrawList::ensurePass() {
@@ -51,7 +51,7 @@ void DrawList::addQuad(const Quad& q) {
   const float ly[4] = {0, 0, 1, 1};
   const uint8_t r = toByte(q.color.r), g = toByte(q.color.g), b = toByte(q.color.b), a = toByte(q.color.a);
   const float mode = modeOf(q);
-  const float fill = std::clamp(q.fillAmount, 0.0f, 1.0f);
+  const float fill = q.distanceField ? q.dilate : std::clamp(q.fillAmount, 0.0f, 1.0f);
   for (int i = 0; i < 4; ++i) {
     const Vec3 p = q.corners[i];
     vertices_.push_back({p.x, p.y, p.z, us[i], 1.0f - vs[i], {r, g, b, a}, lx[i], ly[i], fill, mode});

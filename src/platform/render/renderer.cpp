@@ -240,7 +240,12 @@ void Renderer::onPhase(FramePhase phase, float) {
   if (phase != FramePhase::Render || !ok()) return;
   Engine* engine = Engine::current();
   list_.clear();
-  if (engine && engine->activeScene() && collector_) collector_(*engine->activeScene(), list_, window_.width(), window_.height());
+  if (engine && engine->activeScene()) {
+    if (collector_)
+      collector_(*engine->activeScene(), list_, window_.width(), window_.height());
+    else
+      scene_.collect(*engine->activeScene(), list_, window_.width(), window_.height());
+  }
   render(list_);
 }
 
@@ -273,26 +278,32 @@ void Renderer::render(const DrawList& list, int width, int height) {
   glClearColor(bg.r, bg.g, bg.b, 1);
   glClear(GL_COLOR_BUFFER_BIT);
 
-  glUseProgram(g.uiProgram);
-  glActiveTexture(GL_TEXTURE0);
-  for (const auto& pass : list.passes()) {
-    ++stats_.passes;
-    if (pass.clearColor) {
-      const Color c = *pass.clearColor;
-      glClearColor(c.r, c.g, c.b, c.a);
-      glClear(GL_COLOR_BUFFER_BIT);
+  auto drawPasses = [&](bool overlay) {
+    glBindVertexArray(g.vao);
+    glEnable(GL_BLEND);
+    glUseProgram(g.uiProgram);
+    glActiveTexture(GL_TEXTURE0);
+    for (const auto& pass : list.passes()) {
+      if (pass.overlay != overlay) continue;
+      ++stats_.passes;
+      if (pass.clearColor) {
+        const Color c = *pass.clearColor;
+        glClearColor(c.r, c.g, c.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+      }
+      glUniformMatrix4fv(g.uiViewProjection, 1, GL_FALSE, pass.viewProjection.m);
+      for (uint32_t b = pass.firstBatch; b < pass.firstBatch + pass.batchCount; ++b) {
+        const auto& batch = list.batches()[b];
+        glBindTexture(GL_TEXTURE_2D, g.textureFor(batch.texture, stats_));
+        glDrawElements(GL_TRIANGLES, GLsizei(batch.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(uintptr_t(batch.firstIndex) * sizeof(uint32_t)));
+        ++stats_.drawCalls;
+        ++stats_.batches;
+        stats_.triangles += batch.indexCount / 3;
+      }
     }
-    glUniformMatrix4fv(g.uiViewProjection, 1, GL_FALSE, pass.viewProjection.m);
-    for (uint32_t b = pass.firstBatch; b < pass.firstBatch + pass.batchCount; ++b) {
-      const auto& batch = list.batches()[b];
-      glBindTexture(GL_TEXTURE_2D, g.textureFor(batch.texture, stats_));
-      glDrawElements(GL_TRIANGLES, GLsizei(batch.indexCount), GL_UNSIGNED_INT,
-                     reinterpret_cast<void*>(uintptr_t(batch.firstIndex) * sizeof(uint32_t)));
-      ++stats_.drawCalls;
-      ++stats_.batches;
-      stats_.triangles += batch.indexCount / 3;
-    }
-  }
+  };
+  drawPasses(false);
 
   g.finished = &g.scene;
   if (list.distortion > 0 && g.post.ensure(width, height)) {
@@ -309,6 +320,8 @@ void Renderer::render(const DrawList& list, int width, int height) {
     ++stats_.drawCalls;
     g.finished = &g.post;
   }
+  glBindFramebuffer(GL_FRAMEBUFFER, g.finished->fbo);
+  drawPasses(true);
   glBindVertexArray(0);
 
   // Onto the window's own surface, scaled if the drawable has another size than the frame.

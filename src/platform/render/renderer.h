@@ -16,6 +16,7 @@
 #include "platform/engine/engine.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/image_codec.h"
+#include "platform/render/scene_collector.h"
 #include "platform/render/window.h"
 
 namespace sw::render {
@@ -62,6 +63,7 @@ class Renderer : public System {
   struct Gpu;
   Window& window_;
   std::unique_ptr<Gpu> gpu_;
+  SceneCollector scene_;
   Collector collector_;
   DrawList list_;
   FrameStats stats_;

@@ -15,6 +15,11 @@
 #include <string>
 #include <string_view>
 
+namespace sw::input {
+class InputSystem;
+class SdlInputBackend;
+}  // namespace sw::input
+
 namespace sw::render {
 
 // Receives what the user does in the window. Pointer coordinates are in drawable pixels, origin top-left,
@@ -63,6 +68,9 @@ class Window {
 
   // Delivers pending events; false once the window was asked to close.
   bool pollEvents(WindowEvents& events);
+  // The same into the input system (pointers in drawable pixels, keys, the screen size, the device
+  // accelerometer where there is one); `also`, when given, hears every event too (the host's own keys).
+  bool pollEvents(input::InputSystem& input, WindowEvents* also = nullptr);
   // Shows the frame the renderer drew.
   void present();
   // Seconds since the previous call (real time; the first call returns 0); for the windowed host only.
@@ -76,6 +84,7 @@ class Window {
 
  private:
   void updateSize();
+  bool poll(input::InputSystem* input, WindowEvents* events);
 
   void* window_ = nullptr;   // SDL_Window
   void* context_ = nullptr;  // SDL_GLContext
@@ -86,6 +95,8 @@ class Window {
   uint64_t lastTicks_ = 0;
   std::string error_;
   std::shared_ptr<char> contextAlive_;
+  std::unique_ptr<input::SdlInputBackend> inputBackend_;
+  input::InputSystem* inputFor_ = nullptr;
 };
 
 }  // namespace sw::render

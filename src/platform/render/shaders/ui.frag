@@ -13,10 +13,11 @@ void main() {
   vec4 texel = texture(uTexture, vUv);
   int mode = int(vFill.w + 0.5);
   if (mode == 16) {
-    // Signed-distance glyph: 0.5 is the outline; the ramp is one screen pixel wide at any scale.
+    // Signed-distance glyph: 0.5 - dilation is the outline; the ramp is one screen pixel wide at any scale.
     float d = texel.a;
+    float edge = 0.5 - vFill.z;
     float w = max(fwidth(d) * 0.7, 1e-4);
-    fragColor = vec4(vColor.rgb, vColor.a * smoothstep(0.5 - w, 0.5 + w, d));
+    fragColor = vec4(vColor.rgb, vColor.a * smoothstep(edge - w, edge + w, d));
     return;
   }
   if (mode >= 1 && mode <= 8) {

@@ -1,0 +1,265 @@
+#include "platform/render/scene_collector.h"
+
+#include <algorithm>
+
+#include "platform/engine/node.h"
+#include "platform/text/text_engine.h"
+#include "platform/ui/camera.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/mesh_renderer.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/sprite_renderer.h"
+#include "platform/ui/text.h"
+
+namespace sw::render {
+namespace {
+
+struct WorldItem {
+  const ui::SpriteRenderer* sprite = nullptr;
+  const ui::MeshRenderer* mesh = nullptr;
+  int sortingOrder = 0;
+  int layer = 0;
+};
+
+struct Found {
+  std::vector<ui::Camera*> cameras;
+  std::vector<WorldItem> world;
+  std::vector<ui::Canvas*> canvases;
+};
+
+// One walk over the active part of the scene, in drawing (hierarchy) order.
+void gather(const Node& node, bool underCanvas, Found& out) {
+  if (!node.activeSelf() || node.destroyed()) return;
+  for (const auto& c : node.components()) {
+    if (c->destroyed() || !c->enabled()) continue;
+    if (auto* cam = dynamic_cast<ui::Camera*>(c.get())) {
+      out.cameras.push_back(cam);
+    } else if (auto* s = dynamic_cast<ui::SpriteRenderer*>(c.get())) {
+      if (s->sprite) out.world.push_back({s, nullptr, s->sortingOrder, s->layer});
+    } else if (auto* m = dynamic_cast<ui::MeshRenderer*>(c.get())) {
+      if (m->mesh) out.world.push_back({nullptr, m, m->sortingOrder, m->layer});
+    } else if (auto* canvas = dynamic_cast<ui::Canvas*>(c.get()); canvas && !underCanvas) {
+      out.canvases.push_back(canvas);
+    }
+  }
+  const bool below = underCanvas || node.getComponent<ui::Canvas>() != nullptr;
+  for (size_t i = 0; i < node.childCount(); ++i) gather(*node.child(i), below, out);
+}
+
+// Texture coordinates (v = 0 at the bottom) of a sprite's rectangle, which is given from the top-left.
+void spriteUv(const ui::Sprite& s, Vec2& uvMin, Vec2& uvMax) {
+  const Texture* t = s.texture.get();
+  if (!t || t->width() <= 0 || t->height() <= 0 || s.width <= 0 || s.height <= 0) {
+    uvMin = {0, 0};
+    uvMax = {1, 1};
+    return;
+  }
+  const float w = float(t->width()), h = float(t->height());
+  uvMin = {s.x / w, 1 - (s.y + s.height) / h};
+  uvMax = {(s.x + s.width) / w, 1 - s.y / h};
+}
+
+void addSprite(const ui::SpriteRenderer& r, DrawList& list) {
+  const ui::Sprite& s = *r.sprite;
+  const Vec2 size = s.worldSize();
+  const float left = -s.pivot.x * size.x, bottom = -s.pivot.y * size.y;
+  Quad q = Quad::rect(left, bottom, left + size.x, bottom + size.y, r.node().worldMatrix());
+  spriteUv(s, q.uvMin, q.uvMax);
+  if (r.flipX) std::swap(q.uvMin.x, q.uvMax.x);
+  if (r.flipY) std::swap(q.uvMin.y, q.uvMax.y);
+  q.color = r.drawnColor();
+  q.texture = s.texture.get();
+  if (q.color.a > 0) list.addQuad(q);
+}
+
+void addMeshRenderer(const ui::MeshRenderer& r, DrawList& list) {
+  const ui::Mesh& m = *r.mesh;
+  const Color color = r.material ? r.material->color : Color::white();
+  const Texture* tex = r.material ? r.material->mainTexture.get() : nullptr;
+  if (color.a > 0) list.addMesh(m.vertices, m.uv, m.triangles, r.node().worldMatrix(), color, tex);
+}
+
+ui::Rect rectOfNode(const Node& node) {
+  if (auto* rt = node.getComponent<ui::RectTransform>()) return rt->rect();
+  return {-50, -50, 100, 100};
+}
+
+void addImage(const ui::Image& image, DrawList& list) {
+  const Color color = image.drawnColor();
+  if (color.a <= 0) return;
+  if (image.fillMethod == ui::FillMethod::Radial360 && image.fillAmount() <= 0) return;
+  const ui::Rect r = rectOfNode(image.node());
+  Quad q = Quad::rect(r.x, r.y, r.x + r.width, r.y + r.height, image.node().worldMatrix());
+  q.color = color;
+  if (image.sprite) {
+    q.texture = image.sprite->texture.get();
+    spriteUv(*image.sprite, q.uvMin, q.uvMax);
+  }
+  if (image.fillMethod == ui::FillMethod::Radial360) {
+    q.radialFill = true;
+    q.fillAmount = image.fillAmount();
+    q.fillOrigin = FillOrigin::Top;
+    q.fillClockwise = true;
+  }
+  list.addQuad(q);
+}
+
+text::TextStyle styleOf(const ui::Text& label) {
+  text::TextStyle style;
+  // "default" is the label's way of saying the engine's default font.
+  style.font = label.font == "default" ? std::string() : label.font;
+  style.size = label.fontSize;
+  style.color = label.drawnColor();
+  style.richText = label.richText;
+  const int a = int(label.alignment);
+  style.alignment = a % 3 == 0 ? text::HorizontalAlignment::Left
+                    : a % 3 == 1 ? text::HorizontalAlignment::Center
+                                 : text::HorizontalAlignment::Right;
+  style.verticalAlignment = a / 3 == 0 ? text::VerticalAlignment::Top
+                            : a / 3 == 1 ? text::VerticalAlignment::Middle
+                                         : text::VerticalAlignment::Bottom;
+  return style;
+}
+
+}  // namespace
+
+struct SceneCollector::CachedText {
+  std::weak_ptr<void> life;
+  uint64_t version = 0;
+  uint64_t generation = 0;
+  text::TextStyle style;
+  text::TextRect rect;
+  std::shared_ptr<const text::TextLayout> layout;
+  uint64_t seen = 0;
+};
+
+SceneCollector::SceneCollector() = default;
+SceneCollector::~SceneCollector() = default;
+
+void SceneCollector::addText(const ui::Text& label, DrawList& list) {
+  if (label.text().empty() || label.drawnColor().a <= 0) return;
+  text::TextEngine& engine = text::TextEngine::shared();
+  const ui::Rect r = rectOfNode(label.node());
+  const text::TextRect rect{r.x, r.y, r.width, r.height};
+  const text::TextStyle style = styleOf(label);
+  auto& slot = texts_[&label];
+  if (!slot) slot = std::make_unique<CachedText>();
+  CachedText& c = *slot;
+  // A label freed and another made at the same address must not inherit the old layout.
+  const bool sameLabel = !c.life.expired() && !c.life.owner_before(label.lifetime()) &&
+                         !label.lifetime().owner_before(c.life);
+  if (!c.layout || !sameLabel || c.version != label.version() || c.generation != engine.generation() ||
+      !(c.style == style) || !(c.rect == rect)) {
+    c.life = label.lifetime();
+    c.version = label.version();
+    c.style = style;
+    c.rect = rect;
+    c.layout = engine.layout(label.text(), style, rect);
+    // Laying out may add glyphs to an atlas, which moves the generation on.
+    c.generation = engine.generation();
+  }
+  c.seen = frame_;
+  if (!c.layout) return;
+  const Mat4 world = label.node().worldMatrix();
+  for (const auto& g : c.layout->quads) {
+    if (g.atlas < 0 || size_t(g.atlas) >= c.layout->atlases.size()) continue;
+    const Texture* atlas = c.layout->atlases[size_t(g.atlas)].get();
+    if (!atlas || atlas->width() <= 0 || atlas->height() <= 0) continue;
+    Quad q;
+    q.corners[0] = world.transformPoint({g.bottomLeft.x, g.bottomLeft.y, 0});
+    q.corners[1] = world.transformPoint({g.bottomRight.x, g.bottomRight.y, 0});
+    q.corners[2] = world.transformPoint({g.topRight.x, g.topRight.y, 0});
+    q.corners[3] = world.transformPoint({g.topLeft.x, g.topLeft.y, 0});
+    const float w = float(atlas->width()), h = float(atlas->height());
+    q.uvMin = {g.texelMin.x / w, 1 - g.texelMax.y / h};
+    q.uvMax = {g.texelMax.x / w, 1 - g.texelMin.y / h};
+    q.color = g.color;
+    q.texture = atlas;
+    q.distanceField = true;
+    q.dilate = g.dilate;
+    list.addQuad(q);
+  }
+}
+
+namespace {
+
+// Images and labels of a canvas, in hierarchy order; a disabled canvas hides everything below it.
+template <class TextFn>
+void addCanvasContent(const Node& node, DrawList& list, TextFn&& addLabel) {
+  if (!node.activeSelf() || node.destroyed()) return;
+  if (auto* canvas = node.getComponent<ui::Canvas>(); canvas && !canvas->enabled()) return;
+  for (const auto& c : node.components()) {
+    if (c->destroyed() || !c->enabled()) continue;
+    if (auto* image = dynamic_cast<const ui::Image*>(c.get()))
+      addImage(*image, list);
+    else if (auto* label = dynamic_cast<const ui::Text*>(c.get()))
+      addLabel(*label);
+  }
+  for (size_t i = 0; i < node.childCount(); ++i) addCanvasContent(*node.child(i), list, addLabel);
+}
+
+}  // namespace
+
+void SceneCollector::collect(Scene& scene, DrawList& list, int width, int height) {
+  ++frame_;
+  Found found;
+  const Node& root = scene.root();
+  for (size_t i = 0; i < root.childCount(); ++i) gather(*root.child(i), false, found);
+
+  std::stable_sort(found.cameras.begin(), found.cameras.end(),
+                   [](const ui::Camera* a, const ui::Camera* b) { return a->depth < b->depth; });
+  std::stable_sort(found.world.begin(), found.world.end(),
+                   [](const WorldItem& a, const WorldItem& b) { return a.sortingOrder < b.sortingOrder; });
+  std::stable_sort(found.canvases.begin(), found.canvases.end(),
+                   [](const ui::Canvas* a, const ui::Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+
+  auto drawnBy = [&](const ui::Canvas* canvas) -> const ui::Camera* {
+    const ui::Camera* cam = canvas->camera.get();
+    return cam && std::find(found.cameras.begin(), found.cameras.end(), cam) != found.cameras.end() ? cam : nullptr;
+  };
+
+  // The lens: the camera that carries the canvases, else the last camera drawn that has the effect.
+  const ui::Camera* lens = nullptr;
+  for (const ui::Canvas* canvas : found.canvases)
+    if (const ui::Camera* cam = drawnBy(canvas); cam && cam->distortionEnabled) {
+      lens = cam;
+      break;
+    }
+  if (!lens)
+    for (auto it = found.cameras.rbegin(); it != found.cameras.rend(); ++it)
+      if ((*it)->distortionEnabled) {
+        lens = *it;
+        break;
+      }
+  list.distortion = lens ? lens->distortion() : 0;
+
+  const float aspect = height > 0 ? float(width) / float(height) : 1;
+  const Mat4 canvasProj = canvasProjection(width, height);
+  auto addLabel = [&](const ui::Text& label) { addText(label, list); };
+  auto addCanvas = [&](const ui::Canvas& canvas, bool overlay) {
+    list.beginPass(canvasProj * canvas.node().worldMatrix().inverse(), std::nullopt, overlay);
+    addCanvasContent(canvas.node(), list, addLabel);
+  };
+
+  for (const ui::Camera* cam : found.cameras) {
+    list.beginPass(cam->projectionMatrix(aspect) * cam->viewMatrix(),
+                   cam->clear ? std::optional<Color>(cam->clearColor) : std::nullopt);
+    for (const WorldItem& item : found.world) {
+      if (!cam->drawsLayer(item.layer)) continue;
+      if (item.sprite)
+        addSprite(*item.sprite, list);
+      else
+        addMeshRenderer(*item.mesh, list);
+    }
+    for (const ui::Canvas* canvas : found.canvases)
+      if (drawnBy(canvas) == cam) addCanvas(*canvas, false);
+  }
+  for (const ui::Canvas* canvas : found.canvases)
+    if (!drawnBy(canvas)) addCanvas(*canvas, true);
+
+  // Layouts of labels that were not drawn this frame (destroyed, hidden) are let go.
+  std::erase_if(texts_, [&](const auto& entry) { return entry.second->seen != frame_; });
+}
+
+}  // namespace sw::render

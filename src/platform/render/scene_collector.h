@@ -1,0 +1,39 @@
+// Turns a scene's UI model into a frame's draw list: cameras by depth with their world-space sprites and
+// meshes, then the canvases they carry, then the canvases no camera carries (on top, outside the lens).
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/engine/scene.h"
+#include "platform/render/draw_list.h"
+
+namespace sw::text {
+struct TextLayout;
+}
+namespace sw::ui {
+class Text;
+}
+
+namespace sw::render {
+
+class SceneCollector {
+ public:
+  SceneCollector();
+  ~SceneCollector();
+  SceneCollector(const SceneCollector&) = delete;
+  SceneCollector& operator=(const SceneCollector&) = delete;
+
+  // Appends the scene as seen on a screen of that many pixels.
+  void collect(Scene& scene, DrawList& list, int width, int height);
+  // Layouts kept between frames (one per live text label).
+  size_t cachedTextLayouts() const { return texts_.size(); }
+
+ private:
+  struct CachedText;
+  void addText(const ui::Text& label, DrawList& list);
+  std::unordered_map<const ui::Text*, std::unique_ptr<CachedText>> texts_;
+  uint64_t frame_ = 0;
+};
+
+}  // namespace sw::render
