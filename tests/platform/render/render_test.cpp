@@ -3,6 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/engine.h"
+#include "platform/input/input_system.h"
+#include "platform/text/text_engine.h"
+#include "platform/ui/camera.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/sprite_renderer.h"
+#include "platform/ui/text.h"
 #include "render_fixture.h"
 
 namespace sw::render {
@@ -246,6 +254,69 @@ TEST(Render, DrawsTheActiveSceneAtTheRenderPhaseAndTakesScreenshots) {
   ASSERT_TRUE(shot);
   EXPECT_EQ(shot->width, frame.width);
   EXPECT_EQ(shot->rgba, frame.rgba);
+}
+
+// A page as the scenes build it: a camera with world sprites, a canvas it carries (button, label, a
+// half-filled loader) at the resting lens, and an overlay canvas the lens leaves alone.
+TEST(Render, UiModelPageThroughTheMainCamera) {
+  SW_REQUIRE_GL();
+  ASSERT_TRUE(text::TextEngine::shared().addFontFile("Quicksand", "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf"));
+  Engine engine;
+  input::InputSystem::of(engine).setScreenSize(kW, kH);
+  auto disk = diskTexture(128);
+  auto diskSprite = ui::Sprite::fromTexture(disk, 64);
+  engine.registerScene(0, "page", [&](Scene& s) {
+    Node* camNode = s.createNode("Main Camera");
+    camNode->setLocalPosition({0, 0, -10});
+    auto* cam = camNode->addComponent<ui::Camera>();
+    cam->orthographic = true;
+    cam->clearColor = rgb(250, 240, 225);
+    Node* blob = s.createNode("blob");
+    blob->setLocalPosition({-1.5f, 3, 0});
+    auto* sr = blob->addComponent<ui::SpriteRenderer>();
+    sr->sprite = diskSprite;
+    sr->color = rgb(120, 200, 160);
+    Node* canvasNode = s.createNode("Canvas");
+    canvasNode->addComponent<ui::Canvas>()->camera = cam;
+    canvasNode->addComponent<ui::RectTransform>();
+    auto add = [&](Node* parent, const char* name, float x, float y, float w, float h) {
+      Node* n = s.createNode(name, parent);
+      auto* rt = n->addComponent<ui::RectTransform>();
+      rt->setSizeDelta({w, h});
+      rt->setAnchoredPosition({x, y});
+      return n;
+    };
+    auto* button = add(canvasNode, "button", 0, -300, 700, 700)->addComponent<ui::Image>();
+    button->sprite = diskSprite;
+    button->color = rgb(242, 156, 56);
+    auto* label = add(&button->node(), "label", 0, 0, 700, 300)->addComponent<ui::Text>();
+    label->font = "Quicksand";
+    label->fontSize = 220;
+    label->alignment = ui::TextAlignment::Center;
+    label->color = rgb(51, 51, 51);
+    label->setText("Lire");
+    auto* loader = add(canvasNode, "loader", 0, 700, 500, 500)->addComponent<ui::Image>();
+    loader->sprite = diskSprite;
+    loader->color = rgb(40, 120, 200);
+    loader->fillMethod = ui::FillMethod::Radial360;
+    loader->setFillAmount(0.5f);
+    Node* overlay = s.createNode("Overlay");
+    overlay->addComponent<ui::Canvas>()->sortingOrder = 10;
+    overlay->addComponent<ui::RectTransform>();
+    add(overlay, "bar", 0, -1250, 1536, 100)->addComponent<ui::Image>()->color = rgb(51, 51, 51);
+  });
+  engine.loadScene(0);
+  auto* renderer = engine.addSystem(std::make_unique<Renderer>(*gl().window));
+  engine.frame(1.0 / 60);
+  const Image frame = renderer->readFrame();
+  ASSERT_EQ(frame.width, kW);
+  ASSERT_EQ(frame.height, kH);
+  // Camera, canvas and overlay passes; the blob, disks around the label's glyphs, the bar, the lens.
+  EXPECT_EQ(renderer->lastFrame().passes, 3);
+  EXPECT_EQ(renderer->lastFrame().drawCalls, 6);
+  EXPECT_TRUE(near(frame, kW / 2, pxY(-1250), 51, 51, 51));
+  EXPECT_TRUE(near(frame, pxX(-200), pxY(-300), 242, 156, 56, 12));
+  EXPECT_TRUE(matchesReference(frame, "ui_page"));
 }
 
 }  // namespace
