@@ -7,6 +7,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/node.h"
 #include "platform/engine/scene.h"
+#include "platform/render/image_codec.h"
 #include "platform/storage/storage.h"
 
 namespace sw::app {
@@ -73,8 +74,8 @@ void Tools::loadResourceAudio(const std::string& file, OnAudioLoaded callback, b
     co_await nextFrame();
     auto bytes = readAsset(f);
     if (!bytes) log::warn("loadResourceAudio: cannot read ", f);
-    std::shared_ptr<AudioClip> clip;
-    if (audioDecoder_) clip = audioDecoder_(bytes.value_or(""), f);
+    audio::AudioClipPtr clip = audioDecoder_ ? audioDecoder_(bytes.value_or(""), f)
+                                             : audio::AudioClip::decode(bytes.value_or(""), f);
     if (cb) cb(clip, lp);
   };
   track(scene().startRoutine(body(file, std::move(callback), loop), &node()));
@@ -88,8 +89,12 @@ void Tools::loadResourceTexture(const std::string& file, int width, int height, 
     auto bytes = readAsset(f);
     if (!bytes) {
       log::warn("loadResourceTexture: cannot read ", f);
-    } else if (!imageDecoder_ || !imageDecoder_(*bytes, *t)) {
-      log::warn("loadResourceTexture: ", f, " is not a picture");
+    } else if (imageDecoder_) {
+      if (!imageDecoder_(*bytes, *t)) log::warn("loadResourceTexture: ", f, " is not a picture");
+    } else {
+      auto data = reinterpret_cast<const uint8_t*>(bytes->data());
+      if (auto image = render::decodeImage({data, bytes->size()}, f))
+        t->setPixels(image->width, image->height, std::move(image->rgba));
     }
     if (cb) cb(t);
   };

@@ -10,11 +10,8 @@
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 #include "platform/engine/routine.h"
+#include "platform/audio/audio_clip.h"
 #include "platform/engine/texture.h"
-
-namespace sw {
-class AudioClip;
-}
 
 namespace sw::app {
 
@@ -23,10 +20,10 @@ class Tools : public Behaviour<Tools> {
   SW_COMPONENT(Tools)
 
   using OnJsonLoaded = std::function<void(const std::string& json)>;
-  using OnAudioLoaded = std::function<void(std::shared_ptr<AudioClip> clip, bool loop)>;
+  using OnAudioLoaded = std::function<void(audio::AudioClipPtr clip, bool loop)>;
   using OnTextureLoaded = std::function<void(std::shared_ptr<Texture> tex)>;
   // Turns the bytes of an MP3 file into a clip (a clip of length 0 when they are not audio).
-  using AudioDecoder = std::function<std::shared_ptr<AudioClip>(const std::string& bytes, const std::string& name)>;
+  using AudioDecoder = std::function<audio::AudioClipPtr(const std::string& bytes, const std::string& name)>;
   // Loads PNG or JPEG bytes into the texture (which takes the picture's size); false when they are not a picture.
   using ImageDecoder = std::function<bool(const std::string& bytes, Texture& into)>;
 
@@ -53,7 +50,7 @@ class Tools : public Behaviour<Tools> {
   static Vec3 angle2pos(Vec3 centerPoint, float rayon, float angle);
   static float pos2angle(Vec3 centerPoint, Vec3 position);
 
-  // Decoders the platform provides; set once by the host.
+  // Decoders: MP3 and PNG/JPEG by default; tests may put others in (none restores the default).
   static void setAudioDecoder(AudioDecoder decoder) { audioDecoder_ = std::move(decoder); }
   static void setImageDecoder(ImageDecoder decoder) { imageDecoder_ = std::move(decoder); }
 

@@ -1,0 +1,144 @@
+#include "platform/video/video_decoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+#include <mutex>
+
+namespace sw::video {
+
+struct VideoDecoder::State {
+  AVFormatContext* format = nullptr;
+  AVCodecContext* codec = nullptr;
+  AVFrame* frame = nullptr;
+  AVPacket* packet = nullptr;
+  SwsContext* scaler = nullptr;
+  int stream = -1;
+  double timeBase = 0;
+  int64_t startPts = 0;
+  bool inputDone = false;
+  ~State() {
+    sws_freeContext(scaler);
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    avcodec_free_context(&codec);
+    avformat_close_input(&format);
+  }
+};
+
+namespace {
+std::string avError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+}  // namespace
+
+VideoDecoder::VideoDecoder() : s_(std::make_unique<State>()) {}
+VideoDecoder::~VideoDecoder() = default;
+
+std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::string& path, std::string& error) {
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
+  std::unique_ptr<VideoDecoder> d(new VideoDecoder());
+  State& s = *d->s_;
+  int rc = avformat_open_input(&s.format, path.c_str(), nullptr, nullptr);
+  if (rc < 0) {
+    error = avError(rc);
+    return nullptr;
+  }
+  if ((rc = avformat_find_stream_info(s.format, nullptr)) < 0) {
+    error = avError(rc);
+    return nullptr;
+  }
+  const AVCodec* codec = nullptr;
+  s.stream = av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+  if (s.stream < 0 || !codec) {
+    error = "no video stream";
+    return nullptr;
+  }
+  AVStream* st = s.format->streams[s.stream];
+  s.codec = avcodec_alloc_context3(codec);
+  if (!s.codec || avcodec_parameters_to_context(s.codec, st->codecpar) < 0) {
+    error = "cannot set up the decoder";
+    return nullptr;
+  }
+  // One thread: frames come out as soon as their packet is in, the same way on every run.
+  s.codec->thread_count = 1;
+  if ((rc = avcodec_open2(s.codec, codec, nullptr)) < 0) {
+    error = avError(rc);
+    return nullptr;
+  }
+  if (s.codec->width <= 0 || s.codec->height <= 0) {
+    error = "the video has no picture size";
+    return nullptr;
+  }
+  s.frame = av_frame_alloc();
+  s.packet = av_packet_alloc();
+  s.timeBase = av_q2d(st->time_base);
+  s.startPts = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
+  d->width_ = s.codec->width;
+  d->height_ = s.codec->height;
+  AVRational rate = av_guess_frame_rate(s.format, st, nullptr);
+  d->frameRate_ = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 25.0;
+  if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+    d->duration_ = double(st->duration) * s.timeBase;
+  else if (s.format->duration > 0)
+    d->duration_ = double(s.format->duration) / AV_TIME_BASE;
+  return d;
+}
+
+bool VideoDecoder::decodeNext() {
+  State& s = *s_;
+  for (;;) {
+    int rc = avcodec_receive_frame(s.codec, s.frame);
+    if (rc == 0) {
+      int64_t pts = s.frame->best_effort_timestamp;
+      frameTime_ = pts == AV_NOPTS_VALUE ? frameTime_ + 1.0 / frameRate_ : double(pts - s.startPts) * s.timeBase;
+      return true;
+    }
+    if (rc == AVERROR_EOF) return false;
+    if (rc != AVERROR(EAGAIN)) return false;
+    if (s.inputDone) return false;
+    // Feed the next packet of our stream; at the end, drain the decoder.
+    for (;;) {
+      rc = av_read_frame(s.format, s.packet);
+      if (rc < 0) {
+        s.inputDone = true;
+        avcodec_send_packet(s.codec, nullptr);
+        break;
+      }
+      bool ours = s.packet->stream_index == s.stream;
+      if (ours) rc = avcodec_send_packet(s.codec, s.packet);
+      av_packet_unref(s.packet);
+      // A damaged packet is skipped; the decoder picks up at the next good one.
+      if (ours) break;
+    }
+  }
+}
+
+void VideoDecoder::frameRgba(std::vector<uint8_t>& out) {
+  State& s = *s_;
+  out.resize(size_t(width_) * size_t(height_) * 4);
+  s.scaler = sws_getCachedContext(s.scaler, s.frame->width, s.frame->height, AVPixelFormat(s.frame->format), width_,
+                                  height_, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!s.scaler) return;
+  uint8_t* dst[4] = {out.data(), nullptr, nullptr, nullptr};
+  int dstStride[4] = {width_ * 4, 0, 0, 0};
+  sws_scale(s.scaler, s.frame->data, s.frame->linesize, 0, s.frame->height, dst, dstStride);
+}
+
+bool VideoDecoder::rewind() {
+  State& s = *s_;
+  int rc = av_seek_frame(s.format, s.stream, s.startPts, AVSEEK_FLAG_BACKWARD);
+  avcodec_flush_buffers(s.codec);
+  s.inputDone = false;
+  frameTime_ = 0;
+  return rc >= 0;
+}
+
+}  // namespace sw::video
