@@ -85,12 +85,12 @@ ui::Rect rectOfNode(const Node& node) {
   return {-50, -50, 100, 100};
 }
 
-void addImage(const ui::Image& image, DrawList& list) {
+bool imageQuad(const ui::Image& image, Quad& q) {
   const Color color = image.drawnColor();
-  if (color.a <= 0) return;
-  if (image.fillMethod == ui::FillMethod::Radial360 && image.fillAmount() <= 0) return;
+  if (color.a <= 0) return false;
+  if (image.fillMethod == ui::FillMethod::Radial360 && image.fillAmount() <= 0) return false;
   const ui::Rect r = rectOfNode(image.node());
-  Quad q = Quad::rect(r.x, r.y, r.x + r.width, r.y + r.height, image.node().worldMatrix());
+  q = Quad::rect(r.x, r.y, r.x + r.width, r.y + r.height, image.node().worldMatrix());
   q.color = color;
   if (image.sprite) {
     q.texture = image.sprite->texture.get();
@@ -102,7 +102,7 @@ void addImage(const ui::Image& image, DrawList& list) {
     q.fillOrigin = FillOrigin::Top;
     q.fillClockwise = true;
   }
-  list.addQuad(q);
+  return true;
 }
 
 text::TextStyle styleOf(const ui::Text& label) {
@@ -137,7 +137,7 @@ struct SceneCollector::CachedText {
 SceneCollector::SceneCollector() = default;
 SceneCollector::~SceneCollector() = default;
 
-void SceneCollector::addText(const ui::Text& label, DrawList& list) {
+void SceneCollector::addText(const ui::Text& label) {
   if (label.text().empty() || label.drawnColor().a <= 0) return;
   text::TextEngine& engine = text::TextEngine::shared();
   const ui::Rect r = rectOfNode(label.node());
@@ -162,6 +162,8 @@ void SceneCollector::addText(const ui::Text& label, DrawList& list) {
   c.seen = frame_;
   if (!c.layout) return;
   const Mat4 world = label.node().worldMatrix();
+  const Texture* current = nullptr;
+  size_t first = quads_.size();
   for (const auto& g : c.layout->quads) {
     if (g.atlas < 0 || size_t(g.atlas) >= c.layout->atlases.size()) continue;
     const Texture* atlas = c.layout->atlases[size_t(g.atlas)].get();
@@ -178,28 +180,80 @@ void SceneCollector::addText(const ui::Text& label, DrawList& list) {
     q.texture = atlas;
     q.distanceField = true;
     q.dilate = g.dilate;
-    list.addQuad(q);
+    // A label whose glyphs span several atlases becomes one element per atlas run.
+    if (atlas != current && quads_.size() > first) {
+      addElement(current, first);
+      first = quads_.size();
+    }
+    current = atlas;
+    quads_.push_back(q);
   }
+  if (quads_.size() > first) addElement(current, first);
 }
 
-namespace {
+void SceneCollector::addElement(const Texture* texture, size_t firstQuad) {
+  Element e{texture, uint32_t(firstQuad), uint32_t(quads_.size() - firstQuad), 1e30f, 1e30f, -1e30f, -1e30f, 0};
+  for (size_t i = firstQuad; i < quads_.size(); ++i)
+    for (const Vec3& p : quads_[i].corners) {
+      e.minX = std::min(e.minX, p.x);
+      e.minY = std::min(e.minY, p.y);
+      e.maxX = std::max(e.maxX, p.x);
+      e.maxY = std::max(e.maxY, p.y);
+    }
+  elements_.push_back(e);
+}
 
-// Images and labels of a canvas, in hierarchy order; a disabled canvas hides everything below it.
-template <class TextFn>
-void addCanvasContent(const Node& node, DrawList& list, TextFn&& addLabel) {
+void SceneCollector::addCanvasContent(const Node& node) {
   if (!node.activeSelf() || node.destroyed()) return;
   if (auto* canvas = node.getComponent<ui::Canvas>(); canvas && !canvas->enabled()) return;
   for (const auto& c : node.components()) {
     if (c->destroyed() || !c->enabled()) continue;
-    if (auto* image = dynamic_cast<const ui::Image*>(c.get()))
-      addImage(*image, list);
-    else if (auto* label = dynamic_cast<const ui::Text*>(c.get()))
-      addLabel(*label);
+    if (auto* image = dynamic_cast<const ui::Image*>(c.get())) {
+      Quad q;
+      if (!imageQuad(*image, q)) continue;
+      quads_.push_back(q);
+      addElement(q.texture, quads_.size() - 1);
+    } else if (auto* label = dynamic_cast<const ui::Text*>(c.get())) {
+      addText(*label);
+    }
   }
-  for (size_t i = 0; i < node.childCount(); ++i) addCanvasContent(*node.child(i), list, addLabel);
+  for (size_t i = 0; i < node.childCount(); ++i) addCanvasContent(*node.child(i));
 }
 
-}  // namespace
+// Hierarchy order is the drawing order, but an element may join an earlier batch of its texture when
+// nothing of another texture drawn in between overlaps it: its depth is one more than the deepest
+// earlier overlapping element of another texture (equal to it for the same texture). Drawing by depth,
+// then by texture, keeps every overlap in order and draws each texture's run of a depth at once.
+void SceneCollector::emitCanvas(DrawList& list) {
+  const size_t n = elements_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Element& e = elements_[i];
+    int depth = 0;
+    for (size_t j = 0; j < i; ++j) {
+      const Element& o = elements_[j];
+      if (o.depth + 1 <= depth) continue;
+      if (o.maxX <= e.minX || o.minX >= e.maxX || o.maxY <= e.minY || o.minY >= e.maxY) continue;
+      depth = std::max(depth, o.depth + (o.texture == e.texture ? 0 : 1));
+    }
+    e.depth = depth;
+  }
+  // Textures are ranked by their first appearance, so the result does not depend on addresses.
+  std::unordered_map<const Texture*, uint32_t> rank;
+  for (const Element& e : elements_) rank.emplace(e.texture, uint32_t(rank.size()));
+  order_.resize(n);
+  for (size_t i = 0; i < n; ++i) order_[i] = uint32_t(i);
+  std::stable_sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+    const Element &x = elements_[a], &y = elements_[b];
+    if (x.depth != y.depth) return x.depth < y.depth;
+    return rank[x.texture] < rank[y.texture];
+  });
+  for (uint32_t i : order_) {
+    const Element& e = elements_[i];
+    for (uint32_t q = e.firstQuad; q < e.firstQuad + e.quadCount; ++q) list.addQuad(quads_[q]);
+  }
+  quads_.clear();
+  elements_.clear();
+}
 
 void SceneCollector::collect(Scene& scene, DrawList& list, int width, int height) {
   ++frame_;
@@ -236,10 +290,10 @@ void SceneCollector::collect(Scene& scene, DrawList& list, int width, int height
 
   const float aspect = height > 0 ? float(width) / float(height) : 1;
   const Mat4 canvasProj = canvasProjection(width, height);
-  auto addLabel = [&](const ui::Text& label) { addText(label, list); };
   auto addCanvas = [&](const ui::Canvas& canvas, bool overlay) {
     list.beginPass(canvasProj * canvas.node().worldMatrix().inverse(), std::nullopt, overlay);
-    addCanvasContent(canvas.node(), list, addLabel);
+    addCanvasContent(canvas.node());
+    emitCanvas(list);
   };
 
   for (const ui::Camera* cam : found.cameras) {

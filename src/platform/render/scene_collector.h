@@ -31,7 +31,21 @@ class SceneCollector {
 
  private:
   struct CachedText;
-  void addText(const ui::Text& label, DrawList& list);
+  // One image or label of a canvas: its quads in quads_, the texture they share, their bounds on the canvas.
+  struct Element {
+    const Texture* texture;
+    uint32_t firstQuad, quadCount;
+    float minX, minY, maxX, maxY;
+    int depth;
+  };
+  void addCanvasContent(const Node& node);
+  void addElement(const Texture* texture, size_t firstQuad);
+  void addText(const ui::Text& label);
+  void emitCanvas(DrawList& list);
+
+  std::vector<Quad> quads_;
+  std::vector<Element> elements_;
+  std::vector<uint32_t> order_;
   std::unordered_map<const ui::Text*, std::unique_ptr<CachedText>> texts_;
   uint64_t frame_ = 0;
 };

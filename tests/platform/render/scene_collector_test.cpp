@@ -85,6 +85,31 @@ TEST_F(CollectorTest, CanvasContentIsDrawnInHierarchyOrderWithoutHiddenElements)
   EXPECT_EQ(list.distortion, 0);  // no camera, no lens
 }
 
+TEST_F(CollectorTest, ElementsJoinAnEarlierBatchOnlyWhenNothingBetweenOverlapsThem) {
+  auto t1 = std::make_shared<Texture>(1, 1), t2 = std::make_shared<Texture>(1, 1);
+  struct Case {
+    const char* name;
+    float thirdX;  // where the third element (texture 1) sits; the second (texture 2) covers x -550..-450
+    std::vector<int> order;
+    size_t batches;
+  } cases[] = {
+      {"apart from the second: joins the first", 500, {1, 3, 2}, 2},
+      {"on the second: stays above it", -450, {1, 2, 3}, 3},
+      {"touching edges do not overlap", -400, {1, 3, 2}, 2},
+  };
+  for (const auto& c : cases) {
+    for (size_t i = 0; i < scene->root().childCount(); ++i) scene->root().child(i)->destroy();
+    engine.frame(0);
+    Node* canvasNode = canvas("Canvas");
+    image(canvasNode, "first", 1, -500, 0)->sprite = ui::Sprite::fromTexture(t1);
+    image(canvasNode, "second", 2, -500, 0)->sprite = ui::Sprite::fromTexture(t2);
+    image(canvasNode, "third", 3, c.thirdX, 0)->sprite = ui::Sprite::fromTexture(t1);
+    collect();
+    EXPECT_EQ(reds(), c.order) << c.name;
+    EXPECT_EQ(list.batches().size(), c.batches) << c.name;
+  }
+}
+
 TEST_F(CollectorTest, CanvasesCarriedByACameraGoThroughTheLensOthersOnTop) {
   ui::Camera* main = camera("Main Camera", 0);
   main->setDistortion(0.96f);
