@@ -1,6 +1,7 @@
 #include "platform/render/scene_collector.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/engine/node.h"
 #include "platform/text/text_engine.h"
@@ -13,8 +14,7 @@
 #include "platform/ui/text.h"
 
 namespace sw::render {
-namespace {
-
+// A world-space renderer found in the scene, with what it is sorted and culled by.
 struct WorldItem {
   const ui::SpriteRenderer* sprite = nullptr;
   const ui::MeshRenderer* mesh = nullptr;
@@ -28,24 +28,55 @@ struct Found {
   std::vector<ui::Canvas*> canvases;
 };
 
+SceneCollector::Kind SceneCollector::kindOf(const Component& c) {
+  // The name's address identifies the concrete type within this program; an unknown one is cast once.
+  const char* type = typeid(c).name();
+  for (const auto& [name, kind] : kinds_)
+    if (name == type) return kind;
+  Kind kind = Kind::Other;
+  if (dynamic_cast<const ui::Camera*>(&c)) kind = Kind::Camera;
+  else if (dynamic_cast<const ui::SpriteRenderer*>(&c)) kind = Kind::SpriteRenderer;
+  else if (dynamic_cast<const ui::MeshRenderer*>(&c)) kind = Kind::MeshRenderer;
+  else if (dynamic_cast<const ui::Canvas*>(&c)) kind = Kind::Canvas;
+  else if (dynamic_cast<const ui::Image*>(&c)) kind = Kind::Image;
+  else if (dynamic_cast<const ui::Text*>(&c)) kind = Kind::Text;
+  kinds_.emplace_back(type, kind);
+  return kind;
+}
+
 // One walk over the active part of the scene, in drawing (hierarchy) order.
-void gather(const Node& node, bool underCanvas, Found& out) {
+void SceneCollector::gather(const Node& node, bool underCanvas, Found& out) {
   if (!node.activeSelf() || node.destroyed()) return;
-  for (const auto& c : node.components()) {
-    if (c->destroyed() || !c->enabled()) continue;
-    if (auto* cam = dynamic_cast<ui::Camera*>(c.get())) {
-      out.cameras.push_back(cam);
-    } else if (auto* s = dynamic_cast<ui::SpriteRenderer*>(c.get())) {
-      if (s->sprite) out.world.push_back({s, nullptr, s->sortingOrder, s->layer});
-    } else if (auto* m = dynamic_cast<ui::MeshRenderer*>(c.get())) {
-      if (m->mesh) out.world.push_back({nullptr, m, m->sortingOrder, m->layer});
-    } else if (auto* canvas = dynamic_cast<ui::Canvas*>(c.get()); canvas && !underCanvas) {
-      out.canvases.push_back(canvas);
+  bool hasCanvas = false;
+  for (const auto& owned : node.components()) {
+    Component* c = owned.get();
+    if (c->destroyed()) continue;
+    const Kind kind = kindOf(*c);
+    if (kind == Kind::Canvas) hasCanvas = true;
+    if (!c->enabled()) continue;
+    switch (kind) {
+      case Kind::Camera:
+        out.cameras.push_back(static_cast<ui::Camera*>(c));
+        break;
+      case Kind::SpriteRenderer:
+        if (auto* s = static_cast<ui::SpriteRenderer*>(c); s->sprite)
+          out.world.push_back({s, nullptr, s->sortingOrder, s->layer});
+        break;
+      case Kind::MeshRenderer:
+        if (auto* m = static_cast<ui::MeshRenderer*>(c); m->mesh)
+          out.world.push_back({nullptr, m, m->sortingOrder, m->layer});
+        break;
+      case Kind::Canvas:
+        if (!underCanvas) out.canvases.push_back(static_cast<ui::Canvas*>(c));
+        break;
+      default:
+        break;
     }
   }
-  const bool below = underCanvas || node.getComponent<ui::Canvas>() != nullptr;
-  for (size_t i = 0; i < node.childCount(); ++i) gather(*node.child(i), below, out);
+  for (size_t i = 0; i < node.childCount(); ++i) gather(*node.child(i), underCanvas || hasCanvas, out);
 }
+
+namespace {
 
 // Texture coordinates (v = 0 at the bottom) of a sprite's rectangle, which is given from the top-left.
 void spriteUv(const ui::Sprite& s, Vec2& uvMin, Vec2& uvMax) {
@@ -192,7 +223,7 @@ void SceneCollector::addText(const ui::Text& label) {
 }
 
 void SceneCollector::addElement(const Texture* texture, size_t firstQuad) {
-  Element e{texture, uint32_t(firstQuad), uint32_t(quads_.size() - firstQuad), 1e30f, 1e30f, -1e30f, -1e30f, 0};
+  Element e{texture, uint32_t(firstQuad), uint32_t(quads_.size() - firstQuad), 1e30f, 1e30f, -1e30f, -1e30f, 0, 0};
   for (size_t i = firstQuad; i < quads_.size(); ++i)
     for (const Vec3& p : quads_[i].corners) {
       e.minX = std::min(e.minX, p.x);
@@ -205,16 +236,19 @@ void SceneCollector::addElement(const Texture* texture, size_t firstQuad) {
 
 void SceneCollector::addCanvasContent(const Node& node) {
   if (!node.activeSelf() || node.destroyed()) return;
-  if (auto* canvas = node.getComponent<ui::Canvas>(); canvas && !canvas->enabled()) return;
-  for (const auto& c : node.components()) {
+  for (const auto& owned : node.components())
+    if (!owned->destroyed() && !owned->enabled() && kindOf(*owned) == Kind::Canvas) return;
+  for (const auto& owned : node.components()) {
+    const Component* c = owned.get();
     if (c->destroyed() || !c->enabled()) continue;
-    if (auto* image = dynamic_cast<const ui::Image*>(c.get())) {
+    const Kind kind = kindOf(*c);
+    if (kind == Kind::Image) {
       Quad q;
-      if (!imageQuad(*image, q)) continue;
+      if (!imageQuad(static_cast<const ui::Image&>(*c), q)) continue;
       quads_.push_back(q);
       addElement(q.texture, quads_.size() - 1);
-    } else if (auto* label = dynamic_cast<const ui::Text*>(c.get())) {
-      addText(*label);
+    } else if (kind == Kind::Text) {
+      addText(static_cast<const ui::Text&>(*c));
     }
   }
   for (size_t i = 0; i < node.childCount(); ++i) addCanvasContent(*node.child(i));
@@ -239,13 +273,13 @@ void SceneCollector::emitCanvas(DrawList& list) {
   }
   // Textures are ranked by their first appearance, so the result does not depend on addresses.
   std::unordered_map<const Texture*, uint32_t> rank;
-  for (const Element& e : elements_) rank.emplace(e.texture, uint32_t(rank.size()));
+  for (Element& e : elements_) e.rank = rank.emplace(e.texture, uint32_t(rank.size())).first->second;
   order_.resize(n);
   for (size_t i = 0; i < n; ++i) order_[i] = uint32_t(i);
   std::stable_sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
     const Element &x = elements_[a], &y = elements_[b];
     if (x.depth != y.depth) return x.depth < y.depth;
-    return rank[x.texture] < rank[y.texture];
+    return x.rank < y.rank;
   });
   for (uint32_t i : order_) {
     const Element& e = elements_[i];

@@ -17,6 +17,8 @@ class Text;
 
 namespace sw::render {
 
+struct Found;
+
 class SceneCollector {
  public:
   SceneCollector();
@@ -31,12 +33,17 @@ class SceneCollector {
 
  private:
   struct CachedText;
+  // What a component is to the renderer, learned once per concrete type (dynamic casts are slow in bulk).
+  enum class Kind : uint8_t { Other, Camera, SpriteRenderer, MeshRenderer, Canvas, Image, Text };
+  Kind kindOf(const Component& c);
+  void gather(const Node& node, bool underCanvas, Found& out);
   // One image or label of a canvas: its quads in quads_, the texture they share, their bounds on the canvas.
   struct Element {
     const Texture* texture;
     uint32_t firstQuad, quadCount;
     float minX, minY, maxX, maxY;
     int depth;
+    uint32_t rank;
   };
   void addCanvasContent(const Node& node);
   void addElement(const Texture* texture, size_t firstQuad);
@@ -46,6 +53,7 @@ class SceneCollector {
   std::vector<Quad> quads_;
   std::vector<Element> elements_;
   std::vector<uint32_t> order_;
+  std::vector<std::pair<const char*, Kind>> kinds_;
   std::unordered_map<const ui::Text*, std::unique_ptr<CachedText>> texts_;
   uint64_t frame_ = 0;
 };
