@@ -14,22 +14,14 @@
 #include "platform/browser/browser.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/storage/preferences.h"
 #include "platform/storage/storage.h"
 #include "scenes/scenes.h"
 
 namespace sw::host {
 namespace {
 
-std::optional<double> toNumber(const std::string& s) {
-  try {
-    size_t used = 0;
-    double v = std::stod(s, &used);
-    if (used != s.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
-  } catch (...) {
-    return std::nullopt;
-  }
-}
+std::optional<double> toNumber(const std::string& s) { return parseNumber(s); }
 
 // "T=FILE"
 bool timedFile(const std::string& arg, std::vector<std::pair<double, std::string>>& out) {
@@ -177,6 +169,12 @@ int run(const Options& o) {
 
   analytics::Config ac;
   ac.logPath = storage::join(storage::persistentDataPath(), "analytics.jsonl");
+  ac.collectorUrl = o.headless ? "" : scenes::analyticsCollectorAddress();
+  if (!ac.collectorUrl.empty()) {
+    // One random id per installation, made the first time hits are sent anywhere.
+    if (!prefs::hasKey("analyticsInstallId")) prefs::setString("analyticsInstallId", analytics::makeInstallId());
+    ac.installId = prefs::getString("analyticsInstallId");
+  }
   analytics::configure(ac);
   if (o.headless) {
     // A QA run never starts a browser; the address is in the log.

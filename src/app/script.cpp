@@ -35,16 +35,7 @@ std::vector<std::string> words(const std::string& line) {
   return out;
 }
 
-std::optional<double> number(const std::string& s) {
-  try {
-    size_t used = 0;
-    double v = std::stod(s, &used);
-    if (used != s.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
-  } catch (...) {
-    return std::nullopt;
-  }
-}
+std::optional<double> number(const std::string& s) { return parseNumber(s); }
 
 std::string unquote(const std::string& s) {
   if (s.size() >= 2 && s.front() == '"' && s.back() == '"') {
@@ -94,6 +85,17 @@ const Json* lookup(const Json& snap, const std::string& expr, std::string& error
 }
 
 }  // namespace
+
+std::optional<double> parseNumber(const std::string& s) {
+  try {
+    size_t used = 0;
+    double v = std::stod(s, &used);
+    if (used != s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
 
 std::optional<std::vector<ScriptCommand>> parseScript(const std::string& text, std::string& error) {
   static const std::vector<std::string> verbs = {"at",    "wait",   "press",    "move",       "release",

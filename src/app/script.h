@@ -36,6 +36,9 @@ struct ScriptCommand {
   std::string text;
 };
 
+// A whole text read as a finite number, or none.
+std::optional<double> parseNumber(const std::string& text);
+
 // Parses a script; on an error returns none and sets error to "line N: ...".
 std::optional<std::vector<ScriptCommand>> parseScript(const std::string& text, std::string& error);
 

@@ -48,7 +48,8 @@ ReadListRestore restoreReadList() {
       log::error("records: ", path, " is damaged (", e.what(), ") and cannot be moved aside; leaving it");
       return ReadListRestore::Failed;
     }
-    log::warn("records: ", path, " is damaged (", e.what(), "); kept it as ", aside, " and started a fresh record");
+    log::warn("records: ", path, " is damaged (", e.what(), "); kept it as ", aside,
+              " and started a fresh record");
     return writeReadList(path) ? ReadListRestore::Recovered : ReadListRestore::Failed;
   }
 }

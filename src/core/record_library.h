@@ -6,6 +6,7 @@ namespace sw::app {
 
 // Written into every record we save; readers match class and member names only, so files of earlier builds
 // with other library names still read.
-inline constexpr std::string_view kRecordLibraryName = "storywall, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null";
+inline constexpr std::string_view kRecordLibraryName =
+    "storywall, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null";
 
 }  // namespace sw::app

@@ -8,6 +8,7 @@
 #include "platform/engine/node.h"
 #include "platform/engine/scene.h"
 #include "platform/render/image_codec.h"
+#include "platform/storage/asset_source.h"
 #include "platform/storage/storage.h"
 
 namespace sw::app {
@@ -44,11 +45,7 @@ void Tools::stopAllDelay() {
   pending_.clear();
 }
 
-std::optional<std::string> Tools::readAsset(const std::string& file) {
-  auto path = storage::safeAssetPath(file);
-  if (!path) return std::nullopt;
-  return storage::readFile(*path);
-}
+std::optional<std::string> Tools::readAsset(const std::string& file) { return storage::readAsset(file); }
 
 void Tools::loadResourceJson(const std::string& file, OnJsonLoaded callback) {
   std::string joined = storage::join(storage::streamingAssetsPath(), file);
@@ -102,11 +99,9 @@ void Tools::loadResourceTexture(const std::string& file, int width, int height, 
 }
 
 std::string Tools::getAssetStreamPath(const std::string& file) const {
-#ifdef __ANDROID__
-  return "jar:file://" + storage::packagePath() + "!/assets/" + file;
-#else
+  // Desktop builds keep the assets in a plain folder; an Android build's package source answers with the
+  // "jar:file://PACKAGE!/assets/" form instead.
   return "file://" + storage::join(storage::streamingAssetsPath(), file);
-#endif
 }
 
 void Tools::trackGAScreen(const std::string& screen) { analytics::screen(screen); }

@@ -1,5 +1,6 @@
 #include "scenes/scenes.h"
 
+#include "core/settings.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
 
@@ -23,6 +24,8 @@ void registerAll(Engine& engine) {
 }
 
 void describeSharedState(FieldSink& out) { app::SharedObject::describeShared(out); }
+
+std::string analyticsCollectorAddress() { return app::Settings::current().analyticsCollector; }
 
 void resetApplicationState() { app::SharedObject::resetClassState(); }
 

@@ -2,6 +2,8 @@
 // of the application (its shared state for snapshots).
 #pragma once
 #include "platform/engine/engine.h"
+#include <string>
+
 #include "platform/engine/field_sink.h"
 
 namespace sw::scenes {
@@ -12,6 +14,8 @@ enum Index { kHome = 0, kScan = 1, kChoice = 2, kReading = 3, kListening = 4 };
 void registerAll(Engine& engine);
 // The class-level shared state, for snapshots.
 void describeSharedState(FieldSink& out);
+// Where analytics hits are posted, from the settings (empty: nowhere).
+std::string analyticsCollectorAddress();
 // Back to the state of a fresh process (tests running several sessions in one process).
 void resetApplicationState();
 

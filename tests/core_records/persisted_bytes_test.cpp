@@ -47,19 +47,21 @@ TEST(SavedDataBytes, ExactFileForGivenLists) {
   };
   ASSERT_EQ(longList.size(), 170u);
   for (const Case& c : cases) {
-    std::string expected = prologue() +
-                           // Class SavedData, object 1, one member "histoiresLus" of binary type String, library 2.
-                           fromHex("05 01000000 09") + "SavedData" + fromHex("01000000 0c") + "histoiresLus" +
-                           fromHex("01 02000000") +
-                           // Its string, object 3, then MessageEnd.
-                           fromHex("06 03000000") + c.lengthPrefix + c.list + fromHex("0b");
+    std::string expected =
+        prologue() +
+        // Class SavedData, object 1, one member "histoiresLus" of binary type String, library 2.
+        fromHex("05 01000000 09") + "SavedData" + fromHex("01000000 0c") + "histoiresLus" +
+        fromHex("01 02000000") +
+        // Its string, object 3, then MessageEnd.
+        fromHex("06 03000000") + c.lengthPrefix + c.list + fromHex("0b");
     EXPECT_EQ(SavedData{c.list}.toBytes(), expected) << c.what;
     EXPECT_EQ(SavedData::fromBytes(expected).histoiresLus, c.list) << c.what;
   }
 }
 
 TEST(SavedConfigDataBytes, ExactFile) {
-  std::string expected = prologue() + fromHex("05 01000000 0f") + "SavedConfigData" + fromHex("01000000 04") + "tuto" +
+  std::string expected = prologue() + fromHex("05 01000000 0f") + "SavedConfigData" + fromHex("01000000 04") +
+                         "tuto" +
                          // Binary type Primitive, primitive type Boolean, library 2, the value 1 inline, end.
                          fromHex("00 01 02000000 01 0b");
   EXPECT_EQ(SavedConfigData{true}.toBytes(), expected);
@@ -93,7 +95,8 @@ TEST(SavedDataRead, RejectsOtherRecords) {
   nrbf::StreamWriter otherMember;
   otherMember.header(1);
   otherMember.library(2, "x");
-  const nrbf::MemberSpec intMember[] = {{"histoiresLus", nrbf::BinaryType::Primitive, nrbf::PrimitiveType::Int32}};
+  const nrbf::MemberSpec intMember[] = {
+      {"histoiresLus", nrbf::BinaryType::Primitive, nrbf::PrimitiveType::Int32}};
   otherMember.classWithMembersAndTypes(1, "SavedData", intMember, 2);
   otherMember.int32(4);
   otherMember.messageEnd();
@@ -113,12 +116,9 @@ TEST(SavedDataRead, RejectsOtherRecords) {
     std::string bytes;
   };
   const Case cases[] = {
-      {"config record", SavedConfigData{true}.toBytes()},
-      {"truncated", good.substr(0, good.size() - 3)},
-      {"member of another type", otherMember.bytes()},
-      {"member of another name", renamed.bytes()},
-      {"root is a string", stringRoot.bytes()},
-      {"not a record at all", "4,12,"},
+      {"config record", SavedConfigData{true}.toBytes()}, {"truncated", good.substr(0, good.size() - 3)},
+      {"member of another type", otherMember.bytes()},    {"member of another name", renamed.bytes()},
+      {"root is a string", stringRoot.bytes()},           {"not a record at all", "4,12,"},
   };
   for (const Case& c : cases) EXPECT_THROW(SavedData::fromBytes(c.bytes), nrbf::FormatError) << c.what;
   EXPECT_THROW(SavedConfigData::fromBytes(good), nrbf::FormatError);

@@ -26,7 +26,9 @@ class PersistedRecords : public ::testing::Test {
   }
   std::string playerInfo() const { return dir_ / "playerInfo.dat"; }
   std::string config() const { return dir_ / "config.dat"; }
-  std::string stored() const { return SavedData::fromBytes(storage::readFile(playerInfo()).value()).histoiresLus; }
+  std::string stored() const {
+    return SavedData::fromBytes(storage::readFile(playerInfo()).value()).histoiresLus;
+  }
 
   test::TempFolder dir_;
 };
@@ -141,6 +143,14 @@ TEST_F(PersistedRecords, TutorialRecordOnlyCountsByExistence) {
   ASSERT_TRUE(storage::writeFileAtomic(config(), "not even a record"));
   EXPECT_TRUE(tutorialShownBefore());
   EXPECT_EQ(storage::readFile(config()), "not even a record");
+
+  // When the record cannot be written the tutorial still shows, and shows again next time.
+  ASSERT_TRUE(storage::writeFileAtomic(dir_ / "plain", "x"));
+  storage::setPersistentDataPath(dir_ / "plain/data");
+  log::Capture capture;
+  EXPECT_FALSE(tutorialShownBefore());
+  EXPECT_FALSE(tutorialShownBefore());
+  EXPECT_TRUE(capture.contains("cannot write"));
 }
 
 }  // namespace

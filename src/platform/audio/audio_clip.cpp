@@ -119,6 +119,8 @@ AudioClipPtr AudioClip::load(const std::string& path, ClipLoadOptions options) {
 }
 
 AudioClipPtr AudioClip::decode(std::string bytes, std::string name, ClipLoadOptions options) {
+  // A streamed clip keeps the data: not the spare room of the buffer it was read into.
+  bytes.shrink_to_fit();
   return fromStream(std::make_shared<const std::string>(std::move(bytes)), "", std::move(name), options);
 }
 

@@ -48,7 +48,8 @@ class Reader {
   explicit Reader(std::string_view bytes) : in_(bytes), budget_(bytes.size()) {}
 
   Stream run() {
-    if (readRecordType() != RecordType::SerializedStreamHeader) fail("the stream does not start with a header");
+    if (readRecordType() != RecordType::SerializedStreamHeader)
+      failAt(0, "the stream does not start with a header");
     stream_.rootId = readInt32();
     stream_.headerId = readInt32();
     int32_t major = readInt32();
@@ -69,7 +70,8 @@ class Reader {
       }
     }
     for (int32_t id : references_) {
-      if (!stream_.objects.count(id)) fail("a member refers to object " + std::to_string(id) + ", which never comes");
+      if (!stream_.objects.count(id))
+        fail("a member refers to object " + std::to_string(id) + ", which never comes");
     }
     if (!stream_.objects.count(stream_.rootId)) {
       fail("the root object " + std::to_string(stream_.rootId) + " is missing");
@@ -135,15 +137,18 @@ class Reader {
       case RecordType::ClassWithMembers:
       case RecordType::SystemClassWithMembersAndTypes:
       case RecordType::ClassWithMembersAndTypes:
-      case RecordType::BinaryObjectString: return true;
-      default: return false;
+      case RecordType::BinaryObjectString:
+        return true;
+      default:
+        return false;
     }
   }
 
   void readLibrary() {
     int32_t id = readInt32();
     std::string name = readLengthPrefixed();
-    if (!stream_.libraries.emplace(id, std::move(name)).second) fail("library id " + std::to_string(id) + " comes twice");
+    if (!stream_.libraries.emplace(id, std::move(name)).second)
+      fail("library id " + std::to_string(id) + " comes twice");
   }
 
   void addObject(int32_t id, Object object) {
@@ -166,7 +171,8 @@ class Reader {
     if (type == RecordType::ClassWithId) {
       int32_t metadataId = readInt32();
       auto it = layouts_.find(metadataId);
-      if (it == layouts_.end()) fail("a class record refers to the unknown layout of object " + std::to_string(metadataId));
+      if (it == layouts_.end())
+        fail("a class record refers to the unknown layout of object " + std::to_string(metadataId));
       layout = it->second;
     } else {
       layout = readLayout(type);
@@ -196,7 +202,8 @@ class Reader {
     if (count < 0 || size_t(count) > remaining()) fail("a class declares an impossible member count");
     layout->memberNames.reserve(size_t(count));
     for (int32_t i = 0; i < count; ++i) layout->memberNames.push_back(readLengthPrefixed());
-    bool typed = type == RecordType::ClassWithMembersAndTypes || type == RecordType::SystemClassWithMembersAndTypes;
+    bool typed =
+        type == RecordType::ClassWithMembersAndTypes || type == RecordType::SystemClassWithMembersAndTypes;
     // Without type information every member value is a record of its own.
     layout->memberTypes.assign(size_t(count), BinaryType::Object);
     layout->memberPrimitives.assign(size_t(count), PrimitiveType::Null);
@@ -209,13 +216,18 @@ class Reader {
       for (int32_t i = 0; i < count; ++i) {
         switch (layout->memberTypes[size_t(i)]) {
           case BinaryType::Primitive:
-          case BinaryType::PrimitiveArray: layout->memberPrimitives[size_t(i)] = readPrimitiveType(); break;
-          case BinaryType::SystemClass: readLengthPrefixed(); break;
+          case BinaryType::PrimitiveArray:
+            layout->memberPrimitives[size_t(i)] = readPrimitiveType();
+            break;
+          case BinaryType::SystemClass:
+            readLengthPrefixed();
+            break;
           case BinaryType::Class:
             readLengthPrefixed();
             readInt32();
             break;
-          default: break;
+          default:
+            break;
         }
       }
     }
@@ -227,23 +239,33 @@ class Reader {
 
   PrimitiveType readPrimitiveType() {
     uint8_t t = readByte();
-    if (t < 1 || t == 4 || t > uint8_t(PrimitiveType::String)) fail("unknown primitive type " + std::to_string(t));
+    if (t < 1 || t == 4 || t > uint8_t(PrimitiveType::String))
+      fail("unknown primitive type " + std::to_string(t));
     return PrimitiveType(t);
   }
 
   Value readPrimitive(PrimitiveType type) {
     switch (type) {
-      case PrimitiveType::Boolean: return readByte() != 0;
-      case PrimitiveType::Byte: return uint64_t(readByte());
-      case PrimitiveType::SByte: return int64_t(int8_t(readByte()));
-      case PrimitiveType::Int16: return int64_t(int16_t(uint16_t(readLittleEndian(2))));
-      case PrimitiveType::UInt16: return uint64_t(readLittleEndian(2));
-      case PrimitiveType::Int32: return int64_t(readInt32());
-      case PrimitiveType::UInt32: return uint64_t(readLittleEndian(4));
+      case PrimitiveType::Boolean:
+        return readByte() != 0;
+      case PrimitiveType::Byte:
+        return uint64_t(readByte());
+      case PrimitiveType::SByte:
+        return int64_t(int8_t(readByte()));
+      case PrimitiveType::Int16:
+        return int64_t(int16_t(uint16_t(readLittleEndian(2))));
+      case PrimitiveType::UInt16:
+        return uint64_t(readLittleEndian(2));
+      case PrimitiveType::Int32:
+        return int64_t(readInt32());
+      case PrimitiveType::UInt32:
+        return uint64_t(readLittleEndian(4));
       case PrimitiveType::Int64:
       case PrimitiveType::TimeSpan:
-      case PrimitiveType::DateTime: return int64_t(readLittleEndian(8));
-      case PrimitiveType::UInt64: return readLittleEndian(8);
+      case PrimitiveType::DateTime:
+        return int64_t(readLittleEndian(8));
+      case PrimitiveType::UInt64:
+        return readLittleEndian(8);
       case PrimitiveType::Single: {
         uint32_t bits = uint32_t(readLittleEndian(4));
         float f;
@@ -256,11 +278,16 @@ class Reader {
         std::memcpy(&d, &bits, sizeof d);
         return d;
       }
-      case PrimitiveType::Decimal: return PrimitiveText{readLengthPrefixed()};
+      case PrimitiveType::Decimal:
+        return PrimitiveText{readLengthPrefixed()};
       case PrimitiveType::Char: {
         size_t at = pos_;
         uint8_t lead = readByte();
-        size_t extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xe ? 2 : (lead >> 3) == 0x1e ? 3 : 4;
+        size_t extra = lead < 0x80           ? 0
+                       : (lead >> 5) == 0x6  ? 1
+                       : (lead >> 4) == 0xe  ? 2
+                       : (lead >> 3) == 0x1e ? 3
+                                             : 4;
         if (extra == 4) failAt(at, "a Char is not UTF-8");
         need(extra);
         std::string text(in_.substr(at, extra + 1));
@@ -268,7 +295,8 @@ class Reader {
         return PrimitiveText{std::move(text)};
       }
       case PrimitiveType::Null:
-      case PrimitiveType::String: break;
+      case PrimitiveType::String:
+        break;
     }
     fail("primitive type " + std::to_string(int(type)) + " cannot be a member value");
   }
@@ -283,11 +311,15 @@ class Reader {
           // A writer puts a library record right before the first object of that library, even inline.
           readLibrary();
           continue;
-        case RecordType::ObjectNull: values.emplace_back(Null{}); return;
+        case RecordType::ObjectNull:
+          values.emplace_back(Null{});
+          return;
         case RecordType::ObjectNullMultiple256:
         case RecordType::ObjectNullMultiple: {
-          int64_t count = type == RecordType::ObjectNullMultiple256 ? int64_t(readByte()) : int64_t(readInt32());
-          if (count < 1 || uint64_t(count) > membersLeft) failAt(at, "a run of nulls does not fit the members");
+          int64_t count =
+              type == RecordType::ObjectNullMultiple256 ? int64_t(readByte()) : int64_t(readInt32());
+          if (count < 1 || uint64_t(count) > membersLeft)
+            failAt(at, "a run of nulls does not fit the members");
           values.insert(values.end(), size_t(count), Value(Null{}));
           return;
         }
@@ -297,7 +329,9 @@ class Reader {
           values.emplace_back(ObjectRef{id});
           return;
         }
-        case RecordType::MemberPrimitiveTyped: values.push_back(readPrimitive(readPrimitiveType())); return;
+        case RecordType::MemberPrimitiveTyped:
+          values.push_back(readPrimitive(readPrimitiveType()));
+          return;
         default:
           if (!isObjectRecord(type)) {
             failAt(at, "unsupported record type " + std::to_string(int(type)) + " as a member value");

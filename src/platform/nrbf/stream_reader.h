@@ -7,8 +7,8 @@
 namespace sw::nrbf {
 
 // Reads records from the header up to the first MessageEnd; bytes after it are ignored. Throws FormatError on
-// a truncated or malformed stream, an unsupported record, a duplicate object id, a reference to an object that
-// never comes, or a root object that is missing. Memory use stays proportional to the input's size.
+// a truncated or malformed stream, an unsupported record, a duplicate object id, a reference to an object
+// that never comes, or a root object that is missing. Memory use stays proportional to the input's size.
 Stream readStream(std::string_view bytes);
 
 }  // namespace sw::nrbf

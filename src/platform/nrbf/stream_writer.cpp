@@ -46,13 +46,18 @@ void StreamWriter::classWithMembersAndTypes(int32_t objectId, std::string_view c
   for (const MemberSpec& m : members) {
     switch (m.type) {
       case BinaryType::Primitive:
-      case BinaryType::PrimitiveArray: out_ += char(m.primitive); break;
-      case BinaryType::SystemClass: appendLengthPrefixed(out_, m.className); break;
+      case BinaryType::PrimitiveArray:
+        out_ += char(m.primitive);
+        break;
+      case BinaryType::SystemClass:
+        appendLengthPrefixed(out_, m.className);
+        break;
       case BinaryType::Class:
         appendLengthPrefixed(out_, m.className);
         appendInt32(out_, m.libraryId);
         break;
-      default: break;
+      default:
+        break;
     }
   }
   appendInt32(out_, libraryId);

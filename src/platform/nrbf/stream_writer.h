@@ -26,8 +26,8 @@ class StreamWriter {
   // SerializationHeaderRecord, version 1.0.
   void header(int32_t rootId, int32_t headerId = -1);
   void library(int32_t libraryId, std::string_view name);
-  void classWithMembersAndTypes(int32_t objectId, std::string_view className, std::span<const MemberSpec> members,
-                                int32_t libraryId);
+  void classWithMembersAndTypes(int32_t objectId, std::string_view className,
+                                std::span<const MemberSpec> members, int32_t libraryId);
   void objectString(int32_t objectId, std::string_view value);
   void memberReference(int32_t idRef);
   void objectNull();

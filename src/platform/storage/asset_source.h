@@ -36,7 +36,9 @@ AssetSource& assetSource();
 // Replaces it; none restores the default folder source.
 void setAssetSource(std::unique_ptr<AssetSource> source);
 
-inline std::optional<std::string> readAsset(std::string_view relative) { return assetSource().read(relative); }
+inline std::optional<std::string> readAsset(std::string_view relative) {
+  return assetSource().read(relative);
+}
 inline bool assetExists(std::string_view relative) { return assetSource().exists(relative); }
 
 }  // namespace sw::storage

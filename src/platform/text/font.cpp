@@ -2,10 +2,10 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_MODULE_H
 #include <hb.h>
 
 #include "platform/engine/log.h"
+#include "platform/text/distance_field.h"
 
 namespace sw::text {
 
@@ -28,8 +28,6 @@ std::unique_ptr<Font> Font::load(const std::string& name, std::string bytes) {
     log::error("text: FreeType could not start for font \"", name, "\"");
     return nullptr;
   }
-  FT_UInt spread = kSdfSpreadPixels;
-  FT_Property_Set(impl.library, "sdf", "spread", &spread);
   const auto* data = reinterpret_cast<const FT_Byte*>(font->bytes_.data());
   if (font->bytes_.empty() ||
       FT_New_Memory_Face(impl.library, data, FT_Long(font->bytes_.size()), 0, &impl.face) != 0 ||
@@ -39,8 +37,8 @@ std::unique_ptr<Font> Font::load(const std::string& name, std::string bytes) {
   }
   FT_Set_Pixel_Sizes(impl.face, 0, kRasterEmPixels);
   // The HarfBuzz font reads the same bytes (FreeType only rasterises) and positions in font units.
-  hb_blob_t* blob = hb_blob_create(font->bytes_.data(), unsigned(font->bytes_.size()), HB_MEMORY_MODE_READONLY,
-                                   nullptr, nullptr);
+  hb_blob_t* blob = hb_blob_create(font->bytes_.data(), unsigned(font->bytes_.size()),
+                                   HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   hb_face_t* face = hb_face_create(blob, 0);
   hb_blob_destroy(blob);
   font->hb_ = hb_font_create(face);
@@ -93,14 +91,21 @@ const GlyphData& Font::glyph(uint32_t glyphIndex, bool picture) {
     // Tried once: a glyph that cannot be rendered or packed is drawn as nothing.
     g.rasterized = true;
     FT_Face face = impl_->face;
+    // Coverage from FreeType's anti-aliased rasteriser, turned into a field here: much faster than rendering
+    // the field from the outline, and as sharp at this raster size.
     if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
-        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_SDF) == 0) {
+        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0 &&
+        face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
       const FT_Bitmap& bitmap = face->glyph->bitmap;
-      auto region = atlas_.add(int(bitmap.width), int(bitmap.rows), bitmap.buffer, bitmap.pitch);
+      std::vector<uint8_t> field =
+          distanceField(bitmap.buffer, int(bitmap.width), int(bitmap.rows), bitmap.pitch, kSdfSpreadPixels);
+      int w = int(bitmap.width) + 2 * kSdfSpreadPixels;
+      int h = int(bitmap.rows) + 2 * kSdfSpreadPixels;
+      auto region = atlas_.add(w, h, field.data(), w);
       if (region) {
         g.region = *region;
-        g.pictureLeft = float(face->glyph->bitmap_left) / kRasterEmPixels;
-        g.pictureTop = float(face->glyph->bitmap_top) / kRasterEmPixels;
+        g.pictureLeft = float(face->glyph->bitmap_left - kSdfSpreadPixels) / kRasterEmPixels;
+        g.pictureTop = float(face->glyph->bitmap_top + kSdfSpreadPixels) / kRasterEmPixels;
       } else {
         log::warn("text: glyph atlas of font \"", name_, "\" is full; glyph ", glyphIndex, " not drawn");
         g.region = {};

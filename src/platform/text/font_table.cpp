@@ -38,8 +38,8 @@ bool TextEngine::loadFontTable(std::string_view json, const AssetReader& read) {
   int loaded = 0;
   std::vector<std::pair<std::string, std::string>> bolds;
   for (const auto& entry : table["fonts"]) {
-    if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string() || !entry.contains("file") ||
-        !entry["file"].is_string()) {
+    if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string() ||
+        !entry.contains("file") || !entry["file"].is_string()) {
       log::error("text: font table entry without a \"name\" and a \"file\" text: ", entry.dump());
       continue;
     }
@@ -56,7 +56,8 @@ bool TextEngine::loadFontTable(std::string_view json, const AssetReader& read) {
     }
     if (!addFont(name, std::move(*bytes))) continue;
     ++loaded;
-    if (entry.contains("bold") && entry["bold"].is_string()) bolds.emplace_back(name, entry["bold"].get<std::string>());
+    if (entry.contains("bold") && entry["bold"].is_string())
+      bolds.emplace_back(name, entry["bold"].get<std::string>());
   }
   for (const auto& [name, bold] : bolds) setBoldVariant(name, bold);
   if (table.contains("default") && table["default"].is_string()) {

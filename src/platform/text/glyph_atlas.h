@@ -12,8 +12,8 @@ struct AtlasRegion {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
-// Grows by doubling (height first, then width) up to kMaxSize; a grown atlas keeps every packed picture at its
-// texel position, so texel coordinates handed out earlier stay valid (normalised UVs would not).
+// Grows by doubling (height first, then width) up to kMaxSize; a grown atlas keeps every packed picture at
+// its texel position, so texel coordinates handed out earlier stay valid (normalised UVs would not).
 class GlyphAtlas {
  public:
   static constexpr int kInitialSize = 256;
@@ -22,8 +22,8 @@ class GlyphAtlas {
   static constexpr int kPadding = 1;
 
   GlyphAtlas();
-  // Copies a width x height picture (one byte per texel, row 0 on top) into the atlas; the byte goes to the alpha
-  // channel, colour channels are white. None when the atlas is full at its maximum size.
+  // Copies a width x height picture (one byte per texel, row 0 on top) into the atlas; the byte goes to the
+  // alpha channel, colour channels are white. None when the atlas is full at its maximum size.
   std::optional<AtlasRegion> add(int width, int height, const uint8_t* pixels, int pitch);
 
   const TexturePtr& texture() const { return texture_; }

@@ -1,4 +1,4 @@
-// Rich-text parsing: turns tagged UTF-8 text into its characters (tags removed), each with its style and link.
+// Rich-text parsing: tagged UTF-8 text to its characters (tags removed), each with its style and link.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -40,8 +40,9 @@ struct ParsedText {
 };
 
 // Parses `text` with tags when `richText` is set; `base` is the style outside every tag.
-// Supported tags: <font="name">, <b>, <i>, <size=N> (N units, N% of the enclosing size, or Npx), <color=#RRGGBB>,
-// <color=#RRGGBBAA>, <link="id">, each closed by its </tag>, and <br>. Quotes around values are optional.
+// Supported tags: <font="name">, <b>, <i>, <size=N> (N units, N% of the enclosing size, or Npx),
+// <color=#RRGGBB>, <color=#RRGGBBAA>, <link="id">, each closed by its </tag>, and <br>. Quotes around values
+// are optional.
 ParsedText parseRichText(std::string_view text, const CharStyle& base, bool richText = true);
 
 // Appends the UTF-8 form of one code point.

@@ -1,4 +1,4 @@
-// A text kept with its inputs that lays itself out again only when one of them (or the engine's fonts) changed.
+// A text kept with its inputs, laid out again only when one of them (or the engine's fonts) changed.
 #pragma once
 #include <memory>
 #include <string>
@@ -7,8 +7,8 @@
 
 namespace sw::text {
 
-// What a text label holds: set the inputs in any order, ask for layout() when drawing or measuring; the work is
-// done at most once per change, however often layout() is called.
+// What a text label holds: set the inputs in any order, ask for layout() when drawing or measuring; the work
+// is done at most once per change, however often layout() is called.
 class TextBlock {
  public:
   explicit TextBlock(TextEngine& engine = TextEngine::shared()) : engine_(&engine) {}

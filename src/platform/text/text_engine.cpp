@@ -89,15 +89,17 @@ const TextEngine::Entry* TextEngine::find(std::string_view name) const {
 TextEngine::Entry* TextEngine::resolve(std::string_view name) {
   if (!name.empty()) {
     if (Entry* e = find(name)) return e;
-    if (std::find(reportedUnknown_.begin(), reportedUnknown_.end(), name) == reportedUnknown_.end()) {
+    // "default" names the default font (labels made without a font choice carry it): no warning for it.
+    if (name != "default" &&
+        std::find(reportedUnknown_.begin(), reportedUnknown_.end(), name) == reportedUnknown_.end()) {
       reportedUnknown_.emplace_back(name);
       log::warn("text: unknown font \"", name, "\", using the default font \"", defaultFont_, "\"");
     }
   }
   if (Entry* e = find(defaultFont_)) return e;
   if (fonts_.empty()) {
-    if (reportedUnknown_.empty() || !reportedUnknown_.front().empty()) {
-      reportedUnknown_.insert(reportedUnknown_.begin(), std::string());
+    if (!reportedNoFont_) {
+      reportedNoFont_ = true;
       log::error("text: no font is loaded; texts are laid out without glyphs");
     }
     return nullptr;

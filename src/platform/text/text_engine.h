@@ -1,4 +1,4 @@
-// The text engine: fonts by name from the font table, their SDF glyph atlases, rich-text layout and measuring.
+// The text engine: fonts by name, their SDF glyph atlases, rich-text layout and measuring.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -17,7 +17,7 @@ class Font;
 // Reads a file of the streaming assets by its relative path ("fonts/x.ttf"); none when it cannot.
 using AssetReader = std::function<std::optional<std::string>(const std::string& relativePath)>;
 
-// Owns the fonts; each font has one atlas shared by every layout that uses it. Single-threaded, like the engine.
+// Owns the fonts; each font has one atlas shared by every layout that uses it. Single-threaded.
 //
 //   sw::text::TextEngine& engine = sw::text::TextEngine::shared();
 //   sw::text::TextStyle style;  style.font = "Bariol_Regular SDF";  style.size = 60;
@@ -50,13 +50,15 @@ class TextEngine {
   // The same from "fonts/fonts.json" of the streaming-asset folder.
   bool loadFontTableFromStreamingAssets();
 
-  // Lays out rich text (plain text when !style.richText) in `rect`. An unknown font name falls back to the
-  // default font (logged once). Deterministic: the same inputs give the same layout.
-  std::shared_ptr<const TextLayout> layout(std::string_view text, const TextStyle& style, const TextRect& rect);
+  // Lays out rich text (plain text when !style.richText) in `rect`. An empty font name or "default" is the
+  // default font; an unknown font name falls back to it (logged once). Deterministic: the same inputs give
+  // the same layout.
+  std::shared_ptr<const TextLayout> layout(std::string_view text, const TextStyle& style,
+                                           const TextRect& rect);
 
-  // The sum of the nominal horizontal advances of the characters of plain `text` in a font at a size, in units
-  // (no kerning); an unknown font name measures with the default font, as layout draws with it; 0 when no font
-  // is loaded, and a character the font lacks adds 0.
+  // The sum of the nominal horizontal advances of the characters of plain `text` in a font at a size, in
+  // units (no kerning); an unknown font name measures with the default font, as layout draws with it; 0 when
+  // no font is loaded, and a character the font lacks adds 0.
   float advanceOf(std::string_view text, std::string_view font, float size);
 
   // The atlas of a font (null when the font is not loaded).
@@ -78,6 +80,7 @@ class TextEngine {
   friend class LayoutBuilder;
   std::vector<Entry> fonts_;
   std::vector<std::string> reportedUnknown_;
+  bool reportedNoFont_ = false;
   std::string defaultFont_;
   uint64_t generation_ = 0;
 };

@@ -24,7 +24,9 @@ constexpr float kFitEpsilon = 1e-3f;
 bool isLineFeed(char32_t c) { return c == U'\n'; }
 bool isControl(char32_t c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0); }
 // Spaces a line may break after (the no-break spaces U+00A0 and U+202F are not among them).
-bool isBreakingSpace(char32_t c) { return c == U' ' || c == U'\t' || (c >= 0x2000 && c <= 0x200A) || c == 0x3000; }
+bool isBreakingSpace(char32_t c) {
+  return c == U' ' || c == U'\t' || (c >= 0x2000 && c <= 0x200A) || c == 0x3000;
+}
 bool isHyphen(char32_t c) { return c == U'-' || c == 0x2010; }
 bool isApostrophe(char32_t c) { return c == U'\'' || c == 0x2019; }
 
@@ -67,7 +69,8 @@ std::vector<WordInfo> findWords(const std::u32string& s) {
     while (j < n) {
       if (isWordCharacter(s[j])) {
         ++j;
-      } else if ((isApostrophe(s[j]) || isHyphen(s[j])) && isLetter(s[j - 1]) && j + 1 < n && isLetter(s[j + 1])) {
+      } else if ((isApostrophe(s[j]) || isHyphen(s[j])) && isLetter(s[j - 1]) && j + 1 < n &&
+                 isLetter(s[j + 1])) {
         j += 2;
       } else {
         break;
@@ -119,8 +122,8 @@ class LayoutBuilder {
     out_->words = findWords(parsed_.characters);
     for (const ParsedLink& link : parsed_.links) {
       out_->links.push_back({link.id,
-                             toUtf8(std::u32string_view(parsed_.characters).substr(
-                                 size_t(link.firstCharacterIndex), size_t(link.length))),
+                             toUtf8(std::u32string_view(parsed_.characters)
+                                        .substr(size_t(link.firstCharacterIndex), size_t(link.length))),
                              link.firstCharacterIndex, link.length});
     }
     return out_;
@@ -188,7 +191,8 @@ class LayoutBuilder {
       size_t end = i + 1;
       while (end < n && !isControl(s[end]) && styleAt(end).font == font) ++end;
       hb_buffer_clear_contents(buffer);
-      hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(s.data()), int(n), unsigned(i), int(end - i));
+      hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(s.data()), int(n), unsigned(i),
+                          int(end - i));
       hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
       hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
       hb_buffer_set_language(buffer, hb_language_from_string("fr", 2));
@@ -209,8 +213,8 @@ class LayoutBuilder {
           within = 0;
         }
         if (info[g].codepoint == 0) font->reportMissing(s[c]);
-        runGlyphs.push_back({c, {info[g].codepoint, within + float(pos[g].x_offset) / upem,
-                                 float(pos[g].y_offset) / upem}});
+        runGlyphs.push_back(
+            {c, {info[g].codepoint, within + float(pos[g].x_offset) / upem, float(pos[g].y_offset) / upem}});
         float adv = float(pos[g].x_advance) / upem;
         within += adv;
         advance_[c] += adv * styleAt(c).size;
@@ -348,11 +352,14 @@ class LayoutBuilder {
         offset = rect_.y + pageHeight;
       }
       line.baseline = line.baseline - pageTop[p] + offset;
-      if (style_.overflow == OverflowMode::Truncate && line.baseline + line.descender < rect_.y - kFitEpsilon) {
+      if (style_.overflow == OverflowMode::Truncate &&
+          line.baseline + line.descender < rect_.y - kFitEpsilon) {
         truncated = true;
       }
-      line.visible = !truncated && int(k) < style_.maxVisibleLines && (!paged || line.pageNumber == shownPage);
-      // From here on the ascender and descender are lines in the rectangle's space, like the characters' ones.
+      line.visible =
+          !truncated && int(k) < style_.maxVisibleLines && (!paged || line.pageNumber == shownPage);
+      // From here on the ascender and descender are lines in the rectangle's space, like the characters'
+      // ones.
       line.ascender += line.baseline;
       line.descender += line.baseline;
       if (style_.alignment == HorizontalAlignment::Center) {

@@ -13,8 +13,8 @@ namespace sw::text {
 enum class HorizontalAlignment { Left, Center, Right };
 enum class VerticalAlignment { Top, Middle, Bottom };
 
-// What happens to lines that do not fit the rectangle's height: drawn anyway (Overflow), hidden from the first
-// line that does not fit (Truncate), or moved to further pages of which one is shown (Page).
+// What happens to lines that do not fit the rectangle's height: drawn anyway (Overflow), hidden from the
+// first line that does not fit (Truncate), or moved to further pages of which one is shown (Page).
 enum class OverflowMode { Overflow, Truncate, Page };
 
 // A rectangle in the text element's local space, y up: (x, y) is its bottom-left corner.
@@ -46,7 +46,8 @@ struct TextStyle {
   friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };
 
-// One parsed character (tags removed; spaces and line feeds count). Positions are local to the text rectangle.
+// One parsed character (tags removed; spaces and line feeds count). Positions are local to the text
+// rectangle.
 struct CharacterInfo {
   int index = 0;
   char32_t character = 0;
@@ -97,9 +98,10 @@ struct LinkInfo {
 };
 
 // One glyph for the renderer: two triangles (bottomLeft, topLeft, topRight) and (topRight, bottomRight,
-// bottomLeft) in the text rectangle's local space. The atlas holds a signed distance field in its alpha channel:
-// 0.5 on the outline, rising inwards, spanning kSdfSpread texels on each side. Texel coordinates, not UVs: divide
-// by the atlas texture's current size when drawing, because an atlas may grow after the layout was made.
+// bottomLeft) in the text rectangle's local space. The atlas holds a signed distance field in its alpha
+// channel: 0.5 on the outline, rising inwards, spanning kSdfSpread texels on each side. Texel coordinates,
+// not UVs: divide by the atlas texture's current size when drawing, because an atlas may grow after the
+// layout was made.
 struct GlyphQuad {
   Vec2 bottomLeft, topLeft, topRight, bottomRight;
   // Texel rectangle in the atlas, from its top-left corner (row 0 on top).
@@ -138,8 +140,8 @@ struct TextLayout {
   // Number of characters shown.
   int visibleCharacterCount = 0;
 
-  // The link whose shown characters' boxes (pen advance x ascender-descender) contain a point given in the text
-  // rectangle's local space, or -1.
+  // The link whose shown characters' boxes (pen advance x ascender-descender) contain a point given in the
+  // text rectangle's local space, or -1.
   int linkAt(Vec2 localPoint) const;
 };
 

@@ -29,13 +29,14 @@ std::optional<std::string> readWhole(const std::string& path) {
 }
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: storywall-tool text layout --font NAME --size N --width W [--height H]\n"
-               "         [--align left|center|right] [--font-file PATH | --assets DIR]\n"
-               "         (TEXT | --story FILE.json | -)\n"
-               "Prints the layout information of TEXT as JSON: characters (index = a word's pos), words, lines,\n"
-               "links, bounds and preferred height. Fonts come from --font-file (used for NAME), from the font\n"
-               "table of --assets DIR, or from the streaming assets.\n");
+  std::fprintf(
+      stderr,
+      "usage: storywall-tool text layout --font NAME --size N --width W [--height H]\n"
+      "         [--align left|center|right] [--font-file PATH | --assets DIR]\n"
+      "         (TEXT | --story FILE.json | -)\n"
+      "Prints the layout information of TEXT as JSON: characters (index = a word's pos), words, lines,\n"
+      "links, bounds and preferred height. Fonts come from --font-file (used for NAME), from the font\n"
+      "table of --assets DIR, or from the streaming assets.\n");
   return 2;
 }
 
@@ -67,8 +68,8 @@ std::string layoutToJson(const TextLayout& layout) {
   for (const WordInfo& w : layout.words) {
     words.push_back({{"first", w.firstCharacterIndex},
                      {"count", w.characterCount},
-                     {"text", toUtf8(std::u32string_view(layout.text).substr(size_t(w.firstCharacterIndex),
-                                                                            size_t(w.characterCount)))}});
+                     {"text", toUtf8(std::u32string_view(layout.text)
+                                         .substr(size_t(w.firstCharacterIndex), size_t(w.characterCount)))}});
   }
   out["words"] = std::move(words);
   Json lines = Json::array();

@@ -5,52 +5,49 @@
 namespace sw::anim {
 namespace {
 float& component(Vec3& v, Axis a) { return a == Axis::X ? v.x : a == Axis::Y ? v.y : v.z; }
+
+using Vec3Get = Vec3 (Node::*)() const;
+using Vec3Set = void (Node::*)(Vec3);
+
+TweenHandle vectorTween(Node* node, Vec3Get get, Vec3Set set, Vec3 to, float duration, float delay) {
+  return tweens(node->scene())
+      .to<Vec3>([node, get] { return (node->*get)(); }, [node, set](Vec3 v) { (node->*set)(v); }, to, duration,
+                delay)
+      .setTarget(node);
+}
+
+TweenHandle axisTween(Node* node, Vec3Get get, Vec3Set set, Axis axis, float to, float duration, float delay) {
+  return tweens(node->scene())
+      .to<float>(
+          [node, get, axis] {
+            Vec3 p = (node->*get)();
+            return component(p, axis);
+          },
+          [node, get, set, axis](float v) {
+            Vec3 p = (node->*get)();
+            component(p, axis) = v;
+            (node->*set)(p);
+          },
+          to, duration, delay)
+      .setTarget(node);
+}
+
 }  // namespace
 
 TweenHandle moveLocal(Node* node, Vec3 to, float duration, float delay) {
-  return tweens(node->scene())
-      .to<Vec3>([node] { return node->localPosition(); }, [node](Vec3 v) { node->setLocalPosition(v); }, to,
-                duration, delay)
-      .setTarget(node);
+  return vectorTween(node, &Node::localPosition, &Node::setLocalPosition, to, duration, delay);
 }
 
 TweenHandle moveLocalAxis(Node* node, Axis axis, float to, float duration, float delay) {
-  return tweens(node->scene())
-      .to<float>(
-          [node, axis] {
-            Vec3 p = node->localPosition();
-            return component(p, axis);
-          },
-          [node, axis](float v) {
-            Vec3 p = node->localPosition();
-            component(p, axis) = v;
-            node->setLocalPosition(p);
-          },
-          to, duration, delay)
-      .setTarget(node);
+  return axisTween(node, &Node::localPosition, &Node::setLocalPosition, axis, to, duration, delay);
 }
 
 TweenHandle moveWorld(Node* node, Vec3 to, float duration, float delay) {
-  return tweens(node->scene())
-      .to<Vec3>([node] { return node->worldPosition(); }, [node](Vec3 v) { node->setWorldPosition(v); }, to,
-                duration, delay)
-      .setTarget(node);
+  return vectorTween(node, &Node::worldPosition, &Node::setWorldPosition, to, duration, delay);
 }
 
 TweenHandle moveWorldAxis(Node* node, Axis axis, float to, float duration, float delay) {
-  return tweens(node->scene())
-      .to<float>(
-          [node, axis] {
-            Vec3 p = node->worldPosition();
-            return component(p, axis);
-          },
-          [node, axis](float v) {
-            Vec3 p = node->worldPosition();
-            component(p, axis) = v;
-            node->setWorldPosition(p);
-          },
-          to, duration, delay)
-      .setTarget(node);
+  return axisTween(node, &Node::worldPosition, &Node::setWorldPosition, axis, to, duration, delay);
 }
 
 TweenHandle rotateZ(Node* node, float toDegrees, float duration, float delay) {
@@ -86,10 +83,7 @@ TweenHandle rotateZBy(Node* node, float addDegrees, float duration, float delay)
 }
 
 TweenHandle scaleTo(Node* node, Vec3 to, float duration, float delay) {
-  return tweens(node->scene())
-      .to<Vec3>([node] { return node->localScale(); }, [node](Vec3 v) { node->setLocalScale(v); }, to, duration,
-                delay)
-      .setTarget(node);
+  return vectorTween(node, &Node::localScale, &Node::setLocalScale, to, duration, delay);
 }
 
 TweenHandle floatTo(Node* node, std::function<float()> get, std::function<void(float)> set, float to,

@@ -1,55 +1,47 @@
 #include "platform/ui/text.h"
 
-#include <algorithm>
-
 #include "platform/engine/node.h"
 
 namespace sw::ui {
 
-namespace {
-std::shared_ptr<TextLayoutEngine>& engineSlot() {
-  static std::shared_ptr<TextLayoutEngine> slot;
-  return slot;
+void Text::setText(std::string text) { text_ = std::move(text); }
+
+text::TextStyle Text::style() const {
+  text::TextStyle s;
+  s.font = font;
+  s.size = fontSize;
+  s.richText = richText;
+  s.wordWrap = wordWrap;
+  s.lineSpacing = lineSpacing;
+  s.maxVisibleCharacters = maxVisibleCharacters;
+  int a = int(alignment);
+  static constexpr text::HorizontalAlignment kH[3] = {text::HorizontalAlignment::Left,
+                                                     text::HorizontalAlignment::Center,
+                                                     text::HorizontalAlignment::Right};
+  static constexpr text::VerticalAlignment kV[3] = {text::VerticalAlignment::Top, text::VerticalAlignment::Middle,
+                                                   text::VerticalAlignment::Bottom};
+  s.alignment = kH[a % 3];
+  s.verticalAlignment = kV[a / 3];
+  return s;
 }
 
-// Without a layout engine: half an em per character, one line per newline.
-Rect estimate(const Text& label) {
-  size_t longest = 0, current = 0, lines = 1;
-  for (char c : label.text()) {
-    if (c == '\n') {
-      ++lines;
-      current = 0;
-      continue;
-    }
-    // Count code points, not UTF-8 continuation bytes.
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) longest = std::max(longest, ++current);
-  }
-  if (label.text().empty()) lines = 0;
-  float w = float(longest) * label.fontSize * 0.5f;
-  float h = float(lines) * label.fontSize * 1.2f;
+const std::shared_ptr<const text::TextLayout>& Text::layout() const {
   Rect r;
-  if (auto* rt = label.node().getComponent<RectTransform>()) r = rt->rect();
-  return {r.x, r.y + r.height - h, w, h};
-}
-}  // namespace
-
-void setTextLayoutEngine(std::shared_ptr<TextLayoutEngine> engine) { engineSlot() = std::move(engine); }
-TextLayoutEngine* textLayoutEngine() { return engineSlot().get(); }
-
-void Text::setText(std::string text) {
-  if (text == text_) return;
-  text_ = std::move(text);
-  ++version_;
+  if (auto* rt = node().getComponent<RectTransform>()) r = rt->rect();
+  block_.setText(text_);
+  block_.setStyle(style());
+  block_.setRect({r.x, r.y, r.width, r.height});
+  return block_.layout();
 }
 
 Rect Text::textBounds() const {
-  if (auto* e = textLayoutEngine()) return e->bounds(*this);
-  return estimate(*this);
+  const auto& b = layout()->bounds;
+  return {b.xMin, b.yMin, b.width(), b.height()};
 }
 
 Vec2 Text::preferredSize() const {
-  Rect r = textBounds();
-  return {r.width, r.height};
+  const auto& l = *layout();
+  return {l.preferredWidth, l.preferredHeight};
 }
 
 void Text::describe(FieldSink& out) const {

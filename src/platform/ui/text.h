@@ -1,9 +1,10 @@
-// Text labels: the string, font, size, colour and alignment of a label, laid out in its rectangle by
-// the text engine behind TextLayoutEngine.
+// Text labels: the string, font, size, colour and alignment of a label, laid out in its rectangle by the
+// rich-text engine (glyph quads for the renderer, character, word, line and link information, bounds).
 #pragma once
 #include <memory>
 #include <string>
 
+#include "platform/text/text_block.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 
@@ -15,43 +16,38 @@ enum class TextAlignment {
   BottomLeft, Bottom, BottomRight,
 };
 
-class Text;
-
-// Lays labels out and measures them; the rich-text engine provides the one the application runs on.
-class TextLayoutEngine {
- public:
-  virtual ~TextLayoutEngine() = default;
-  // Bounds of the laid-out text in the label's local units, relative to its pivot.
-  virtual Rect bounds(const Text& label) = 0;
-};
-
-// The engine labels use; none (before it is set) measures with a rough fixed-advance estimate.
-void setTextLayoutEngine(std::shared_ptr<TextLayoutEngine> engine);
-TextLayoutEngine* textLayoutEngine();
-
 class Text : public GraphicOf<Text> {
  public:
   SW_COMPONENT(Text)
 
   const std::string& text() const { return text_; }
   void setText(std::string text);
-  std::string font = "default";
+  // A name of the font table; empty for the default font.
+  std::string font;
   float fontSize = 36;
   TextAlignment alignment = TextAlignment::TopLeft;
   // Whether tags in the string are read as rich text.
   bool richText = true;
-  // Grows with each change of the text, so layouts know when to redo their work.
-  uint64_t version() const { return version_; }
+  bool wordWrap = true;
+  float lineSpacing = 0;
+  // Characters from this index on are not shown.
+  int maxVisibleCharacters = INT_MAX;
 
-  // The text's bounds as laid out (local units, relative to the pivot).
+  // The layout in the label's rectangle (its local units, relative to the pivot), made again only when
+  // the text, the style, the rectangle or the fonts changed. Never null.
+  const std::shared_ptr<const text::TextLayout>& layout() const;
+  // Bounds of the shown text, as a rectangle in the label's local units.
   Rect textBounds() const;
+  // The size the text needs, whatever the rectangle's height.
   Vec2 preferredSize() const;
+  // The style the label lays out with (colour white: the drawn colour multiplies it).
+  text::TextStyle style() const;
 
   void describe(FieldSink& out) const override;
 
  private:
   std::string text_;
-  uint64_t version_ = 0;
+  mutable text::TextBlock block_;
 };
 
 }  // namespace sw::ui

@@ -83,6 +83,18 @@ std::optional<Vec2> screenPositionOf(const Node& node) {
   return canvas->worldToScreen(world);
 }
 
+std::optional<Vec2> screenPositionOfPath(Engine& engine, std::string_view path) {
+  Scene* scene = engine.activeScene();
+  Node* node = scene ? scene->find(path) : nullptr;
+  if (!node || !Canvas::visible(*node)) return std::nullopt;
+  auto p = screenPositionOf(*node);
+  auto* input = engine.system<input::InputSystem>();
+  if (!p || !input) return p;
+  if (p->x < 0 || p->y < 0 || p->x > float(input->screenWidth()) || p->y > float(input->screenHeight()))
+    return std::nullopt;
+  return p;
+}
+
 Node* findHandler(Node* from, PointerEventKind kind) {
   if (isDragKind(kind)) return findDragHandler(from);
   for (Node* n = from; n && !n->isSceneRoot(); n = n->parent())

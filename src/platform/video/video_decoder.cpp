@@ -15,6 +15,8 @@ struct VideoDecoder::State {
   AVFormatContext* format = nullptr;
   AVCodecContext* codec = nullptr;
   AVFrame* frame = nullptr;
+  AVFrame* held = nullptr;
+  bool hasHeld = false;
   AVPacket* packet = nullptr;
   SwsContext* scaler = nullptr;
   int stream = -1;
@@ -25,6 +27,7 @@ struct VideoDecoder::State {
     sws_freeContext(scaler);
     av_packet_free(&packet);
     av_frame_free(&frame);
+    av_frame_free(&held);
     avcodec_free_context(&codec);
     avformat_close_input(&format);
   }
@@ -57,7 +60,8 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::string& path, std::s
   }
   const AVCodec* codec = nullptr;
   s.stream = av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-  if (s.stream < 0 || !codec) {
+  // The cover picture of a sound file is no video.
+  if (s.stream < 0 || !codec || (s.format->streams[s.stream]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
     error = "no video stream";
     return nullptr;
   }
@@ -78,6 +82,7 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::string& path, std::s
     return nullptr;
   }
   s.frame = av_frame_alloc();
+  s.held = av_frame_alloc();
   s.packet = av_packet_alloc();
   s.timeBase = av_q2d(st->time_base);
   s.startPts = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
@@ -121,21 +126,33 @@ bool VideoDecoder::decodeNext() {
   }
 }
 
-void VideoDecoder::frameRgba(std::vector<uint8_t>& out) {
+void VideoDecoder::holdFrame() {
   State& s = *s_;
+  av_frame_unref(s.held);
+  av_frame_move_ref(s.held, s.frame);
+  s.hasHeld = true;
+}
+
+bool VideoDecoder::heldRgba(std::vector<uint8_t>& out) {
+  State& s = *s_;
+  if (!s.hasHeld) return false;
+  AVFrame* f = s.held;
+  s.scaler = sws_getCachedContext(s.scaler, f->width, f->height, AVPixelFormat(f->format), width_, height_,
+                                  AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!s.scaler) return false;
   out.resize(size_t(width_) * size_t(height_) * 4);
-  s.scaler = sws_getCachedContext(s.scaler, s.frame->width, s.frame->height, AVPixelFormat(s.frame->format), width_,
-                                  height_, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (!s.scaler) return;
   uint8_t* dst[4] = {out.data(), nullptr, nullptr, nullptr};
   int dstStride[4] = {width_ * 4, 0, 0, 0};
-  sws_scale(s.scaler, s.frame->data, s.frame->linesize, 0, s.frame->height, dst, dstStride);
+  sws_scale(s.scaler, f->data, f->linesize, 0, f->height, dst, dstStride);
+  return true;
 }
 
 bool VideoDecoder::rewind() {
   State& s = *s_;
   int rc = av_seek_frame(s.format, s.stream, s.startPts, AVSEEK_FLAG_BACKWARD);
   avcodec_flush_buffers(s.codec);
+  av_frame_unref(s.held);
+  s.hasHeld = false;
   s.inputDone = false;
   frameTime_ = 0;
   return rc >= 0;

@@ -25,8 +25,10 @@ class VideoDecoder {
   bool decodeNext();
   // Time of the frame decodeNext() produced, in seconds from the start of the video.
   double frameTime() const { return frameTime_; }
-  // Converts the frame decodeNext() produced into RGBA rows, top row first (width × height × 4 bytes).
-  void frameRgba(std::vector<uint8_t>& out);
+  // Keeps the frame decodeNext() produced as the one to show, so that decoding can go on past it.
+  void holdFrame();
+  // Converts the held frame into RGBA rows, top row first (width × height × 4 bytes); false without one.
+  bool heldRgba(std::vector<uint8_t>& out);
   // Back to the first frame; the next decodeNext() gives it.
   bool rewind();
 

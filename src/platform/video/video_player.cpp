@@ -109,12 +109,12 @@ void VideoPlayer::present(double at) {
     }
     // A little slack so that a frame due exactly now is not put off by rounding.
     if (decoder_->frameTime() > at + 1e-6) break;
-    // This frame is due; keep it unless a later one is due too.
-    decoder_->frameRgba(rgba_);
+    // This frame is due; it is shown unless a later one is due too.
+    decoder_->holdFrame();
     show = true;
     ahead_ = false;
   }
-  if (show) {
+  if (show && decoder_->heldRgba(rgba_)) {
     texture_->setPixels(decoder_->width(), decoder_->height(), rgba_);
     ++framesShown_;
   }

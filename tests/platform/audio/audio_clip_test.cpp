@@ -56,7 +56,7 @@ class TempDir {
 TEST(AudioClipDecode, LengthRateAndChannelsAgreeWithFfprobe) {
   SW_REQUIRE_MEDIA_FIXTURES();
   auto probed = sw::testing::probedAudio();
-  ASSERT_GE(probed.size(), 6u);
+  ASSERT_GE(probed.size(), 7u);
   for (auto& [file, expect] : probed) {
     SCOPED_TRACE(file);
     std::string path = mediaFixture(file);

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <map>
-#include <string>
-#include <variant>
-
+#include "app/snapshot.h"
 #include "media_fixtures.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/audio/audio_source.h"
@@ -12,24 +9,13 @@
 namespace sw::audio {
 namespace {
 
-// Keeps the fields a component writes, as a snapshot does.
-class Fields : public FieldSink {
- public:
-  void field(std::string_view name, bool v) override { values[std::string(name)] = v ? 1.0 : 0.0; }
-  void field(std::string_view name, int64_t v) override { values[std::string(name)] = double(v); }
-  void field(std::string_view name, double v) override { values[std::string(name)] = v; }
-  void field(std::string_view name, std::string_view v) override { texts[std::string(name)] = std::string(v); }
-  void field(std::string_view, Vec3) override {}
-  void field(std::string_view, Color) override {}
-  void field(std::string_view, const std::vector<int64_t>&) override {}
-  std::map<std::string, double> values;
-  std::map<std::string, std::string> texts;
-};
-
-Fields snapshot(const Scene& scene) {
-  Fields f;
-  scene.find("Page")->getComponent<AudioSource>()->describe(f);
-  return f;
+// The fields of the page's audio source in a snapshot of the running application.
+Json sourceInSnapshot(const Engine& engine) {
+  Json snap = host::takeSnapshot(engine);
+  for (auto& node : snap["nodes"])
+    if (node["path"] == "Page") return node["components"]["AudioSource"];
+  ADD_FAILURE() << "no node Page in the snapshot";
+  return Json::object();
 }
 
 // A headless run of a scene whose page plays an MP3 as it starts: the position follows game time and the
@@ -44,27 +30,26 @@ TEST(AudioSceneRun, ClipPlaysToItsEndOnTheDeterministicClock) {
     source->setPlayOnStart(true);
   });
   engine.loadScene(0);
-  Scene& scene = *engine.activeScene();
 
   // The first frame starts the source after mixing; from then on each frame plays its 1/60 s.
   engine.frame(1.0 / 60);
-  auto first = snapshot(scene);
-  EXPECT_EQ(first.texts["clip"], sw::testing::mediaFixture("mono22_cbr.mp3"));
-  EXPECT_EQ(first.values["isPlaying"], 1.0);
-  EXPECT_EQ(first.values["time"], 0.0);
-  double length = first.values["length"];
+  Json first = sourceInSnapshot(engine);
+  EXPECT_EQ(first["clip"], sw::testing::mediaFixture("mono22_cbr.mp3"));
+  EXPECT_EQ(first["isPlaying"], true);
+  EXPECT_EQ(first["time"], 0.0);
+  double length = first["length"];
   EXPECT_NEAR(length, 2.5, 1e-6);
 
   for (int second = 1; second <= 2; ++second) {
     for (int i = 0; i < 60; ++i) engine.frame(1.0 / 60);
-    auto now = snapshot(scene);
-    EXPECT_NEAR(now.values["time"], second, 1e-4);
-    EXPECT_EQ(now.values["isPlaying"], 1.0);
+    Json now = sourceInSnapshot(engine);
+    EXPECT_NEAR(double(now["time"]), second, 1e-4);
+    EXPECT_EQ(now["isPlaying"], true);
   }
   for (int i = 0; i < 60; ++i) engine.frame(1.0 / 60);
-  auto end = snapshot(scene);
-  EXPECT_EQ(end.values["isPlaying"], 0.0);
-  EXPECT_NEAR(end.values["time"], length, 1e-6);
+  Json end = sourceInSnapshot(engine);
+  EXPECT_EQ(end["isPlaying"], false);
+  EXPECT_NEAR(double(end["time"]), length, 1e-6);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 #include "media_fixtures.h"
@@ -298,6 +299,40 @@ TEST_F(AudioSourceTest, VolumeIsClampedToZeroOne) {
     s->setVolume(given);
     EXPECT_EQ(s->volume(), kept);
   }
+}
+
+}  // namespace
+}  // namespace sw::audio
+
+namespace sw::audio {
+namespace {
+
+// The device output on SDL's silent driver takes the mix; without any usable driver the mixer falls back to
+// the offline output, and positions advance all the same.
+TEST(AudioDeviceOutput, OpensOnADriverAndFallsBackToOfflineWithout) {
+  struct Case {
+    const char* driver;
+    AudioOutputMode expect;
+  };
+  for (const Case& c : {Case{"dummy", AudioOutputMode::Device}, Case{"no-such-driver", AudioOutputMode::Offline}}) {
+    SCOPED_TRACE(c.driver);
+    ::setenv("SDL_AUDIODRIVER", c.driver, 1);
+    log::Capture logs;
+    Engine engine;
+    engine.registerScene(0, "audio", [](Scene&) {});
+    engine.loadScene(0);
+    auto* mixer = installAudioMixer(engine, {AudioOutputMode::Device});
+    EXPECT_EQ(mixer->mode(), c.expect);
+    if (c.expect == AudioOutputMode::Offline) {
+      EXPECT_TRUE(logs.contains("mixed offline")) << logs.text();
+    }
+    auto* s = engine.activeScene()->createNode("page")->addComponent<AudioSource>();
+    s->setClip(AudioClip::fromSamples(std::vector<int16_t>(44100, 3000), 44100, 1, "tone"));
+    s->play();
+    for (int i = 0; i < 30; ++i) engine.frame(1.0 / 60);
+    EXPECT_NEAR(s->position(), 0.5f, 1e-4);
+  }
+  ::unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace

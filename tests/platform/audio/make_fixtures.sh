@@ -20,6 +20,7 @@ tone stereo44_cbr 44100 2 3.2 -b:a 128k
 tone stereo44_vbr 44100 2 4.1 -q:a 4
 tone mono22_vbr 22050 1 1.7 -q:a 6
 tone mono44_vbr 44100 1 0.3 -q:a 2
+tone stereo22_vbr 22050 2 2.2 -q:a 5
 # A narration-like clip long enough to be streamed: a rising tone, so each moment sounds different.
 "${ff[@]}" -f lavfi -i "aevalsrc=0.5*sin(2*PI*(200+20*t)*t):s=22050:d=24" -ac 1 -c:a libmp3lame -b:a 32k \
   "$out/long_mono.mp3"

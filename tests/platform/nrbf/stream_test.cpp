@@ -19,9 +19,15 @@ std::string lps(const std::string& s) {
   return std::string(1, char(s.size())) + s;
 }
 std::string rec(RecordType t) { return std::string(1, char(t)); }
-std::string header(int32_t root) { return rec(RecordType::SerializedStreamHeader) + i32(root) + i32(-1) + i32(1) + i32(0); }
-std::string library(int32_t id, const std::string& name) { return rec(RecordType::BinaryLibrary) + i32(id) + lps(name); }
-std::string objectString(int32_t id, const std::string& s) { return rec(RecordType::BinaryObjectString) + i32(id) + lps(s); }
+std::string header(int32_t root) {
+  return rec(RecordType::SerializedStreamHeader) + i32(root) + i32(-1) + i32(1) + i32(0);
+}
+std::string library(int32_t id, const std::string& name) {
+  return rec(RecordType::BinaryLibrary) + i32(id) + lps(name);
+}
+std::string objectString(int32_t id, const std::string& s) {
+  return rec(RecordType::BinaryObjectString) + i32(id) + lps(s);
+}
 std::string end() { return rec(RecordType::MessageEnd); }
 
 // A class record with one String member (no value yet).
@@ -71,8 +77,8 @@ TEST(StreamReader, ReferenceToAnObjectThatFollows) {
 }
 
 TEST(StreamReader, NullMemberAndTrailingBytes) {
-  std::string bytes = header(1) + library(2, "L") + stringClass(1, "Box", "text", 2) + rec(RecordType::ObjectNull) +
-                      end() + "garbage after the end \xff\xff";
+  std::string bytes = header(1) + library(2, "L") + stringClass(1, "Box", "text", 2) +
+                      rec(RecordType::ObjectNull) + end() + "garbage after the end \xff\xff";
   Stream s = readStream(bytes);
   EXPECT_EQ(s.stringValue(*s.rootClass().member("text")), std::nullopt);
 }
@@ -80,13 +86,14 @@ TEST(StreamReader, NullMemberAndTrailingBytes) {
 TEST(StreamReader, ReusedLayoutNestedObjectsAndPrimitives) {
   // Root Pair { Item a; Item b; } with Item { int32 n; string s; }; b reuses a's layout through ClassWithId,
   // and the library of Item comes inline right before it.
-  std::string item = rec(RecordType::ClassWithMembersAndTypes) + i32(2) + lps("Item") + i32(2) + lps("n") + lps("s") +
-                     char(BinaryType::Primitive) + char(BinaryType::String) + char(PrimitiveType::Int32) + i32(4) +
-                     i32(-5) + objectString(3, "first");
-  std::string root = rec(RecordType::ClassWithMembersAndTypes) + i32(1) + lps("Pair") + i32(2) + lps("a") + lps("b") +
-                     char(BinaryType::Class) + char(BinaryType::Class) + lps("Item") + i32(4) + lps("Item") + i32(4) +
-                     i32(4);
-  std::string second = rec(RecordType::ClassWithId) + i32(5) + i32(2) + i32(9) + rec(RecordType::MemberReference) + i32(3);
+  std::string item = rec(RecordType::ClassWithMembersAndTypes) + i32(2) + lps("Item") + i32(2) + lps("n") +
+                     lps("s") + char(BinaryType::Primitive) + char(BinaryType::String) +
+                     char(PrimitiveType::Int32) + i32(4) + i32(-5) + objectString(3, "first");
+  std::string root = rec(RecordType::ClassWithMembersAndTypes) + i32(1) + lps("Pair") + i32(2) + lps("a") +
+                     lps("b") + char(BinaryType::Class) + char(BinaryType::Class) + lps("Item") + i32(4) +
+                     lps("Item") + i32(4) + i32(4);
+  std::string second =
+      rec(RecordType::ClassWithId) + i32(5) + i32(2) + i32(9) + rec(RecordType::MemberReference) + i32(3);
   std::string bytes = header(1) + library(4, "L") + root + item + second + end();
   Stream s = readStream(bytes);
   const ClassObject& pair = s.rootClass();
@@ -100,7 +107,8 @@ TEST(StreamReader, ReusedLayoutNestedObjectsAndPrimitives) {
 }
 
 TEST(StreamReader, RejectsDamagedStreams) {
-  const std::string good = header(1) + library(2, "L") + stringClass(1, "Box", "text", 2) + objectString(3, "abc") + end();
+  const std::string good =
+      header(1) + library(2, "L") + stringClass(1, "Box", "text", 2) + objectString(3, "abc") + end();
   ASSERT_NO_THROW(readStream(good));
   struct Case {
     const char* what;
@@ -112,8 +120,10 @@ TEST(StreamReader, RejectsDamagedStreams) {
       {"version 2.0", rec(RecordType::SerializedStreamHeader) + i32(1) + i32(-1) + i32(2) + i32(0) + end()},
       {"no message end", header(1) + objectString(1, "x")},
       {"root missing", header(9) + objectString(1, "x") + end()},
-      {"string length past the end", header(1) + rec(RecordType::BinaryObjectString) + i32(1) + "\x40" + "abc"},
-      {"length prefix over 31 bits", header(1) + rec(RecordType::BinaryObjectString) + i32(1) + "\xff\xff\xff\xff\x0f"},
+      {"string length past the end",
+       header(1) + rec(RecordType::BinaryObjectString) + i32(1) + "\x40" + "abc"},
+      {"length prefix over 31 bits",
+       header(1) + rec(RecordType::BinaryObjectString) + i32(1) + "\xff\xff\xff\xff\x0f"},
       {"unknown record type", header(1) + "\x30" + end()},
       {"array records", header(1) + rec(RecordType::ArraySingleString) + i32(1) + i32(0) + end()},
       {"duplicate object id", header(1) + objectString(1, "a") + objectString(1, "b") + end()},
@@ -126,11 +136,13 @@ TEST(StreamReader, RejectsDamagedStreams) {
        header(1) + rec(RecordType::ClassWithMembersAndTypes) + i32(1) + lps("Box") + i32(-1) + end()},
       {"null run longer than the members", header(1) + library(2, "L") + stringClass(1, "Box", "text", 2) +
                                                rec(RecordType::ObjectNullMultiple) + i32(1000000) + end()},
-      {"unknown binary type",
-       header(1) + rec(RecordType::ClassWithMembersAndTypes) + i32(1) + lps("Box") + i32(1) + lps("m") + "\x09" + i32(2)},
-      {"unknown primitive type", header(1) + rec(RecordType::ClassWithMembersAndTypes) + i32(1) + lps("Box") + i32(1) +
-                                     lps("m") + char(BinaryType::Primitive) + "\x04" + i32(2) + "\x01" + end()},
-      {"ClassWithId of an unknown layout", header(1) + rec(RecordType::ClassWithId) + i32(1) + i32(42) + end()},
+      {"unknown binary type", header(1) + rec(RecordType::ClassWithMembersAndTypes) + i32(1) + lps("Box") +
+                                  i32(1) + lps("m") + "\x09" + i32(2)},
+      {"unknown primitive type", header(1) + rec(RecordType::ClassWithMembersAndTypes) + i32(1) + lps("Box") +
+                                     i32(1) + lps("m") + char(BinaryType::Primitive) + "\x04" + i32(2) +
+                                     "\x01" + end()},
+      {"ClassWithId of an unknown layout",
+       header(1) + rec(RecordType::ClassWithId) + i32(1) + i32(42) + end()},
   };
   for (const Case& c : cases) EXPECT_THROW(readStream(c.bytes), FormatError) << c.what;
   // Every truncation of a good stream is an error, never a crash or a partial result.
@@ -140,7 +152,8 @@ TEST(StreamReader, RejectsDamagedStreams) {
 TEST(StreamReader, DeepNestingIsRefused) {
   // Each level: an untyped class record whose one member is the next level, inline.
   std::string bytes = header(1);
-  for (int i = 1; i <= 200; ++i) bytes += rec(RecordType::SystemClassWithMembers) + i32(i) + lps("N") + i32(1) + lps("c");
+  for (int i = 1; i <= 200; ++i)
+    bytes += rec(RecordType::SystemClassWithMembers) + i32(i) + lps("N") + i32(1) + lps("c");
   EXPECT_THROW(readStream(bytes), FormatError);
 }
 

@@ -25,12 +25,15 @@ TEST(StoragePaths, JoinPutsOneSlashBetween) {
     const char* joined;
   };
   const Case cases[] = {
-      {"/a/b", "c.json", "/a/b/c.json"},       {"/a/b/", "c.json", "/a/b/c.json"},
-      {"/a/b//", "/c/d.mp3", "/a/b/c/d.mp3"}, {"/", "x", "/x"},
+      {"/a/b", "c.json", "/a/b/c.json"},
+      {"/a/b/", "c.json", "/a/b/c.json"},
+      {"/a/b//", "/c/d.mp3", "/a/b/c/d.mp3"},
+      {"/", "x", "/x"},
       {"", "json/titles.json", "json/titles.json"},
       {"jar:file:///app.apk!/assets", "json/1.json", "jar:file:///app.apk!/assets/json/1.json"},
   };
-  for (const Case& c : cases) EXPECT_EQ(join(c.folder, c.relative), c.joined) << c.folder << " + " << c.relative;
+  for (const Case& c : cases)
+    EXPECT_EQ(join(c.folder, c.relative), c.joined) << c.folder << " + " << c.relative;
 }
 
 TEST(StoragePaths, SafeJoinKeepsContentPathsInsideTheFolder) {

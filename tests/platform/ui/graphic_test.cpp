@@ -3,6 +3,7 @@
 #include "platform/ui/camera.h"
 #include "platform/ui/image.h"
 #include "platform/ui/mesh_renderer.h"
+#include "platform/text/text_engine.h"
 #include "platform/ui/text.h"
 #include "ui_fixture.h"
 
@@ -86,24 +87,29 @@ TEST_F(GraphicTest, MeshValidityCatchesBadIndicesAndMismatchedArrays) {
   EXPECT_FALSE(m.valid());
 }
 
-struct FixedBounds : TextLayoutEngine {
-  Rect bounds(const Text&) override { return {0, 0, 123, 45}; }
-};
-
-TEST_F(GraphicTest, TextMeasuresThroughTheLayoutEngineWhenOneIsSet) {
-  Node* n = image("Label", 0, 0, 400, 100);
+TEST_F(GraphicTest, LabelLaysOutInItsRectangleAndAgainOnlyAfterAChange) {
+  auto& engine = text::TextEngine::shared();
+  ASSERT_TRUE(engine.addFontFile("Quicksand", "/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf"));
+  Node* n = image("Label", 0, 0, 400, 300);
   auto* t = n->addComponent<Text>();
-  t->fontSize = 20;
-  t->setText("héllo\nab");
-  // The estimate counts characters, not bytes.
-  EXPECT_FLOAT_EQ(t->preferredSize().x, 50);
-  EXPECT_FLOAT_EQ(t->preferredSize().y, 48);
-  uint64_t v = t->version();
-  t->setText("héllo\nab");
-  EXPECT_EQ(t->version(), v);
-  setTextLayoutEngine(std::make_shared<FixedBounds>());
-  EXPECT_FLOAT_EQ(t->preferredSize().x, 123);
-  setTextLayoutEngine(nullptr);
+  t->font = "Quicksand";
+  t->fontSize = 40;
+  t->setText("Il était une fois une petite souris");
+  auto first = t->layout();
+  EXPECT_EQ(t->layout(), first);
+  // Wrapped inside the 400-unit rectangle, from its top-left corner (the pivot is its centre).
+  EXPECT_GT(first->lines.size(), 1u);
+  Rect b = t->textBounds();
+  EXPECT_GE(b.x, -200 - 1e-3);
+  EXPECT_LE(b.x + b.width, 200 + 1e-3);
+  EXPECT_NEAR(b.y + b.height, 150, 40);
+  n->getComponent<RectTransform>()->setSize({2000, 300});
+  auto wide = t->layout();
+  EXPECT_NE(wide, first);
+  EXPECT_EQ(wide->lines.size(), 1u);
+  t->alignment = TextAlignment::Center;
+  EXPECT_NEAR(t->textBounds().center().x, 0, 1);
+  EXPECT_GT(t->preferredSize().x, 400);
 }
 
 }  // namespace

@@ -1,0 +1,10 @@
+// The storywall-tool subcommands of the tracking layer: `track` (frames to JSON lines, `track bench`) and
+// `targets prepare` (pictures to target data).
+#pragma once
+
+namespace sw::ar {
+
+int trackToolMain(int argc, char** argv);
+int targetsToolMain(int argc, char** argv);
+
+}  // namespace sw::ar
