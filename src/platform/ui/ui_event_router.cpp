@@ -115,8 +115,15 @@ void sendPointer(Node* target, PointerEventKind kind, const PointerEventData& da
   }
 }
 
-UiEventRouter::UiEventRouter(Engine& engine, input::InputSystem& input) : engine_(engine), input_(input) { input_.addListener(this); }
-UiEventRouter::~UiEventRouter() { input_.removeListener(this); }
+UiEventRouter::UiEventRouter(Engine& engine, input::InputSystem& input)
+    : engine_(engine), input_(input), inputLife_(input.lifetime()) {
+  input_.addListener(this);
+}
+
+// The engine frees its systems in order; the input system may already be gone.
+UiEventRouter::~UiEventRouter() {
+  if (!inputLife_.expired()) input_.removeListener(this);
+}
 
 UiEventRouter& UiEventRouter::install(Engine& engine) {
   if (auto* r = engine.system<UiEventRouter>()) return *r;

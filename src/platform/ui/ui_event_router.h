@@ -54,6 +54,7 @@ class UiEventRouter : public System, public input::PointerListener {
 
   Engine& engine_;
   input::InputSystem& input_;
+  std::weak_ptr<void> inputLife_;
   std::map<int, PointerState> pointers_;
 };
 
