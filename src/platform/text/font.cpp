@@ -4,6 +4,8 @@
 #include FT_FREETYPE_H
 #include <hb.h>
 
+#include <iomanip>
+
 #include "platform/engine/log.h"
 #include "platform/text/distance_field.h"
 
@@ -70,7 +72,8 @@ float Font::advanceOf(char32_t c) const {
 
 void Font::reportMissing(char32_t c) {
   if (reported_.insert(c).second) {
-    log::warn("text: font \"", name_, "\" has no glyph for U+", std::hex, uint32_t(c));
+    log::warn("text: font \"", name_, "\" has no glyph for U+", std::hex, std::uppercase, std::setw(4),
+              std::setfill('0'), uint32_t(c));
   }
 }
 

@@ -109,7 +109,8 @@ class LayoutBuilder {
   std::shared_ptr<TextLayout> build(std::string_view text) {
     CharStyle base;
     base.font = style_.font;
-    base.size = style_.size;
+    // A negative or undefined size lays out as nothing rather than mirrored glyphs.
+    base.size = style_.size > 0 ? style_.size : 0;
     base.color = style_.color;
     parsed_ = parseRichText(text, base, style_.richText);
     out_ = std::make_shared<TextLayout>();

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/engine/log.h"
+#include "platform/storage/storage.h"
 #include "platform/text/text_block.h"
 #include "platform/text/text_tool.h"
 #include "text_fonts.h"
@@ -162,6 +163,49 @@ TEST(TextTool, PrintsTheLayoutInformationAsJson) {
   for (auto& a : wrong) wrongArgv.push_back(a.data());
   testing::internal::CaptureStderr();
   EXPECT_EQ(textToolMain(2, wrongArgv.data()), 2);
+  testing::internal::GetCapturedStderr();
+}
+
+// A small pack on disk: a font table, its font file and a story.
+struct PackOnDisk : testing::Test {
+  void SetUp() override {
+    dir = std::string(STORYWALL_BINARY_DIR) + "/text-test-pack";
+    ASSERT_TRUE(storage::makeDirectories(dir + "/fonts"));
+    ASSERT_TRUE(storage::writeFileAtomic(dir + "/fonts/q.ttf", fileBytes(testing_fonts::kRegularPath)));
+    ASSERT_TRUE(storage::writeFileAtomic(
+        dir + "/fonts/fonts.json", R"({"fonts": [{"name": "Bariol_Regular SDF", "file": "fonts/q.ttf"}]})"));
+    ASSERT_TRUE(storage::writeFileAtomic(dir + "/story.json",
+                                         R"({"titre": "T", "texte": "Il était <b>une</b> fois"})"));
+  }
+  int tool(std::vector<std::string> args, std::string& out) {
+    args.insert(args.begin(),
+                {"text", "layout", "--font", "Bariol_Regular SDF", "--size", "40", "--width", "500"});
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStdout();
+    int rc = textToolMain(int(argv.size()), argv.data());
+    out = testing::internal::GetCapturedStdout();
+    return rc;
+  }
+  std::string dir;
+};
+
+TEST_F(PackOnDisk, StreamingAssetsAndTheToolReadTheFontTable) {
+  std::string saved = storage::streamingAssetsPath();
+  storage::setStreamingAssetsPath(dir);
+  TextEngine engine;
+  EXPECT_TRUE(engine.loadFontTableFromStreamingAssets());
+  storage::setStreamingAssetsPath(saved);
+  EXPECT_EQ(engine.fontNames(), (std::vector<std::string>{"Bariol_Regular SDF"}));
+
+  std::string out;
+  EXPECT_EQ(tool({"--assets", dir, "--story", dir + "/story.json"}, out), 0);
+  EXPECT_NE(out.find("\"characterCount\": 17"), std::string::npos) << out;
+  EXPECT_NE(out.find("\"text\": \"était\""), std::string::npos) << out;
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(tool({"--assets", dir + "/nowhere", "x"}, out), 1);
+  EXPECT_EQ(tool({"--assets", dir, "--story", dir + "/fonts/fonts.json"}, out), 1);
   testing::internal::GetCapturedStderr();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/log.h"
 #include "platform/text/rich_text.h"
 #include "platform/text/text_block.h"
 #include "platform/text/text_engine.h"
@@ -409,6 +410,79 @@ TEST(TextLayout, IsDeterministic) {
   }
   for (size_t k = 0; k < a->characters.size(); ++k)
     EXPECT_EQ(a->characters[k].topLeft, b->characters[k].topLeft);
+}
+
+// Texts stitched from tag fragments, broken UTF-8 and line feeds: layout never fails and its tables agree.
+TEST(TextLayout, ArbitraryTagSoupKeepsTheTablesConsistent) {
+  const char* pieces[] = {"<b>",
+                          "</b>",
+                          "<i>",
+                          "</i>",
+                          "<size=90>",
+                          "<size=0>",
+                          "</size>",
+                          "<color=#12345678>",
+                          "</color>",
+                          "<link=\"a\">",
+                          "<link=>",
+                          "</link>",
+                          "<font=Rounded>",
+                          "<font=\"nope\">",
+                          "</font>",
+                          "<br>",
+                          "<",
+                          ">",
+                          "\n",
+                          " ",
+                          "  ",
+                          "mot",
+                          "l’été",
+                          "-",
+                          "\xE9",
+                          "\xF0\x9F",
+                          "\t",
+                          "\r",
+                          "é",
+                          "œ",
+                          "12",
+                          "\xC2\xA0"};
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  log::Capture quiet;
+  for (int round = 0; round < 150; ++round) {
+    std::string text;
+    int count = int(next() % 40);
+    for (int k = 0; k < count; ++k) text += pieces[next() % (sizeof(pieces) / sizeof(pieces[0]))];
+    TextStyle s = style(float(10 + next() % 60));
+    s.overflow = OverflowMode(next() % 3);
+    s.page = int(1 + next() % 3);
+    s.maxVisibleCharacters = int(next() % 50);
+    auto l = engine().layout(text, s, rect(float(next() % 400), float(next() % 300)));
+    SCOPED_TRACE(text);
+    ASSERT_EQ(l->characters.size(), l->text.size());
+    int lineChars = 0;
+    for (size_t k = 0; k < l->lines.size(); ++k) {
+      EXPECT_EQ(l->lines[k].firstCharacterIndex, lineChars);
+      lineChars += l->lines[k].characterCount;
+    }
+    EXPECT_EQ(lineChars, int(l->characters.size()));
+    for (const CharacterInfo& c : l->characters) {
+      EXPECT_LT(size_t(c.lineNumber), l->lines.size());
+      EXPECT_LT(c.pageNumber, l->pageCount);
+      EXPECT_LT(c.linkIndex, int(l->links.size()));
+      EXPECT_GE(c.ascender, c.descender);
+    }
+    int end = 0;
+    for (const WordInfo& w : l->words) {
+      EXPECT_GE(w.firstCharacterIndex, end);
+      end = w.firstCharacterIndex + w.characterCount;
+    }
+    EXPECT_LE(end, int(l->characters.size()));
+    for (const GlyphQuad& q : l->quads) EXPECT_TRUE(l->characters[size_t(q.characterIndex)].visible);
+  }
 }
 
 TEST(TextBlock, LaysOutAgainOnlyWhenAnInputChanges) {
