@@ -4,7 +4,7 @@
 #include <typeinfo>
 
 #include "platform/engine/node.h"
-#include "platform/text/text_engine.h"
+#include "platform/text/text_layout.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
@@ -136,68 +136,23 @@ bool imageQuad(const ui::Image& image, Quad& q) {
   return true;
 }
 
-text::TextStyle styleOf(const ui::Text& label) {
-  text::TextStyle style;
-  // "default" is the label's way of saying the engine's default font.
-  style.font = label.font == "default" ? std::string() : label.font;
-  style.size = label.fontSize;
-  style.color = label.drawnColor();
-  style.richText = label.richText;
-  const int a = int(label.alignment);
-  style.alignment = a % 3 == 0 ? text::HorizontalAlignment::Left
-                    : a % 3 == 1 ? text::HorizontalAlignment::Center
-                                 : text::HorizontalAlignment::Right;
-  style.verticalAlignment = a / 3 == 0 ? text::VerticalAlignment::Top
-                            : a / 3 == 1 ? text::VerticalAlignment::Middle
-                                         : text::VerticalAlignment::Bottom;
-  return style;
-}
-
 }  // namespace
-
-struct SceneCollector::CachedText {
-  std::weak_ptr<void> life;
-  uint64_t version = 0;
-  uint64_t generation = 0;
-  text::TextStyle style;
-  text::TextRect rect;
-  std::shared_ptr<const text::TextLayout> layout;
-  uint64_t seen = 0;
-};
 
 SceneCollector::SceneCollector() = default;
 SceneCollector::~SceneCollector() = default;
 
 void SceneCollector::addText(const ui::Text& label) {
-  if (label.text().empty() || label.drawnColor().a <= 0) return;
-  text::TextEngine& engine = text::TextEngine::shared();
-  const ui::Rect r = rectOfNode(label.node());
-  const text::TextRect rect{r.x, r.y, r.width, r.height};
-  const text::TextStyle style = styleOf(label);
-  auto& slot = texts_[&label];
-  if (!slot) slot = std::make_unique<CachedText>();
-  CachedText& c = *slot;
-  // A label freed and another made at the same address must not inherit the old layout.
-  const bool sameLabel = !c.life.expired() && !c.life.owner_before(label.lifetime()) &&
-                         !label.lifetime().owner_before(c.life);
-  if (!c.layout || !sameLabel || c.version != label.version() || c.generation != engine.generation() ||
-      !(c.style == style) || !(c.rect == rect)) {
-    c.life = label.lifetime();
-    c.version = label.version();
-    c.style = style;
-    c.rect = rect;
-    c.layout = engine.layout(label.text(), style, rect);
-    // Laying out may add glyphs to an atlas, which moves the generation on.
-    c.generation = engine.generation();
-  }
-  c.seen = frame_;
-  if (!c.layout) return;
+  const Color tint = label.drawnColor();
+  if (label.text().empty() || tint.a <= 0) return;
+  // The label keeps its layout until its text, style, rectangle or the fonts change.
+  const auto& layout = label.layout();
+  if (!layout) return;
   const Mat4 world = label.node().worldMatrix();
   const Texture* current = nullptr;
   size_t first = quads_.size();
-  for (const auto& g : c.layout->quads) {
-    if (g.atlas < 0 || size_t(g.atlas) >= c.layout->atlases.size()) continue;
-    const Texture* atlas = c.layout->atlases[size_t(g.atlas)].get();
+  for (const auto& g : layout->quads) {
+    if (g.atlas < 0 || size_t(g.atlas) >= layout->atlases.size()) continue;
+    const Texture* atlas = layout->atlases[size_t(g.atlas)].get();
     if (!atlas || atlas->width() <= 0 || atlas->height() <= 0) continue;
     Quad q;
     q.corners[0] = world.transformPoint({g.bottomLeft.x, g.bottomLeft.y, 0});
@@ -207,7 +162,7 @@ void SceneCollector::addText(const ui::Text& label) {
     const float w = float(atlas->width()), h = float(atlas->height());
     q.uvMin = {g.texelMin.x / w, 1 - g.texelMax.y / h};
     q.uvMax = {g.texelMax.x / w, 1 - g.texelMin.y / h};
-    q.color = g.color;
+    q.color = g.color * tint;
     q.texture = atlas;
     q.distanceField = true;
     q.dilate = g.dilate;
@@ -290,7 +245,6 @@ void SceneCollector::emitCanvas(DrawList& list) {
 }
 
 void SceneCollector::collect(Scene& scene, DrawList& list, int width, int height) {
-  ++frame_;
   Found found;
   const Node& root = scene.root();
   for (size_t i = 0; i < root.childCount(); ++i) gather(*root.child(i), false, found);
@@ -345,9 +299,6 @@ void SceneCollector::collect(Scene& scene, DrawList& list, int width, int height
   }
   for (const ui::Canvas* canvas : found.canvases)
     if (!drawnBy(canvas)) addCanvas(*canvas, true);
-
-  // Layouts of labels that were not drawn this frame (destroyed, hidden) are let go.
-  std::erase_if(texts_, [&](const auto& entry) { return entry.second->seen != frame_; });
 }
 
 }  // namespace sw::render

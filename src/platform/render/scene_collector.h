@@ -2,15 +2,12 @@
 // meshes, then the canvases they carry, then the canvases no camera carries (on top, outside the lens).
 #pragma once
 #include <cstdint>
-#include <memory>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/engine/scene.h"
 #include "platform/render/draw_list.h"
 
-namespace sw::text {
-struct TextLayout;
-}
 namespace sw::ui {
 class Text;
 }
@@ -28,11 +25,8 @@ class SceneCollector {
 
   // Appends the scene as seen on a screen of that many pixels.
   void collect(Scene& scene, DrawList& list, int width, int height);
-  // Layouts kept between frames (one per live text label).
-  size_t cachedTextLayouts() const { return texts_.size(); }
 
  private:
-  struct CachedText;
   // What a component is to the renderer, learned once per concrete type (dynamic casts are slow in bulk).
   enum class Kind : uint8_t { Other, Camera, SpriteRenderer, MeshRenderer, Canvas, Image, Text };
   Kind kindOf(const Component& c);
@@ -54,8 +48,6 @@ class SceneCollector {
   std::vector<Element> elements_;
   std::vector<uint32_t> order_;
   std::vector<std::pair<const char*, Kind>> kinds_;
-  std::unordered_map<const ui::Text*, std::unique_ptr<CachedText>> texts_;
-  uint64_t frame_ = 0;
 };
 
 }  // namespace sw::render

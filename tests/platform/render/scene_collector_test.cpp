@@ -217,7 +217,7 @@ TEST_F(CollectorTest, ImageSpriteRectanglesMeshesAndFills) {
   EXPECT_FLOAT_EQ(bl.mode, 1 + int(FillOrigin::Top));
 }
 
-TEST_F(CollectorTest, LabelsDrawDistanceFieldGlyphsAndKeepTheirLayout) {
+TEST_F(CollectorTest, LabelsDrawDistanceFieldGlyphsTintedByTheirColour) {
   auto& engine = text::TextEngine::shared();
   ASSERT_TRUE(engine.addFontFile("Quicksand", "/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf"));
   Node* c = canvas("Canvas");
@@ -227,28 +227,29 @@ TEST_F(CollectorTest, LabelsDrawDistanceFieldGlyphsAndKeepTheirLayout) {
   label->font = "Quicksand";
   label->fontSize = 80;
   label->color = {0.2f, 0.2f, 0.2f, 1};
-  label->setText("Abc");
+  label->renewMaterial().color = {1, 1, 1, 0.5f};
+  label->setText("Abc <color=#ff0000>d</color>");
   collect();
-  ASSERT_EQ(list.vertices().size(), 12u);
+  ASSERT_EQ(list.vertices().size(), 16u);
   EXPECT_EQ(list.vertices()[0].mode, 16);
   EXPECT_EQ(list.batches().size(), 1u);
   EXPECT_EQ(list.batches()[0].texture, engine.atlas("Quicksand").get());
+  // Label colour times material colour, times the glyph's own (white, or red from the tag).
   EXPECT_EQ(list.vertices()[0].rgba[0], 51);
+  EXPECT_EQ(list.vertices()[0].rgba[3], 128);
+  EXPECT_EQ(list.vertices()[12].rgba[0], 51);
+  EXPECT_EQ(list.vertices()[12].rgba[1], 0);
   // Left-aligned in the 600-unit rectangle centred on the node; quads carry a little distance-field margin.
   for (const auto& v : list.vertices()) {
     EXPECT_GE(v.x, -330);
     EXPECT_LE(v.x, 300);
   }
-  const auto first = list.vertices();
-  collect();
-  EXPECT_EQ(collector.cachedTextLayouts(), 1u);
-  EXPECT_EQ(list.vertices().size(), first.size());
   label->setText("Abcd");
   collect();
   EXPECT_EQ(list.vertices().size(), 16u);
-  n->setActive(false);
+  label->color.a = 0;
   collect();
-  EXPECT_EQ(collector.cachedTextLayouts(), 0u);
+  EXPECT_TRUE(list.vertices().empty());
 }
 
 }  // namespace
