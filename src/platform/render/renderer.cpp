@@ -1,5 +1,6 @@
 #include "platform/render/renderer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -14,6 +15,8 @@ namespace {
 // The GL texture of an sw::Texture, kept in its gpu slot; deleted with it while the context lives.
 struct GpuTexture : Texture::GpuData {
   GLuint id = 0;
+  // Over the GPU's size limit: drawn as nothing, said once.
+  bool refused = false;
   uint64_t version = ~uint64_t(0);
   int width = -1;
   int height = -1;
@@ -126,6 +129,9 @@ struct Renderer::Gpu {
   GLuint white = 0, transparent = 0;
   GLint maxTextureSize = 0;
   Target scene, post;
+  std::vector<uint8_t> staging;
+  // GL error codes already reported (each is logged once).
+  std::vector<GLenum> reportedErrors;
   // The target that holds the finished frame (scene or post).
   const Target* finished = nullptr;
 
@@ -133,7 +139,6 @@ struct Renderer::Gpu {
     if (!t) return white;
     if (t->width() <= 0 || t->height() <= 0 || t->pixels().size() < size_t(t->width()) * size_t(t->height()) * 4)
       return transparent;
-    if (t->width() > maxTextureSize || t->height() > maxTextureSize) return transparent;
     auto* gpu = dynamic_cast<GpuTexture*>(t->gpu.get());
     if (!gpu) {
       auto made = std::make_unique<GpuTexture>();
@@ -143,19 +148,37 @@ struct Renderer::Gpu {
       // The slot is the renderer's own cache, mutable behind a const texture on purpose.
       const_cast<Texture*>(t)->gpu = std::move(made);
     }
+    if (t->width() > maxTextureSize || t->height() > maxTextureSize) {
+      if (!gpu->refused)
+        log::warn("render: texture ", t->name, " is ", t->width(), "x", t->height(), ", over the GPU's limit of ",
+                  maxTextureSize, "; not drawn");
+      gpu->refused = true;
+      return transparent;
+    }
+    gpu->refused = false;
     glBindTexture(GL_TEXTURE_2D, gpu->id);
     if (gpu->version != t->version()) {
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      // Premultiplied on the GPU, so that filtering never bleeds the colour of transparent texels into edges.
+      const auto& src = t->pixels();
+      staging.resize(size_t(t->width()) * size_t(t->height()) * 4);
+      for (size_t i = 0; i < staging.size(); i += 4) {
+        const unsigned a = src[i + 3];
+        staging[i] = uint8_t((src[i] * a + 127) / 255);
+        staging[i + 1] = uint8_t((src[i + 1] * a + 127) / 255);
+        staging[i + 2] = uint8_t((src[i + 2] * a + 127) / 255);
+        staging[i + 3] = uint8_t(a);
+      }
       if (gpu->width != t->width() || gpu->height != t->height()) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     t->pixels().data());
+                     staging.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         gpu->width = t->width();
         gpu->height = t->height();
       } else {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->width(), t->height(), GL_RGBA, GL_UNSIGNED_BYTE,
-                        t->pixels().data());
+                        staging.data());
       }
       gpu->version = t->version();
       ++stats.textureUploads;
@@ -272,8 +295,8 @@ void Renderer::render(const DrawList& list, int width, int height) {
   glDisable(GL_CULL_FACE);
   glDisable(GL_SCISSOR_TEST);
   glEnable(GL_BLEND);
-  // Straight alpha in, and the frame stays opaque where it was.
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  // Premultiplied alpha: the shaders output it, the textures are uploaded so.
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   const Color bg = list.background;
   glClearColor(bg.r, bg.g, bg.b, 1);
   glClear(GL_COLOR_BUFFER_BIT);
@@ -329,6 +352,11 @@ void Renderer::render(const DrawList& list, int width, int height) {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glBlitFramebuffer(0, 0, width, height, 0, 0, window_.width(), window_.height(), GL_COLOR_BUFFER_BIT, GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
+    if (std::find(g.reportedErrors.begin(), g.reportedErrors.end(), e) != g.reportedErrors.end()) continue;
+    g.reportedErrors.push_back(e);
+    log::error("render: GL error 0x", std::hex, e, std::dec, " while drawing a frame");
+  }
 }
 
 Image Renderer::readFrame() const {

@@ -231,6 +231,33 @@ TEST(Render, ChangedPixelsAreUploadedAgainAndEmptyTexturesDrawNothing) {
   EXPECT_TRUE(near(frameWith(&lying), kW / 2, kH / 2, 255, 255, 255));
 }
 
+// Transparent texels carry any colour in content files; scaled up, it must not bleed into the edges.
+TEST(Render, FilteredEdgesDoNotBleedTheColourOfTransparentTexels) {
+  SW_REQUIRE_GL();
+  struct Case {
+    const char* name;
+    uint8_t shape, hidden;  // grey level of the opaque texels and of the transparent ones
+  } cases[] = {{"white shape, black transparent texels, white page", 255, 0},
+               {"black shape, white transparent texels, black page", 0, 255}};
+  for (const auto& c : cases) {
+    Texture tex(4, 4);
+    auto& px = tex.editPixels();
+    for (int i = 0; i < 16; ++i) {
+      const bool inside = i == 5 || i == 6 || i == 9 || i == 10;
+      uint8_t* p = &px[size_t(i) * 4];
+      p[0] = p[1] = p[2] = inside ? c.shape : c.hidden;
+      p[3] = inside ? 255 : 0;
+    }
+    DrawList list;
+    list.beginPass(canvasProjection(kW, kH), rgb(c.shape, c.shape, c.shape));
+    list.addQuad(image(0, 0, 1400, 1400, &tex, Color::white()));
+    const Image frame = draw(list);
+    int worst = 0;
+    for (size_t i = 0; i < frame.rgba.size(); i += 4) worst = std::max(worst, std::abs(frame.rgba[i] - c.shape));
+    EXPECT_LE(worst, 5) << c.name;
+  }
+}
+
 TEST(Render, DrawsTheActiveSceneAtTheRenderPhaseAndTakesScreenshots) {
   SW_REQUIRE_GL();
   Engine engine;

@@ -1,5 +1,6 @@
 #version 300 es
 precision highp float;
+// Premultiplied RGBA (see the upload in renderer.cpp).
 uniform sampler2D uTexture;
 in vec2 vUv;
 in vec4 vColor;
@@ -17,7 +18,8 @@ void main() {
     float d = texel.a;
     float edge = 0.5 - vFill.z;
     float w = max(fwidth(d) * 0.7, 1e-4);
-    fragColor = vec4(vColor.rgb, vColor.a * smoothstep(edge - w, edge + w, d));
+    float a = vColor.a * smoothstep(edge - w, edge + w, d);
+    fragColor = vec4(vColor.rgb * a, a);
     return;
   }
   if (mode >= 1 && mode <= 8) {
@@ -30,5 +32,6 @@ void main() {
     float swept = mod(counterClockwise ? angle - start : start - angle, kTau) / kTau;
     if (vFill.z <= 0.0 || swept > vFill.z) discard;
   }
-  fragColor = texel * vColor;
+  // The texture is premultiplied; the vertex colour is not.
+  fragColor = texel * vec4(vColor.rgb * vColor.a, vColor.a);
 }
