@@ -108,4 +108,28 @@ BENCHMARK(BM_RenderPage)->Unit(benchmark::kMicrosecond);
 void BM_SubmitPage(benchmark::State& state) { renderPage(state, false); }
 BENCHMARK(BM_SubmitPage)->Unit(benchmark::kMicrosecond);
 
+// A video frame or camera picture (opaque) that changes every frame: uploaded again each time.
+void BM_UploadChangingTexture(benchmark::State& state) {
+  render::Window window({.width = 64, .height = 64, .offscreen = true});
+  if (!window.ok()) {
+    state.SkipWithError(window.error().c_str());
+    return;
+  }
+  render::Renderer renderer(window);
+  Texture frame(int(state.range(0)), int(state.range(1)));
+  auto& px = frame.editPixels();
+  for (size_t i = 0; i < px.size(); ++i) px[i] = i % 4 == 3 ? 255 : 200;
+  render::DrawList list;
+  list.beginPass(render::canvasProjection(64, 64));
+  render::Quad q = render::Quad::rect(-768, -768, 768, 768);
+  q.texture = &frame;
+  list.addQuad(q);
+  for (auto _ : state) {
+    frame.editPixels()[0]++;
+    renderer.render(list, 64, 64);
+  }
+  state.counters["uploads"] = renderer.lastFrame().textureUploads;
+}
+BENCHMARK(BM_UploadChangingTexture)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMicrosecond);
+
 }  // namespace

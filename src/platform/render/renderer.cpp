@@ -27,6 +27,24 @@ struct GpuTexture : Texture::GpuData {
   }
 };
 
+// Colour times alpha, rounded (x * a / 255 through the exact (v + 128) * 257 >> 16 form).
+void premultiply(const uint8_t* src, uint8_t* dst, size_t bytes) {
+  for (size_t i = 0; i < bytes; i += 4) {
+    const unsigned a = src[i + 3];
+    for (size_t c = 0; c < 3; ++c) {
+      const unsigned v = src[i + c] * a + 128;
+      dst[i + c] = uint8_t((v + (v >> 8)) >> 8);
+    }
+    dst[i + 3] = uint8_t(a);
+  }
+}
+
+bool opaque(const uint8_t* px, size_t bytes) {
+  uint8_t all = 255;
+  for (size_t i = 3; i < bytes; i += 4) all &= px[i];
+  return all == 255;
+}
+
 GLuint compile(GLenum kind, const char* source, const char* name) {
   GLuint s = glCreateShader(kind);
   glShaderSource(s, 1, &source, nullptr);
@@ -160,25 +178,24 @@ struct Renderer::Gpu {
     if (gpu->version != t->version()) {
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
       // Premultiplied on the GPU, so that filtering never bleeds the colour of transparent texels into edges.
-      const auto& src = t->pixels();
-      staging.resize(size_t(t->width()) * size_t(t->height()) * 4);
-      for (size_t i = 0; i < staging.size(); i += 4) {
-        const unsigned a = src[i + 3];
-        staging[i] = uint8_t((src[i] * a + 127) / 255);
-        staging[i + 1] = uint8_t((src[i + 1] * a + 127) / 255);
-        staging[i + 2] = uint8_t((src[i + 2] * a + 127) / 255);
-        staging[i + 3] = uint8_t(a);
+      const size_t bytes = size_t(t->width()) * size_t(t->height()) * 4;
+      const uint8_t* data = t->pixels().data();
+      // Opaque pictures (camera, video, JPEG) are the same premultiplied: sent as they are.
+      if (!opaque(data, bytes)) {
+        staging.resize(bytes);
+        premultiply(data, staging.data(), bytes);
+        data = staging.data();
       }
       if (gpu->width != t->width() || gpu->height != t->height()) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     staging.data());
+                     data);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         gpu->width = t->width();
         gpu->height = t->height();
       } else {
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->width(), t->height(), GL_RGBA, GL_UNSIGNED_BYTE,
-                        staging.data());
+                        data);
       }
       gpu->version = t->version();
       ++stats.textureUploads;
