@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+
 #include "platform/engine/log.h"
 #include "platform/input/input_system.h"
 #include "platform/input/sdl_input_backend.h"
@@ -145,7 +147,7 @@ bool Window::poll(input::InputSystem* input, WindowEvents* events) {
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
       case SDL_FINGERUP: {
-        const int id = int(e.tfinger.fingerId % 1000) + 1;
+        const int id = fingerPointer(e.tfinger.fingerId, e.type == SDL_FINGERUP);
         const float x = e.tfinger.x * float(width_), y = e.tfinger.y * float(height_);
         if (e.type == SDL_FINGERDOWN) events->pointerDown(id, x, y);
         if (e.type == SDL_FINGERMOTION) events->pointerMove(id, x, y);
@@ -163,6 +165,20 @@ bool Window::poll(input::InputSystem* input, WindowEvents* events) {
     }
   }
   return open;
+}
+
+int Window::fingerPointer(int64_t finger, bool lifting) {
+  auto it = fingers_.find(finger);
+  int id = 0;
+  if (it != fingers_.end()) {
+    id = it->second;
+  } else {
+    id = 1;
+    while (std::any_of(fingers_.begin(), fingers_.end(), [&](const auto& f) { return f.second == id; })) ++id;
+    fingers_[finger] = id;
+  }
+  if (lifting) fingers_.erase(finger);
+  return id;
 }
 
 void Window::present() {

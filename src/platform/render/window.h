@@ -11,6 +11,7 @@
 //   }
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,6 +85,8 @@ class Window {
 
  private:
   void updateSize();
+  // Touch fingers get the smallest free pointer id from 1 while they are down.
+  int fingerPointer(int64_t finger, bool lifting);
   bool poll(input::InputSystem* input, WindowEvents* events);
 
   void* window_ = nullptr;   // SDL_Window
@@ -97,6 +100,7 @@ class Window {
   std::shared_ptr<char> contextAlive_;
   std::unique_ptr<input::SdlInputBackend> inputBackend_;
   input::InputSystem* inputFor_ = nullptr;
+  std::map<int64_t, int> fingers_;
 };
 
 }  // namespace sw::render
