@@ -33,7 +33,8 @@ struct Page {
   std::shared_ptr<Texture> panel = solid(64, 240), bubble = solid(64, 200), icon = solid(32, 60);
 
   Page() {
-    text::TextEngine::shared().addFontFile("Quicksand", "/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf");
+    text::TextEngine::shared().addFontFile("Quicksand",
+                                           "/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf");
     input::InputSystem::of(engine).setScreenSize(540, 960);
     engine.registerScene(0, "page", [this](Scene& s) { build(s); });
     engine.loadScene(0);

@@ -60,8 +60,9 @@ void DrawList::addQuad(const Quad& q) {
   extendBatch(q.texture, 6);
 }
 
-void DrawList::addMesh(std::span<const Vec3> positions, std::span<const Vec2> uvs, std::span<const uint32_t> indices,
-                       const Mat4& model, Color color, const Texture* texture) {
+void DrawList::addMesh(std::span<const Vec3> positions, std::span<const Vec2> uvs,
+                       std::span<const uint32_t> indices, const Mat4& model, Color color,
+                       const Texture* texture) {
   ensurePass();
   const uint32_t base = uint32_t(vertices_.size());
   const uint8_t r = toByte(color.r), g = toByte(color.g), b = toByte(color.b), a = toByte(color.a);
@@ -73,7 +74,8 @@ void DrawList::addMesh(std::span<const Vec3> positions, std::span<const Vec2> uv
   uint32_t added = 0;
   // Triangles that name a vertex the mesh does not have are dropped, not drawn from stray memory.
   for (size_t i = 0; i + 2 < indices.size(); i += 3) {
-    if (indices[i] >= positions.size() || indices[i + 1] >= positions.size() || indices[i + 2] >= positions.size())
+    if (indices[i] >= positions.size() || indices[i + 1] >= positions.size() ||
+        indices[i + 2] >= positions.size())
       continue;
     for (size_t k = 0; k < 3; ++k) indices_.push_back(base + indices[i + k]);
     added += 3;

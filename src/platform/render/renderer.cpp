@@ -155,7 +155,8 @@ struct Renderer::Gpu {
 
   GLuint textureFor(const Texture* t, FrameStats& stats) {
     if (!t) return white;
-    if (t->width() <= 0 || t->height() <= 0 || t->pixels().size() < size_t(t->width()) * size_t(t->height()) * 4)
+    if (t->width() <= 0 || t->height() <= 0 ||
+        t->pixels().size() < size_t(t->width()) * size_t(t->height()) * 4)
       return transparent;
     auto* gpu = dynamic_cast<GpuTexture*>(t->gpu.get());
     if (!gpu) {
@@ -168,8 +169,8 @@ struct Renderer::Gpu {
     }
     if (t->width() > maxTextureSize || t->height() > maxTextureSize) {
       if (!gpu->refused)
-        log::warn("render: texture ", t->name, " is ", t->width(), "x", t->height(), ", over the GPU's limit of ",
-                  maxTextureSize, "; not drawn");
+        log::warn("render: texture ", t->name, " is ", t->width(), "x", t->height(),
+                  ", over the GPU's limit of ", maxTextureSize, "; not drawn");
       gpu->refused = true;
       return transparent;
     }
@@ -187,15 +188,13 @@ struct Renderer::Gpu {
         data = staging.data();
       }
       if (gpu->width != t->width() || gpu->height != t->height()) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     data);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         gpu->width = t->width();
         gpu->height = t->height();
       } else {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->width(), t->height(), GL_RGBA, GL_UNSIGNED_BYTE,
-                        data);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->width(), t->height(), GL_RGBA, GL_UNSIGNED_BYTE, data);
       }
       gpu->version = t->version();
       ++stats.textureUploads;
@@ -247,9 +246,11 @@ Renderer::Renderer(Window& window) : window_(window), gpu_(std::make_unique<Gpu>
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DrawVertex, u)));
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(DrawVertex, rgba)));
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                        reinterpret_cast<void*>(offsetof(DrawVertex, rgba)));
   glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DrawVertex, localX)));
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(DrawVertex, localX)));
   glBindVertexArray(0);
   const uint8_t white[4] = {255, 255, 255, 255}, clear[4] = {0, 0, 0, 0};
   g.white = makeSolidTexture(white);
@@ -300,11 +301,11 @@ void Renderer::render(const DrawList& list, int width, int height) {
 
   glBindVertexArray(g.vao);
   glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.vertices().size() * sizeof(DrawVertex)), list.vertices().data(),
-               GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.vertices().size() * sizeof(DrawVertex)),
+               list.vertices().data(), GL_STREAM_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list.indices().size() * sizeof(uint32_t)), list.indices().data(),
-               GL_STREAM_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list.indices().size() * sizeof(uint32_t)),
+               list.indices().data(), GL_STREAM_DRAW);
 
   glBindFramebuffer(GL_FRAMEBUFFER, g.scene.fbo);
   glViewport(0, 0, width, height);
@@ -367,7 +368,8 @@ void Renderer::render(const DrawList& list, int width, int height) {
   // Onto the window's own surface, scaled if the drawable has another size than the frame.
   glBindFramebuffer(GL_READ_FRAMEBUFFER, g.finished->fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, width, height, 0, 0, window_.width(), window_.height(), GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBlitFramebuffer(0, 0, width, height, 0, 0, window_.width(), window_.height(), GL_COLOR_BUFFER_BIT,
+                    GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
     if (std::find(g.reportedErrors.begin(), g.reportedErrors.end(), e) != g.reportedErrors.end()) continue;
@@ -392,7 +394,8 @@ Image Renderer::readFrame() const {
   out.height = h;
   out.rgba.resize(raw.size());
   const size_t row = size_t(w) * 4;
-  for (int y = 0; y < h; ++y) std::memcpy(out.rgba.data() + size_t(y) * row, raw.data() + size_t(h - 1 - y) * row, row);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(out.rgba.data() + size_t(y) * row, raw.data() + size_t(h - 1 - y) * row, row);
   return out;
 }
 

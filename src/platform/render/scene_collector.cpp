@@ -34,12 +34,18 @@ SceneCollector::Kind SceneCollector::kindOf(const Component& c) {
   for (const auto& [name, kind] : kinds_)
     if (name == type) return kind;
   Kind kind = Kind::Other;
-  if (dynamic_cast<const ui::Camera*>(&c)) kind = Kind::Camera;
-  else if (dynamic_cast<const ui::SpriteRenderer*>(&c)) kind = Kind::SpriteRenderer;
-  else if (dynamic_cast<const ui::MeshRenderer*>(&c)) kind = Kind::MeshRenderer;
-  else if (dynamic_cast<const ui::Canvas*>(&c)) kind = Kind::Canvas;
-  else if (dynamic_cast<const ui::Image*>(&c)) kind = Kind::Image;
-  else if (dynamic_cast<const ui::Text*>(&c)) kind = Kind::Text;
+  if (dynamic_cast<const ui::Camera*>(&c))
+    kind = Kind::Camera;
+  else if (dynamic_cast<const ui::SpriteRenderer*>(&c))
+    kind = Kind::SpriteRenderer;
+  else if (dynamic_cast<const ui::MeshRenderer*>(&c))
+    kind = Kind::MeshRenderer;
+  else if (dynamic_cast<const ui::Canvas*>(&c))
+    kind = Kind::Canvas;
+  else if (dynamic_cast<const ui::Image*>(&c))
+    kind = Kind::Image;
+  else if (dynamic_cast<const ui::Text*>(&c))
+    kind = Kind::Text;
   kinds_.emplace_back(type, kind);
   return kind;
 }
@@ -178,7 +184,8 @@ void SceneCollector::addText(const ui::Text& label) {
 }
 
 void SceneCollector::addElement(const Texture* texture, size_t firstQuad) {
-  Element e{texture, uint32_t(firstQuad), uint32_t(quads_.size() - firstQuad), 1e30f, 1e30f, -1e30f, -1e30f, 0, 0};
+  Element e{
+      texture, uint32_t(firstQuad), uint32_t(quads_.size() - firstQuad), 1e30f, 1e30f, -1e30f, -1e30f, 0, 0};
   for (size_t i = firstQuad; i < quads_.size(); ++i)
     for (const Vec3& p : quads_[i].corners) {
       e.minX = std::min(e.minX, p.x);
@@ -253,12 +260,14 @@ void SceneCollector::collect(Scene& scene, DrawList& list, int width, int height
                    [](const ui::Camera* a, const ui::Camera* b) { return a->depth < b->depth; });
   std::stable_sort(found.world.begin(), found.world.end(),
                    [](const WorldItem& a, const WorldItem& b) { return a.sortingOrder < b.sortingOrder; });
-  std::stable_sort(found.canvases.begin(), found.canvases.end(),
-                   [](const ui::Canvas* a, const ui::Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  std::stable_sort(
+      found.canvases.begin(), found.canvases.end(),
+      [](const ui::Canvas* a, const ui::Canvas* b) { return a->sortingOrder < b->sortingOrder; });
 
   auto drawnBy = [&](const ui::Canvas* canvas) -> const ui::Camera* {
     const ui::Camera* cam = canvas->camera.get();
-    return cam && std::find(found.cameras.begin(), found.cameras.end(), cam) != found.cameras.end() ? cam : nullptr;
+    return cam && std::find(found.cameras.begin(), found.cameras.end(), cam) != found.cameras.end() ? cam
+                                                                                                    : nullptr;
   };
 
   // The lens: the camera that carries the canvases, else the last camera drawn that has the effect.

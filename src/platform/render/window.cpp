@@ -59,7 +59,8 @@ Window::Window(const WindowOptions& options) : offscreen_(options.offscreen) {
   if (!offscreen_ && options.vsync && SDL_GL_SetSwapInterval(1) != 0)
     log::info("window: no vsync (", SDL_GetError(), ")");
   updateSize();
-  log::info("window: ", width_, "x", height_, " pixels, ", SDL_GetCurrentVideoDriver(), ", ", glDescription());
+  log::info("window: ", width_, "x", height_, " pixels, ", SDL_GetCurrentVideoDriver(), ", ",
+            glDescription());
 }
 
 Window::~Window() {
@@ -142,7 +143,8 @@ bool Window::poll(input::InputSystem* input, WindowEvents* events) {
           events->pointerUp(0, float(e.button.x) * sx, float(e.button.y) * sy);
         break;
       case SDL_MOUSEMOTION:
-        if (e.motion.which != SDL_TOUCH_MOUSEID) events->pointerMove(0, float(e.motion.x) * sx, float(e.motion.y) * sy);
+        if (e.motion.which != SDL_TOUCH_MOUSEID)
+          events->pointerMove(0, float(e.motion.x) * sx, float(e.motion.y) * sy);
         break;
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:

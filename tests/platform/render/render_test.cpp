@@ -30,8 +30,10 @@ int pxY(float y) { return int(std::floor((kUnitsHigh / 2 - y) * kH / kUnitsHigh)
 
 Color rgb(int r, int g, int b, float a = 1) { return {r / 255.0f, g / 255.0f, b / 255.0f, a}; }
 
-Quad image(float cx, float cy, float w, float h, const Texture* t, Color c, float rotation = 0, float scale = 1) {
-  Quad q = Quad::rect(-w / 2, -h / 2, w / 2, h / 2, Mat4::trs({cx, cy, 0}, Quat::fromEulerZ(rotation), {scale, scale, 1}));
+Quad image(float cx, float cy, float w, float h, const Texture* t, Color c, float rotation = 0,
+           float scale = 1) {
+  Quad q = Quad::rect(-w / 2, -h / 2, w / 2, h / 2,
+                      Mat4::trs({cx, cy, 0}, Quat::fromEulerZ(rotation), {scale, scale, 1}));
   q.texture = t;
   q.color = c;
   return q;
@@ -113,7 +115,8 @@ TEST(Render, RadialFillOriginsAndSenses) {
       const Image frame = draw(list);
       const int v = amount > 0 ? 0 : 255;
       EXPECT_TRUE(near(frame, pxX(c.x), pxY(c.y), v, v, v))
-          << "origin " << int(c.origin) << (c.clockwise ? " clockwise" : " counter-clockwise") << " at " << amount;
+          << "origin " << int(c.origin) << (c.clockwise ? " clockwise" : " counter-clockwise") << " at "
+          << amount;
     }
   }
 }
@@ -124,13 +127,14 @@ TEST(Render, ColourFadeMultipliesImageAndMaterialColours) {
   list.beginPass(canvasProjection(kW, kH), rgb(255, 255, 255));
   // A theme colour fading out in three steps, then image colour times material colour.
   const float alphas[] = {0.75f, 0.5f, 0.25f};
-  for (int i = 0; i < 3; ++i) list.addQuad(image(0, 800 - i * 500.0f, 1200, 400, nullptr, rgb(200, 60, 100, alphas[i])));
+  for (int i = 0; i < 3; ++i)
+    list.addQuad(image(0, 800 - i * 500.0f, 1200, 400, nullptr, rgb(200, 60, 100, alphas[i])));
   list.addQuad(image(0, -900, 1200, 400, nullptr, rgb(255, 128, 255) * rgb(128, 255, 255, 0.5f)));
   const Image frame = draw(list);
   for (int i = 0; i < 3; ++i) {
     const float a = alphas[i];
-    EXPECT_TRUE(near(frame, pxX(0), pxY(800 - i * 500.0f), int(255 + (200 - 255) * a), int(255 + (60 - 255) * a),
-                     int(255 + (100 - 255) * a), 3))
+    EXPECT_TRUE(near(frame, pxX(0), pxY(800 - i * 500.0f), int(255 + (200 - 255) * a),
+                     int(255 + (60 - 255) * a), int(255 + (100 - 255) * a), 3))
         << a;
   }
   EXPECT_TRUE(near(frame, pxX(0), pxY(-900), 191, 191, 255, 3));
@@ -253,7 +257,8 @@ TEST(Render, FilteredEdgesDoNotBleedTheColourOfTransparentTexels) {
     list.addQuad(image(0, 0, 1400, 1400, &tex, Color::white()));
     const Image frame = draw(list);
     int worst = 0;
-    for (size_t i = 0; i < frame.rgba.size(); i += 4) worst = std::max(worst, std::abs(frame.rgba[i] - c.shape));
+    for (size_t i = 0; i < frame.rgba.size(); i += 4)
+      worst = std::max(worst, std::abs(frame.rgba[i] - c.shape));
     EXPECT_LE(worst, 5) << c.name;
   }
 }
@@ -287,7 +292,8 @@ TEST(Render, DrawsTheActiveSceneAtTheRenderPhaseAndTakesScreenshots) {
 // half-filled loader) at the resting lens, and an overlay canvas the lens leaves alone.
 TEST(Render, UiModelPageThroughTheMainCamera) {
   SW_REQUIRE_GL();
-  ASSERT_TRUE(text::TextEngine::shared().addFontFile("Quicksand", "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf"));
+  ASSERT_TRUE(text::TextEngine::shared().addFontFile(
+      "Quicksand", "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf"));
   Engine engine;
   input::InputSystem::of(engine).setScreenSize(kW, kH);
   auto disk = diskTexture(128);

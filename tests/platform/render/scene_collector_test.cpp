@@ -37,7 +37,8 @@ struct CollectorTest : ::testing::Test {
     return n;
   }
   // A plain image of w x h units at (x, y), tinted with a red that tells images apart.
-  ui::Image* image(Node* parent, const char* name, int red, float x = 0, float y = 0, float w = 100, float h = 100) {
+  ui::Image* image(Node* parent, const char* name, int red, float x = 0, float y = 0, float w = 100,
+                   float h = 100) {
     Node* n = scene->createNode(name, parent);
     auto* rt = n->addComponent<ui::RectTransform>();
     rt->setSizeDelta({w, h});

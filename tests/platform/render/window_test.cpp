@@ -78,9 +78,9 @@ TEST(Window, TranslatesPointersKeysAndCloseForTheHost) {
   pushKey(SDL_KEYUP, SDLK_LEFT);
   Recorder r;
   EXPECT_TRUE(window.pollEvents(r));
-  const std::vector<std::string> expected = {"down 0 10,20", "move 0 30,40", "up 0 31,41",
-                                             "down 1 54,48", "down 2 0,0",  "up 1 54,96",  "down 1 108,192",
-                                             "key F12",      "release Left"};
+  const std::vector<std::string> expected = {"down 0 10,20",   "move 0 30,40", "up 0 31,41",
+                                             "down 1 54,48",   "down 2 0,0",   "up 1 54,96",
+                                             "down 1 108,192", "key F12",      "release Left"};
   EXPECT_EQ(r.seen, expected);
   SDL_Event quit{};
   quit.type = SDL_QUIT;
