@@ -279,7 +279,7 @@ void Renderer::setCollector(Collector collector) { collector_ = std::move(collec
 
 void Renderer::onPhase(FramePhase phase, float) {
   if (phase != FramePhase::Render || !ok()) return;
-  Engine* engine = Engine::current();
+  Engine* engine = engine_ ? engine_ : Engine::current();
   list_.clear();
   if (engine && engine->activeScene()) {
     if (collector_)

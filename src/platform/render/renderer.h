@@ -45,6 +45,7 @@ class Renderer : public System {
 
   // At FramePhase::Render: collects the active scene and draws it at the window's size.
   void onPhase(FramePhase phase, float dt) override;
+  void onSceneLoaded(Scene& scene) override { engine_ = &scene.engine(); }
   // Replaces the scene collector (the default draws the UI model of the scene).
   void setCollector(Collector collector);
 
@@ -62,6 +63,8 @@ class Renderer : public System {
  private:
   struct Gpu;
   Window& window_;
+  // The engine whose scenes are drawn: learned from its scene loads, else the current one.
+  Engine* engine_ = nullptr;
   std::unique_ptr<Gpu> gpu_;
   SceneCollector scene_;
   Collector collector_;
