@@ -182,6 +182,10 @@ class LayoutBuilder {
     size_t i = 0;
     // Glyphs with their character, in character order (runs go left to right, clusters are monotone).
     std::vector<std::pair<size_t, ShapedGlyph>> runGlyphs;
+    // Space characters a font lacks (such as the narrow no-break space of French punctuation) are shaped as
+    // its no-break space, in a copy of the text made only when needed.
+    std::u32string substituted;
+    const char32_t* shaping = s.data();
     while (i < n) {
       Font* font = styleAt(i).font;
       if (isControl(s[i]) || !font) {
@@ -191,8 +195,16 @@ class LayoutBuilder {
       }
       size_t end = i + 1;
       while (end < n && !isControl(s[end]) && styleAt(end).font == font) ++end;
+      for (size_t k = i; k < end; ++k) {
+        if (s[k] >= 0x80 && category(s[k]) == HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR &&
+            font->glyphIndex(s[k]) == 0) {
+          if (substituted.empty()) substituted = s;
+          shaping = substituted.data();
+          substituted[k] = font->glyphIndex(0xA0) != 0 ? char32_t(0xA0) : U' ';
+        }
+      }
       hb_buffer_clear_contents(buffer);
-      hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(s.data()), int(n), unsigned(i),
+      hb_buffer_add_utf32(buffer, reinterpret_cast<const uint32_t*>(shaping), int(n), unsigned(i),
                           int(end - i));
       hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
       hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);

@@ -148,6 +148,18 @@ struct WordCase {
   std::vector<std::string> words;
 };
 
+TEST(TextLayout, SpacesTheFontLacksAreShapedAsItsNoBreakSpace) {
+  log::Capture capture;
+  // U+202F, the narrow no-break space before French "!", is not in the fonts.
+  auto l = engine().layout("Oui\u202F! Non\u00A0?", style(), rect(2000));
+  ASSERT_EQ(l->characters.size(), 11u);
+  EXPECT_EQ(l->characters[3].character, U'\u202F');
+  EXPECT_FLOAT_EQ(l->characters[3].advance, l->characters[9].advance);
+  EXPECT_GT(l->characters[3].advance, 0);
+  EXPECT_EQ(l->quads.size(), 8u);
+  EXPECT_FALSE(capture.contains("no glyph"));
+}
+
 TEST(TextLayout, WordsAreLettersAndDigitsWithInnerApostrophesAndHyphens) {
   const WordCase cases[] = {
       {"L’AUTRE HÉROS !", {"L’AUTRE", "HÉROS"}},
