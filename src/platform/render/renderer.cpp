@@ -159,7 +159,9 @@ struct Renderer::Gpu {
         t->pixels().size() < size_t(t->width()) * size_t(t->height()) * 4)
       return transparent;
     auto* gpu = dynamic_cast<GpuTexture*>(t->gpu.get());
-    if (!gpu) {
+    // A GPU object of another (or a closed) context is no use here: made again in this one.
+    const bool sameContext = gpu && !gpu->context.owner_before(context) && !context.owner_before(gpu->context);
+    if (!sameContext) {
       auto made = std::make_unique<GpuTexture>();
       made->context = context;
       glGenTextures(1, &made->id);
