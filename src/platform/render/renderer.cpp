@@ -162,6 +162,8 @@ struct Renderer::Gpu {
     // A GPU object of another (or a closed) context is no use here: made again in this one.
     const bool sameContext = gpu && !gpu->context.owner_before(context) && !context.owner_before(gpu->context);
     if (!sameContext) {
+      // Its name means nothing in this context; deleting it here could free one of ours.
+      if (gpu) gpu->id = 0;
       auto made = std::make_unique<GpuTexture>();
       made->context = context;
       glGenTextures(1, &made->id);
