@@ -1,5 +1,5 @@
 // Media benchmarks: MP3 decoding speed in seconds of audio per second, the memory a ten-minute narration
-// holds while it plays, and the cost of seeking and mixing a streamed story.
+// holds while it plays, the cost of seeking and mixing a streamed story, and background video playback.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -12,6 +12,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/video/video_player.h"
 
 namespace {
 
@@ -145,5 +146,29 @@ void BM_MixEightSources(benchmark::State& state) {
   state.counters["audio_s_per_s"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MixEightSources)->Unit(benchmark::kMicrosecond);
+
+// Playing the 540 x 960 background video at 60 frames per second of game time: decoding and conversion
+// to the texture, per second of video.
+void BM_VideoPlayback(benchmark::State& state) {
+  std::string file = std::string(SW_BENCH_MEDIA) + "/background.mp4";
+  if (!std::filesystem::exists(file)) {
+    state.SkipWithError("video not generated (ffmpeg missing at build)");
+    return;
+  }
+  sw::Engine engine;
+  engine.registerScene(0, "home", [](sw::Scene&) {});
+  engine.loadScene(0);
+  auto* player = engine.activeScene()->createNode("video")->addComponent<sw::video::VideoPlayer>();
+  player->setFile(file);
+  player->setLooping(true);
+  player->play();
+  double seconds = 0;
+  for (auto _ : state) {
+    engine.frame(1.0 / 60);
+    seconds += 1.0 / 60;
+  }
+  state.counters["video_s_per_s"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_VideoPlayback)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

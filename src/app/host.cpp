@@ -8,6 +8,7 @@
 #include "platform/analytics/analytics.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/input/input_system.h"
+#include "platform/input/sdl_input_backend.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "platform/ui/ui_event_router.h"
@@ -274,7 +275,11 @@ int run(const Options& o) {
       std::string file = "storywall-" + std::to_string(engine.frameCount()) + ".png";
       if (screenshot(file)) log::info("screenshot ", file);
     });
+    // A phone's sensor where SDL has one; on a desktop the arrow and shake keys stand in for it.
+    input::SdlInputBackend sensor(input);
+    bool hasSensor = sensor.openAccelerometer();
     while (!runner.failed() && !runner.quitRequested() && window->pollEvents(events)) {
+      if (hasSensor) sensor.pollAccelerometer();
       engine.frame(window->frameSeconds());
       afterFrame();
       window->present();

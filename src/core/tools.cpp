@@ -69,10 +69,16 @@ void Tools::loadResourceJson(const std::string& file, OnJsonLoaded callback) {
 void Tools::loadResourceAudio(const std::string& file, OnAudioLoaded callback, bool loop) {
   auto body = [](std::string f, OnAudioLoaded cb, bool lp) -> Routine {
     co_await nextFrame();
-    auto bytes = readAsset(f);
-    if (!bytes) log::warn("loadResourceAudio: cannot read ", f);
-    audio::AudioClipPtr clip = audioDecoder_ ? audioDecoder_(bytes.value_or(""), f)
-                                             : audio::AudioClip::decode(bytes.value_or(""), f);
+    audio::AudioClipPtr clip;
+    auto file = audioDecoder_ ? std::nullopt : storage::assetSource().filePath(f);
+    if (file) {
+      // From the file, so that a long narration streams instead of keeping its whole MP3 in memory.
+      clip = audio::AudioClip::load(*file);
+    } else {
+      auto bytes = readAsset(f);
+      if (!bytes) log::warn("loadResourceAudio: cannot read ", f);
+      clip = audioDecoder_ ? audioDecoder_(bytes.value_or(""), f) : audio::AudioClip::decode(bytes.value_or(""), f);
+    }
     if (cb) cb(clip, lp);
   };
   track(scene().startRoutine(body(file, std::move(callback), loop), &node()));

@@ -98,4 +98,13 @@ void btnScript::describe(FieldSink& out) const {
   out.field("transitionClick", bool(mainCamera));
 }
 
+void btnScript::remapCopy(const CopyMap& map) {
+  bg = map.map(bg);
+  icon = map.map(icon);
+  circle = map.map(circle);
+  mainCamera = map.map(mainCamera);
+  canvasParent = map.map(canvasParent);
+  for (auto& t : tmp) t = map.map(t);
+}
+
 }  // namespace sw::app

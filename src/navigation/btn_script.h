@@ -15,6 +15,7 @@ namespace sw::app {
 class btnScript : public Behaviour<btnScript> {
  public:
   SW_COMPONENT(btnScript)
+  void remapCopy(const CopyMap& map) override;
 
   // Scene-editor fields.
   Watch<ui::Image> bg;

@@ -11,6 +11,7 @@
 #include "platform/storage/storage.h"
 #include "platform/ui/pointer_events.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/ui_event_router.h"
 
 namespace sw::app {
@@ -53,20 +54,36 @@ void buildHome(Scene& s) {
   });
 }
 
-TEST(ButtonJourney, ScriptClicksAButtonByItsPathAndReachesTheScan) {
-  SharedObject::resetClassState();
-  auto text = storage::readFile(STORYWALL_SOURCE_DIR "/tests/journeys/button_click.script");
-  ASSERT_TRUE(text);
+// A reading-like page: a scroll view holding a long column of text.
+void buildList(Scene& s) {
+  s.createNode("SharedObject")->addComponent<SharedObject>();
+  Node* canvas = s.createNode("Canvas");
+  canvas->addComponent<ui::RectTransform>();
+  canvas->addComponent<ui::Canvas>();
+  Node* view = s.createNode("Scroll", canvas);
+  view->addComponent<ui::RectTransform>()->setSizeDelta({1536, 2000});
+  view->addComponent<ui::Image>();
+  Node* content = s.createNode("Content", view);
+  auto* rt = content->addComponent<ui::RectTransform>();
+  rt->setAnchors({0, 1}, {1, 1});
+  rt->setPivot({0.5f, 1});
+  rt->setSizeDelta({0, 6000});
+  rt->setAnchoredPosition({0, 0});
+  view->addComponent<ui::ScrollView>()->content = rt;
+}
+
+// Runs a script of this folder on the engine as the headless host does; returns the runner's failure.
+std::string runScript(const char* file, const std::function<void(Engine&)>& registerScenes) {
+  auto text = storage::readFile(std::string(STORYWALL_SOURCE_DIR "/tests/journeys/") + file);
+  if (!text) return std::string("cannot read ") + file;
   std::string error;
   auto commands = host::parseScript(*text, error);
-  ASSERT_TRUE(commands) << error;
+  if (!commands) return error;
 
   Engine engine;
   auto& input = input::InputSystem::of(engine);
   ui::UiEventRouter::install(engine);
-  engine.registerScene(0, "home", buildHome);
-  engine.registerScene(1, "scan", [](Scene& s) { s.createNode("SharedObject")->addComponent<SharedObject>(); });
-
+  registerScenes(engine);
   // The same wiring as the host's: script pointer lines go through the input system.
   host::ScriptActions actions;
   actions.pointer = [&input](host::PointerAction a, float x, float y) {
@@ -79,12 +96,30 @@ TEST(ButtonJourney, ScriptClicksAButtonByItsPathAndReachesTheScan) {
   host::ScriptRunner runner(std::move(*commands), engine, actions, step);
   engine.loadScene(0);
   runner.runDue();
-  for (int frame = 1; !runner.failed() && !runner.done() && frame < 600; ++frame) {
+  for (int frame = 1; !runner.failed() && !runner.done() && frame < 1200; ++frame) {
     engine.frame(double(frame) * step - engine.time());
     runner.runDue();
   }
-  EXPECT_FALSE(runner.failed()) << runner.failure();
-  EXPECT_TRUE(runner.done());
+  if (runner.failed()) return runner.failure();
+  return runner.done() ? "" : "the script did not finish";
+}
+
+TEST(ButtonJourney, ScriptClicksAButtonByItsPathAndReachesTheScan) {
+  SharedObject::resetClassState();
+  EXPECT_EQ(runScript("button_click.script",
+                      [](Engine& e) {
+                        e.registerScene(0, "home", buildHome);
+                        e.registerScene(1, "scan", [](Scene& s) {
+                          s.createNode("SharedObject")->addComponent<SharedObject>();
+                        });
+                      }),
+            "");
+  SharedObject::resetClassState();
+}
+
+TEST(ScrollJourney, ScriptDragsAListByItsPathAndItGlidesAndSpringsBack) {
+  SharedObject::resetClassState();
+  EXPECT_EQ(runScript("scroll_drag.script", [](Engine& e) { e.registerScene(0, "list", buildList); }), "");
   SharedObject::resetClassState();
 }
 

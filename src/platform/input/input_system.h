@@ -2,6 +2,7 @@
 // The host feeds it between frames; pointer events reach their listeners in the events phase.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -74,6 +75,8 @@ class InputSystem : public System {
 
   void addListener(PointerListener* listener);
   void removeListener(PointerListener* listener);
+  // Expires when the input system is freed (listeners that outlive it check it before removing themselves).
+  std::weak_ptr<void> lifetime() const { return life_; }
 
   void onPhase(FramePhase phase, float dt) override;
 
@@ -92,6 +95,7 @@ class InputSystem : public System {
   // Seconds left of the current shake, and its phase in seconds.
   float shakeLeft_ = 0;
   float shakeClock_ = 0;
+  std::shared_ptr<char> life_ = std::make_shared<char>(0);
 };
 
 }  // namespace sw::input

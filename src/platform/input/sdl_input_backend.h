@@ -17,9 +17,11 @@ class SdlInputBackend {
 
   void setPixelScale(float scale) { pixelScale_ = scale; }
   // Opens the device accelerometer when SDL has one (phones); returns whether it did.
-  // SDL's sensor subsystem must be initialised by the host.
+  // Starts SDL's sensor subsystem when it is not running yet.
   bool openAccelerometer();
   bool hasAccelerometer() const { return sensor_ != nullptr; }
+  // Reads the open accelerometer directly (for hosts whose window owns the event loop); false without one.
+  bool pollAccelerometer();
   // Translates one event; returns whether it was an input event.
   bool handle(const SDL_Event& event);
 

@@ -24,8 +24,8 @@ Quad Quad::rect(float left, float bottom, float right, float top, const Mat4& tr
   return q;
 }
 
-void DrawList::beginPass(const Mat4& viewProjection, std::optional<Color> clearColor, bool depthTest) {
-  passes_.push_back({viewProjection, clearColor, depthTest, uint32_t(batches_.size()), 0});
+void DrawList::beginPass(const Mat4& viewProjection, std::optional<Color> clearColor, bool overlay) {
+  passes_.push_back({viewProjection, clearColor, overlay, uint32_t(batches_.size()), 0});
 }
 
 void DrawList::ensurePass() {
@@ -51,7 +51,7 @@ void DrawList::addQuad(const Quad& q) {
   const float ly[4] = {0, 0, 1, 1};
   const uint8_t r = toByte(q.color.r), g = toByte(q.color.g), b = toByte(q.color.b), a = toByte(q.color.a);
   const float mode = modeOf(q);
-  const float fill = std::clamp(q.fillAmount, 0.0f, 1.0f);
+  const float fill = q.distanceField ? q.dilate : std::clamp(q.fillAmount, 0.0f, 1.0f);
   for (int i = 0; i < 4; ++i) {
     const Vec3 p = q.corners[i];
     vertices_.push_back({p.x, p.y, p.z, us[i], 1.0f - vs[i], {r, g, b, a}, lx[i], ly[i], fill, mode});
@@ -60,8 +60,9 @@ void DrawList::addQuad(const Quad& q) {
   extendBatch(q.texture, 6);
 }
 
-void DrawList::addMesh(std::span<const Vec3> positions, std::span<const Vec2> uvs, std::span<const uint32_t> indices,
-                       const Mat4& model, Color color, const Texture* texture) {
+void DrawList::addMesh(std::span<const Vec3> positions, std::span<const Vec2> uvs,
+                       std::span<const uint32_t> indices, const Mat4& model, Color color,
+                       const Texture* texture) {
   ensurePass();
   const uint32_t base = uint32_t(vertices_.size());
   const uint8_t r = toByte(color.r), g = toByte(color.g), b = toByte(color.b), a = toByte(color.a);
@@ -73,7 +74,8 @@ void DrawList::addMesh(std::span<const Vec3> positions, std::span<const Vec2> uv
   uint32_t added = 0;
   // Triangles that name a vertex the mesh does not have are dropped, not drawn from stray memory.
   for (size_t i = 0; i + 2 < indices.size(); i += 3) {
-    if (indices[i] >= positions.size() || indices[i + 1] >= positions.size() || indices[i + 2] >= positions.size())
+    if (indices[i] >= positions.size() || indices[i + 1] >= positions.size() ||
+        indices[i + 2] >= positions.size())
       continue;
     for (size_t k = 0; k < 3; ++k) indices_.push_back(base + indices[i + k]);
     added += 3;

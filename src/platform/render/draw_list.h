@@ -31,20 +31,23 @@ struct Quad {
   float fillAmount = 1;
   FillOrigin fillOrigin = FillOrigin::Top;
   bool fillClockwise = true;
-  // The texture is a signed-distance glyph atlas (distance in alpha, 0.5 on the outline).
+  // The texture is a signed-distance glyph atlas (distance in alpha, 0.5 on the outline); dilate lowers
+  // that threshold (faux bold).
   bool distanceField = false;
+  float dilate = 0;
 
   // An axis-aligned quad transformed by `transform` (the node's world matrix, or identity).
-  static Quad rect(float left, float bottom, float right, float top, const Mat4& transform = Mat4::identity());
+  static Quad rect(float left, float bottom, float right, float top,
+                   const Mat4& transform = Mat4::identity());
 };
 
 // One vertex as the GPU reads it (fixed layout, see renderer.cpp).
 struct DrawVertex {
   float x, y, z;
-  float u, v;        // GL texture space: v = 0 is row 0 (the top) of the sw::Texture
-  uint8_t rgba[4];   // linear colour 0..255
+  float u, v;            // GL texture space: v = 0 is row 0 (the top) of the sw::Texture
+  uint8_t rgba[4];       // linear colour 0..255
   float localX, localY;  // 0..1 across the quad, for radial fills
-  float fill;            // fill amount
+  float fill;            // fill amount; outline dilation for distance fields
   float mode;            // 0 plain, 1..8 radial (1 + origin + 4 if counter-clockwise), 16 distance field
 };
 
@@ -58,13 +61,16 @@ class DrawList {
   struct Pass {
     Mat4 viewProjection;
     std::optional<Color> clearColor;
-    bool depthTest;
+    // Drawn after the fish-eye pass, undistorted (canvases that no camera carries).
+    bool overlay;
     uint32_t firstBatch;
     uint32_t batchCount;
   };
 
-  // Starts a camera pass; what follows is drawn with this view-projection, after the earlier passes.
-  void beginPass(const Mat4& viewProjection, std::optional<Color> clearColor = std::nullopt, bool depthTest = false);
+  // Starts a camera pass; what follows is drawn with this view-projection, after the earlier passes. Overlay
+  // passes come after every other pass and the fish-eye pass, whatever the order they were begun in.
+  void beginPass(const Mat4& viewProjection, std::optional<Color> clearColor = std::nullopt,
+                 bool overlay = false);
   void addQuad(const Quad& quad);
   // An indexed triangle mesh (mesh renderers, sprite-sheet quads); uvs use v = 0 at the bottom.
   void addMesh(std::span<const Vec3> positions, std::span<const Vec2> uvs, std::span<const uint32_t> indices,

@@ -12,11 +12,11 @@ struct FisheyeParams {
   float softness = 0;
 };
 
-// Cubic in the amount, so the resting 0.5 only nudges the picture (centre magnified about 7 %, edges
+// Cubic in the amount, so the resting 0.5 only nudges the picture (centre magnified about 7 %, corners
 // softened by a pixel or two) while 0.96 is an obvious lens (centre magnified about 1.8 times).
 inline FisheyeParams fisheyeParams(float amount) {
   float a = amount < 0 ? 0 : amount > 1 ? 1 : amount;
-  return {0.5f * a * a * a, 0.004f * a * a};
+  return {0.5f * a * a * a, 0.006f * a * a};
 }
 
 // Where the pixel at screen point p (-1..1 on both axes, y up) takes its colour from, same units.

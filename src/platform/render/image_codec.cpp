@@ -25,9 +25,12 @@ bool isPng(std::span<const uint8_t> b) {
   return b.size() >= 8 && std::memcmp(b.data(), sig, 8) == 0;
 }
 
-bool isJpeg(std::span<const uint8_t> b) { return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
+bool isJpeg(std::span<const uint8_t> b) {
+  return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
+}
 
-std::optional<Image> decodePng(std::span<const uint8_t> bytes, const std::string& what, const DecodeLimits& limits) {
+std::optional<Image> decodePng(std::span<const uint8_t> bytes, const std::string& what,
+                               const DecodeLimits& limits) {
   png_image png;
   std::memset(&png, 0, sizeof png);
   png.version = PNG_IMAGE_VERSION;
@@ -110,7 +113,8 @@ bool decodeJpegInto(std::span<const uint8_t> bytes, const DecodeLimits& limits, 
   return true;
 }
 
-std::optional<Image> decodeJpeg(std::span<const uint8_t> bytes, const std::string& what, const DecodeLimits& limits) {
+std::optional<Image> decodeJpeg(std::span<const uint8_t> bytes, const std::string& what,
+                                const DecodeLimits& limits) {
   Image out;
   JpegError err;
   bool overLimit = false;
@@ -124,14 +128,16 @@ std::optional<Image> decodeJpeg(std::span<const uint8_t> bytes, const std::strin
 
 }  // namespace
 
-std::optional<Image> decodeImage(std::span<const uint8_t> bytes, const std::string& what, const DecodeLimits& limits) {
+std::optional<Image> decodeImage(std::span<const uint8_t> bytes, const std::string& what,
+                                 const DecodeLimits& limits) {
   if (isPng(bytes)) return decodePng(bytes, what, limits);
   if (isJpeg(bytes)) return decodeJpeg(bytes, what, limits);
   log::warn("image: ", what, " is neither PNG nor JPEG (", bytes.size(), " bytes)");
   return std::nullopt;
 }
 
-TexturePtr decodeTexture(std::span<const uint8_t> bytes, const std::string& what, const DecodeLimits& limits) {
+TexturePtr decodeTexture(std::span<const uint8_t> bytes, const std::string& what,
+                         const DecodeLimits& limits) {
   auto image = decodeImage(bytes, what, limits);
   if (!image) return nullptr;
   auto tex = std::make_shared<Texture>();

@@ -1,5 +1,6 @@
 #include "platform/render/renderer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -14,6 +15,8 @@ namespace {
 // The GL texture of an sw::Texture, kept in its gpu slot; deleted with it while the context lives.
 struct GpuTexture : Texture::GpuData {
   GLuint id = 0;
+  // Over the GPU's size limit: drawn as nothing, said once.
+  bool refused = false;
   uint64_t version = ~uint64_t(0);
   int width = -1;
   int height = -1;
@@ -23,6 +26,24 @@ struct GpuTexture : Texture::GpuData {
     if (id && !context.expired()) glDeleteTextures(1, &id);
   }
 };
+
+// Colour times alpha, rounded (x * a / 255 through the exact (v + 128) * 257 >> 16 form).
+void premultiply(const uint8_t* src, uint8_t* dst, size_t bytes) {
+  for (size_t i = 0; i < bytes; i += 4) {
+    const unsigned a = src[i + 3];
+    for (size_t c = 0; c < 3; ++c) {
+      const unsigned v = src[i + c] * a + 128;
+      dst[i + c] = uint8_t((v + (v >> 8)) >> 8);
+    }
+    dst[i + 3] = uint8_t(a);
+  }
+}
+
+bool opaque(const uint8_t* px, size_t bytes) {
+  uint8_t all = 255;
+  for (size_t i = 3; i < bytes; i += 4) all &= px[i];
+  return all == 255;
+}
 
 GLuint compile(GLenum kind, const char* source, const char* name) {
   GLuint s = glCreateShader(kind);
@@ -126,16 +147,23 @@ struct Renderer::Gpu {
   GLuint white = 0, transparent = 0;
   GLint maxTextureSize = 0;
   Target scene, post;
+  std::vector<uint8_t> staging;
+  // GL error codes already reported (each is logged once).
+  std::vector<GLenum> reportedErrors;
   // The target that holds the finished frame (scene or post).
   const Target* finished = nullptr;
 
   GLuint textureFor(const Texture* t, FrameStats& stats) {
     if (!t) return white;
-    if (t->width() <= 0 || t->height() <= 0 || t->pixels().size() < size_t(t->width()) * size_t(t->height()) * 4)
+    if (t->width() <= 0 || t->height() <= 0 ||
+        t->pixels().size() < size_t(t->width()) * size_t(t->height()) * 4)
       return transparent;
-    if (t->width() > maxTextureSize || t->height() > maxTextureSize) return transparent;
     auto* gpu = dynamic_cast<GpuTexture*>(t->gpu.get());
-    if (!gpu) {
+    // A GPU object of another (or a closed) context is no use here: made again in this one.
+    const bool sameContext = gpu && !gpu->context.owner_before(context) && !context.owner_before(gpu->context);
+    if (!sameContext) {
+      // Its name means nothing in this context; deleting it here could free one of ours.
+      if (gpu) gpu->id = 0;
       auto made = std::make_unique<GpuTexture>();
       made->context = context;
       glGenTextures(1, &made->id);
@@ -143,19 +171,34 @@ struct Renderer::Gpu {
       // The slot is the renderer's own cache, mutable behind a const texture on purpose.
       const_cast<Texture*>(t)->gpu = std::move(made);
     }
+    if (t->width() > maxTextureSize || t->height() > maxTextureSize) {
+      if (!gpu->refused)
+        log::warn("render: texture ", t->name, " is ", t->width(), "x", t->height(),
+                  ", over the GPU's limit of ", maxTextureSize, "; not drawn");
+      gpu->refused = true;
+      return transparent;
+    }
+    gpu->refused = false;
     glBindTexture(GL_TEXTURE_2D, gpu->id);
     if (gpu->version != t->version()) {
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      // Premultiplied on the GPU, so that filtering never bleeds the colour of transparent texels into edges.
+      const size_t bytes = size_t(t->width()) * size_t(t->height()) * 4;
+      const uint8_t* data = t->pixels().data();
+      // Opaque pictures (camera, video, JPEG) are the same premultiplied: sent as they are.
+      if (!opaque(data, bytes)) {
+        staging.resize(bytes);
+        premultiply(data, staging.data(), bytes);
+        data = staging.data();
+      }
       if (gpu->width != t->width() || gpu->height != t->height()) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     t->pixels().data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         gpu->width = t->width();
         gpu->height = t->height();
       } else {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->width(), t->height(), GL_RGBA, GL_UNSIGNED_BYTE,
-                        t->pixels().data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->width(), t->height(), GL_RGBA, GL_UNSIGNED_BYTE, data);
       }
       gpu->version = t->version();
       ++stats.textureUploads;
@@ -207,9 +250,11 @@ Renderer::Renderer(Window& window) : window_(window), gpu_(std::make_unique<Gpu>
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DrawVertex, u)));
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(DrawVertex, rgba)));
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                        reinterpret_cast<void*>(offsetof(DrawVertex, rgba)));
   glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DrawVertex, localX)));
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(DrawVertex, localX)));
   glBindVertexArray(0);
   const uint8_t white[4] = {255, 255, 255, 255}, clear[4] = {0, 0, 0, 0};
   g.white = makeSolidTexture(white);
@@ -238,9 +283,14 @@ void Renderer::setCollector(Collector collector) { collector_ = std::move(collec
 
 void Renderer::onPhase(FramePhase phase, float) {
   if (phase != FramePhase::Render || !ok()) return;
-  Engine* engine = Engine::current();
+  Engine* engine = engine_ ? engine_ : Engine::current();
   list_.clear();
-  if (engine && engine->activeScene() && collector_) collector_(*engine->activeScene(), list_, window_.width(), window_.height());
+  if (engine && engine->activeScene()) {
+    if (collector_)
+      collector_(*engine->activeScene(), list_, window_.width(), window_.height());
+    else
+      scene_.collect(*engine->activeScene(), list_, window_.width(), window_.height());
+  }
   render(list_);
 }
 
@@ -255,11 +305,11 @@ void Renderer::render(const DrawList& list, int width, int height) {
 
   glBindVertexArray(g.vao);
   glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.vertices().size() * sizeof(DrawVertex)), list.vertices().data(),
-               GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.vertices().size() * sizeof(DrawVertex)),
+               list.vertices().data(), GL_STREAM_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list.indices().size() * sizeof(uint32_t)), list.indices().data(),
-               GL_STREAM_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list.indices().size() * sizeof(uint32_t)),
+               list.indices().data(), GL_STREAM_DRAW);
 
   glBindFramebuffer(GL_FRAMEBUFFER, g.scene.fbo);
   glViewport(0, 0, width, height);
@@ -267,32 +317,38 @@ void Renderer::render(const DrawList& list, int width, int height) {
   glDisable(GL_CULL_FACE);
   glDisable(GL_SCISSOR_TEST);
   glEnable(GL_BLEND);
-  // Straight alpha in, and the frame stays opaque where it was.
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  // Premultiplied alpha: the shaders output it, the textures are uploaded so.
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   const Color bg = list.background;
   glClearColor(bg.r, bg.g, bg.b, 1);
   glClear(GL_COLOR_BUFFER_BIT);
 
-  glUseProgram(g.uiProgram);
-  glActiveTexture(GL_TEXTURE0);
-  for (const auto& pass : list.passes()) {
-    ++stats_.passes;
-    if (pass.clearColor) {
-      const Color c = *pass.clearColor;
-      glClearColor(c.r, c.g, c.b, c.a);
-      glClear(GL_COLOR_BUFFER_BIT);
+  auto drawPasses = [&](bool overlay) {
+    glBindVertexArray(g.vao);
+    glEnable(GL_BLEND);
+    glUseProgram(g.uiProgram);
+    glActiveTexture(GL_TEXTURE0);
+    for (const auto& pass : list.passes()) {
+      if (pass.overlay != overlay) continue;
+      ++stats_.passes;
+      if (pass.clearColor) {
+        const Color c = *pass.clearColor;
+        glClearColor(c.r, c.g, c.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+      }
+      glUniformMatrix4fv(g.uiViewProjection, 1, GL_FALSE, pass.viewProjection.m);
+      for (uint32_t b = pass.firstBatch; b < pass.firstBatch + pass.batchCount; ++b) {
+        const auto& batch = list.batches()[b];
+        glBindTexture(GL_TEXTURE_2D, g.textureFor(batch.texture, stats_));
+        glDrawElements(GL_TRIANGLES, GLsizei(batch.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(uintptr_t(batch.firstIndex) * sizeof(uint32_t)));
+        ++stats_.drawCalls;
+        ++stats_.batches;
+        stats_.triangles += batch.indexCount / 3;
+      }
     }
-    glUniformMatrix4fv(g.uiViewProjection, 1, GL_FALSE, pass.viewProjection.m);
-    for (uint32_t b = pass.firstBatch; b < pass.firstBatch + pass.batchCount; ++b) {
-      const auto& batch = list.batches()[b];
-      glBindTexture(GL_TEXTURE_2D, g.textureFor(batch.texture, stats_));
-      glDrawElements(GL_TRIANGLES, GLsizei(batch.indexCount), GL_UNSIGNED_INT,
-                     reinterpret_cast<void*>(uintptr_t(batch.firstIndex) * sizeof(uint32_t)));
-      ++stats_.drawCalls;
-      ++stats_.batches;
-      stats_.triangles += batch.indexCount / 3;
-    }
-  }
+  };
+  drawPasses(false);
 
   g.finished = &g.scene;
   if (list.distortion > 0 && g.post.ensure(width, height)) {
@@ -309,13 +365,21 @@ void Renderer::render(const DrawList& list, int width, int height) {
     ++stats_.drawCalls;
     g.finished = &g.post;
   }
+  glBindFramebuffer(GL_FRAMEBUFFER, g.finished->fbo);
+  drawPasses(true);
   glBindVertexArray(0);
 
   // Onto the window's own surface, scaled if the drawable has another size than the frame.
   glBindFramebuffer(GL_READ_FRAMEBUFFER, g.finished->fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, width, height, 0, 0, window_.width(), window_.height(), GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBlitFramebuffer(0, 0, width, height, 0, 0, window_.width(), window_.height(), GL_COLOR_BUFFER_BIT,
+                    GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
+    if (std::find(g.reportedErrors.begin(), g.reportedErrors.end(), e) != g.reportedErrors.end()) continue;
+    g.reportedErrors.push_back(e);
+    log::error("render: GL error 0x", std::hex, e, std::dec, " while drawing a frame");
+  }
 }
 
 Image Renderer::readFrame() const {
@@ -334,7 +398,8 @@ Image Renderer::readFrame() const {
   out.height = h;
   out.rgba.resize(raw.size());
   const size_t row = size_t(w) * 4;
-  for (int y = 0; y < h; ++y) std::memcpy(out.rgba.data() + size_t(y) * row, raw.data() + size_t(h - 1 - y) * row, row);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(out.rgba.data() + size_t(y) * row, raw.data() + size_t(h - 1 - y) * row, row);
   return out;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/engine/engine.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/image_codec.h"
+#include "platform/render/scene_collector.h"
 #include "platform/render/window.h"
 
 namespace sw::render {
@@ -44,6 +45,7 @@ class Renderer : public System {
 
   // At FramePhase::Render: collects the active scene and draws it at the window's size.
   void onPhase(FramePhase phase, float dt) override;
+  void onSceneLoaded(Scene& scene) override { engine_ = &scene.engine(); }
   // Replaces the scene collector (the default draws the UI model of the scene).
   void setCollector(Collector collector);
 
@@ -61,7 +63,10 @@ class Renderer : public System {
  private:
   struct Gpu;
   Window& window_;
+  // The engine whose scenes are drawn: learned from its scene loads, else the current one.
+  Engine* engine_ = nullptr;
   std::unique_ptr<Gpu> gpu_;
+  SceneCollector scene_;
   Collector collector_;
   DrawList list_;
   FrameStats stats_;

@@ -2,7 +2,11 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+
 #include "platform/engine/log.h"
+#include "platform/input/input_system.h"
+#include "platform/input/sdl_input_backend.h"
 #include "platform/render/gl.h"
 
 namespace sw::render {
@@ -17,7 +21,7 @@ Window::Window(const WindowOptions& options) : offscreen_(options.offscreen) {
   // The application draws its own pointer feedback; touches must not also arrive as mouse clicks.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_SENSOR) != 0) {
     error_ = std::string("cannot start SDL video: ") + SDL_GetError();
     log::error("window: ", error_);
     return;
@@ -55,14 +59,16 @@ Window::Window(const WindowOptions& options) : offscreen_(options.offscreen) {
   if (!offscreen_ && options.vsync && SDL_GL_SetSwapInterval(1) != 0)
     log::info("window: no vsync (", SDL_GetError(), ")");
   updateSize();
-  log::info("window: ", width_, "x", height_, " pixels, ", SDL_GetCurrentVideoDriver(), ", ", glDescription());
+  log::info("window: ", width_, "x", height_, " pixels, ", SDL_GetCurrentVideoDriver(), ", ",
+            glDescription());
 }
 
 Window::~Window() {
   contextAlive_.reset();
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   if (window_) SDL_DestroyWindow(sdlWindow(window_));
-  if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  inputBackend_.reset();
+  if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_SENSOR);
 }
 
 void Window::updateSize() {
@@ -82,16 +88,40 @@ void Window::makeCurrent() {
   if (context_) SDL_GL_MakeCurrent(sdlWindow(window_), static_cast<SDL_GLContext>(context_));
 }
 
-bool Window::pollEvents(WindowEvents& events) {
+bool Window::pollEvents(WindowEvents& events) { return poll(nullptr, &events); }
+
+bool Window::pollEvents(input::InputSystem& input, WindowEvents* also) {
   if (!window_) return false;
+  if (!inputBackend_ || inputFor_ != &input) {
+    inputBackend_ = std::make_unique<input::SdlInputBackend>(input);
+    inputFor_ = &input;
+    inputBackend_->openAccelerometer();
+    input.setScreenSize(width_, height_);
+  }
+  return poll(&input, also);
+}
+
+bool Window::poll(input::InputSystem* input, WindowEvents* events) {
+  if (!window_) return false;
+  WindowEvents none;
+  if (!events) events = &none;
   int winW = 1, winH = 1;
   SDL_GetWindowSize(sdlWindow(window_), &winW, &winH);
   // Mouse positions come in window points; the renderer and the input layer work in drawable pixels.
   const float sx = winW > 0 ? float(width_) / float(winW) : 1.0f;
   const float sy = winH > 0 ? float(height_) / float(winH) : 1.0f;
+  if (inputBackend_) inputBackend_->setPixelScale(sx);
   bool open = true;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    if (input) {
+      inputBackend_->handle(e);
+      // The drawable size is exact; the backend's own from window points may be off by rounding.
+      if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        updateSize();
+        input->setScreenSize(width_, height_);
+      }
+    }
     switch (e.type) {
       case SDL_QUIT:
         open = false;
@@ -99,43 +129,58 @@ bool Window::pollEvents(WindowEvents& events) {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           updateSize();
-          events.resized(width_, height_);
+          events->resized(width_, height_);
         } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
           open = false;
         }
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-          events.pointerDown(0, float(e.button.x) * sx, float(e.button.y) * sy);
+          events->pointerDown(0, float(e.button.x) * sx, float(e.button.y) * sy);
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-          events.pointerUp(0, float(e.button.x) * sx, float(e.button.y) * sy);
+          events->pointerUp(0, float(e.button.x) * sx, float(e.button.y) * sy);
         break;
       case SDL_MOUSEMOTION:
-        if (e.motion.which != SDL_TOUCH_MOUSEID) events.pointerMove(0, float(e.motion.x) * sx, float(e.motion.y) * sy);
+        if (e.motion.which != SDL_TOUCH_MOUSEID)
+          events->pointerMove(0, float(e.motion.x) * sx, float(e.motion.y) * sy);
         break;
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
       case SDL_FINGERUP: {
-        const int id = int(e.tfinger.fingerId % 1000) + 1;
+        const int id = fingerPointer(e.tfinger.fingerId, e.type == SDL_FINGERUP);
         const float x = e.tfinger.x * float(width_), y = e.tfinger.y * float(height_);
-        if (e.type == SDL_FINGERDOWN) events.pointerDown(id, x, y);
-        if (e.type == SDL_FINGERMOTION) events.pointerMove(id, x, y);
-        if (e.type == SDL_FINGERUP) events.pointerUp(id, x, y);
+        if (e.type == SDL_FINGERDOWN) events->pointerDown(id, x, y);
+        if (e.type == SDL_FINGERMOTION) events->pointerMove(id, x, y);
+        if (e.type == SDL_FINGERUP) events->pointerUp(id, x, y);
         break;
       }
       case SDL_KEYDOWN:
-        if (!e.key.repeat) events.keyDown(SDL_GetKeyName(e.key.keysym.sym));
+        if (!e.key.repeat) events->keyDown(SDL_GetKeyName(e.key.keysym.sym));
         break;
       case SDL_KEYUP:
-        events.keyUp(SDL_GetKeyName(e.key.keysym.sym));
+        events->keyUp(SDL_GetKeyName(e.key.keysym.sym));
         break;
       default:
         break;
     }
   }
   return open;
+}
+
+int Window::fingerPointer(int64_t finger, bool lifting) {
+  auto it = fingers_.find(finger);
+  int id = 0;
+  if (it != fingers_.end()) {
+    id = it->second;
+  } else {
+    id = 1;
+    while (std::any_of(fingers_.begin(), fingers_.end(), [&](const auto& f) { return f.second == id; })) ++id;
+    fingers_[finger] = id;
+  }
+  if (lifting) fingers_.erase(finger);
+  return id;
 }
 
 void Window::present() {

@@ -11,9 +11,15 @@
 //   }
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+
+namespace sw::input {
+class InputSystem;
+class SdlInputBackend;
+}  // namespace sw::input
 
 namespace sw::render {
 
@@ -63,6 +69,9 @@ class Window {
 
   // Delivers pending events; false once the window was asked to close.
   bool pollEvents(WindowEvents& events);
+  // The same into the input system (pointers in drawable pixels, keys, the screen size, the device
+  // accelerometer where there is one); `also`, when given, hears every event too (the host's own keys).
+  bool pollEvents(input::InputSystem& input, WindowEvents* also = nullptr);
   // Shows the frame the renderer drew.
   void present();
   // Seconds since the previous call (real time; the first call returns 0); for the windowed host only.
@@ -76,6 +85,9 @@ class Window {
 
  private:
   void updateSize();
+  // Touch fingers get the smallest free pointer id from 1 while they are down.
+  int fingerPointer(int64_t finger, bool lifting);
+  bool poll(input::InputSystem* input, WindowEvents* events);
 
   void* window_ = nullptr;   // SDL_Window
   void* context_ = nullptr;  // SDL_GLContext
@@ -86,6 +98,9 @@ class Window {
   uint64_t lastTicks_ = 0;
   std::string error_;
   std::shared_ptr<char> contextAlive_;
+  std::unique_ptr<input::SdlInputBackend> inputBackend_;
+  input::InputSystem* inputFor_ = nullptr;
+  std::map<int64_t, int> fingers_;
 };
 
 }  // namespace sw::render

@@ -25,6 +25,12 @@ bool FolderAssetSource::exists(std::string_view relative) {
   return path && storage::exists(*path);
 }
 
+std::optional<std::string> FolderAssetSource::filePath(std::string_view relative) {
+  auto path = pathOf(relative);
+  if (!path || !storage::exists(*path)) return std::nullopt;
+  return path;
+}
+
 AssetSource& assetSource() {
   auto& source = current();
   if (!source) source = std::make_unique<FolderAssetSource>();

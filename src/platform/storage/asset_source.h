@@ -15,6 +15,9 @@ class AssetSource {
   virtual ~AssetSource() = default;
   virtual std::optional<std::string> read(std::string_view relative) = 0;
   virtual bool exists(std::string_view relative) = 0;
+  // The asset as a file of the file system, for readers that stream from a file (long narrations); none
+  // when the source has no such file (a package) or the asset does not exist.
+  virtual std::optional<std::string> filePath(std::string_view /*relative*/) { return std::nullopt; }
 };
 
 // Assets in a folder of the file system. Without a root it follows streamingAssetsPath(), so --assets and
@@ -25,6 +28,7 @@ class FolderAssetSource : public AssetSource {
   explicit FolderAssetSource(std::string root) : root_(std::move(root)) {}
   std::optional<std::string> read(std::string_view relative) override;
   bool exists(std::string_view relative) override;
+  std::optional<std::string> filePath(std::string_view relative) override;
 
  private:
   std::optional<std::string> pathOf(std::string_view relative) const;

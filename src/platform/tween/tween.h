@@ -50,7 +50,8 @@ struct TypedTween : TweenState {
   T from{};
   T to{};
   void begin() override { from = get(); }
-  void apply(float e) override { set(lerp(from, to, e)); }
+  // The end value exactly at the end, whatever the rounding of the interpolation.
+  void apply(float e) override { set(e == 1.0f ? to : lerp(from, to, e)); }
 };
 
 }  // namespace detail

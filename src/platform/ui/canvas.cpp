@@ -1,4 +1,5 @@
 #include "platform/ui/canvas.h"
+#include "platform/ui/camera.h"
 
 #include "platform/engine/engine.h"
 #include "platform/engine/node.h"
@@ -71,5 +72,7 @@ void Canvas::describe(FieldSink& out) const {
   Vec2 s = size();
   out.field("size", Vec3{s.x, s.y, 0});
 }
+
+void Canvas::remapCopy(const CopyMap& map) { camera = map.map(camera); }
 
 }  // namespace sw::ui

@@ -11,6 +11,7 @@ class Camera;
 class Canvas : public Behaviour<Canvas> {
  public:
   SW_COMPONENT(Canvas)
+  void remapCopy(const CopyMap& map) override;
   static constexpr float kReferenceWidth = 1536;
 
   // Root canvases draw in this order (higher on top); nested canvases keep their place in the hierarchy.

@@ -21,6 +21,7 @@ Material& Graphic::renewMaterial() {
 
 void Graphic::describe(FieldSink& out) const {
   out.field("color", color);
+  out.field("alpha", color.a);
   out.field("materialColor", materialOrDefault().color);
   out.field("raycastTarget", raycastTarget);
 }

@@ -10,6 +10,10 @@ namespace sw::ui {
 class ScrollView : public Behaviour<ScrollView>, public PointerHandler {
  public:
   SW_COMPONENT(ScrollView)
+  void remapCopy(const CopyMap& map) override {
+    content = map.map(content);
+    viewport = map.map(viewport);
+  }
   enum class Movement { Unrestricted, Elastic, Clamped };
 
   // The scrolled rectangle, a child of the viewport.

@@ -1,6 +1,9 @@
 #include "platform/ui/text.h"
 
+#include <cmath>
+
 #include "platform/engine/node.h"
+#include "platform/ui/canvas.h"
 
 namespace sw::ui {
 
@@ -42,6 +45,14 @@ Rect Text::textBounds() const {
 Vec2 Text::preferredSize() const {
   const auto& l = *layout();
   return {l.preferredWidth, l.preferredHeight};
+}
+
+int Text::linkAtScreen(Vec2 px) const {
+  Canvas* canvas = Canvas::rootOf(node());
+  if (!canvas) return -1;
+  Vec3 local = node().worldMatrix().inverse().transformPoint(canvas->screenToWorld(px));
+  if (!std::isfinite(local.x) || !std::isfinite(local.y)) return -1;
+  return layout()->linkAt({local.x, local.y});
 }
 
 void Text::describe(FieldSink& out) const {

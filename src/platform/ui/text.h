@@ -40,6 +40,8 @@ class Text : public GraphicOf<Text> {
   Rect textBounds() const;
   // The size the text needs, whatever the rectangle's height.
   Vec2 preferredSize() const;
+  // The index of the link under a screen position (pixels, origin top-left), or -1.
+  int linkAtScreen(Vec2 pixels) const;
   // The style the label lays out with (colour white: the drawn colour multiplies it).
   text::TextStyle style() const;
 

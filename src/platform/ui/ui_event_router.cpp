@@ -10,13 +10,44 @@
 namespace sw::ui {
 
 namespace {
-void collect(Node& node, std::vector<Graphic*>& out) {
+// Walks a canvas's hierarchy in drawing order, placing each rectangle from its parent's as it goes
+// (one pass instead of a walk up the parents for every element).
+void collect(Node& node, const Mat4& parentWorld, Vec2 parentSize, Canvas* root, bool isRoot,
+             std::vector<UiElement>& out) {
   if (!node.activeSelf() || node.destroyed()) return;
-  if (auto* c = node.getComponent<Canvas>())
-    if (!c->enabled()) return;
-  for (auto* g : node.getComponents<Graphic>())
-    if (g->enabled()) out.push_back(g);
-  for (size_t i = 0; i < node.childCount(); ++i) collect(*node.child(i), out);
+  RectTransform* rt = nullptr;
+  size_t first = out.size();
+  for (auto& c : node.components()) {
+    if (c->destroyed()) continue;
+    if (auto* g = dynamic_cast<Graphic*>(c.get())) {
+      if (g->enabled()) out.push_back({g, {}, {}, root});
+    } else if (auto* r = dynamic_cast<RectTransform*>(c.get())) {
+      if (!rt) rt = r;
+    } else if (auto* canvas = dynamic_cast<Canvas*>(c.get())) {
+      if (!canvas->enabled()) {
+        out.resize(first);
+        return;
+      }
+    }
+  }
+  Mat4 world = isRoot ? node.worldMatrix() : parentWorld * node.localMatrix();
+  // Without a rectangle of its own a node passes none down, as RectTransform::parentSize does.
+  Vec2 size{};
+  Rect rect;
+  if (isRoot) {
+    size = root->size();
+    Vec2 pivot = rt ? rt->pivot() : Vec2{0.5f, 0.5f};
+    rect = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+  } else if (rt) {
+    Vec2 lo = rt->anchorMin(), hi = rt->anchorMax(), d = rt->sizeDelta(), pivot = rt->pivot();
+    size = {parentSize.x * (hi.x - lo.x) + d.x, parentSize.y * (hi.y - lo.y) + d.y};
+    rect = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+  }
+  for (size_t i = first; i < out.size(); ++i) {
+    out[i].world = world;
+    out[i].rect = rect;
+  }
+  for (size_t i = 0; i < node.childCount(); ++i) collect(*node.child(i), world, size, root, false, out);
 }
 
 void findRootCanvases(Node& node, std::vector<Canvas*>& out) {
@@ -26,6 +57,19 @@ void findRootCanvases(Node& node, std::vector<Canvas*>& out) {
   }
   for (size_t i = 0; i < node.childCount(); ++i) findRootCanvases(*node.child(i), out);
 }
+
+std::vector<Canvas*> rootCanvasesInOrder(Scene& scene) {
+  std::vector<Canvas*> roots;
+  findRootCanvases(scene.root(), roots);
+  std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  return roots;
+}
+
+void collectCanvas(Canvas* c, std::vector<UiElement>& out) {
+  if (c->node().activeInHierarchy()) collect(c->node(), {}, {}, c, true, out);
+}
+
+float cross2(Vec3 a, Vec3 b, Vec3 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
 
 std::vector<PointerHandler*> handlersOn(Node& node, PointerEventKind kind) {
   std::vector<PointerHandler*> out;
@@ -49,25 +93,42 @@ Node* findDragHandler(Node* from) {
 }
 }  // namespace
 
-std::vector<Graphic*> graphicsInDrawOrder(Scene& scene) {
-  std::vector<Canvas*> roots;
-  findRootCanvases(scene.root(), roots);
-  std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  std::vector<Graphic*> out;
-  for (Canvas* c : roots)
-    if (c->node().activeInHierarchy()) collect(c->node(), out);
+std::vector<UiElement> elementsInDrawOrder(Scene& scene) {
+  std::vector<UiElement> out;
+  for (Canvas* c : rootCanvasesInOrder(scene)) collectCanvas(c, out);
   return out;
 }
 
+std::vector<Graphic*> graphicsInDrawOrder(Scene& scene) {
+  std::vector<Graphic*> out;
+  for (const auto& e : elementsInDrawOrder(scene)) out.push_back(e.graphic);
+  return out;
+}
+
+bool elementContains(const UiElement& e, Vec3 p) {
+  const Rect& r = e.rect;
+  Vec3 c[4] = {e.world.transformPoint({r.x, r.y, 0}), e.world.transformPoint({r.x, r.y + r.height, 0}),
+               e.world.transformPoint({r.x + r.width, r.y + r.height, 0}),
+               e.world.transformPoint({r.x + r.width, r.y, 0})};
+  float d[4];
+  for (int i = 0; i < 4; ++i) d[i] = cross2(c[i], c[(i + 1) % 4], p);
+  // Same side of all four edges, in either winding (a negative scale mirrors the rectangle).
+  bool allNeg = d[0] <= 0 && d[1] <= 0 && d[2] <= 0 && d[3] <= 0;
+  bool allPos = d[0] >= 0 && d[1] >= 0 && d[2] >= 0 && d[3] >= 0;
+  // A rectangle squashed to nothing (scale 0) takes no hits.
+  return cross2(c[0], c[1], c[2]) != 0 && (allNeg || allPos);
+}
+
 Graphic* hitTest(Scene& scene, Vec2 px) {
-  auto list = graphicsInDrawOrder(scene);
-  for (auto it = list.rbegin(); it != list.rend(); ++it) {
-    Graphic* g = *it;
-    if (!g->raycastTarget) continue;
-    auto* rt = g->node().getComponent<RectTransform>();
-    Canvas* canvas = Canvas::rootOf(g->node());
-    if (!rt || !canvas) continue;
-    if (rt->containsWorldPoint(canvas->screenToWorld(px))) return g;
+  auto roots = rootCanvasesInOrder(scene);
+  std::vector<UiElement> list;
+  // Topmost canvas first; within one, the last drawn element first.
+  for (auto c = roots.rbegin(); c != roots.rend(); ++c) {
+    Vec3 world = (*c)->screenToWorld(px);
+    list.clear();
+    collectCanvas(*c, list);
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+      if (it->graphic->raycastTarget && elementContains(*it, world)) return it->graphic;
   }
   return nullptr;
 }
@@ -115,8 +176,15 @@ void sendPointer(Node* target, PointerEventKind kind, const PointerEventData& da
   }
 }
 
-UiEventRouter::UiEventRouter(Engine& engine, input::InputSystem& input) : engine_(engine), input_(input) { input_.addListener(this); }
-UiEventRouter::~UiEventRouter() { input_.removeListener(this); }
+UiEventRouter::UiEventRouter(Engine& engine, input::InputSystem& input)
+    : engine_(engine), input_(input), inputLife_(input.lifetime()) {
+  input_.addListener(this);
+}
+
+// The engine frees its systems in order; the input system may already be gone.
+UiEventRouter::~UiEventRouter() {
+  if (!inputLife_.expired()) input_.removeListener(this);
+}
 
 UiEventRouter& UiEventRouter::install(Engine& engine) {
   if (auto* r = engine.system<UiEventRouter>()) return *r;

@@ -7,14 +7,29 @@
 
 #include "platform/engine/engine.h"
 #include "platform/input/input_system.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/pointer_events.h"
+#include "platform/ui/rect_transform.h"
 
 namespace sw::ui {
 
+// A drawn UI element with its placement, worked out in one walk down from its root canvas.
+struct UiElement {
+  Graphic* graphic = nullptr;
+  // The element's node's world matrix, and its rectangle in that node's local units.
+  Mat4 world;
+  Rect rect;
+  // The root canvas it is drawn on.
+  Canvas* canvas = nullptr;
+};
+
 // Every drawn UI element of the scene, bottom first: root canvases by sorting order, then the hierarchy
 // depth first in sibling order. Hidden elements and those under a disabled canvas are left out.
+std::vector<UiElement> elementsInDrawOrder(Scene& scene);
 std::vector<Graphic*> graphicsInDrawOrder(Scene& scene);
+// Whether a world point lies in an element's rectangle as placed (rotation and scale included).
+bool elementContains(const UiElement& element, Vec3 world);
 
 // The topmost element that takes hits at that screen position, or none.
 Graphic* hitTest(Scene& scene, Vec2 pixels);
@@ -54,6 +69,7 @@ class UiEventRouter : public System, public input::PointerListener {
 
   Engine& engine_;
   input::InputSystem& input_;
+  std::weak_ptr<void> inputLife_;
   std::map<int, PointerState> pointers_;
 };
 

@@ -47,6 +47,17 @@ TweenHandle materialColorTo(Graphic* g, Color to, float duration, float delay) {
       &g->node(), [m] { return m->color; }, [m](Color v) { m->color = v; }, to, duration, delay);
 }
 
+TweenHandle fillAmountTo(Image* image, float amount, float duration, float delay) {
+  if (!image) return {};
+  Watch<Image> w(image);
+  return anim::floatTo(
+      &image->node(), [w] { return w ? w->fillAmount() : 0.0f; },
+      [w](float v) {
+        if (w) w->setFillAmount(v);
+      },
+      amount, duration, delay);
+}
+
 TweenHandle distortionTo(Camera* camera, float amount, float duration, float delay) {
   if (!camera) return {};
   Watch<Camera> w(camera);

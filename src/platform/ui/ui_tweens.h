@@ -4,6 +4,7 @@
 #include "platform/tween/tween.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/image.h"
 #include "platform/ui/sprite_renderer.h"
 
 namespace sw::ui {
@@ -15,6 +16,8 @@ TweenHandle colorTo(SpriteRenderer* sprite, Color to, float duration, float dela
 // Animates the graphic's current material (the shared default is never changed: the graphic gets its
 // own material first when it has none).
 TweenHandle materialColorTo(Graphic* graphic, Color to, float duration, float delay = 0);
+// The radial fill of an image (0..1).
+TweenHandle fillAmountTo(Image* image, float amount, float duration, float delay = 0);
 TweenHandle distortionTo(Camera* camera, float amount, float duration, float delay = 0);
 
 }  // namespace sw::ui

@@ -7,6 +7,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cstring>
 #include <mutex>
 
 namespace sw::video {
@@ -19,11 +20,16 @@ struct VideoDecoder::State {
   bool hasHeld = false;
   AVPacket* packet = nullptr;
   SwsContext* scaler = nullptr;
+  // The converter's own output: its vector code writes whole blocks of pixels, past the end of short rows,
+  // so it gets aligned rows and a spare one, and the picture is copied out of it.
+  uint8_t* scaled = nullptr;
+  int scaledStride = 0;
   int stream = -1;
   double timeBase = 0;
   int64_t startPts = 0;
   bool inputDone = false;
   ~State() {
+    av_free(scaled);
     sws_freeContext(scaler);
     av_packet_free(&packet);
     av_frame_free(&frame);
@@ -49,7 +55,13 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::string& path, std::s
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
   std::unique_ptr<VideoDecoder> d(new VideoDecoder());
   State& s = *d->s_;
-  int rc = avformat_open_input(&s.format, path.c_str(), nullptr, nullptr);
+  // Videos are files of the application: no network or other protocols, whatever the path looks like.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  // Video containers and streams only: FFmpeg would also take text or a picture for a video.
+  av_dict_set(&options, "format_whitelist", "mov,mp4,matroska,webm,avi,mpeg,mpegts,ogg,h264,hevc,m4v", 0);
+  int rc = avformat_open_input(&s.format, path.c_str(), nullptr, &options);
+  av_dict_free(&options);
   if (rc < 0) {
     error = avError(rc);
     return nullptr;
@@ -140,10 +152,18 @@ bool VideoDecoder::heldRgba(std::vector<uint8_t>& out) {
   s.scaler = sws_getCachedContext(s.scaler, f->width, f->height, AVPixelFormat(f->format), width_, height_,
                                   AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!s.scaler) return false;
-  out.resize(size_t(width_) * size_t(height_) * 4);
-  uint8_t* dst[4] = {out.data(), nullptr, nullptr, nullptr};
-  int dstStride[4] = {width_ * 4, 0, 0, 0};
+  const size_t row = size_t(width_) * 4;
+  if (!s.scaled) {
+    s.scaledStride = int((row + 63) / 64 * 64);
+    s.scaled = static_cast<uint8_t*>(av_malloc(size_t(s.scaledStride) * size_t(height_ + 1)));
+    if (!s.scaled) return false;
+  }
+  uint8_t* dst[4] = {s.scaled, nullptr, nullptr, nullptr};
+  int dstStride[4] = {s.scaledStride, 0, 0, 0};
   sws_scale(s.scaler, f->data, f->linesize, 0, f->height, dst, dstStride);
+  out.resize(row * size_t(height_));
+  for (int y = 0; y < height_; ++y)
+    std::memcpy(out.data() + row * size_t(y), s.scaled + size_t(s.scaledStride) * size_t(y), row);
   return true;
 }
 

@@ -94,10 +94,21 @@ void VideoPlayer::onFrame(float dt) {
       playing_ = false;
     }
   }
-  if (decoder_) present(time_);
+  if (!decoder_) return;
+  present(time_);
+  // A stream that gives no length ends when its pictures run out.
+  if (len <= 0 && ended_ && !ahead_) {
+    if (looping_) {
+      rewind();
+      if (decoder_) present(0);
+    } else {
+      playing_ = false;
+    }
+  }
 }
 
 void VideoPlayer::present(double at) {
+  if (!decoder_) return;
   bool show = false;
   for (;;) {
     if (!ahead_) {

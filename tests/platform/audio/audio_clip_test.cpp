@@ -56,7 +56,7 @@ class TempDir {
 TEST(AudioClipDecode, LengthRateAndChannelsAgreeWithFfprobe) {
   SW_REQUIRE_MEDIA_FIXTURES();
   auto probed = sw::testing::probedAudio();
-  ASSERT_GE(probed.size(), 7u);
+  ASSERT_GE(probed.size(), 8u);
   for (auto& [file, expect] : probed) {
     SCOPED_TRACE(file);
     std::string path = mediaFixture(file);
@@ -161,6 +161,30 @@ TEST(AudioClipDecode, TruncatedFileKeepsWhatDecodes) {
   EXPECT_LT(half->length(), whole->length() * 0.65f);
   auto halfStreamed = AudioClip::decode(bytes.substr(0, bytes.size() / 2), "half", {0});
   EXPECT_NEAR(halfStreamed->length(), half->length(), 1152.0 / 44100);
+}
+
+// Bytes flipped or cut anywhere in an MP3: decoding and streaming keep to the measured length, never crash.
+TEST(AudioClipDecode, DamagedBytesStayWithinTheMeasuredLength) {
+  SW_REQUIRE_MEDIA_FIXTURES();
+  const std::string original = readAll(mediaFixture("stereo44_vbr.mp3"));
+  std::mt19937 rng(11);
+  log::Capture quiet;
+  for (int round = 0; round < 40; ++round) {
+    std::string bytes = original;
+    for (int k = 0; k < 1 + round % 30; ++k) bytes[rng() % bytes.size()] = char(rng());
+    if (round % 4 == 3) bytes.resize(rng() % bytes.size());
+    for (double streamAbove : {-1.0, 0.0}) {
+      auto clip = AudioClip::decode(bytes, "damaged", {streamAbove});
+      if (clip->frames() == 0) continue;
+      ASSERT_GT(clip->sampleRate(), 0);
+      ASSERT_TRUE(clip->channels() == 1 || clip->channels() == 2);
+      auto reader = clip->openReader();
+      auto all = readFrames(*reader, clip->channels(), int(clip->frames()) + 5000);
+      EXPECT_LE(int64_t(all.size()), clip->frames() * clip->channels()) << "round " << round;
+      reader->seek(clip->frames() / 2);
+      readFrames(*reader, clip->channels(), 3000);
+    }
+  }
 }
 
 // A streamed file that is replaced after loading plays silence (with a log line) instead of garbage.

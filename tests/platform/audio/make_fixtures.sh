@@ -21,6 +21,8 @@ tone stereo44_vbr 44100 2 4.1 -q:a 4
 tone mono22_vbr 22050 1 1.7 -q:a 6
 tone mono44_vbr 44100 1 0.3 -q:a 2
 tone stereo22_vbr 22050 2 2.2 -q:a 5
+# With an ID3v2 tag in front of the audio, as exported by sound editors.
+tone tagged 44100 1 1.0 -b:a 96k -id3v2_version 3 -metadata title=Histoire -metadata artist=storywall
 # A narration-like clip long enough to be streamed: a rising tone, so each moment sounds different.
 "${ff[@]}" -f lavfi -i "aevalsrc=0.5*sin(2*PI*(200+20*t)*t):s=22050:d=24" -ac 1 -c:a libmp3lame -b:a 32k \
   "$out/long_mono.mp3"
@@ -36,3 +38,14 @@ done
 "${ff[@]}" -filter_complex \
   "color=c=red:s=32x24:r=10:d=1[r];color=c=blue:s=32x24:r=10:d=1[b];[r][b]concat=n=2:v=1:a=0[v]" \
   -map "[v]" -c:v mpeg4 -q:v 2 -pix_fmt yuv420p "$out/red_blue.mp4"
+# The same in H.264 with reordered (B) frames, as phone and web videos are.
+"${ff[@]}" -filter_complex \
+  "color=c=red:s=32x24:r=10:d=1[r];color=c=blue:s=32x24:r=10:d=1[b];[r][b]concat=n=2:v=1:a=0[v]" \
+  -map "[v]" -c:v libx264 -preset fast -bf 2 -pix_fmt yuv420p "$out/red_blue_h264.mp4"
+# A picture size that is no multiple of the converter's blocks (like the 540 wide window).
+"${ff[@]}" -filter_complex \
+  "color=c=red:s=54x30:r=10:d=1[r];color=c=blue:s=54x30:r=10:d=1[b];[r][b]concat=n=2:v=1:a=0[v]" \
+  -map "[v]" -c:v libx264 -preset fast -pix_fmt yuv420p "$out/red_blue_54x30.mp4"
+# A raw H.264 stream: no container, so no length is known before the pictures run out.
+"${ff[@]}" -f lavfi -i "color=c=red:s=32x24:r=10:d=1" -c:v libx264 -preset fast -pix_fmt yuv420p -f h264 \
+  "$out/red_raw.h264"

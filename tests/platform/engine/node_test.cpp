@@ -98,3 +98,46 @@ TEST_F(NodeTest, InstantiateCopiesTreeComponentsAndRunsCreate) {
 
 }  // namespace
 }  // namespace sw
+
+namespace sw {
+namespace {
+
+class Linker : public Behaviour<Linker> {
+ public:
+  SW_COMPONENT(Linker)
+  Watch<Node> inside;
+  Watch<Node> outside;
+  Watch<Counter> counter;
+  bool remappedBeforeCreate = false;
+  void remapCopy(const CopyMap& map) override {
+    inside = map.map(inside);
+    outside = map.map(outside);
+    counter = map.map(counter);
+  }
+
+ protected:
+  void onCreate() override { remappedBeforeCreate = counter && counter->node().name() == "child"; }
+};
+
+TEST(InstantiateTest, ReferencesInsideTheCopyPointAtTheCopiesBeforeOnCreate) {
+  Engine engine;
+  engine.registerScene(0, "a", [](Scene&) {});
+  engine.loadScene(0);
+  Scene& s = *engine.activeScene();
+  Node* elsewhere = s.createNode("elsewhere");
+  Node* t = s.createNode("template");
+  Node* child = t->createChild("child");
+  auto* link = t->addComponent<Linker>();
+  link->inside = child;
+  link->outside = elsewhere;
+  link->counter = child->addComponent<Counter>();
+  Node* copy = s.instantiate(*t, nullptr);
+  auto* copied = copy->getComponent<Linker>();
+  EXPECT_EQ(copied->inside.get(), copy->findChild("child"));
+  EXPECT_EQ(copied->outside.get(), elsewhere);
+  EXPECT_EQ(copied->counter.get(), copy->findChild("child")->getComponent<Counter>());
+  EXPECT_TRUE(copied->remappedBeforeCreate);
+}
+
+}  // namespace
+}  // namespace sw

@@ -74,5 +74,15 @@ TEST_F(BackendFixture, KeysAndWindowSize) {
   EXPECT_EQ(input.screenHeight(), 800);
 }
 
+TEST_F(BackendFixture, WithoutASensorTheAccelerometerStaysLyingFlat) {
+  EXPECT_FALSE(backend.openAccelerometer());
+  EXPECT_FALSE(backend.pollAccelerometer());
+  SDL_Event s{};
+  s.type = SDL_SENSORUPDATE;
+  s.sensor.data[2] = 9.8f;
+  EXPECT_FALSE(backend.handle(s));
+  EXPECT_EQ(input.acceleration(), InputSystem::kLyingFlat);
+}
+
 }  // namespace
 }  // namespace sw::input

@@ -112,7 +112,9 @@ TEST(DrawList, CanvasProjectionSpans1536UnitsAcrossAndTheAspectDown) {
 // The lens: corners stay put, the centre grows with the amount, and the picture never folds.
 TEST(Fisheye, RestIsGentleAndTheBulgeIsObvious) {
   const float aspect = 540.0f / 960.0f;
-  auto centreMagnification = [&](float amount) { return 0.01f / fisheyeSource({0.01f, 0}, aspect, amount).x; };
+  auto centreMagnification = [&](float amount) {
+    return 0.01f / fisheyeSource({0.01f, 0}, aspect, amount).x;
+  };
   EXPECT_FLOAT_EQ(centreMagnification(0), 1);
   EXPECT_GT(centreMagnification(0.5f), 1.02f);
   EXPECT_LT(centreMagnification(0.5f), 1.10f);

@@ -13,7 +13,8 @@ namespace sw::render {
 namespace {
 
 std::vector<uint8_t> readFixture(const std::string& name) {
-  std::ifstream f(std::string(STORYWALL_SOURCE_DIR) + "/tests/platform/render/fixtures/" + name, std::ios::binary);
+  std::ifstream f(std::string(STORYWALL_SOURCE_DIR) + "/tests/platform/render/fixtures/" + name,
+                  std::ios::binary);
   return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
@@ -69,7 +70,9 @@ TEST(ImageCodec, BadDataGivesNoImageAndALogLine) {
   const auto png = encodePng(8, 8, pattern(8, 8));
   const auto jpg = readFixture("red_blue_16x8.jpg");
   ASSERT_FALSE(jpg.empty());
-  auto cut = [](const std::vector<uint8_t>& v, size_t n) { return std::vector<uint8_t>(v.begin(), v.begin() + n); };
+  auto cut = [](const std::vector<uint8_t>& v, size_t n) {
+    return std::vector<uint8_t>(v.begin(), v.begin() + n);
+  };
   std::vector<uint8_t> pngBadBody = png;
   for (size_t i = 40; i < pngBadBody.size(); ++i) pngBadBody[i] ^= 0x5A;
   std::vector<uint8_t> jpgJunk = {0xFF, 0xD8, 0xFF, 0x00, 0x13, 0x37};
@@ -120,7 +123,8 @@ TEST(ImageCodec, PicturesOverTheLimitsAreRefused) {
 
 // Damaged content must never crash or read out of bounds (the sanitizer build watches this one).
 TEST(ImageCodec, RandomlyDamagedFilesNeverCrash) {
-  const std::vector<std::vector<uint8_t>> seeds = {encodePng(9, 6, pattern(9, 6)), readFixture("red_blue_16x8.jpg")};
+  const std::vector<std::vector<uint8_t>> seeds = {encodePng(9, 6, pattern(9, 6)),
+                                                   readFixture("red_blue_16x8.jpg")};
   std::mt19937 rng(1234);
   log::setStderr(false);
   for (const auto& seed : seeds) {

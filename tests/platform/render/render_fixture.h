@@ -31,10 +31,10 @@ inline Gl& gl() {
   return g;
 }
 
-#define SW_REQUIRE_GL()                                                                    \
-  do {                                                                                     \
+#define SW_REQUIRE_GL()                                                                               \
+  do {                                                                                                \
     ASSERT_TRUE(::sw::render::testing::gl().renderer) << ::sw::render::testing::gl().window->error(); \
-    ASSERT_TRUE(::sw::render::testing::gl().renderer->ok());                              \
+    ASSERT_TRUE(::sw::render::testing::gl().renderer->ok());                                          \
   } while (0)
 
 // An anti-aliased white disk on transparency, the shape of the application's round buttons and blobs.
@@ -71,21 +71,26 @@ inline TexturePtr checkerTexture(int size, int cells, const uint8_t a[3], const 
   return t;
 }
 
-inline const uint8_t* pixel(const Image& img, int x, int y) { return &img.rgba[(size_t(y) * img.width + x) * 4]; }
+inline const uint8_t* pixel(const Image& img, int x, int y) {
+  return &img.rgba[(size_t(y) * img.width + x) * 4];
+}
 
-inline ::testing::AssertionResult near(const Image& img, int x, int y, int r, int g, int b, int tolerance = 6) {
+inline ::testing::AssertionResult near(const Image& img, int x, int y, int r, int g, int b,
+                                       int tolerance = 6) {
   const uint8_t* p = pixel(img, x, y);
   if (std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance)
     return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << int(p[0]) << " " << int(p[1]) << " "
-                                       << int(p[2]) << ", expected " << r << " " << g << " " << b;
+  return ::testing::AssertionFailure()
+         << "pixel (" << x << ", " << y << ") is " << int(p[0]) << " " << int(p[1]) << " " << int(p[2])
+         << ", expected " << r << " " << g << " " << b;
 }
 
 // Tolerant enough for other Mesa versions and drivers: a few pixels may differ on edges, none by much
 // on average. STORYWALL_UPDATE_REFERENCES=1 rewrites the references instead.
 inline ::testing::AssertionResult matchesReference(const Image& frame, const std::string& name) {
   namespace fs = std::filesystem;
-  const std::string refPath = std::string(STORYWALL_SOURCE_DIR) + "/tests/platform/render/reference/" + name + ".png";
+  const std::string refPath =
+      std::string(STORYWALL_SOURCE_DIR) + "/tests/platform/render/reference/" + name + ".png";
   if (const char* update = std::getenv("STORYWALL_UPDATE_REFERENCES"); update && std::string(update) == "1") {
     writePngFile(refPath, frame.width, frame.height, frame.rgba);
     return ::testing::AssertionSuccess();
@@ -105,7 +110,8 @@ inline ::testing::AssertionResult matchesReference(const Image& frame, const std
   double total = 0;
   for (size_t i = 0; i < frame.rgba.size(); i += 4) {
     int worst = 0;
-    for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(int(frame.rgba[i + c]) - int(ref->rgba[i + c])));
+    for (int c = 0; c < 3; ++c)
+      worst = std::max(worst, std::abs(int(frame.rgba[i + c]) - int(ref->rgba[i + c])));
     total += worst;
     if (worst > 40) ++bad;
   }
@@ -113,8 +119,9 @@ inline ::testing::AssertionResult matchesReference(const Image& frame, const std
   const double mean = total / double(pixels);
   if (bad * 200 <= pixels && mean <= 3.0) return ::testing::AssertionSuccess();
   writePngFile(actualPath, frame.width, frame.height, frame.rgba);
-  return ::testing::AssertionFailure() << name << ": " << bad << " of " << pixels << " pixels differ, mean difference "
-                                       << mean << "; this run drew " << actualPath;
+  return ::testing::AssertionFailure()
+         << name << ": " << bad << " of " << pixels << " pixels differ, mean difference " << mean
+         << "; this run drew " << actualPath;
 }
 
 }  // namespace sw::render::testing

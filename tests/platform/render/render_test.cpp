@@ -3,6 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/engine.h"
+#include "platform/input/input_system.h"
+#include "platform/text/text_engine.h"
+#include "platform/ui/camera.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/sprite_renderer.h"
+#include "platform/ui/text.h"
 #include "render_fixture.h"
 
 namespace sw::render {
@@ -22,8 +30,10 @@ int pxY(float y) { return int(std::floor((kUnitsHigh / 2 - y) * kH / kUnitsHigh)
 
 Color rgb(int r, int g, int b, float a = 1) { return {r / 255.0f, g / 255.0f, b / 255.0f, a}; }
 
-Quad image(float cx, float cy, float w, float h, const Texture* t, Color c, float rotation = 0, float scale = 1) {
-  Quad q = Quad::rect(-w / 2, -h / 2, w / 2, h / 2, Mat4::trs({cx, cy, 0}, Quat::fromEulerZ(rotation), {scale, scale, 1}));
+Quad image(float cx, float cy, float w, float h, const Texture* t, Color c, float rotation = 0,
+           float scale = 1) {
+  Quad q = Quad::rect(-w / 2, -h / 2, w / 2, h / 2,
+                      Mat4::trs({cx, cy, 0}, Quat::fromEulerZ(rotation), {scale, scale, 1}));
   q.texture = t;
   q.color = c;
   return q;
@@ -105,7 +115,8 @@ TEST(Render, RadialFillOriginsAndSenses) {
       const Image frame = draw(list);
       const int v = amount > 0 ? 0 : 255;
       EXPECT_TRUE(near(frame, pxX(c.x), pxY(c.y), v, v, v))
-          << "origin " << int(c.origin) << (c.clockwise ? " clockwise" : " counter-clockwise") << " at " << amount;
+          << "origin " << int(c.origin) << (c.clockwise ? " clockwise" : " counter-clockwise") << " at "
+          << amount;
     }
   }
 }
@@ -116,13 +127,14 @@ TEST(Render, ColourFadeMultipliesImageAndMaterialColours) {
   list.beginPass(canvasProjection(kW, kH), rgb(255, 255, 255));
   // A theme colour fading out in three steps, then image colour times material colour.
   const float alphas[] = {0.75f, 0.5f, 0.25f};
-  for (int i = 0; i < 3; ++i) list.addQuad(image(0, 800 - i * 500.0f, 1200, 400, nullptr, rgb(200, 60, 100, alphas[i])));
+  for (int i = 0; i < 3; ++i)
+    list.addQuad(image(0, 800 - i * 500.0f, 1200, 400, nullptr, rgb(200, 60, 100, alphas[i])));
   list.addQuad(image(0, -900, 1200, 400, nullptr, rgb(255, 128, 255) * rgb(128, 255, 255, 0.5f)));
   const Image frame = draw(list);
   for (int i = 0; i < 3; ++i) {
     const float a = alphas[i];
-    EXPECT_TRUE(near(frame, pxX(0), pxY(800 - i * 500.0f), int(255 + (200 - 255) * a), int(255 + (60 - 255) * a),
-                     int(255 + (100 - 255) * a), 3))
+    EXPECT_TRUE(near(frame, pxX(0), pxY(800 - i * 500.0f), int(255 + (200 - 255) * a),
+                     int(255 + (60 - 255) * a), int(255 + (100 - 255) * a), 3))
         << a;
   }
   EXPECT_TRUE(near(frame, pxX(0), pxY(-900), 191, 191, 255, 3));
@@ -223,6 +235,34 @@ TEST(Render, ChangedPixelsAreUploadedAgainAndEmptyTexturesDrawNothing) {
   EXPECT_TRUE(near(frameWith(&lying), kW / 2, kH / 2, 255, 255, 255));
 }
 
+// Transparent texels carry any colour in content files; scaled up, it must not bleed into the edges.
+TEST(Render, FilteredEdgesDoNotBleedTheColourOfTransparentTexels) {
+  SW_REQUIRE_GL();
+  struct Case {
+    const char* name;
+    uint8_t shape, hidden;  // grey level of the opaque texels and of the transparent ones
+  } cases[] = {{"white shape, black transparent texels, white page", 255, 0},
+               {"black shape, white transparent texels, black page", 0, 255}};
+  for (const auto& c : cases) {
+    Texture tex(4, 4);
+    auto& px = tex.editPixels();
+    for (int i = 0; i < 16; ++i) {
+      const bool inside = i == 5 || i == 6 || i == 9 || i == 10;
+      uint8_t* p = &px[size_t(i) * 4];
+      p[0] = p[1] = p[2] = inside ? c.shape : c.hidden;
+      p[3] = inside ? 255 : 0;
+    }
+    DrawList list;
+    list.beginPass(canvasProjection(kW, kH), rgb(c.shape, c.shape, c.shape));
+    list.addQuad(image(0, 0, 1400, 1400, &tex, Color::white()));
+    const Image frame = draw(list);
+    int worst = 0;
+    for (size_t i = 0; i < frame.rgba.size(); i += 4)
+      worst = std::max(worst, std::abs(frame.rgba[i] - c.shape));
+    EXPECT_LE(worst, 5) << c.name;
+  }
+}
+
 TEST(Render, DrawsTheActiveSceneAtTheRenderPhaseAndTakesScreenshots) {
   SW_REQUIRE_GL();
   Engine engine;
@@ -246,6 +286,71 @@ TEST(Render, DrawsTheActiveSceneAtTheRenderPhaseAndTakesScreenshots) {
   ASSERT_TRUE(shot);
   EXPECT_EQ(shot->width, frame.width);
   EXPECT_EQ(shot->rgba, frame.rgba);
+}
+
+// A page as the scenes build it: a camera with world sprites, a canvas it carries (button, label, a
+// half-filled loader) at the resting lens, and an overlay canvas the lens leaves alone.
+TEST(Render, UiModelPageThroughTheMainCamera) {
+  SW_REQUIRE_GL();
+  ASSERT_TRUE(text::TextEngine::shared().addFontFile(
+      "Quicksand", "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf"));
+  Engine engine;
+  input::InputSystem::of(engine).setScreenSize(kW, kH);
+  auto disk = diskTexture(128);
+  auto diskSprite = ui::Sprite::fromTexture(disk, 64);
+  engine.registerScene(0, "page", [&](Scene& s) {
+    Node* camNode = s.createNode("Main Camera");
+    camNode->setLocalPosition({0, 0, -10});
+    auto* cam = camNode->addComponent<ui::Camera>();
+    cam->orthographic = true;
+    cam->clearColor = rgb(250, 240, 225);
+    Node* blob = s.createNode("blob");
+    blob->setLocalPosition({-1.5f, 3, 0});
+    auto* sr = blob->addComponent<ui::SpriteRenderer>();
+    sr->sprite = diskSprite;
+    sr->color = rgb(120, 200, 160);
+    Node* canvasNode = s.createNode("Canvas");
+    canvasNode->addComponent<ui::Canvas>()->camera = cam;
+    canvasNode->addComponent<ui::RectTransform>();
+    auto add = [&](Node* parent, const char* name, float x, float y, float w, float h) {
+      Node* n = s.createNode(name, parent);
+      auto* rt = n->addComponent<ui::RectTransform>();
+      rt->setSizeDelta({w, h});
+      rt->setAnchoredPosition({x, y});
+      return n;
+    };
+    auto* button = add(canvasNode, "button", 0, -300, 700, 700)->addComponent<ui::Image>();
+    button->sprite = diskSprite;
+    button->color = rgb(242, 156, 56);
+    auto* label = add(&button->node(), "label", 0, 0, 700, 300)->addComponent<ui::Text>();
+    label->font = "Quicksand";
+    label->fontSize = 220;
+    label->alignment = ui::TextAlignment::Center;
+    label->color = rgb(51, 51, 51);
+    label->setText("Lire");
+    auto* loader = add(canvasNode, "loader", 0, 700, 500, 500)->addComponent<ui::Image>();
+    loader->sprite = diskSprite;
+    loader->color = rgb(40, 120, 200);
+    loader->fillMethod = ui::FillMethod::Radial360;
+    loader->setFillAmount(0.5f);
+    Node* overlay = s.createNode("Overlay");
+    overlay->addComponent<ui::Canvas>()->sortingOrder = 10;
+    overlay->addComponent<ui::RectTransform>();
+    add(overlay, "bar", 0, -1250, 1536, 100)->addComponent<ui::Image>()->color = rgb(51, 51, 51);
+  });
+  engine.loadScene(0);
+  auto* renderer = engine.addSystem(std::make_unique<Renderer>(*gl().window));
+  engine.frame(1.0 / 60);
+  const Image frame = renderer->readFrame();
+  ASSERT_EQ(frame.width, kW);
+  ASSERT_EQ(frame.height, kH);
+  // Camera, canvas and overlay passes; the blob, the two disks (the loader does not touch the label, so
+  // it joins the button's batch), the glyphs, the bar, the lens.
+  EXPECT_EQ(renderer->lastFrame().passes, 3);
+  EXPECT_EQ(renderer->lastFrame().drawCalls, 5);
+  EXPECT_TRUE(near(frame, kW / 2, pxY(-1250), 51, 51, 51));
+  EXPECT_TRUE(near(frame, pxX(-200), pxY(-300), 242, 156, 56, 12));
+  EXPECT_TRUE(matchesReference(frame, "ui_page"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/ui/mesh_renderer.h"
 #include "platform/text/text_engine.h"
 #include "platform/ui/text.h"
+#include "platform/ui/ui_tweens.h"
 #include "ui_fixture.h"
 
 namespace sw::ui::testing {
@@ -110,6 +111,72 @@ TEST_F(GraphicTest, LabelLaysOutInItsRectangleAndAgainOnlyAfterAChange) {
   t->alignment = TextAlignment::Center;
   EXPECT_NEAR(t->textBounds().center().x, 0, 1);
   EXPECT_GT(t->preferredSize().x, 400);
+}
+
+TEST_F(GraphicTest, LinkUnderTheFingerIsFoundThroughTheLabelsPlacement) {
+  auto& engine = text::TextEngine::shared();
+  ASSERT_TRUE(engine.addFontFile("Quicksand", "/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf"));
+  Node* n = image("Slide", 200, 300, 1200, 200);
+  n->setLocalScale({0.5f, 0.5f, 1});
+  auto* t = n->addComponent<Text>();
+  t->font = "Quicksand";
+  t->fontSize = 60;
+  t->setText("<link=\"shop\">BOUTIQUE</link> et <link=\"pdf\">PDF</link>");
+  const auto& layout = *t->layout();
+  ASSERT_EQ(layout.links.size(), 2u);
+  auto screenOf = [&](int charIndex) {
+    const auto& c = layout.characters[size_t(charIndex)];
+    Vec3 local{c.origin + c.advance / 2, (c.ascender + c.descender) / 2, 0};
+    return canvas->getComponent<Canvas>()->worldToScreen(n->worldMatrix().transformPoint(local));
+  };
+  EXPECT_EQ(t->linkAtScreen(screenOf(layout.links[0].firstCharacterIndex + 2)), 0);
+  EXPECT_EQ(t->linkAtScreen(screenOf(layout.links[1].firstCharacterIndex)), 1);
+  // The word between the links, and a point far below the text.
+  EXPECT_EQ(t->linkAtScreen(screenOf(layout.links[0].length + 1)), -1);
+  EXPECT_EQ(t->linkAtScreen(px(200, -800)), -1);
+}
+
+TEST_F(GraphicTest, LookAnimationsReachTheirEndAfterDelayAndDuration) {
+  Node* n = image("Img", 0, 0, 10, 10);
+  auto* img = n->getComponent<Image>();
+  auto* cam = scene->createNode("Cam")->addComponent<Camera>();
+  struct Case {
+    const char* what;
+    std::function<void()> start;
+    std::function<float()> read;
+    float before, after;
+  };
+  const Case cases[] = {
+      {"alpha", [&] { fadeTo(img, 0, 0.5f, 0.25f); }, [&] { return img->alpha(); }, 1, 0},
+      {"colour", [&] { colorTo(img, {0.2f, 1, 1, 1}, 0.5f, 0.25f); }, [&] { return img->color.r; }, 1, 0.2f},
+      {"material", [&] { materialColorTo(img, {1, 0.4f, 1, 1}, 0.5f, 0.25f); },
+       [&] { return img->drawnColor().g; }, 1, 0.4f},
+      {"fill", [&] { fillAmountTo(img, 0.25f, 0.5f, 0.25f); }, [&] { return img->fillAmount(); }, 1, 0.25f},
+      {"distortion", [&] { distortionTo(cam, 0.96f, 0.5f, 0.25f); }, [&] { return cam->distortion(); }, 0.5f, 0.96f},
+  };
+  for (const auto& c : cases) {
+    img->color = Color::white();
+    img->material.reset();
+    img->setFillAmount(1);
+    cam->setDistortion(0.5f);
+    c.start();
+    for (int i = 0; i < 15; ++i) frame();  // 0.25 s: still waiting
+    EXPECT_NEAR(c.read(), c.before, 1e-5) << c.what;
+    for (int i = 0; i < 31; ++i) frame();
+    EXPECT_NEAR(c.read(), c.after, 1e-4) << c.what;
+  }
+  // The default material is never recoloured in place.
+  EXPECT_EQ(Image().drawnColor(), Color::white());
+}
+
+TEST_F(GraphicTest, LookAnimationOfADestroyedElementEndsSilently) {
+  Node* n = image("Img", 0, 0, 10, 10);
+  bool completed = false;
+  fadeTo(n->getComponent<Image>(), 0, 0.5f).onComplete([&] { completed = true; });
+  frame();
+  n->destroy();
+  for (int i = 0; i < 60; ++i) frame();
+  EXPECT_FALSE(completed);
 }
 
 }  // namespace

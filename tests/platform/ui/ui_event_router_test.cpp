@@ -186,3 +186,44 @@ TEST_F(RouterTest, ScreenPositionOfANodeIsTheCentreOfItsRectangle) {
 
 }  // namespace
 }  // namespace sw::ui::testing
+
+namespace sw::ui::testing {
+namespace {
+
+using DrawOrderTest = UiFixture;
+
+TEST_F(DrawOrderTest, PlacementOfTheDrawWalkMatchesEachRectangle) {
+  Node* panel = image("Panel", 100, -50, 600, 400);
+  panel->setLocalEulerZ(30);
+  panel->setLocalScale({1.5f, 0.5f, 1});
+  Node* stretched = image("Stretched", 0, 0, 0, 0, panel);
+  auto* srt = stretched->getComponent<RectTransform>();
+  srt->setAnchors({0, 0}, {1, 0.5f});
+  srt->setSizeDelta({-20, -10});
+  srt->setPivot({0, 1});
+  Node* group = scene->createNode("Group", stretched);
+  group->addComponent<RectTransform>()->setAnchors({0, 0}, {1, 1});
+  group->getComponent<RectTransform>()->setSizeDelta({0, 0});
+  Node* leaf = image("Leaf", 30, 10, 50, 60, group);
+  leaf->setLocalEulerZ(-45);
+
+  auto elements = elementsInDrawOrder(*scene);
+  ASSERT_EQ(elements.size(), 3u);
+  EXPECT_EQ(elements[0].graphic->node().name(), "Panel");
+  EXPECT_EQ(elements[2].graphic->node().name(), "Leaf");
+  for (const auto& e : elements) {
+    auto expected = e.graphic->node().getComponent<RectTransform>()->worldCorners();
+    const Rect& r = e.rect;
+    Vec3 got[4] = {e.world.transformPoint({r.x, r.y, 0}), e.world.transformPoint({r.x, r.y + r.height, 0}),
+                   e.world.transformPoint({r.x + r.width, r.y + r.height, 0}),
+                   e.world.transformPoint({r.x + r.width, r.y, 0})};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(got[i].x, expected[size_t(i)].x, 1e-3) << e.graphic->node().name() << " corner " << i;
+      EXPECT_NEAR(got[i].y, expected[size_t(i)].y, 1e-3) << e.graphic->node().name() << " corner " << i;
+    }
+    EXPECT_EQ(e.canvas, canvas->getComponent<Canvas>());
+  }
+}
+
+}  // namespace
+}  // namespace sw::ui::testing

@@ -42,19 +42,32 @@ class VideoPlayerTest : public ::testing::Test {
 
 TEST_F(VideoPlayerTest, PicturesFollowGameTime) {
   SW_REQUIRE_MEDIA_FIXTURES();
-  player_->setFile(sw::testing::mediaFixture("red_blue.mp4"));
-  ASSERT_TRUE(player_->isOpen());
-  EXPECT_EQ(player_->texture()->width(), 32);
-  EXPECT_EQ(player_->texture()->height(), 24);
-  EXPECT_NEAR(player_->length(), 2.0, 0.11);
-  // The first picture shows before playing.
-  EXPECT_EQ(seen(), Seen::Red);
-  player_->play();
-  run(0.5);
-  EXPECT_EQ(seen(), Seen::Red);
-  run(1.0);
-  EXPECT_EQ(seen(), Seen::Blue);
-  EXPECT_NEAR(player_->time(), 1.5, 1e-3);
+  struct Case {
+    const char* file;
+    int width, height;
+  };
+  for (const Case& c : {Case{"red_blue.mp4", 32, 24}, Case{"red_blue_h264.mp4", 32, 24},
+                        Case{"red_blue_54x30.mp4", 54, 30}}) {
+    SCOPED_TRACE(c.file);
+    player_->setFile(sw::testing::mediaFixture(c.file));
+    ASSERT_TRUE(player_->isOpen());
+    EXPECT_EQ(player_->texture()->width(), c.width);
+    EXPECT_EQ(player_->texture()->height(), c.height);
+    EXPECT_EQ(player_->texture()->pixels().size(), size_t(c.width) * size_t(c.height) * 4);
+    EXPECT_NEAR(player_->length(), 2.0, 0.11);
+    // The first picture shows before playing.
+    EXPECT_EQ(seen(), Seen::Red);
+    player_->play();
+    run(0.5);
+    EXPECT_EQ(seen(), Seen::Red);
+    run(0.45);
+    EXPECT_EQ(seen(), Seen::Red);
+    run(0.1);
+    EXPECT_EQ(seen(), Seen::Blue);
+    run(0.45);
+    EXPECT_EQ(seen(), Seen::Blue);
+    EXPECT_NEAR(player_->time(), 1.5, 1e-3);
+  }
 }
 
 TEST_F(VideoPlayerTest, PauseHoldsAndStopGoesBackToTheStart) {
@@ -84,29 +97,32 @@ TEST_F(VideoPlayerTest, PauseHoldsAndStopGoesBackToTheStart) {
 
 TEST_F(VideoPlayerTest, LoopingWrapsAndOtherwiseTheLastPictureStays) {
   SW_REQUIRE_MEDIA_FIXTURES();
-  player_->setFile(sw::testing::mediaFixture("red_blue.mp4"));
-  double len = player_->length();
-  player_->setLooping(true);
-  player_->play();
-  run(len + 0.5);
-  EXPECT_TRUE(player_->isPlaying());
-  EXPECT_EQ(seen(), Seen::Red);
-  EXPECT_NEAR(player_->time(), 0.5, 1.0 / 60 + 1e-6);
-  run(len);
-  EXPECT_EQ(seen(), Seen::Red);
+  for (const char* file : {"red_blue.mp4", "red_blue_h264.mp4"}) {
+    SCOPED_TRACE(file);
+    player_->setFile(sw::testing::mediaFixture(file));
+    double len = player_->length();
+    player_->setLooping(true);
+    player_->play();
+    run(len + 0.5);
+    EXPECT_TRUE(player_->isPlaying());
+    EXPECT_EQ(seen(), Seen::Red);
+    EXPECT_NEAR(player_->time(), 0.5, 1.0 / 60 + 1e-6);
+    run(len);
+    EXPECT_EQ(seen(), Seen::Red);
 
-  player_->stop();
-  player_->setLooping(false);
-  player_->play();
-  run(len + 0.5);
-  EXPECT_FALSE(player_->isPlaying());
-  EXPECT_EQ(seen(), Seen::Blue);
-  EXPECT_EQ(player_->time(), len);
-  // Played again after its end, it starts over.
-  player_->play();
-  run(0.3);
-  EXPECT_TRUE(player_->isPlaying());
-  EXPECT_EQ(seen(), Seen::Red);
+    player_->stop();
+    player_->setLooping(false);
+    player_->play();
+    run(len + 0.5);
+    EXPECT_FALSE(player_->isPlaying());
+    EXPECT_EQ(seen(), Seen::Blue);
+    EXPECT_EQ(player_->time(), len);
+    // Played again after its end, it starts over.
+    player_->play();
+    run(0.3);
+    EXPECT_TRUE(player_->isPlaying());
+    EXPECT_EQ(seen(), Seen::Red);
+  }
 }
 
 TEST_F(VideoPlayerTest, MissingOrDamagedFileStaysBlackWithALogLine) {
@@ -127,6 +143,40 @@ TEST_F(VideoPlayerTest, MissingOrDamagedFileStaysBlackWithALogLine) {
     EXPECT_EQ(seen(), Seen::Black);
   }
   std::filesystem::remove_all(dir);
+}
+
+// A stream without a known length ends, or loops, when its pictures run out.
+TEST_F(VideoPlayerTest, StreamWithoutALengthEndsWithItsPictures) {
+  SW_REQUIRE_MEDIA_FIXTURES();
+  for (bool looping : {false, true}) {
+    SCOPED_TRACE(looping);
+    player_->setFile(sw::testing::mediaFixture("red_raw.h264"));
+    ASSERT_TRUE(player_->isOpen());
+    EXPECT_EQ(player_->length(), 0.0);
+    player_->setLooping(looping);
+    player_->play();
+    run(1.5);
+    EXPECT_EQ(player_->isPlaying(), looping);
+    EXPECT_EQ(seen(), Seen::Red);
+    if (looping) {
+      EXPECT_LT(player_->time(), 1.0);
+    }
+  }
+}
+
+// A video is a file: locations through FFmpeg's other protocols (network, pieces of files) are refused.
+TEST_F(VideoPlayerTest, OnlyPlainFilesAreOpened) {
+  SW_REQUIRE_MEDIA_FIXTURES();
+  std::string file = sw::testing::mediaFixture("red_blue.mp4");
+  for (const std::string& location : {"subfile,,start,0,end,0,,:" + file, std::string("http://127.0.0.1:9/a.mp4")}) {
+    SCOPED_TRACE(location);
+    log::Capture logs;
+    player_->setFile(location);
+    EXPECT_FALSE(player_->isOpen());
+    EXPECT_TRUE(logs.contains("video: cannot open"));
+  }
+  player_->setFile(file);
+  EXPECT_TRUE(player_->isOpen());
 }
 
 }  // namespace

@@ -18,6 +18,12 @@ void main() {
   float r2 = dot(q, q) / (uAspect * uAspect + 1.0);
   vec2 source = p * (1.0 - uStrength * (1.0 - r2));
   vec2 uv = source * 0.5 + 0.5;
-  vec2 blur = source * (uSoftness * r2);
-  fragColor = texture(uScene, uv) * 0.4 + (texture(uScene, uv + blur) + texture(uScene, uv - blur)) * 0.3;
+  // Radial blur with tent weights over seven taps, so thin lines soften instead of doubling.
+  vec2 blur = source * (uSoftness * r2) / 3.0;
+  vec4 sum = texture(uScene, uv) * 4.0;
+  for (int i = 1; i <= 3; ++i) {
+    float w = float(4 - i);
+    sum += (texture(uScene, uv + blur * float(i)) + texture(uScene, uv - blur * float(i))) * w;
+  }
+  fragColor = sum / 16.0;
 }

@@ -1,5 +1,6 @@
 #version 300 es
 precision highp float;
+// Premultiplied RGBA (see the upload in renderer.cpp).
 uniform sampler2D uTexture;
 in vec2 vUv;
 in vec4 vColor;
@@ -13,10 +14,12 @@ void main() {
   vec4 texel = texture(uTexture, vUv);
   int mode = int(vFill.w + 0.5);
   if (mode == 16) {
-    // Signed-distance glyph: 0.5 is the outline; the ramp is one screen pixel wide at any scale.
+    // Signed-distance glyph: 0.5 - dilation is the outline; the ramp is one screen pixel wide at any scale.
     float d = texel.a;
+    float edge = 0.5 - vFill.z;
     float w = max(fwidth(d) * 0.7, 1e-4);
-    fragColor = vec4(vColor.rgb, vColor.a * smoothstep(0.5 - w, 0.5 + w, d));
+    float a = vColor.a * smoothstep(edge - w, edge + w, d);
+    fragColor = vec4(vColor.rgb * a, a);
     return;
   }
   if (mode >= 1 && mode <= 8) {
@@ -29,5 +32,6 @@ void main() {
     float swept = mod(counterClockwise ? angle - start : start - angle, kTau) / kTau;
     if (vFill.z <= 0.0 || swept > vFill.z) discard;
   }
-  fragColor = texel * vColor;
+  // The texture is premultiplied; the vertex colour is not.
+  fragColor = texel * vec4(vColor.rgb * vColor.a, vColor.a);
 }
