@@ -6,7 +6,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 jobs="${JOBS:-$(nproc)}"
 
-BUILD_DIR="$root/build-test" bash "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTORYWALL_WERROR=ON
+BUILD_DIR="$root/build-test" bash "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTORYWALL_WERROR=ON -DSTORYWALL_FUZZ=ON
 ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs"
 
 if [ "${STORYWALL_SKIP_SANITIZE:-0}" != "1" ]; then

@@ -1,6 +1,7 @@
 // Components: behaviour attached to a node, with the lifecycle of the frame contract.
 #pragma once
 #include <memory>
+#include <unordered_map>
 
 #include "platform/engine/field_sink.h"
 
@@ -9,6 +10,7 @@ namespace sw {
 class Node;
 class Scene;
 class Engine;
+class CopyMap;
 
 class Component {
  public:
@@ -33,6 +35,9 @@ class Component {
   virtual void describe(FieldSink&) const {}
   // A copy for instantiating templates; components that cannot be copied return none.
   virtual std::unique_ptr<Component> clone() const { return nullptr; }
+  // Called on a copy once the whole tree is copied, before its onCreate: point references to nodes and
+  // components of the copied tree at their copies (see CopyMap).
+  virtual void remapCopy(const CopyMap&) {}
 
   // Lifetime token: expires when the component is freed (see Watch).
   std::weak_ptr<void> lifetime() const { return life_; }
@@ -82,6 +87,24 @@ class Watch {
  private:
   T* ptr_ = nullptr;
   std::weak_ptr<void> life_;
+};
+
+// Originals of a copied tree to their copies; anything outside the tree maps to itself.
+class CopyMap {
+ public:
+  template <class T>
+  T* map(T* original) const {
+    auto it = map_.find(static_cast<const void*>(original));
+    return it == map_.end() ? original : static_cast<T*>(it->second);
+  }
+  template <class T>
+  Watch<T> map(const Watch<T>& original) const {
+    return Watch<T>(map(original.get()));
+  }
+  void add(const void* original, void* copy) { map_[original] = copy; }
+
+ private:
+  std::unordered_map<const void*, void*> map_;
 };
 
 }  // namespace sw

@@ -18,7 +18,8 @@ Engine::~Engine() {
     scene_->unload();
     scene_.reset();
   }
-  systems_.clear();
+  // Last added first: a system may hold on to one added before it (the pointer router to the input).
+  while (!systems_.empty()) systems_.pop_back();
   if (gCurrent == this) gCurrent = nullptr;
 }
 

@@ -82,6 +82,8 @@ struct Quat {
   static Quat slerp(Quat a, Quat b, float t);
 };
 
+inline Quat lerp(Quat a, Quat b, float t) { return Quat::slerp(a, b, t); }
+
 struct Color {
   float r = 1, g = 1, b = 1, a = 1;
   friend Color operator*(Color p, Color q) { return {p.r * q.r, p.g * q.g, p.b * q.b, p.a * q.a}; }

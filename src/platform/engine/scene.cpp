@@ -25,8 +25,10 @@ Node* Scene::createNode(std::string name, Node* parent) {
 
 Node* Scene::find(std::string_view path) const { return root_->find(path); }
 
-Node* Scene::cloneInto(const Node& original, Node* parent) {
+Node* Scene::cloneInto(const Node& original, Node* parent, CopyMap& map,
+                       std::vector<std::pair<Node*, std::unique_ptr<Component>>>& made) {
   Node* copy = parent->createChild(original.name());
+  map.add(&original, copy);
   copy->active_ = original.active_;
   copy->position_ = original.position_;
   copy->rotation_ = original.rotation_;
@@ -34,18 +36,34 @@ Node* Scene::cloneInto(const Node& original, Node* parent) {
   for (auto& c : original.components_) {
     if (c->destroyed()) continue;
     if (auto dup = c->clone()) {
-      copy->attach(std::move(dup));
+      map.add(c.get(), dup.get());
+      made.emplace_back(copy, std::move(dup));
     } else {
       log::warn("instantiate: component ", c->typeName(), " of ", original.path(), " cannot be copied");
     }
   }
   for (auto& ch : original.children_)
-    if (!ch->destroyed_) cloneInto(*ch, copy);
+    if (!ch->destroyed_) cloneInto(*ch, copy, map, made);
   return copy;
 }
 
 Node* Scene::instantiate(const Node& original, Node* parent) {
-  return cloneInto(original, parent ? parent : root_.get());
+  // Copy the whole tree first and point references inside it at the copies; each copy's onCreate comes once
+  // every copy is in place.
+  CopyMap map;
+  std::vector<std::pair<Node*, std::unique_ptr<Component>>> made;
+  Node* copy = cloneInto(original, parent ? parent : root_.get(), map, made);
+  std::vector<Component*> created;
+  for (auto& [node, component] : made) {
+    component->remapCopy(map);
+    component->node_ = node;
+    created.push_back(component.get());
+    components_.push_back(component.get());
+    pendingStart_.push_back(component.get());
+    node->components_.push_back(std::move(component));
+  }
+  for (Component* c : created) guarded(c, "onCreate", [c] { c->onCreate(); });
+  return copy;
 }
 
 template <class F>

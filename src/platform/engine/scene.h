@@ -116,7 +116,8 @@ class Scene {
   template <class F>
   void guarded(Component* c, const char* step, F&& f);
   void resume(const std::shared_ptr<RoutineState>& r);
-  Node* cloneInto(const Node& original, Node* parent);
+  Node* cloneInto(const Node& original, Node* parent, CopyMap& map,
+                  std::vector<std::pair<Node*, std::unique_ptr<Component>>>& made);
 
   Engine& engine_;
   int buildIndex_;

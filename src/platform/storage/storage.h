@@ -15,6 +15,8 @@ void setStreamingAssetsPath(std::string path);
 const std::string& streamingAssetsPath();
 void setPersistentDataPath(std::string path);
 const std::string& persistentDataPath();
+// Forgets both folders set by the host, so the next use computes the defaults again from the environment.
+void useDefaultFolders();
 
 // Joins a folder and a relative "/"-separated path with one "/" between them.
 std::string join(std::string_view folder, std::string_view relative);

@@ -1,0 +1,295 @@
+#include "app/host.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "app/script.h"
+#include "app/snapshot.h"
+#include "platform/analytics/analytics.h"
+#include "platform/audio/audio_mixer.h"
+#include "platform/input/input_system.h"
+#include "platform/input/sdl_input_backend.h"
+#include "platform/render/renderer.h"
+#include "platform/render/window.h"
+#include "platform/ui/ui_event_router.h"
+#include "platform/browser/browser.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/storage/preferences.h"
+#include "platform/storage/storage.h"
+#include "scenes/scenes.h"
+
+namespace sw::host {
+namespace {
+
+std::optional<double> toNumber(const std::string& s) { return parseNumber(s); }
+
+// "T=FILE"
+bool timedFile(const std::string& arg, std::vector<std::pair<double, std::string>>& out) {
+  size_t eq = arg.find('=');
+  if (eq == std::string::npos || eq + 1 >= arg.size()) return false;
+  auto t = toNumber(arg.substr(0, eq));
+  if (!t || *t < 0) return false;
+  out.emplace_back(*t, arg.substr(eq + 1));
+  return true;
+}
+
+}  // namespace
+
+const char* usage() {
+  return "usage: storywall [--headless] [--fps N] [--until SECONDS] [--seed N] [--script FILE]\n"
+         "                 [--snapshot-at T=FILE]... [--screenshot-at T=FILE.png]... [--size WxH]\n"
+         "                 [--log FILE] [--assets DIR] [--data-dir DIR] [--camera virtual|DEVICE|FILE|DIR]\n"
+         "                 [--verbose]\n";
+}
+
+std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= argc) {
+        error = a + " needs a value";
+        return std::nullopt;
+      }
+      return std::string(argv[++i]);
+    };
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--verbose") {
+      o.verbose = true;
+    } else if (a == "--fps" || a == "--until" || a == "--seed") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      auto n = toNumber(*v);
+      if (!n || *n < 0 || (a == "--fps" && *n < 1)) {
+        error = a + " takes a positive number";
+        return std::nullopt;
+      }
+      if (a == "--fps") o.fps = *n;
+      if (a == "--until") o.until = *n;
+      if (a == "--seed") o.seed = uint64_t(*n);
+    } else if (a == "--snapshot-at" || a == "--screenshot-at") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      if (!timedFile(*v, a == "--snapshot-at" ? o.snapshots : o.screenshots)) {
+        error = a + " takes T=FILE";
+        return std::nullopt;
+      }
+    } else if (a == "--size") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      size_t x = v->find('x');
+      auto w = x == std::string::npos ? std::nullopt : toNumber(v->substr(0, x));
+      auto h = x == std::string::npos ? std::nullopt : toNumber(v->substr(x + 1));
+      if (!w || !h || *w < 16 || *h < 16 || *w > 8192 || *h > 8192) {
+        error = "--size takes WxH";
+        return std::nullopt;
+      }
+      o.width = int(*w);
+      o.height = int(*h);
+    } else if (a == "--script" || a == "--log" || a == "--assets" || a == "--data-dir" || a == "--camera") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      if (a == "--script") o.script = *v;
+      if (a == "--log") o.logFile = *v;
+      if (a == "--assets") o.assets = *v;
+      if (a == "--data-dir") o.dataDir = *v;
+      if (a == "--camera") o.camera = *v;
+    } else {
+      error = "unknown option " + a;
+      return std::nullopt;
+    }
+  }
+  return o;
+}
+
+namespace {
+
+// Forwards what the user does in the window to the input system; F12 takes a screenshot.
+class WindowInput : public render::WindowEvents {
+ public:
+  WindowInput(input::InputSystem& input, std::function<void()> screenshot)
+      : input_(input), screenshot_(std::move(screenshot)) {}
+  void pointerDown(int id, float x, float y) override { input_.pointerDown(id, x, y); }
+  void pointerMove(int id, float x, float y) override { input_.pointerMove(id, x, y); }
+  void pointerUp(int id, float x, float y) override { input_.pointerUp(id, x, y); }
+  void keyDown(std::string_view name) override {
+    if (name == "F12") {
+      screenshot_();
+      return;
+    }
+    input_.keyDown(lower(name));
+  }
+  void keyUp(std::string_view name) override { input_.keyUp(lower(name)); }
+  void resized(int width, int height) override { input_.setScreenSize(width, height); }
+
+ private:
+  static std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  }
+  input::InputSystem& input_;
+  std::function<void()> screenshot_;
+};
+
+bool scriptWantsScreenshots(const std::vector<ScriptCommand>& commands) {
+  for (auto& c : commands)
+    if (c.verb == "screenshot") return true;
+  return false;
+}
+
+}  // namespace
+
+int run(const Options& o) {
+  if (o.verbose) log::setMinLevel(log::Level::Debug);
+  if (!o.logFile.empty() && !log::setFile(o.logFile)) {
+    log::error("cannot open the log file ", o.logFile);
+    return 2;
+  }
+  if (!o.assets.empty()) storage::setStreamingAssetsPath(o.assets);
+  if (!o.dataDir.empty()) storage::setPersistentDataPath(o.dataDir);
+  storage::makeDirectories(storage::persistentDataPath());
+
+  std::vector<ScriptCommand> commands;
+  if (!o.script.empty()) {
+    auto text = storage::readFile(o.script);
+    if (!text) {
+      log::error("cannot read the script ", o.script);
+      return 2;
+    }
+    std::string error;
+    auto parsed = parseScript(*text, error);
+    if (!parsed) {
+      log::error("script ", o.script, ": ", error);
+      return 2;
+    }
+    commands = std::move(*parsed);
+  }
+
+  analytics::Config ac;
+  ac.logPath = storage::join(storage::persistentDataPath(), "analytics.jsonl");
+  ac.collectorUrl = o.headless ? "" : scenes::analyticsCollectorAddress();
+  if (!ac.collectorUrl.empty()) {
+    // One random id per installation, made the first time hits are sent anywhere.
+    if (!prefs::hasKey("analyticsInstallId")) prefs::setString("analyticsInstallId", analytics::makeInstallId());
+    ac.installId = prefs::getString("analyticsInstallId");
+  }
+  analytics::configure(ac);
+  if (o.headless) {
+    // A QA run never starts a browser; the address is in the log.
+    browser::setOpener([](const std::string&) { return true; });
+  }
+
+  // The window (or the off-screen surface of a headless run that takes screenshots) comes before the engine,
+  // so that GPU objects are released while the context still exists.
+  std::unique_ptr<render::Window> window;
+  bool draws = !o.headless || !o.screenshots.empty() || scriptWantsScreenshots(commands);
+  if (draws) {
+    render::WindowOptions wo;
+    wo.width = o.width;
+    wo.height = o.height;
+    wo.offscreen = o.headless;
+    window = std::make_unique<render::Window>(wo);
+    if (!window->ok()) {
+      log::error("cannot open ", o.headless ? "an off-screen surface" : "a window", ": ", window->error(),
+                 o.headless ? "" : " (storywall --headless runs without a display)");
+      return 1;
+    }
+    log::info("rendering with ", window->glDescription());
+  }
+
+  EngineConfig config;
+  config.seed = o.seed;
+  Engine engine(config);
+  auto& input = input::InputSystem::of(engine);
+  ui::UiEventRouter::install(engine);
+  audio::MixerConfig mc;
+  mc.mode = o.headless ? audio::AudioOutputMode::Offline : audio::AudioOutputMode::Device;
+  audio::installAudioMixer(engine, mc);
+  render::Renderer* renderer = nullptr;
+  if (window) {
+    input.setScreenSize(window->width(), window->height());
+    renderer = engine.addSystem(std::make_unique<render::Renderer>(*window));
+    if (!renderer->ok()) {
+      log::error("the renderer could not start");
+      return 1;
+    }
+  } else {
+    input.setScreenSize(o.width, o.height);
+  }
+  scenes::registerAll(engine);
+
+  auto screenshot = [&](const std::string& file) { return renderer && renderer->screenshot(file); };
+  ScriptActions actions;
+  actions.pointer = [&input](PointerAction a, float x, float y) {
+    if (a == PointerAction::Press) input.pointerDown(0, x, y);
+    if (a == PointerAction::Move) input.pointerMove(0, x, y);
+    if (a == PointerAction::Release) input.pointerUp(0, x, y);
+  };
+  actions.nodeScreenPosition = [&engine](const std::string& path) -> std::optional<Vec2> {
+    Scene* scene = engine.activeScene();
+    Node* node = scene ? scene->find(path) : nullptr;
+    if (!node || !node->activeInHierarchy()) return std::nullopt;
+    return ui::screenPositionOf(*node);
+  };
+  actions.accelerometer = [&input](float x, float y, float z) { input.setAcceleration(x, y, z); };
+  actions.key = [&input](const std::string& name, bool down) {
+    if (down) input.keyDown(name);
+    else input.keyUp(name);
+  };
+  actions.screenshot = screenshot;
+  double step = 1.0 / o.fps;
+  ScriptRunner runner(std::move(commands), engine, actions, step);
+
+  engine.loadScene(scenes::kHome);
+  auto snapshots = o.snapshots;
+  auto screenshots = o.screenshots;
+  int status = 0;
+  auto afterFrame = [&] {
+    auto due = [&](auto& list, auto write) {
+      for (auto it = list.begin(); it != list.end();) {
+        if (engine.time() + 1e-9 >= it->first) {
+          if (!write(it->second)) status = 1;
+          it = list.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    };
+    due(snapshots, [&](const std::string& f) { return writeSnapshot(engine, f); });
+    due(screenshots, screenshot);
+    runner.runDue();
+  };
+  runner.runDue();
+  if (o.headless) {
+    double until = o.until.value_or(o.script.empty() ? 10.0 : runner.lastCommandTime() + 1.0);
+    for (uint64_t frame = 1; !runner.failed() && !runner.quitRequested(); ++frame) {
+      engine.frame(double(frame) * step - engine.time());
+      afterFrame();
+      if (engine.time() + 1e-9 >= until) break;
+    }
+  } else {
+    WindowInput events(input, [&] {
+      std::string file = "storywall-" + std::to_string(engine.frameCount()) + ".png";
+      if (screenshot(file)) log::info("screenshot ", file);
+    });
+    // A phone's sensor where SDL has one; on a desktop the arrow and shake keys stand in for it.
+    input::SdlInputBackend sensor(input);
+    bool hasSensor = sensor.openAccelerometer();
+    while (!runner.failed() && !runner.quitRequested() && window->pollEvents(events)) {
+      if (hasSensor) sensor.pollAccelerometer();
+      engine.frame(window->frameSeconds());
+      afterFrame();
+      window->present();
+      if (o.until && engine.time() >= *o.until) break;
+    }
+  }
+  if (runner.failed()) status = 1;
+  analytics::shutdown();
+  log::info("run ended at ", engine.time(), " s with status ", status);
+  return status;
+}
+
+}  // namespace sw::host

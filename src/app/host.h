@@ -1,0 +1,35 @@
+// The host of the application: command-line options, and the run loop with a window or headless on the
+// deterministic clock.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sw::host {
+
+struct Options {
+  bool headless = false;
+  double fps = 60;
+  std::optional<double> until;
+  uint64_t seed = 1;
+  std::string script;
+  std::vector<std::pair<double, std::string>> snapshots;
+  std::vector<std::pair<double, std::string>> screenshots;
+  std::string logFile;
+  std::string assets;
+  std::string dataDir;
+  std::string camera;
+  int width = 540;
+  int height = 960;
+  bool verbose = false;
+};
+
+// Parses the command line; on an error returns none and sets error (usage is printed by the caller).
+std::optional<Options> parseOptions(int argc, char** argv, std::string& error);
+const char* usage();
+// Runs the application; returns the process exit status.
+int run(const Options& options);
+
+}  // namespace sw::host

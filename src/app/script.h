@@ -1,0 +1,72 @@
+// Scripts that drive a run on the deterministic clock: waits, pointer and accelerometer input, camera moves,
+// snapshots, screenshots and expectations that end the run with a failure (format in docs/headless.md).
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/math.h"
+
+namespace sw::host {
+
+enum class PointerAction { Press, Move, Release };
+
+// What a script can do to the running application; the host fills in what its platform offers.
+struct ScriptActions {
+  // Pointer input in screen pixels (origin top-left, y down).
+  std::function<void(PointerAction, float x, float y)> pointer;
+  // The screen position of a node's centre, or none when it is not on screen.
+  std::function<std::optional<Vec2>(const std::string& path)> nodeScreenPosition;
+  std::function<void(float x, float y, float z)> accelerometer;
+  std::function<void(const std::string& name, bool down)> key;
+  std::function<bool(const std::string& file)> screenshot;
+  // The virtual camera: "camera look T DISTANCE [TILT [ROLL]]", "camera pan DX DY", "camera away".
+  std::function<bool(const std::vector<std::string>& args, std::string& error)> camera;
+};
+
+struct ScriptCommand {
+  int line = 0;
+  double at = 0;
+  std::string verb;
+  // The command a press, move or release was expanded from (click, drag), or empty.
+  std::string origin;
+  std::vector<std::string> args;
+  std::string text;
+};
+
+// A whole text read as a finite number, or none.
+std::optional<double> parseNumber(const std::string& text);
+
+// Parses a script; on an error returns none and sets error to "line N: ...".
+std::optional<std::vector<ScriptCommand>> parseScript(const std::string& text, std::string& error);
+
+class ScriptRunner {
+ public:
+  ScriptRunner(std::vector<ScriptCommand> commands, Engine& engine, ScriptActions actions, double frameStep);
+  // Runs every command due at or before the engine's current time; false once an expectation failed.
+  bool runDue();
+  bool failed() const { return failed_; }
+  bool quitRequested() const { return quit_; }
+  const std::string& failure() const { return failure_; }
+  bool done() const { return next_ >= commands_.size(); }
+  double lastCommandTime() const { return commands_.empty() ? 0 : commands_.back().at; }
+
+ private:
+  bool run(const ScriptCommand& c);
+  bool fail(const ScriptCommand& c, const std::string& why);
+  std::optional<Vec2> point(const ScriptCommand& c, size_t argIndex, size_t& used);
+  void expand();
+
+  std::vector<ScriptCommand> commands_;
+  Engine& engine_;
+  ScriptActions actions_;
+  double frameStep_;
+  size_t next_ = 0;
+  bool failed_ = false;
+  bool quit_ = false;
+  std::string failure_;
+};
+
+}  // namespace sw::host

@@ -1,0 +1,115 @@
+// The records of the content files (title list, stories with their word bubbles and sound blobs), the editor
+// table that sizes the character animations, the title lookup and every asset path composed from ids.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/json/json.h"
+
+namespace sw::app {
+
+struct Title {
+  std::string id;
+  std::string text;
+  int assetid = 0;
+  void readFields(JsonRecordReader& r) {
+    r.field("id", id);
+    r.field("text", text);
+    r.field("assetid", assetid);
+  }
+};
+
+struct Titles {
+  std::vector<Title> titres;
+  void readFields(JsonRecordReader& r) { r.field("titres", titres); }
+};
+
+struct Word {
+  std::string label;
+  int pos = 0;
+  std::string actionID;
+  float localX = 0;
+  float localY = 0;
+  int head = -1;
+  void readFields(JsonRecordReader& r) {
+    r.field("label", label);
+    r.field("pos", pos);
+    r.field("actionID", actionID);
+    r.field("localX", localX);
+    r.field("localY", localY);
+    r.field("head", head);
+  }
+};
+
+struct Bubbles {
+  int x0 = 0;
+  int x1 = 0;
+  int y0 = 0;
+  int y1 = 0;
+  float scalex = 0;
+  float scaley = 0;
+  int actionID = 0;
+  void readFields(JsonRecordReader& r) {
+    r.field("x0", x0);
+    r.field("x1", x1);
+    r.field("y0", y0);
+    r.field("y1", y1);
+    r.field("scalex", scalex);
+    r.field("scaley", scaley);
+    r.field("actionID", actionID);
+  }
+};
+
+struct Histoire {
+  std::string titre;
+  std::string texte;
+  std::vector<Word> words;
+  std::vector<Bubbles> bubbles;
+  void readFields(JsonRecordReader& r) {
+    r.field("titre", titre);
+    r.field("texte", texte);
+    r.field("words", words);
+    r.field("bubbles", bubbles);
+  }
+};
+
+struct TexturePackerData {
+  int animationSize = 0;
+  int jsonCount = 0;
+};
+
+// The two lookup keys from the shared state: with two characters "current_old" and "old_current", with one
+// the current character and the empty string.
+struct TitleKeys {
+  std::string key1;
+  std::string key2;
+};
+TitleKeys titleKeys(bool twoCharacters, int currentCharacterId, int oldCharacterId);
+// The first title whose id equals either key, or none.
+const Title* findTitle(const Titles& titles, const TitleKeys& keys);
+
+// Asset paths, relative to the streaming-asset folder.
+namespace paths {
+inline const char* const kTitles = "json/titles.json";
+inline const char* const kHomeMusic = "sounds/home.mp3";
+inline const char* const kBigButton = "sounds/ui/bigbutton.mp3";
+inline const char* const kMiniButton = "sounds/ui/minibutton.mp3";
+inline const char* const kReverseButton = "sounds/ui/reversebutton.mp3";
+inline const char* const kRemplissage = "sounds/ui/remplissage.mp3";
+std::string story(int assetId);
+std::string storyAudio(int assetId);
+std::string characterSound(int characterId);
+std::string effect(const std::string& actionId);
+std::string effect(int actionId);
+std::string characterPicture(int targetId);
+std::string loaderPicture(int targetId);
+// The atlas path with "{n}" in place of the atlas number, as the sprite-sheet loader takes it.
+std::string atlasPattern(int targetId);
+std::string atlas(int targetId, int k);
+std::string atlasImage(int targetId, const std::string& imageName);
+std::string frameName(int targetId, int n);
+std::string frameSequence(int id, int k);
+std::string targetPicture(int targetId);
+}  // namespace paths
+
+}  // namespace sw::app

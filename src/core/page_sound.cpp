@@ -1,0 +1,45 @@
+#include "core/page_sound.h"
+
+#include "core/tools.h"
+#include "platform/engine/log.h"
+#include "platform/engine/node.h"
+
+namespace sw::app {
+
+audio::AudioSource* addAudioSource(Node& node) {
+  auto* source = node.addComponent<audio::AudioSource>();
+  source->setPlayOnStart(false);
+  return source;
+}
+
+void playOn(audio::AudioSource* source, const audio::AudioClipPtr& clip, bool loop, float volume) {
+  if (!source) return;
+  source->setClip(clip);
+  source->setVolume(volume);
+  source->setLoop(loop);
+  source->play();
+}
+
+audio::AudioSource* PageSound::initSound(Node& pageNode) {
+  auto* source = addAudioSource(pageNode);
+  source_ = Watch<audio::AudioSource>(source);
+  return source;
+}
+
+void PageSound::playSound(const std::string& path, bool loop) {
+  Tools* tools = Tools::Instance();
+  if (!tools) {
+    log::warn("playSound: no services object for ", path);
+    return;
+  }
+  // The page may be gone when the clip arrives: play only on a source that still exists.
+  Watch<audio::AudioSource> source = source_;
+  tools->loadResourceAudio(path, [source](audio::AudioClipPtr clip, bool lp) { playOn(source.get(), clip, lp, 1.0f); },
+                           loop);
+}
+
+void PageSound::onAudioLoaded(const audio::AudioClipPtr& clip, bool loop, float volume) {
+  playOn(source_.get(), clip, loop, volume);
+}
+
+}  // namespace sw::app

@@ -1,0 +1,81 @@
+#include "core/paths_tool.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/content_records.h"
+
+namespace sw::app {
+namespace {
+bool intArg(const char* text, int& out) {
+  try {
+    size_t used = 0;
+    out = std::stoi(text, &used);
+    return used == std::strlen(text);
+  } catch (...) {
+    return false;
+  }
+}
+}  // namespace
+
+int pathsToolMain(int argc, char** argv) {
+  int target = 0, asset = 0, frames = 1, atlases = 1, sequence = -1, sequenceFrames = 1;
+  int character = -1;
+  std::string action = "0";
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help") {
+      std::printf(
+          "usage: storywall-tool paths [--target T] [--character C] [--asset A] [--action ID]\n"
+          "                            [--frames N] [--atlases K] [--sequence I] [--sequence-frames N]\n"
+          "Prints every asset path for these ids (the character defaults to the units digit of the target).\n");
+      return 0;
+    }
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "paths: %s needs a value\n", a.c_str());
+      return 2;
+    }
+    const char* v = argv[++i];
+    bool ok = true;
+    if (a == "--target") ok = intArg(v, target);
+    else if (a == "--character") ok = intArg(v, character);
+    else if (a == "--asset") ok = intArg(v, asset);
+    else if (a == "--action") action = v;
+    else if (a == "--frames") ok = intArg(v, frames) && frames >= 0;
+    else if (a == "--atlases") ok = intArg(v, atlases) && atlases >= 0;
+    else if (a == "--sequence") ok = intArg(v, sequence);
+    else if (a == "--sequence-frames") ok = intArg(v, sequenceFrames) && sequenceFrames >= 0;
+    else {
+      std::fprintf(stderr, "paths: unknown option %s\n", a.c_str());
+      return 2;
+    }
+    if (!ok) {
+      std::fprintf(stderr, "paths: %s takes a whole number\n", a.c_str());
+      return 2;
+    }
+  }
+  if (character < 0) character = target - 10 * (target / 10);
+  auto line = [](const char* what, const std::string& path) { std::printf("%-18s %s\n", what, path.c_str()); };
+  line("titles", paths::kTitles);
+  line("story", paths::story(asset));
+  line("story-audio", paths::storyAudio(asset));
+  line("character-sound", paths::characterSound(character));
+  line("effect", paths::effect(action));
+  line("home-music", paths::kHomeMusic);
+  line("ui-bigbutton", paths::kBigButton);
+  line("ui-minibutton", paths::kMiniButton);
+  line("ui-reversebutton", paths::kReverseButton);
+  line("ui-remplissage", paths::kRemplissage);
+  line("character-picture", paths::characterPicture(target));
+  line("loader-picture", paths::loaderPicture(target));
+  line("atlas-pattern", paths::atlasPattern(target));
+  for (int k = 0; k < atlases; ++k) line("atlas", paths::atlas(target, k));
+  for (int n = 0; n < frames; ++n) line("frame-name", paths::frameName(target, n));
+  if (sequence >= 0)
+    for (int k = 0; k < sequenceFrames; ++k) line("sequence-frame", paths::frameSequence(sequence, k));
+  line("target-picture", paths::targetPicture(target));
+  return 0;
+}
+
+}  // namespace sw::app

@@ -1,0 +1,6 @@
+// storywall-tool paths: every asset path of the content layout, composed for given ids.
+#pragma once
+
+namespace sw::app {
+int pathsToolMain(int argc, char** argv);
+}

@@ -1,0 +1,42 @@
+#include "navigation/transition_layer.h"
+
+#include "core/shared_object.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/node.h"
+#include "platform/ui/ui_tweens.h"
+
+namespace sw::app {
+
+void TransitionLayer::onStart() {
+  if (!transitionColor) return;
+  Watch<ui::Image> layer = transitionColor;
+  ui::fadeTo(transitionColor.get(), 0, transitionTime, 1.5f).onComplete([layer] {
+    // Drawn right after the first sibling, below the page's other parts.
+    if (layer) layer->node().setSiblingIndex(1);
+  });
+}
+
+void TransitionLayer::stopTracker() {
+  if (tracker) tracker();
+}
+
+void TransitionLayer::onOut() {
+  SharedObject::setTrackingAccess(false);
+  stopTracker();
+  Engine* engine = &this->engine();
+  Watch<TransitionLayer> self(this);
+  auto done = [engine, self] {
+    if (self) self->stopTracker();
+    engine->loadScene(2);
+  };
+  if (!transitionColor) {
+    scene().delay(transitionTime, done);
+    return;
+  }
+  transitionColor->node().setSiblingIndex(2);
+  ui::fadeTo(transitionColor.get(), 1, transitionTime).onComplete(done);
+}
+
+void TransitionLayer::describe(FieldSink& out) const { out.field("transitionTime", transitionTime); }
+
+}  // namespace sw::app

@@ -1,0 +1,167 @@
+#include "platform/analytics/analytics.h"
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/json/json.h"
+
+namespace sw::analytics {
+namespace {
+
+class Sender {
+ public:
+  void start(std::string url, std::string installId) {
+    stop();
+    url_ = std::move(url);
+    installId_ = std::move(installId);
+    running_ = true;
+    thread_ = std::thread([this] { run(); });
+  }
+  void push(Json hit) {
+    std::lock_guard lock(mutex_);
+    if (queue_.size() < kMaxQueued) queue_.push_back(std::move(hit));
+    wake_.notify_one();
+  }
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!running_) return;
+      running_ = false;
+      wake_.notify_one();
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+  ~Sender() { stop(); }
+
+ private:
+  static constexpr size_t kMaxQueued = 1000;
+  static constexpr size_t kBatch = 20;
+
+  void run() {
+    CURL* curl = curl_easy_init();
+    while (true) {
+      Json batch = Json::array();
+      bool last = false;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, std::chrono::seconds(10), [this] { return !running_ || queue_.size() >= kBatch; });
+        while (!queue_.empty() && batch.size() < kBatch) {
+          batch.push_back(std::move(queue_.front()));
+          queue_.pop_front();
+        }
+        last = !running_ && queue_.empty();
+      }
+      if (!batch.empty() && curl) post(curl, batch);
+      if (last) break;
+    }
+    if (curl) curl_easy_cleanup(curl);
+  }
+
+  void post(CURL* curl, const Json& hits) {
+    Json body = {{"installId", installId_}, {"hits", hits}};
+    std::string text = body.dump();
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    curl_easy_reset(curl);
+    curl_easy_setopt(curl, CURLOPT_URL, url_.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, text.c_str());
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(text.size()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    CURLcode rc = curl_easy_perform(curl);
+    if (rc != CURLE_OK) log::debug("analytics: sending ", hits.size(), " hits failed: ", curl_easy_strerror(rc));
+    curl_slist_free_all(headers);
+  }
+
+  std::string url_;
+  std::string installId_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Json> queue_;
+  bool running_ = false;
+  std::thread thread_;
+};
+
+struct State {
+  Config config;
+  std::FILE* file = nullptr;
+  Sender sender;
+  bool sending = false;
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+bool isHttpUrl(const std::string& url) { return url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0; }
+
+void record(Json hit, const std::string& line) {
+  log::info("analytics: ", line);
+  State& s = state();
+  if (Engine* e = Engine::current()) hit["time"] = e->time();
+  if (s.file) {
+    std::string text = hit.dump() + "\n";
+    std::fwrite(text.data(), 1, text.size(), s.file);
+    std::fflush(s.file);
+  }
+  if (s.sending) s.sender.push(std::move(hit));
+}
+
+}  // namespace
+
+void configure(const Config& config) {
+  State& s = state();
+  shutdown();
+  s.config = config;
+  if (!config.logPath.empty()) {
+    s.file = std::fopen(config.logPath.c_str(), "a");
+    if (!s.file) log::warn("analytics: cannot open ", config.logPath);
+  }
+  if (!config.collectorUrl.empty()) {
+    if (isHttpUrl(config.collectorUrl)) {
+      s.sender.start(config.collectorUrl, config.installId);
+      s.sending = true;
+    } else {
+      log::warn("analytics: collector address is not http(s); hits stay local");
+    }
+  }
+}
+
+void screen(const std::string& name) { record({{"type", "screen"}, {"screen", name}}, "screen \"" + name + "\""); }
+
+void event(const std::string& category, const std::string& action) {
+  record({{"type", "event"}, {"category", category}, {"action", action}},
+         "event \"" + category + "\" \"" + action + "\"");
+}
+
+void shutdown() {
+  State& s = state();
+  if (s.sending) s.sender.stop();
+  s.sending = false;
+  if (s.file) std::fclose(s.file);
+  s.file = nullptr;
+}
+
+std::string makeInstallId() {
+  std::random_device rd;
+  std::string id;
+  char buf[9];
+  for (int i = 0; i < 4; ++i) {
+    std::snprintf(buf, sizeof buf, "%08x", unsigned(rd()));
+    id += buf;
+  }
+  return id;
+}
+
+}  // namespace sw::analytics

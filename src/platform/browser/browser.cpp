@@ -1,0 +1,64 @@
+#include "platform/browser/browser.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <thread>
+
+#include "platform/engine/log.h"
+
+extern char** environ;
+
+namespace sw::browser {
+namespace {
+
+std::function<bool(const std::string&)>& opener() {
+  static std::function<bool(const std::string&)> o;
+  return o;
+}
+
+bool spawnXdgOpen(const std::string& url) {
+  pid_t pid = 0;
+  std::string program = "xdg-open";
+  char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
+  int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
+  if (rc != 0) {
+    log::warn("browser: cannot start xdg-open");
+    return false;
+  }
+  // Reaped off the main thread: some desktops keep xdg-open running as long as the browser.
+  std::thread([pid] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }).detach();
+  return true;
+}
+
+}  // namespace
+
+bool isOpenable(const std::string& url) {
+  std::string lower;
+  for (char c : url.substr(0, 8)) lower += char(std::tolower(static_cast<unsigned char>(c)));
+  bool scheme = lower.rfind("https://", 0) == 0 || lower.rfind("http://", 0) == 0;
+  if (!scheme) return false;
+  size_t hostStart = lower.rfind("https://", 0) == 0 ? 8 : 7;
+  if (url.size() <= hostStart) return false;
+  for (char c : url)
+    if (static_cast<unsigned char>(c) < 0x21 || c == 0x7f) return false;  // no spaces or control characters
+  return true;
+}
+
+bool openUrl(const std::string& url) {
+  if (!isOpenable(url)) {
+    log::warn("browser: refused to open \"", url, "\" (only http and https addresses)");
+    return false;
+  }
+  log::info("browser: opening ", url);
+  if (opener()) return opener()(url);
+  return spawnXdgOpen(url);
+}
+
+void setOpener(std::function<bool(const std::string&)> o) { opener() = std::move(o); }
+
+}  // namespace sw::browser

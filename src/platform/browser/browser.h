@@ -1,0 +1,16 @@
+// Opening a web address in the system browser: only http and https addresses, handed to xdg-open as one
+// argument (never through a shell); anything else is refused with a log line.
+#pragma once
+#include <functional>
+#include <string>
+
+namespace sw::browser {
+
+bool isOpenable(const std::string& url);
+// True when the address was handed to the opener.
+bool openUrl(const std::string& url);
+// Replaces how addresses are opened (headless runs record them instead of starting a browser); none restores
+// xdg-open.
+void setOpener(std::function<bool(const std::string&)> opener);
+
+}  // namespace sw::browser

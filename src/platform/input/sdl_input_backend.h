@@ -1,0 +1,38 @@
+// Feeds SDL2's mouse, touch, keyboard, window-size and accelerometer events to the input system.
+#pragma once
+#include "platform/input/input_system.h"
+
+union SDL_Event;
+struct _SDL_Sensor;
+
+namespace sw::input {
+
+class SdlInputBackend {
+ public:
+  // pixelScale converts SDL window coordinates to drawable pixels (above 1 on high-DPI screens).
+  explicit SdlInputBackend(InputSystem& input, float pixelScale = 1.0f);
+  ~SdlInputBackend();
+  SdlInputBackend(const SdlInputBackend&) = delete;
+  SdlInputBackend& operator=(const SdlInputBackend&) = delete;
+
+  void setPixelScale(float scale) { pixelScale_ = scale; }
+  // Opens the device accelerometer when SDL has one (phones); returns whether it did.
+  // Starts SDL's sensor subsystem when it is not running yet.
+  bool openAccelerometer();
+  bool hasAccelerometer() const { return sensor_ != nullptr; }
+  // Reads the open accelerometer directly (for hosts whose window owns the event loop); false without one.
+  bool pollAccelerometer();
+  // Translates one event; returns whether it was an input event.
+  bool handle(const SDL_Event& event);
+
+ private:
+  InputSystem& input_;
+  float pixelScale_;
+  _SDL_Sensor* sensor_ = nullptr;
+  bool mouseDown_ = false;
+};
+
+// Pointer id of the mouse; touch fingers get ids from 1 up.
+constexpr int kMousePointer = 0;
+
+}  // namespace sw::input

@@ -1,0 +1,106 @@
+// What one frame draws: camera passes of textured, coloured triangles, grouped into batches that share a
+// texture, plus the main camera's fish-eye amount. Filled by the scene collector (or a test), drawn by
+// the Renderer; it never touches GL itself.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/engine/math.h"
+#include "platform/engine/texture.h"
+
+namespace sw::render {
+
+// Where a radial fill starts, and in which sense it grows.
+enum class FillOrigin : uint8_t { Bottom = 0, Right = 1, Top = 2, Left = 3 };
+
+// A textured rectangle in the coordinates of its camera pass (UI units or world units).
+struct Quad {
+  // Bottom-left, bottom-right, top-right, top-left.
+  Vec3 corners[4];
+  // Texture coordinates of the bottom-left and top-right corners; v = 0 is the bottom of the picture.
+  Vec2 uvMin{0, 0};
+  Vec2 uvMax{1, 1};
+  // Multiplies the texture (image colour times material colour, alpha included).
+  Color color;
+  // None draws plain colour.
+  const Texture* texture = nullptr;
+  // A radial fill shows the part of the quad swept from `fillOrigin` over `fillAmount` (0..1) of a turn.
+  bool radialFill = false;
+  float fillAmount = 1;
+  FillOrigin fillOrigin = FillOrigin::Top;
+  bool fillClockwise = true;
+  // The texture is a signed-distance glyph atlas (distance in alpha, 0.5 on the outline); dilate lowers
+  // that threshold (faux bold).
+  bool distanceField = false;
+  float dilate = 0;
+
+  // An axis-aligned quad transformed by `transform` (the node's world matrix, or identity).
+  static Quad rect(float left, float bottom, float right, float top,
+                   const Mat4& transform = Mat4::identity());
+};
+
+// One vertex as the GPU reads it (fixed layout, see renderer.cpp).
+struct DrawVertex {
+  float x, y, z;
+  float u, v;            // GL texture space: v = 0 is row 0 (the top) of the sw::Texture
+  uint8_t rgba[4];       // linear colour 0..255
+  float localX, localY;  // 0..1 across the quad, for radial fills
+  float fill;            // fill amount; outline dilation for distance fields
+  float mode;            // 0 plain, 1..8 radial (1 + origin + 4 if counter-clockwise), 16 distance field
+};
+
+class DrawList {
+ public:
+  struct Batch {
+    const Texture* texture;
+    uint32_t firstIndex;
+    uint32_t indexCount;
+  };
+  struct Pass {
+    Mat4 viewProjection;
+    std::optional<Color> clearColor;
+    // Drawn after the fish-eye pass, undistorted (canvases that no camera carries).
+    bool overlay;
+    uint32_t firstBatch;
+    uint32_t batchCount;
+  };
+
+  // Starts a camera pass; what follows is drawn with this view-projection, after the earlier passes. Overlay
+  // passes come after every other pass and the fish-eye pass, whatever the order they were begun in.
+  void beginPass(const Mat4& viewProjection, std::optional<Color> clearColor = std::nullopt,
+                 bool overlay = false);
+  void addQuad(const Quad& quad);
+  // An indexed triangle mesh (mesh renderers, sprite-sheet quads); uvs use v = 0 at the bottom.
+  void addMesh(std::span<const Vec3> positions, std::span<const Vec2> uvs, std::span<const uint32_t> indices,
+               const Mat4& model, Color color, const Texture* texture);
+  void clear();
+
+  // The main camera's fish-eye distortion amount, 0..1; 0 turns the post pass off.
+  float distortion = 0;
+  // Colour behind everything when the first pass does not clear.
+  Color background{0, 0, 0, 1};
+
+  const std::vector<DrawVertex>& vertices() const { return vertices_; }
+  const std::vector<uint32_t>& indices() const { return indices_; }
+  const std::vector<Batch>& batches() const { return batches_; }
+  const std::vector<Pass>& passes() const { return passes_; }
+  bool empty() const { return indices_.empty(); }
+
+ private:
+  void ensurePass();
+  void extendBatch(const Texture* texture, uint32_t count);
+
+  std::vector<DrawVertex> vertices_;
+  std::vector<uint32_t> indices_;
+  std::vector<Batch> batches_;
+  std::vector<Pass> passes_;
+};
+
+// The projection of a UI canvas: 1536 units across the screen, height from the aspect, origin at the
+// centre, y up.
+Mat4 canvasProjection(int screenWidth, int screenHeight);
+constexpr float kCanvasReferenceWidth = 1536.0f;
+
+}  // namespace sw::render

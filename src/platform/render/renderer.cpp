@@ -1,0 +1,417 @@
+#include "platform/render/renderer.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "platform/engine/log.h"
+#include "platform/render/fisheye.h"
+#include "platform/render/gl.h"
+#include "platform/render/shader_sources.h"
+
+namespace sw::render {
+namespace {
+
+// The GL texture of an sw::Texture, kept in its gpu slot; deleted with it while the context lives.
+struct GpuTexture : Texture::GpuData {
+  GLuint id = 0;
+  // Over the GPU's size limit: drawn as nothing, said once.
+  bool refused = false;
+  uint64_t version = ~uint64_t(0);
+  int width = -1;
+  int height = -1;
+  bool smooth = true;
+  std::weak_ptr<void> context;
+  ~GpuTexture() override {
+    if (id && !context.expired()) glDeleteTextures(1, &id);
+  }
+};
+
+// Colour times alpha, rounded (x * a / 255 through the exact (v + 128) * 257 >> 16 form).
+void premultiply(const uint8_t* src, uint8_t* dst, size_t bytes) {
+  for (size_t i = 0; i < bytes; i += 4) {
+    const unsigned a = src[i + 3];
+    for (size_t c = 0; c < 3; ++c) {
+      const unsigned v = src[i + c] * a + 128;
+      dst[i + c] = uint8_t((v + (v >> 8)) >> 8);
+    }
+    dst[i + 3] = uint8_t(a);
+  }
+}
+
+bool opaque(const uint8_t* px, size_t bytes) {
+  uint8_t all = 255;
+  for (size_t i = 3; i < bytes; i += 4) all &= px[i];
+  return all == 255;
+}
+
+GLuint compile(GLenum kind, const char* source, const char* name) {
+  GLuint s = glCreateShader(kind);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char info[1024] = {};
+    glGetShaderInfoLog(s, sizeof info, nullptr, info);
+    log::error("render: shader ", name, " does not compile: ", info);
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+GLuint link(const char* vert, const char* frag, const char* name) {
+  GLuint v = compile(GL_VERTEX_SHADER, vert, name);
+  GLuint f = compile(GL_FRAGMENT_SHADER, frag, name);
+  if (!v || !f) {
+    if (v) glDeleteShader(v);
+    if (f) glDeleteShader(f);
+    return 0;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char info[1024] = {};
+    glGetProgramInfoLog(p, sizeof info, nullptr, info);
+    log::error("render: shader ", name, " does not link: ", info);
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+GLuint makeSolidTexture(const uint8_t rgba[4]) {
+  GLuint id = 0;
+  glGenTextures(1, &id);
+  glBindTexture(GL_TEXTURE_2D, id);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  return id;
+}
+
+// A colour texture with its framebuffer.
+struct Target {
+  GLuint fbo = 0;
+  GLuint texture = 0;
+  int width = 0;
+  int height = 0;
+
+  void release() {
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (texture) glDeleteTextures(1, &texture);
+    fbo = texture = 0;
+    width = height = 0;
+  }
+  bool ensure(int w, int h) {
+    if (fbo && w == width && h == height) return true;
+    release();
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (!complete) {
+      log::error("render: cannot make a ", w, "x", h, " frame target");
+      release();
+      return false;
+    }
+    width = w;
+    height = h;
+    return true;
+  }
+};
+
+}  // namespace
+
+struct Renderer::Gpu {
+  std::weak_ptr<void> context;
+  GLuint uiProgram = 0;
+  GLint uiViewProjection = -1;
+  GLuint fisheyeProgram = 0;
+  GLint fisheyeStrength = -1, fisheyeSoftness = -1, fisheyeAspect = -1;
+  GLuint vao = 0, vbo = 0, ibo = 0, emptyVao = 0;
+  GLuint white = 0, transparent = 0;
+  GLint maxTextureSize = 0;
+  Target scene, post;
+  std::vector<uint8_t> staging;
+  // GL error codes already reported (each is logged once).
+  std::vector<GLenum> reportedErrors;
+  // The target that holds the finished frame (scene or post).
+  const Target* finished = nullptr;
+
+  GLuint textureFor(const Texture* t, FrameStats& stats) {
+    if (!t) return white;
+    if (t->width() <= 0 || t->height() <= 0 ||
+        t->pixels().size() < size_t(t->width()) * size_t(t->height()) * 4)
+      return transparent;
+    auto* gpu = dynamic_cast<GpuTexture*>(t->gpu.get());
+    // A GPU object of another (or a closed) context is no use here: made again in this one.
+    const bool sameContext = gpu && !gpu->context.owner_before(context) && !context.owner_before(gpu->context);
+    if (!sameContext) {
+      // Its name means nothing in this context; deleting it here could free one of ours.
+      if (gpu) gpu->id = 0;
+      auto made = std::make_unique<GpuTexture>();
+      made->context = context;
+      glGenTextures(1, &made->id);
+      gpu = made.get();
+      // The slot is the renderer's own cache, mutable behind a const texture on purpose.
+      const_cast<Texture*>(t)->gpu = std::move(made);
+    }
+    if (t->width() > maxTextureSize || t->height() > maxTextureSize) {
+      if (!gpu->refused)
+        log::warn("render: texture ", t->name, " is ", t->width(), "x", t->height(),
+                  ", over the GPU's limit of ", maxTextureSize, "; not drawn");
+      gpu->refused = true;
+      return transparent;
+    }
+    gpu->refused = false;
+    glBindTexture(GL_TEXTURE_2D, gpu->id);
+    if (gpu->version != t->version()) {
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      // Premultiplied on the GPU, so that filtering never bleeds the colour of transparent texels into edges.
+      const size_t bytes = size_t(t->width()) * size_t(t->height()) * 4;
+      const uint8_t* data = t->pixels().data();
+      // Opaque pictures (camera, video, JPEG) are the same premultiplied: sent as they are.
+      if (!opaque(data, bytes)) {
+        staging.resize(bytes);
+        premultiply(data, staging.data(), bytes);
+        data = staging.data();
+      }
+      if (gpu->width != t->width() || gpu->height != t->height()) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width(), t->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gpu->width = t->width();
+        gpu->height = t->height();
+      } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t->width(), t->height(), GL_RGBA, GL_UNSIGNED_BYTE, data);
+      }
+      gpu->version = t->version();
+      ++stats.textureUploads;
+      gpu->smooth = !t->smooth;  // forces the filter below to be set
+    }
+    if (gpu->smooth != t->smooth) {
+      const GLint filter = t->smooth ? GL_LINEAR : GL_NEAREST;
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+      gpu->smooth = t->smooth;
+    }
+    return gpu->id;
+  }
+};
+
+Renderer::Renderer(Window& window) : window_(window), gpu_(std::make_unique<Gpu>()) {
+  if (!window.ok()) {
+    log::error("render: no GL context, nothing will be drawn");
+    return;
+  }
+  window.makeCurrent();
+  Gpu& g = *gpu_;
+  g.context = window.contextLifetime();
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &g.maxTextureSize);
+  g.uiProgram = link(shaders::kUiVert, shaders::kUiFrag, "ui");
+  g.fisheyeProgram = link(shaders::kFisheyeVert, shaders::kFisheyeFrag, "fisheye");
+  if (g.uiProgram) {
+    g.uiViewProjection = glGetUniformLocation(g.uiProgram, "uViewProjection");
+    glUseProgram(g.uiProgram);
+    glUniform1i(glGetUniformLocation(g.uiProgram, "uTexture"), 0);
+  }
+  if (g.fisheyeProgram) {
+    g.fisheyeStrength = glGetUniformLocation(g.fisheyeProgram, "uStrength");
+    g.fisheyeSoftness = glGetUniformLocation(g.fisheyeProgram, "uSoftness");
+    g.fisheyeAspect = glGetUniformLocation(g.fisheyeProgram, "uAspect");
+    glUseProgram(g.fisheyeProgram);
+    glUniform1i(glGetUniformLocation(g.fisheyeProgram, "uScene"), 0);
+  }
+  glGenVertexArrays(1, &g.vao);
+  glGenVertexArrays(1, &g.emptyVao);
+  glGenBuffers(1, &g.vbo);
+  glGenBuffers(1, &g.ibo);
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  const GLsizei stride = sizeof(DrawVertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DrawVertex, x)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(DrawVertex, u)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                        reinterpret_cast<void*>(offsetof(DrawVertex, rgba)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<void*>(offsetof(DrawVertex, localX)));
+  glBindVertexArray(0);
+  const uint8_t white[4] = {255, 255, 255, 255}, clear[4] = {0, 0, 0, 0};
+  g.white = makeSolidTexture(white);
+  g.transparent = makeSolidTexture(clear);
+}
+
+Renderer::~Renderer() {
+  Gpu& g = *gpu_;
+  if (g.context.expired()) return;
+  window_.makeCurrent();
+  g.scene.release();
+  g.post.release();
+  if (g.uiProgram) glDeleteProgram(g.uiProgram);
+  if (g.fisheyeProgram) glDeleteProgram(g.fisheyeProgram);
+  glDeleteVertexArrays(1, &g.vao);
+  glDeleteVertexArrays(1, &g.emptyVao);
+  glDeleteBuffers(1, &g.vbo);
+  glDeleteBuffers(1, &g.ibo);
+  glDeleteTextures(1, &g.white);
+  glDeleteTextures(1, &g.transparent);
+}
+
+bool Renderer::ok() const { return !gpu_->context.expired() && gpu_->uiProgram && gpu_->fisheyeProgram; }
+
+void Renderer::setCollector(Collector collector) { collector_ = std::move(collector); }
+
+void Renderer::onPhase(FramePhase phase, float) {
+  if (phase != FramePhase::Render || !ok()) return;
+  Engine* engine = engine_ ? engine_ : Engine::current();
+  list_.clear();
+  if (engine && engine->activeScene()) {
+    if (collector_)
+      collector_(*engine->activeScene(), list_, window_.width(), window_.height());
+    else
+      scene_.collect(*engine->activeScene(), list_, window_.width(), window_.height());
+  }
+  render(list_);
+}
+
+void Renderer::render(const DrawList& list) { render(list, window_.width(), window_.height()); }
+
+void Renderer::render(const DrawList& list, int width, int height) {
+  stats_ = {};
+  if (!ok() || width <= 0 || height <= 0) return;
+  Gpu& g = *gpu_;
+  window_.makeCurrent();
+  if (!g.scene.ensure(width, height)) return;
+
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.vertices().size() * sizeof(DrawVertex)),
+               list.vertices().data(), GL_STREAM_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list.indices().size() * sizeof(uint32_t)),
+               list.indices().data(), GL_STREAM_DRAW);
+
+  glBindFramebuffer(GL_FRAMEBUFFER, g.scene.fbo);
+  glViewport(0, 0, width, height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glEnable(GL_BLEND);
+  // Premultiplied alpha: the shaders output it, the textures are uploaded so.
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  const Color bg = list.background;
+  glClearColor(bg.r, bg.g, bg.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+
+  auto drawPasses = [&](bool overlay) {
+    glBindVertexArray(g.vao);
+    glEnable(GL_BLEND);
+    glUseProgram(g.uiProgram);
+    glActiveTexture(GL_TEXTURE0);
+    for (const auto& pass : list.passes()) {
+      if (pass.overlay != overlay) continue;
+      ++stats_.passes;
+      if (pass.clearColor) {
+        const Color c = *pass.clearColor;
+        glClearColor(c.r, c.g, c.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+      }
+      glUniformMatrix4fv(g.uiViewProjection, 1, GL_FALSE, pass.viewProjection.m);
+      for (uint32_t b = pass.firstBatch; b < pass.firstBatch + pass.batchCount; ++b) {
+        const auto& batch = list.batches()[b];
+        glBindTexture(GL_TEXTURE_2D, g.textureFor(batch.texture, stats_));
+        glDrawElements(GL_TRIANGLES, GLsizei(batch.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(uintptr_t(batch.firstIndex) * sizeof(uint32_t)));
+        ++stats_.drawCalls;
+        ++stats_.batches;
+        stats_.triangles += batch.indexCount / 3;
+      }
+    }
+  };
+  drawPasses(false);
+
+  g.finished = &g.scene;
+  if (list.distortion > 0 && g.post.ensure(width, height)) {
+    const FisheyeParams f = fisheyeParams(list.distortion);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.post.fbo);
+    glDisable(GL_BLEND);
+    glUseProgram(g.fisheyeProgram);
+    glUniform1f(g.fisheyeStrength, f.strength);
+    glUniform1f(g.fisheyeSoftness, f.softness);
+    glUniform1f(g.fisheyeAspect, float(width) / float(height));
+    glBindTexture(GL_TEXTURE_2D, g.scene.texture);
+    glBindVertexArray(g.emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.drawCalls;
+    g.finished = &g.post;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, g.finished->fbo);
+  drawPasses(true);
+  glBindVertexArray(0);
+
+  // Onto the window's own surface, scaled if the drawable has another size than the frame.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, g.finished->fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, width, height, 0, 0, window_.width(), window_.height(), GL_COLOR_BUFFER_BIT,
+                    GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
+    if (std::find(g.reportedErrors.begin(), g.reportedErrors.end(), e) != g.reportedErrors.end()) continue;
+    g.reportedErrors.push_back(e);
+    log::error("render: GL error 0x", std::hex, e, std::dec, " while drawing a frame");
+  }
+}
+
+Image Renderer::readFrame() const {
+  Image out;
+  const Gpu& g = *gpu_;
+  if (!g.finished || !g.finished->fbo || g.context.expired()) return out;
+  window_.makeCurrent();
+  const int w = g.finished->width, h = g.finished->height;
+  std::vector<uint8_t> raw(size_t(w) * size_t(h) * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, g.finished->fbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  // GL rows go bottom-up; images keep the top row first.
+  out.width = w;
+  out.height = h;
+  out.rgba.resize(raw.size());
+  const size_t row = size_t(w) * 4;
+  for (int y = 0; y < h; ++y)
+    std::memcpy(out.rgba.data() + size_t(y) * row, raw.data() + size_t(h - 1 - y) * row, row);
+  return out;
+}
+
+bool Renderer::screenshot(const std::string& path) const {
+  Image frame = readFrame();
+  if (frame.rgba.empty()) {
+    log::error("render: no frame drawn yet for the screenshot ", path);
+    return false;
+  }
+  if (!writePngFile(path, frame.width, frame.height, frame.rgba)) return false;
+  log::info("render: screenshot ", path, " (", frame.width, "x", frame.height, ")");
+  return true;
+}
+
+}  // namespace sw::render

@@ -1,0 +1,75 @@
+// The renderer: draws the active scene into the window (or the off-screen surface) at the render phase of
+// every frame, with the main camera's fish-eye pass, and takes screenshots of what it drew.
+//
+// Use from the host loop (see window.h for the window):
+//   auto* renderer = engine.addSystem(std::make_unique<sw::render::Renderer>(window));
+//   engine.frame(dt);                  // draws at FramePhase::Render
+//   renderer->screenshot("shot.png");  // the frame just drawn, as the user sees it
+//   window.present();
+// Headless without pictures: do not add the system. Tests and tools may call render(list) directly.
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/engine/engine.h"
+#include "platform/render/draw_list.h"
+#include "platform/render/image_codec.h"
+#include "platform/render/scene_collector.h"
+#include "platform/render/window.h"
+
+namespace sw::render {
+
+struct FrameStats {
+  // GL draw calls, the post pass included.
+  int drawCalls = 0;
+  int batches = 0;
+  int passes = 0;
+  size_t triangles = 0;
+  int textureUploads = 0;
+};
+
+class Renderer : public System {
+ public:
+  // Fills the draw list of a frame from a scene, at a screen size in pixels.
+  using Collector = std::function<void(Scene&, DrawList&, int width, int height)>;
+
+  // The window's context must be current; check ok() afterwards (shaders may fail on a strange driver).
+  explicit Renderer(Window& window);
+  ~Renderer() override;
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  bool ok() const;
+
+  // At FramePhase::Render: collects the active scene and draws it at the window's size.
+  void onPhase(FramePhase phase, float dt) override;
+  void onSceneLoaded(Scene& scene) override { engine_ = &scene.engine(); }
+  // Replaces the scene collector (the default draws the UI model of the scene).
+  void setCollector(Collector collector);
+
+  // Draws a prepared list at the window's size, or at an explicit size (off-screen target only).
+  void render(const DrawList& list);
+  void render(const DrawList& list, int width, int height);
+
+  // The pixels of the last frame, post pass included (row 0 at the top); empty before the first frame.
+  Image readFrame() const;
+  // Writes the last frame as a PNG; false (and a log line) when it cannot.
+  bool screenshot(const std::string& path) const;
+
+  const FrameStats& lastFrame() const { return stats_; }
+
+ private:
+  struct Gpu;
+  Window& window_;
+  // The engine whose scenes are drawn: learned from its scene loads, else the current one.
+  Engine* engine_ = nullptr;
+  std::unique_ptr<Gpu> gpu_;
+  SceneCollector scene_;
+  Collector collector_;
+  DrawList list_;
+  FrameStats stats_;
+};
+
+}  // namespace sw::render

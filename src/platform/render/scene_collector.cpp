@@ -1,0 +1,313 @@
+#include "platform/render/scene_collector.h"
+
+#include <algorithm>
+#include <typeinfo>
+
+#include "platform/engine/node.h"
+#include "platform/text/text_layout.h"
+#include "platform/ui/camera.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/mesh_renderer.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/sprite_renderer.h"
+#include "platform/ui/text.h"
+
+namespace sw::render {
+// A world-space renderer found in the scene, with what it is sorted and culled by.
+struct WorldItem {
+  const ui::SpriteRenderer* sprite = nullptr;
+  const ui::MeshRenderer* mesh = nullptr;
+  int sortingOrder = 0;
+  int layer = 0;
+};
+
+struct Found {
+  std::vector<ui::Camera*> cameras;
+  std::vector<WorldItem> world;
+  std::vector<ui::Canvas*> canvases;
+};
+
+SceneCollector::Kind SceneCollector::kindOf(const Component& c) {
+  // The name's address identifies the concrete type within this program; an unknown one is cast once.
+  const char* type = typeid(c).name();
+  for (const auto& [name, kind] : kinds_)
+    if (name == type) return kind;
+  Kind kind = Kind::Other;
+  if (dynamic_cast<const ui::Camera*>(&c))
+    kind = Kind::Camera;
+  else if (dynamic_cast<const ui::SpriteRenderer*>(&c))
+    kind = Kind::SpriteRenderer;
+  else if (dynamic_cast<const ui::MeshRenderer*>(&c))
+    kind = Kind::MeshRenderer;
+  else if (dynamic_cast<const ui::Canvas*>(&c))
+    kind = Kind::Canvas;
+  else if (dynamic_cast<const ui::Image*>(&c))
+    kind = Kind::Image;
+  else if (dynamic_cast<const ui::Text*>(&c))
+    kind = Kind::Text;
+  kinds_.emplace_back(type, kind);
+  return kind;
+}
+
+// One walk over the active part of the scene, in drawing (hierarchy) order.
+void SceneCollector::gather(const Node& node, bool underCanvas, Found& out) {
+  if (!node.activeSelf() || node.destroyed()) return;
+  bool hasCanvas = false;
+  for (const auto& owned : node.components()) {
+    Component* c = owned.get();
+    if (c->destroyed()) continue;
+    const Kind kind = kindOf(*c);
+    if (kind == Kind::Canvas) hasCanvas = true;
+    if (!c->enabled()) continue;
+    switch (kind) {
+      case Kind::Camera:
+        out.cameras.push_back(static_cast<ui::Camera*>(c));
+        break;
+      case Kind::SpriteRenderer:
+        if (auto* s = static_cast<ui::SpriteRenderer*>(c); s->sprite)
+          out.world.push_back({s, nullptr, s->sortingOrder, s->layer});
+        break;
+      case Kind::MeshRenderer:
+        if (auto* m = static_cast<ui::MeshRenderer*>(c); m->mesh)
+          out.world.push_back({nullptr, m, m->sortingOrder, m->layer});
+        break;
+      case Kind::Canvas:
+        if (!underCanvas) out.canvases.push_back(static_cast<ui::Canvas*>(c));
+        break;
+      default:
+        break;
+    }
+  }
+  for (size_t i = 0; i < node.childCount(); ++i) gather(*node.child(i), underCanvas || hasCanvas, out);
+}
+
+namespace {
+
+// Texture coordinates (v = 0 at the bottom) of a sprite's rectangle, which is given from the top-left.
+void spriteUv(const ui::Sprite& s, Vec2& uvMin, Vec2& uvMax) {
+  const Texture* t = s.texture.get();
+  if (!t || t->width() <= 0 || t->height() <= 0 || s.width <= 0 || s.height <= 0) {
+    uvMin = {0, 0};
+    uvMax = {1, 1};
+    return;
+  }
+  const float w = float(t->width()), h = float(t->height());
+  uvMin = {s.x / w, 1 - (s.y + s.height) / h};
+  uvMax = {(s.x + s.width) / w, 1 - s.y / h};
+}
+
+void addSprite(const ui::SpriteRenderer& r, DrawList& list) {
+  const ui::Sprite& s = *r.sprite;
+  const Vec2 size = s.worldSize();
+  const float left = -s.pivot.x * size.x, bottom = -s.pivot.y * size.y;
+  Quad q = Quad::rect(left, bottom, left + size.x, bottom + size.y, r.node().worldMatrix());
+  spriteUv(s, q.uvMin, q.uvMax);
+  if (r.flipX) std::swap(q.uvMin.x, q.uvMax.x);
+  if (r.flipY) std::swap(q.uvMin.y, q.uvMax.y);
+  q.color = r.drawnColor();
+  q.texture = s.texture.get();
+  if (q.color.a > 0) list.addQuad(q);
+}
+
+void addMeshRenderer(const ui::MeshRenderer& r, DrawList& list) {
+  const ui::Mesh& m = *r.mesh;
+  const Color color = r.material ? r.material->color : Color::white();
+  const Texture* tex = r.material ? r.material->mainTexture.get() : nullptr;
+  if (color.a > 0) list.addMesh(m.vertices, m.uv, m.triangles, r.node().worldMatrix(), color, tex);
+}
+
+ui::Rect rectOfNode(const Node& node) {
+  if (auto* rt = node.getComponent<ui::RectTransform>()) return rt->rect();
+  return {-50, -50, 100, 100};
+}
+
+bool imageQuad(const ui::Image& image, Quad& q) {
+  const Color color = image.drawnColor();
+  if (color.a <= 0) return false;
+  if (image.fillMethod == ui::FillMethod::Radial360 && image.fillAmount() <= 0) return false;
+  const ui::Rect r = rectOfNode(image.node());
+  q = Quad::rect(r.x, r.y, r.x + r.width, r.y + r.height, image.node().worldMatrix());
+  q.color = color;
+  if (image.sprite) {
+    q.texture = image.sprite->texture.get();
+    spriteUv(*image.sprite, q.uvMin, q.uvMax);
+  }
+  if (image.fillMethod == ui::FillMethod::Radial360) {
+    q.radialFill = true;
+    q.fillAmount = image.fillAmount();
+    q.fillOrigin = FillOrigin::Top;
+    q.fillClockwise = true;
+  }
+  return true;
+}
+
+}  // namespace
+
+SceneCollector::SceneCollector() = default;
+SceneCollector::~SceneCollector() = default;
+
+void SceneCollector::addText(const ui::Text& label) {
+  const Color tint = label.drawnColor();
+  if (label.text().empty() || tint.a <= 0) return;
+  // The label keeps its layout until its text, style, rectangle or the fonts change.
+  const auto& layout = label.layout();
+  if (!layout) return;
+  const Mat4 world = label.node().worldMatrix();
+  const Texture* current = nullptr;
+  size_t first = quads_.size();
+  for (const auto& g : layout->quads) {
+    if (g.atlas < 0 || size_t(g.atlas) >= layout->atlases.size()) continue;
+    const Texture* atlas = layout->atlases[size_t(g.atlas)].get();
+    if (!atlas || atlas->width() <= 0 || atlas->height() <= 0) continue;
+    Quad q;
+    q.corners[0] = world.transformPoint({g.bottomLeft.x, g.bottomLeft.y, 0});
+    q.corners[1] = world.transformPoint({g.bottomRight.x, g.bottomRight.y, 0});
+    q.corners[2] = world.transformPoint({g.topRight.x, g.topRight.y, 0});
+    q.corners[3] = world.transformPoint({g.topLeft.x, g.topLeft.y, 0});
+    const float w = float(atlas->width()), h = float(atlas->height());
+    q.uvMin = {g.texelMin.x / w, 1 - g.texelMax.y / h};
+    q.uvMax = {g.texelMax.x / w, 1 - g.texelMin.y / h};
+    q.color = g.color * tint;
+    q.texture = atlas;
+    q.distanceField = true;
+    q.dilate = g.dilate;
+    // A label whose glyphs span several atlases becomes one element per atlas run.
+    if (atlas != current && quads_.size() > first) {
+      addElement(current, first);
+      first = quads_.size();
+    }
+    current = atlas;
+    quads_.push_back(q);
+  }
+  if (quads_.size() > first) addElement(current, first);
+}
+
+void SceneCollector::addElement(const Texture* texture, size_t firstQuad) {
+  Element e{
+      texture, uint32_t(firstQuad), uint32_t(quads_.size() - firstQuad), 1e30f, 1e30f, -1e30f, -1e30f, 0, 0};
+  for (size_t i = firstQuad; i < quads_.size(); ++i)
+    for (const Vec3& p : quads_[i].corners) {
+      e.minX = std::min(e.minX, p.x);
+      e.minY = std::min(e.minY, p.y);
+      e.maxX = std::max(e.maxX, p.x);
+      e.maxY = std::max(e.maxY, p.y);
+    }
+  elements_.push_back(e);
+}
+
+void SceneCollector::addCanvasContent(const Node& node) {
+  if (!node.activeSelf() || node.destroyed()) return;
+  for (const auto& owned : node.components())
+    if (!owned->destroyed() && !owned->enabled() && kindOf(*owned) == Kind::Canvas) return;
+  for (const auto& owned : node.components()) {
+    const Component* c = owned.get();
+    if (c->destroyed() || !c->enabled()) continue;
+    const Kind kind = kindOf(*c);
+    if (kind == Kind::Image) {
+      Quad q;
+      if (!imageQuad(static_cast<const ui::Image&>(*c), q)) continue;
+      quads_.push_back(q);
+      addElement(q.texture, quads_.size() - 1);
+    } else if (kind == Kind::Text) {
+      addText(static_cast<const ui::Text&>(*c));
+    }
+  }
+  for (size_t i = 0; i < node.childCount(); ++i) addCanvasContent(*node.child(i));
+}
+
+// Hierarchy order is the drawing order, but an element may join an earlier batch of its texture when
+// nothing of another texture drawn in between overlaps it: its depth is one more than the deepest
+// earlier overlapping element of another texture (equal to it for the same texture). Drawing by depth,
+// then by texture, keeps every overlap in order and draws each texture's run of a depth at once.
+void SceneCollector::emitCanvas(DrawList& list) {
+  const size_t n = elements_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Element& e = elements_[i];
+    int depth = 0;
+    for (size_t j = 0; j < i; ++j) {
+      const Element& o = elements_[j];
+      if (o.depth + 1 <= depth) continue;
+      if (o.maxX <= e.minX || o.minX >= e.maxX || o.maxY <= e.minY || o.minY >= e.maxY) continue;
+      depth = std::max(depth, o.depth + (o.texture == e.texture ? 0 : 1));
+    }
+    e.depth = depth;
+  }
+  // Textures are ranked by their first appearance, so the result does not depend on addresses.
+  std::unordered_map<const Texture*, uint32_t> rank;
+  for (Element& e : elements_) e.rank = rank.emplace(e.texture, uint32_t(rank.size())).first->second;
+  order_.resize(n);
+  for (size_t i = 0; i < n; ++i) order_[i] = uint32_t(i);
+  std::stable_sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
+    const Element &x = elements_[a], &y = elements_[b];
+    if (x.depth != y.depth) return x.depth < y.depth;
+    return x.rank < y.rank;
+  });
+  for (uint32_t i : order_) {
+    const Element& e = elements_[i];
+    for (uint32_t q = e.firstQuad; q < e.firstQuad + e.quadCount; ++q) list.addQuad(quads_[q]);
+  }
+  quads_.clear();
+  elements_.clear();
+}
+
+void SceneCollector::collect(Scene& scene, DrawList& list, int width, int height) {
+  Found found;
+  const Node& root = scene.root();
+  for (size_t i = 0; i < root.childCount(); ++i) gather(*root.child(i), false, found);
+
+  std::stable_sort(found.cameras.begin(), found.cameras.end(),
+                   [](const ui::Camera* a, const ui::Camera* b) { return a->depth < b->depth; });
+  std::stable_sort(found.world.begin(), found.world.end(),
+                   [](const WorldItem& a, const WorldItem& b) { return a.sortingOrder < b.sortingOrder; });
+  std::stable_sort(
+      found.canvases.begin(), found.canvases.end(),
+      [](const ui::Canvas* a, const ui::Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+
+  auto drawnBy = [&](const ui::Canvas* canvas) -> const ui::Camera* {
+    const ui::Camera* cam = canvas->camera.get();
+    return cam && std::find(found.cameras.begin(), found.cameras.end(), cam) != found.cameras.end() ? cam
+                                                                                                    : nullptr;
+  };
+
+  // The lens: the camera that carries the canvases, else the last camera drawn that has the effect.
+  const ui::Camera* lens = nullptr;
+  for (const ui::Canvas* canvas : found.canvases)
+    if (const ui::Camera* cam = drawnBy(canvas); cam && cam->distortionEnabled) {
+      lens = cam;
+      break;
+    }
+  if (!lens)
+    for (auto it = found.cameras.rbegin(); it != found.cameras.rend(); ++it)
+      if ((*it)->distortionEnabled) {
+        lens = *it;
+        break;
+      }
+  list.distortion = lens ? lens->distortion() : 0;
+
+  const float aspect = height > 0 ? float(width) / float(height) : 1;
+  const Mat4 canvasProj = canvasProjection(width, height);
+  auto addCanvas = [&](const ui::Canvas& canvas, bool overlay) {
+    list.beginPass(canvasProj * canvas.node().worldMatrix().inverse(), std::nullopt, overlay);
+    addCanvasContent(canvas.node());
+    emitCanvas(list);
+  };
+
+  for (const ui::Camera* cam : found.cameras) {
+    list.beginPass(cam->projectionMatrix(aspect) * cam->viewMatrix(),
+                   cam->clear ? std::optional<Color>(cam->clearColor) : std::nullopt);
+    for (const WorldItem& item : found.world) {
+      if (!cam->drawsLayer(item.layer)) continue;
+      if (item.sprite)
+        addSprite(*item.sprite, list);
+      else
+        addMeshRenderer(*item.mesh, list);
+    }
+    for (const ui::Canvas* canvas : found.canvases)
+      if (drawnBy(canvas) == cam) addCanvas(*canvas, false);
+  }
+  for (const ui::Canvas* canvas : found.canvases)
+    if (!drawnBy(canvas)) addCanvas(*canvas, true);
+}
+
+}  // namespace sw::render

@@ -1,0 +1,53 @@
+// Turns a scene's UI model into a frame's draw list: cameras by depth with their world-space sprites and
+// meshes, then the canvases they carry, then the canvases no camera carries (on top, outside the lens).
+#pragma once
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/scene.h"
+#include "platform/render/draw_list.h"
+
+namespace sw::ui {
+class Text;
+}
+
+namespace sw::render {
+
+struct Found;
+
+class SceneCollector {
+ public:
+  SceneCollector();
+  ~SceneCollector();
+  SceneCollector(const SceneCollector&) = delete;
+  SceneCollector& operator=(const SceneCollector&) = delete;
+
+  // Appends the scene as seen on a screen of that many pixels.
+  void collect(Scene& scene, DrawList& list, int width, int height);
+
+ private:
+  // What a component is to the renderer, learned once per concrete type (dynamic casts are slow in bulk).
+  enum class Kind : uint8_t { Other, Camera, SpriteRenderer, MeshRenderer, Canvas, Image, Text };
+  Kind kindOf(const Component& c);
+  void gather(const Node& node, bool underCanvas, Found& out);
+  // One image or label of a canvas: its quads in quads_, the texture they share, their bounds on the canvas.
+  struct Element {
+    const Texture* texture;
+    uint32_t firstQuad, quadCount;
+    float minX, minY, maxX, maxY;
+    int depth;
+    uint32_t rank;
+  };
+  void addCanvasContent(const Node& node);
+  void addElement(const Texture* texture, size_t firstQuad);
+  void addText(const ui::Text& label);
+  void emitCanvas(DrawList& list);
+
+  std::vector<Quad> quads_;
+  std::vector<Element> elements_;
+  std::vector<uint32_t> order_;
+  std::vector<std::pair<const char*, Kind>> kinds_;
+};
+
+}  // namespace sw::render

@@ -1,0 +1,106 @@
+// The application window and its OpenGL ES 3.0 context (SDL2), or an off-screen surface of the same kind
+// for headless runs and render tests.
+//
+// Use from the host loop:
+//   sw::render::Window window({.width = 540, .height = 960});   // or .offscreen = true for headless
+//   if (!window.ok()) ...                                        // error() says why; nothing else to do
+//   auto* renderer = engine.addSystem(std::make_unique<sw::render::Renderer>(window));
+//   while (window.pollEvents(myEventSink)) {  // false once the user closed the window
+//     engine.frame(window.frameSeconds());   // real time in a window; the host passes a fixed step headless
+//     window.present();
+//   }
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace sw::input {
+class InputSystem;
+class SdlInputBackend;
+}  // namespace sw::input
+
+namespace sw::render {
+
+// Receives what the user does in the window. Pointer coordinates are in drawable pixels, origin top-left,
+// y down (the screen size the renderer draws at); id 0 is the mouse, touches count from 1.
+class WindowEvents {
+ public:
+  virtual ~WindowEvents() = default;
+  virtual void pointerDown(int /*id*/, float /*x*/, float /*y*/) {}
+  virtual void pointerMove(int /*id*/, float /*x*/, float /*y*/) {}
+  virtual void pointerUp(int /*id*/, float /*x*/, float /*y*/) {}
+  // Key names as SDL spells them ("Left", "Space", "F12", "A"...).
+  virtual void keyDown(std::string_view /*name*/) {}
+  virtual void keyUp(std::string_view /*name*/) {}
+  // The drawable size in pixels changed.
+  virtual void resized(int /*width*/, int /*height*/) {}
+};
+
+struct WindowOptions {
+  // Size in window points (the drawable may have more pixels on high-DPI screens).
+  int width = 540;
+  int height = 960;
+  std::string title = "storywall";
+  // No visible window: SDL's off-screen video driver with Mesa's software GL.
+  bool offscreen = false;
+  bool vsync = true;
+  bool resizable = true;
+};
+
+class Window {
+ public:
+  explicit Window(const WindowOptions& options = {});
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // False when SDL, the window or the GL context could not be made; error() then says why.
+  bool ok() const { return context_ != nullptr; }
+  const std::string& error() const { return error_; }
+  bool offscreen() const { return offscreen_; }
+
+  // Drawable size in pixels.
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // Changes the size (off-screen: the drawable size exactly).
+  void setSize(int width, int height);
+
+  // Delivers pending events; false once the window was asked to close.
+  bool pollEvents(WindowEvents& events);
+  // The same into the input system (pointers in drawable pixels, keys, the screen size, the device
+  // accelerometer where there is one); `also`, when given, hears every event too (the host's own keys).
+  bool pollEvents(input::InputSystem& input, WindowEvents* also = nullptr);
+  // Shows the frame the renderer drew.
+  void present();
+  // Seconds since the previous call (real time; the first call returns 0); for the windowed host only.
+  double frameSeconds();
+  // "OpenGL ES 3.2 Mesa ... (llvmpipe ...)" for the log.
+  std::string glDescription() const;
+
+  // Expires when the context goes; GPU objects check it before deleting themselves.
+  std::weak_ptr<void> contextLifetime() const { return contextAlive_; }
+  void makeCurrent();
+
+ private:
+  void updateSize();
+  // Touch fingers get the smallest free pointer id from 1 while they are down.
+  int fingerPointer(int64_t finger, bool lifting);
+  bool poll(input::InputSystem* input, WindowEvents* events);
+
+  void* window_ = nullptr;   // SDL_Window
+  void* context_ = nullptr;  // SDL_GLContext
+  bool offscreen_ = false;
+  bool sdlStarted_ = false;
+  int width_ = 0;
+  int height_ = 0;
+  uint64_t lastTicks_ = 0;
+  std::string error_;
+  std::shared_ptr<char> contextAlive_;
+  std::unique_ptr<input::SdlInputBackend> inputBackend_;
+  input::InputSystem* inputFor_ = nullptr;
+  std::map<int64_t, int> fingers_;
+};
+
+}  // namespace sw::render

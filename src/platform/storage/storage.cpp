@@ -1,0 +1,247 @@
+#include "platform/storage/storage.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/engine/log.h"
+
+#ifndef STORYWALL_BUILD_STREAMING_DIR
+#define STORYWALL_BUILD_STREAMING_DIR "streaming"
+#endif
+
+namespace sw::storage {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string envOrEmpty(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+std::string defaultStreamingAssetsPath() {
+  std::string fromEnv = envOrEmpty("STORYWALL_ASSETS");
+  if (!fromEnv.empty()) return fromEnv;
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    fs::path installed = exe.parent_path() / ".." / "share" / "storywall" / "streaming";
+    if (fs::is_directory(installed, ec)) return fs::weakly_canonical(installed, ec).string();
+  }
+  return STORYWALL_BUILD_STREAMING_DIR;
+}
+
+std::string defaultPersistentDataPath() {
+  // XDG says a relative XDG_DATA_HOME is invalid and must be ignored.
+  std::string xdg = envOrEmpty("XDG_DATA_HOME");
+  if (!xdg.empty() && xdg.front() == '/') return join(xdg, "storywall");
+  std::string home = envOrEmpty("HOME");
+  if (home.empty()) home = ".";
+  return join(home, ".local/share/storywall");
+}
+
+struct Folders {
+  std::optional<std::string> streaming;
+  std::optional<std::string> data;
+  bool dataReady = false;
+};
+
+Folders& folders() {
+  static Folders f;
+  return f;
+}
+
+std::string errnoText(int err) { return std::strerror(err); }
+
+bool writeAll(int fd, std::string_view bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= size_t(n);
+  }
+  return true;
+}
+
+std::string parentOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+void setStreamingAssetsPath(std::string path) { folders().streaming = std::move(path); }
+
+const std::string& streamingAssetsPath() {
+  Folders& f = folders();
+  if (!f.streaming) f.streaming = defaultStreamingAssetsPath();
+  return *f.streaming;
+}
+
+void setPersistentDataPath(std::string path) {
+  Folders& f = folders();
+  f.data = std::move(path);
+  f.dataReady = false;
+}
+
+const std::string& persistentDataPath() {
+  Folders& f = folders();
+  if (!f.data) f.data = defaultPersistentDataPath();
+  if (!f.dataReady) {
+    f.dataReady = true;
+    if (!makeDirectories(*f.data)) log::error("storage: cannot create the data folder ", *f.data);
+  }
+  return *f.data;
+}
+
+void useDefaultFolders() { folders() = Folders{}; }
+
+std::string join(std::string_view folder, std::string_view relative) {
+  while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+  if (folder.empty()) return std::string(relative);
+  std::string out(folder);
+  if (out.back() != '/') out += '/';
+  out += relative;
+  return out;
+}
+
+std::optional<std::string> safeJoin(std::string_view folder, std::string_view relative) {
+  auto refuse = [&](const char* why) -> std::optional<std::string> {
+    std::string shown(relative);
+    for (char& c : shown) {
+      if (c == '\0') c = '?';
+    }
+    log::warn("storage: refused path \"", shown, "\" (", why, ")");
+    return std::nullopt;
+  };
+  if (relative.find('\0') != std::string_view::npos) return refuse("NUL byte");
+  if (!relative.empty() && relative.front() == '/') return refuse("absolute");
+  // Any ".." segment is refused, not only one that climbs out lexically: a symbolic link inside the folder
+  // would make "a/../b" resolve outside it.
+  size_t start = 0;
+  while (start <= relative.size()) {
+    size_t end = relative.find('/', start);
+    if (end == std::string_view::npos) end = relative.size();
+    if (relative.substr(start, end - start) == "..") return refuse("leaves the folder");
+    start = end + 1;
+  }
+  return join(folder, relative);
+}
+
+std::optional<std::string> safeAssetPath(std::string_view relative) {
+  return safeJoin(streamingAssetsPath(), relative);
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::optional<std::string> readFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    log::debug("storage: cannot open ", path, ": ", errnoText(errno));
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    log::debug("storage: not a regular file: ", path);
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string out;
+  out.reserve(size_t(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      log::debug("storage: cannot read ", path, ": ", errnoText(errno));
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.append(buf, size_t(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+bool writeFileAtomic(const std::string& path, std::string_view bytes) {
+  static std::atomic<unsigned> counter{0};
+  std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == ENOENT && makeDirectories(parentOf(path))) {
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  }
+  if (fd < 0) {
+    log::error("storage: cannot write ", path, ": ", errnoText(errno));
+    return false;
+  }
+  bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+  int err = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    log::error("storage: cannot write ", path, ": ", errnoText(err));
+    return false;
+  }
+  // Makes the rename itself durable; a failure here leaves a correct file that may not survive a power cut.
+  int dir = ::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+bool makeDirectories(const std::string& path) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  return fs::is_directory(path, ec);
+}
+
+bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool renameFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  log::warn("storage: cannot rename ", from, " to ", to, ": ", errnoText(errno));
+  return false;
+}
+
+std::optional<int64_t> creationTime(const std::string& path) {
+  struct statx sx {};
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &sx) == 0) {
+    if (sx.stx_mask & STATX_BTIME) return int64_t(sx.stx_btime.tv_sec);
+    return int64_t(sx.stx_mtime.tv_sec);
+  }
+  if (errno != ENOSYS) return std::nullopt;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return int64_t(st.st_mtime);
+}
+
+}  // namespace sw::storage

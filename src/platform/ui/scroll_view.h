@@ -1,0 +1,74 @@
+// Scroll views: dragging moves a content rectangle inside a viewport, with inertia after the finger
+// lifts and an elastic pull back when the content is dragged past either end.
+#pragma once
+#include "platform/engine/component.h"
+#include "platform/ui/pointer_events.h"
+#include "platform/ui/rect_transform.h"
+
+namespace sw::ui {
+
+class ScrollView : public Behaviour<ScrollView>, public PointerHandler {
+ public:
+  SW_COMPONENT(ScrollView)
+  void remapCopy(const CopyMap& map) override {
+    content = map.map(content);
+    viewport = map.map(viewport);
+  }
+  enum class Movement { Unrestricted, Elastic, Clamped };
+
+  // The scrolled rectangle, a child of the viewport.
+  Watch<RectTransform> content;
+  // The visible window; none means this node's own rectangle.
+  Watch<RectTransform> viewport;
+  bool horizontal = false;
+  bool vertical = true;
+  Movement movementType = Movement::Elastic;
+  // Seconds the content takes (roughly) to spring back inside the limits.
+  float elasticity = 0.1f;
+  bool inertia = true;
+  // Fraction of the speed left after one second of gliding.
+  float decelerationRate = 0.135f;
+
+  // Content speed in viewport units per second.
+  Vec2 velocity() const { return velocity_; }
+  void setVelocity(Vec2 v) { velocity_ = v; }
+  bool dragging() const { return dragging_; }
+  void stopMovement() { velocity_ = {}; }
+  // 0 shows the bottom end of the content, 1 the top.
+  float verticalNormalizedPosition() const;
+  void setVerticalNormalizedPosition(float value);
+
+  bool acceptsPointer(PointerEventKind kind) const override;
+  void onPointer(PointerEventKind kind, const PointerEventData& event) override;
+
+  void describe(FieldSink& out) const override;
+
+ protected:
+  void onStart() override;
+  void onFrame(float dt) override;
+
+ private:
+  struct Bounds {
+    Vec2 min, max;
+  };
+  RectTransform* view() const;
+  Bounds viewBounds() const;
+  Bounds contentBounds() const;
+  // How far the content must move so that it covers the view, were it moved by delta first.
+  Vec2 offsetFor(Vec2 delta) const;
+  Vec2 contentPosition() const;
+  void setContentPosition(Vec2 p);
+  // The pointer in viewport units, when it can be placed.
+  bool localPointer(Vec2 pixels, Vec2& out) const;
+
+  Vec2 velocity_;
+  Vec2 prevPosition_;
+  Vec2 pointerStart_;
+  Vec2 contentStart_;
+  bool dragging_ = false;
+};
+
+// The critically damped spring of smooth following: moves current towards target, updating velocity.
+float smoothDamp(float current, float target, float& velocity, float smoothTime, float dt);
+
+}  // namespace sw::ui

@@ -1,0 +1,261 @@
+#include "platform/ui/ui_event_router.h"
+
+#include <algorithm>
+
+#include "platform/engine/log.h"
+#include "platform/engine/scene.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
+
+namespace sw::ui {
+
+namespace {
+// Walks a canvas's hierarchy in drawing order, placing each rectangle from its parent's as it goes
+// (one pass instead of a walk up the parents for every element).
+void collect(Node& node, const Mat4& parentWorld, Vec2 parentSize, Canvas* root, bool isRoot,
+             std::vector<UiElement>& out) {
+  if (!node.activeSelf() || node.destroyed()) return;
+  RectTransform* rt = nullptr;
+  size_t first = out.size();
+  for (auto& c : node.components()) {
+    if (c->destroyed()) continue;
+    if (auto* g = dynamic_cast<Graphic*>(c.get())) {
+      if (g->enabled()) out.push_back({g, {}, {}, root});
+    } else if (auto* r = dynamic_cast<RectTransform*>(c.get())) {
+      if (!rt) rt = r;
+    } else if (auto* canvas = dynamic_cast<Canvas*>(c.get())) {
+      if (!canvas->enabled()) {
+        out.resize(first);
+        return;
+      }
+    }
+  }
+  Mat4 world = isRoot ? node.worldMatrix() : parentWorld * node.localMatrix();
+  // Without a rectangle of its own a node passes none down, as RectTransform::parentSize does.
+  Vec2 size{};
+  Rect rect;
+  if (isRoot) {
+    size = root->size();
+    Vec2 pivot = rt ? rt->pivot() : Vec2{0.5f, 0.5f};
+    rect = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+  } else if (rt) {
+    Vec2 lo = rt->anchorMin(), hi = rt->anchorMax(), d = rt->sizeDelta(), pivot = rt->pivot();
+    size = {parentSize.x * (hi.x - lo.x) + d.x, parentSize.y * (hi.y - lo.y) + d.y};
+    rect = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+  }
+  for (size_t i = first; i < out.size(); ++i) {
+    out[i].world = world;
+    out[i].rect = rect;
+  }
+  for (size_t i = 0; i < node.childCount(); ++i) collect(*node.child(i), world, size, root, false, out);
+}
+
+void findRootCanvases(Node& node, std::vector<Canvas*>& out) {
+  if (auto* c = node.getComponent<Canvas>()) {
+    out.push_back(c);
+    return;
+  }
+  for (size_t i = 0; i < node.childCount(); ++i) findRootCanvases(*node.child(i), out);
+}
+
+std::vector<Canvas*> rootCanvasesInOrder(Scene& scene) {
+  std::vector<Canvas*> roots;
+  findRootCanvases(scene.root(), roots);
+  std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  return roots;
+}
+
+void collectCanvas(Canvas* c, std::vector<UiElement>& out) {
+  if (c->node().activeInHierarchy()) collect(c->node(), {}, {}, c, true, out);
+}
+
+float cross2(Vec3 a, Vec3 b, Vec3 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
+
+std::vector<PointerHandler*> handlersOn(Node& node, PointerEventKind kind) {
+  std::vector<PointerHandler*> out;
+  for (auto& c : node.components()) {
+    if (c->destroyed() || !c->isActiveAndEnabled()) continue;
+    if (auto* h = dynamic_cast<PointerHandler*>(c.get()))
+      if (h->acceptsPointer(kind)) out.push_back(h);
+  }
+  return out;
+}
+
+bool isDragKind(PointerEventKind k) {
+  return k == PointerEventKind::BeginDrag || k == PointerEventKind::Drag || k == PointerEventKind::EndDrag;
+}
+
+Node* findDragHandler(Node* from) {
+  for (Node* n = from; n && !n->isSceneRoot(); n = n->parent())
+    for (auto k : {PointerEventKind::BeginDrag, PointerEventKind::Drag, PointerEventKind::EndDrag})
+      if (!handlersOn(*n, k).empty()) return n;
+  return nullptr;
+}
+}  // namespace
+
+std::vector<UiElement> elementsInDrawOrder(Scene& scene) {
+  std::vector<UiElement> out;
+  for (Canvas* c : rootCanvasesInOrder(scene)) collectCanvas(c, out);
+  return out;
+}
+
+std::vector<Graphic*> graphicsInDrawOrder(Scene& scene) {
+  std::vector<Graphic*> out;
+  for (const auto& e : elementsInDrawOrder(scene)) out.push_back(e.graphic);
+  return out;
+}
+
+bool elementContains(const UiElement& e, Vec3 p) {
+  const Rect& r = e.rect;
+  Vec3 c[4] = {e.world.transformPoint({r.x, r.y, 0}), e.world.transformPoint({r.x, r.y + r.height, 0}),
+               e.world.transformPoint({r.x + r.width, r.y + r.height, 0}),
+               e.world.transformPoint({r.x + r.width, r.y, 0})};
+  float d[4];
+  for (int i = 0; i < 4; ++i) d[i] = cross2(c[i], c[(i + 1) % 4], p);
+  // Same side of all four edges, in either winding (a negative scale mirrors the rectangle).
+  bool allNeg = d[0] <= 0 && d[1] <= 0 && d[2] <= 0 && d[3] <= 0;
+  bool allPos = d[0] >= 0 && d[1] >= 0 && d[2] >= 0 && d[3] >= 0;
+  // A rectangle squashed to nothing (scale 0) takes no hits.
+  return cross2(c[0], c[1], c[2]) != 0 && (allNeg || allPos);
+}
+
+Graphic* hitTest(Scene& scene, Vec2 px) {
+  auto roots = rootCanvasesInOrder(scene);
+  std::vector<UiElement> list;
+  // Topmost canvas first; within one, the last drawn element first.
+  for (auto c = roots.rbegin(); c != roots.rend(); ++c) {
+    Vec3 world = (*c)->screenToWorld(px);
+    list.clear();
+    collectCanvas(*c, list);
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+      if (it->graphic->raycastTarget && elementContains(*it, world)) return it->graphic;
+  }
+  return nullptr;
+}
+
+std::optional<Vec2> screenPositionOf(const Node& node) {
+  Canvas* canvas = Canvas::rootOf(node);
+  if (!canvas) return std::nullopt;
+  Vec3 world = node.worldPosition();
+  if (auto* rt = node.getComponent<RectTransform>()) {
+    Vec2 c = rt->rect().center();
+    world = node.worldMatrix().transformPoint({c.x, c.y, 0});
+  }
+  return canvas->worldToScreen(world);
+}
+
+std::optional<Vec2> screenPositionOfPath(Engine& engine, std::string_view path) {
+  Scene* scene = engine.activeScene();
+  Node* node = scene ? scene->find(path) : nullptr;
+  if (!node || !Canvas::visible(*node)) return std::nullopt;
+  auto p = screenPositionOf(*node);
+  auto* input = engine.system<input::InputSystem>();
+  if (!p || !input) return p;
+  if (p->x < 0 || p->y < 0 || p->x > float(input->screenWidth()) || p->y > float(input->screenHeight()))
+    return std::nullopt;
+  return p;
+}
+
+Node* findHandler(Node* from, PointerEventKind kind) {
+  if (isDragKind(kind)) return findDragHandler(from);
+  for (Node* n = from; n && !n->isSceneRoot(); n = n->parent())
+    if (!handlersOn(*n, kind).empty()) return n;
+  return nullptr;
+}
+
+void sendPointer(Node* target, PointerEventKind kind, const PointerEventData& data) {
+  if (!target || target->destroyed()) return;
+  Watch<Node> alive(target);
+  for (PointerHandler* h : handlersOn(*target, kind)) {
+    if (!alive) return;
+    try {
+      h->onPointer(kind, data);
+    } catch (const std::exception& e) {
+      log::error("pointer ", pointerEventName(kind), " on ", target->path(), " failed: ", e.what());
+    }
+  }
+}
+
+UiEventRouter::UiEventRouter(Engine& engine, input::InputSystem& input)
+    : engine_(engine), input_(input), inputLife_(input.lifetime()) {
+  input_.addListener(this);
+}
+
+// The engine frees its systems in order; the input system may already be gone.
+UiEventRouter::~UiEventRouter() {
+  if (!inputLife_.expired()) input_.removeListener(this);
+}
+
+UiEventRouter& UiEventRouter::install(Engine& engine) {
+  if (auto* r = engine.system<UiEventRouter>()) return *r;
+  auto& input = input::InputSystem::of(engine);
+  return *engine.addSystem(std::make_unique<UiEventRouter>(engine, input));
+}
+
+void UiEventRouter::onPointerEvent(const input::PointerEvent& e) {
+  switch (e.action) {
+    case input::PointerAction::Down: down(e); break;
+    case input::PointerAction::Move: move(e); break;
+    case input::PointerAction::Up: up(e); break;
+  }
+}
+
+void UiEventRouter::down(const input::PointerEvent& e) {
+  Scene* scene = engine_.activeScene();
+  PointerState st;
+  st.data.pointerId = e.id;
+  st.data.position = st.data.pressPosition = st.last = e.position;
+  if (scene) {
+    Graphic* hit = hitTest(*scene, e.position);
+    Node* at = hit ? &hit->node() : nullptr;
+    st.pressed = at;
+    st.data.pressed = at;
+    Node* downTarget = findHandler(at, PointerEventKind::Down);
+    st.clickTarget = findHandler(at, PointerEventKind::Click);
+    st.pressTarget = downTarget ? downTarget : st.clickTarget.get();
+    st.dragTarget = findDragHandler(at);
+    if (downTarget) sendPointer(downTarget, PointerEventKind::Down, st.data);
+  }
+  pointers_[e.id] = st;
+}
+
+void UiEventRouter::move(const input::PointerEvent& e) {
+  auto it = pointers_.find(e.id);
+  if (it == pointers_.end()) return;  // hovering: nothing to route
+  PointerState& st = it->second;
+  st.data.pressed = st.pressed.get();
+  st.data.position = e.position;
+  st.data.delta = e.position - st.last;
+  st.last = e.position;
+  if (!st.data.dragging && st.dragTarget && (e.position - st.data.pressPosition).length() > kDragThreshold) {
+    st.data.dragging = true;
+    // A drag taken by another element releases the press (a button inside a scroll view).
+    if (st.pressTarget && st.pressTarget.get() != st.dragTarget.get()) {
+      sendPointer(st.pressTarget.get(), PointerEventKind::Up, st.data);
+      st.pressTarget.reset();
+    }
+    st.clickTarget.reset();
+    sendPointer(st.dragTarget.get(), PointerEventKind::BeginDrag, st.data);
+  }
+  if (st.data.dragging && st.dragTarget) sendPointer(st.dragTarget.get(), PointerEventKind::Drag, st.data);
+}
+
+void UiEventRouter::up(const input::PointerEvent& e) {
+  auto it = pointers_.find(e.id);
+  if (it == pointers_.end()) return;
+  PointerState st = it->second;
+  pointers_.erase(it);
+  st.data.pressed = st.pressed.get();
+  st.data.delta = e.position - st.last;
+  st.data.position = e.position;
+  if (st.pressTarget) sendPointer(st.pressTarget.get(), PointerEventKind::Up, st.data);
+  if (!st.data.dragging && st.clickTarget) {
+    Scene* scene = engine_.activeScene();
+    Graphic* hit = scene ? hitTest(*scene, e.position) : nullptr;
+    Node* releaseClick = findHandler(hit ? &hit->node() : nullptr, PointerEventKind::Click);
+    if (releaseClick == st.clickTarget.get()) sendPointer(releaseClick, PointerEventKind::Click, st.data);
+  }
+  if (st.data.dragging && st.dragTarget) sendPointer(st.dragTarget.get(), PointerEventKind::EndDrag, st.data);
+}
+
+}  // namespace sw::ui

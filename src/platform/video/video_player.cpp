@@ -1,0 +1,146 @@
+#include "platform/video/video_player.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine/field_sink.h"
+#include "platform/engine/log.h"
+#include "platform/video/video_decoder.h"
+
+namespace sw::video {
+
+VideoPlayer::VideoPlayer() : texture_(std::make_shared<Texture>()) { showBlack(2, 2); }
+
+VideoPlayer::VideoPlayer(const VideoPlayer& other)
+    : Behaviour<VideoPlayer>(other),
+      looping_(other.looping_),
+      playOnStart_(other.playOnStart_),
+      texture_(std::make_shared<Texture>()) {
+  showBlack(2, 2);
+  if (!other.file_.empty()) setFile(other.file_);
+}
+
+VideoPlayer::~VideoPlayer() = default;
+
+void VideoPlayer::showBlack(int width, int height) {
+  std::vector<uint8_t> px(size_t(width) * size_t(height) * 4, 0);
+  for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+  texture_->setPixels(width, height, std::move(px));
+}
+
+void VideoPlayer::setFile(std::string path) {
+  file_ = std::move(path);
+  playing_ = false;
+  time_ = 0;
+  ahead_ = false;
+  ended_ = false;
+  std::string error;
+  decoder_ = VideoDecoder::open(file_, error);
+  texture_->name = file_;
+  if (!decoder_) {
+    log::warn("video: cannot open ", file_, ": ", error, "; the player stays black");
+    showBlack(2, 2);
+    return;
+  }
+  showBlack(decoder_->width(), decoder_->height());
+  // The first picture is ready before playing starts.
+  present(0);
+}
+
+double VideoPlayer::length() const { return decoder_ ? decoder_->duration() : 0.0; }
+
+void VideoPlayer::play() {
+  if (!decoder_) return;
+  if (ended_ && time_ >= length()) rewind();
+  playing_ = true;
+}
+
+void VideoPlayer::pause() { playing_ = false; }
+
+void VideoPlayer::stop() {
+  playing_ = false;
+  if (!decoder_) return;
+  rewind();
+  present(0);
+}
+
+void VideoPlayer::rewind() {
+  time_ = 0;
+  ended_ = false;
+  ahead_ = false;
+  if (!decoder_->rewind()) {
+    // Some streams do not seek back; opening the file again always does.
+    std::string error;
+    decoder_ = VideoDecoder::open(file_, error);
+    if (!decoder_) log::warn("video: cannot reopen ", file_, ": ", error);
+  }
+}
+
+void VideoPlayer::onStart() {
+  if (playOnStart_) play();
+}
+
+void VideoPlayer::onFrame(float dt) {
+  if (!playing_ || !decoder_) return;
+  time_ += dt;
+  double len = length();
+  if (len > 0 && time_ >= len) {
+    if (looping_) {
+      double over = std::fmod(time_, len);
+      rewind();
+      time_ = over;
+    } else {
+      time_ = len;
+      playing_ = false;
+    }
+  }
+  if (!decoder_) return;
+  present(time_);
+  // A stream that gives no length ends when its pictures run out.
+  if (len <= 0 && ended_ && !ahead_) {
+    if (looping_) {
+      rewind();
+      if (decoder_) present(0);
+    } else {
+      playing_ = false;
+    }
+  }
+}
+
+void VideoPlayer::present(double at) {
+  if (!decoder_) return;
+  bool show = false;
+  for (;;) {
+    if (!ahead_) {
+      if (ended_ || !decoder_->decodeNext()) {
+        ended_ = true;
+        break;
+      }
+      ahead_ = true;
+    }
+    // A little slack so that a frame due exactly now is not put off by rounding.
+    if (decoder_->frameTime() > at + 1e-6) break;
+    // This frame is due; it is shown unless a later one is due too.
+    decoder_->holdFrame();
+    show = true;
+    ahead_ = false;
+  }
+  if (show && decoder_->heldRgba(rgba_)) {
+    texture_->setPixels(decoder_->width(), decoder_->height(), rgba_);
+    ++framesShown_;
+  }
+  if (ended_ && !looping_ && playing_ && at >= length()) playing_ = false;
+}
+
+void VideoPlayer::describe(FieldSink& sink) const {
+  sink.field("file", file_);
+  sink.field("isPlaying", playing_);
+  sink.field("isLooping", looping_);
+  sink.field("time", time_);
+  sink.field("length", length());
+  sink.field("width", texture_->width());
+  sink.field("height", texture_->height());
+  sink.field("framesShown", framesShown_);
+}
+
+}  // namespace sw::video

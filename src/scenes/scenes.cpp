@@ -1,0 +1,32 @@
+#include "scenes/scenes.h"
+
+#include "core/settings.h"
+#include "core/shared_object.h"
+#include "core/tools.h"
+
+namespace sw::scenes {
+namespace {
+
+// Every scene holds its own shared-state and services objects.
+void addCoreObjects(Scene& scene) {
+  scene.createNode("SharedObject")->addComponent<app::SharedObject>();
+  scene.createNode("Tools")->addComponent<app::Tools>();
+}
+
+}  // namespace
+
+void registerAll(Engine& engine) {
+  engine.registerScene(kHome, "home", [](Scene& s) { addCoreObjects(s); });
+  engine.registerScene(kScan, "scan", [](Scene& s) { addCoreObjects(s); });
+  engine.registerScene(kChoice, "choice", [](Scene& s) { addCoreObjects(s); });
+  engine.registerScene(kReading, "reading", [](Scene& s) { addCoreObjects(s); });
+  engine.registerScene(kListening, "listening", [](Scene& s) { addCoreObjects(s); });
+}
+
+void describeSharedState(FieldSink& out) { app::SharedObject::describeShared(out); }
+
+std::string analyticsCollectorAddress() { return app::Settings::current().analyticsCollector; }
+
+void resetApplicationState() { app::SharedObject::resetClassState(); }
+
+}  // namespace sw::scenes

@@ -1,0 +1,22 @@
+// The five scenes of storywall by build index, as a scene editor would give them, and what the host may ask
+// of the application (its shared state for snapshots).
+#pragma once
+#include "platform/engine/engine.h"
+#include <string>
+
+#include "platform/engine/field_sink.h"
+
+namespace sw::scenes {
+
+enum Index { kHome = 0, kScan = 1, kChoice = 2, kReading = 3, kListening = 4 };
+
+// Registers every scene with the engine.
+void registerAll(Engine& engine);
+// The class-level shared state, for snapshots.
+void describeSharedState(FieldSink& out);
+// Where analytics hits are posted, from the settings (empty: nowhere).
+std::string analyticsCollectorAddress();
+// Back to the state of a fresh process (tests running several sessions in one process).
+void resetApplicationState();
+
+}  // namespace sw::scenes

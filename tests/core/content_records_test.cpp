@@ -1,0 +1,89 @@
+// Content records read from JSON, the title lookup and asset paths.
+#include <gtest/gtest.h>
+
+#include "core/content_records.h"
+#include "platform/engine/log.h"
+
+namespace sw::app {
+namespace {
+
+TEST(ContentRecordsTest, StoryFillsFieldsAndKeepsDefaultsForMissingKeys) {
+  Histoire h;
+  ASSERT_TRUE(readJsonRecord(R"({"titre":"Le loup","texte":"<b>Il</b> était",
+      "words":[{"label":"loup","pos":12,"actionID":"wolf","localX":1.5,"localY":-2},{"label":"x"}],
+      "bubbles":[{"x0":1,"x1":2,"y0":3,"y1":4,"actionID":7,"scalex":1}],"extra":true})",
+                             h));
+  EXPECT_EQ(h.titre, "Le loup");
+  ASSERT_EQ(h.words.size(), 2u);
+  EXPECT_EQ(h.words[0].pos, 12);
+  EXPECT_EQ(h.words[0].actionID, "wolf");
+  EXPECT_FLOAT_EQ(h.words[0].localY, -2);
+  EXPECT_EQ(h.words[0].head, -1);  // no key: no head picture
+  EXPECT_EQ(h.words[1].pos, 0);
+  ASSERT_EQ(h.bubbles.size(), 1u);
+  EXPECT_EQ(h.bubbles[0].actionID, 7);
+  EXPECT_EQ(h.bubbles[0].y1, 4);
+}
+
+TEST(ContentRecordsTest, TextThatIsNotJsonGivesAnEmptyResultAndALogLine) {
+  log::Capture logs;
+  for (const char* text : {"", "not json", "{\"titres\": [", "[1,2]"}) {
+    Titles t;
+    EXPECT_FALSE(readJsonRecord(text, t, "json/titles.json")) << text;
+    EXPECT_TRUE(t.titres.empty());
+  }
+  EXPECT_TRUE(logs.contains("json/titles.json"));
+}
+
+TEST(ContentRecordsTest, WrongTypesKeepTheInitialValue) {
+  Word w;
+  ASSERT_TRUE(readJsonRecord(R"({"label":5,"pos":"x","head":2.0,"localX":null})", w));
+  EXPECT_EQ(w.label, "");
+  EXPECT_EQ(w.pos, 0);
+  EXPECT_EQ(w.head, 2);
+  EXPECT_FLOAT_EQ(w.localX, 0);
+}
+
+TEST(ContentRecordsTest, TitleLookupTakesTheFirstOfEitherOrder) {
+  Titles t;
+  ASSERT_TRUE(readJsonRecord(R"({"titres":[{"id":"4","text":"Quatre","assetid":4},
+      {"id":"7_3","text":"Sept et trois","assetid":20},{"id":"3_7","text":"Trois et sept","assetid":21}]})",
+                             t));
+  struct Case {
+    bool two;
+    int current, old;
+    const char* expected;  // null: no match
+  };
+  const Case cases[] = {{true, 3, 7, "Sept et trois"}, {true, 7, 3, "Sept et trois"}, {false, 4, -1, "Quatre"},
+                        {false, 7, 3, nullptr},         {true, 4, 4, nullptr}};
+  for (const Case& c : cases) {
+    const Title* found = findTitle(t, titleKeys(c.two, c.current, c.old));
+    if (c.expected) {
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(found->text, c.expected);
+    } else {
+      EXPECT_EQ(found, nullptr);
+    }
+  }
+  // With one character the second key is empty, so a title with an empty id matches when it comes first.
+  Titles withEmpty;
+  withEmpty.titres = {{"", "sans", 1}, {"4", "Quatre", 4}};
+  EXPECT_EQ(findTitle(withEmpty, titleKeys(false, 4, 0))->assetid, 1);
+}
+
+TEST(ContentRecordsTest, AssetPathsFromIds) {
+  EXPECT_EQ(paths::characterPicture(7), "textures/characters/7.png");
+  EXPECT_EQ(paths::loaderPicture(7), "textures/loadercharacters/7.png");
+  EXPECT_EQ(paths::atlas(7, 0), "textures/7/7-0.json");
+  EXPECT_EQ(paths::atlasPattern(7), "textures/7/7-{n}.json");
+  EXPECT_EQ(paths::frameName(7, 0), "7_0.png");
+  EXPECT_EQ(paths::characterSound(7), "sounds/characters/7.mp3");
+  EXPECT_EQ(paths::story(5), "json/5.json");
+  EXPECT_EQ(paths::storyAudio(5), "sounds/histoires/5.mp3");
+  EXPECT_EQ(paths::effect("loup"), "sounds/fx/loup.mp3");
+  EXPECT_EQ(paths::frameSequence(3, 12), "textures/3/3_12.png");
+  EXPECT_EQ(paths::targetPicture(9), "9.jpg");
+}
+
+}  // namespace
+}  // namespace sw::app

@@ -1,0 +1,136 @@
+// The services object: delayed calls, content loads and their callbacks, the angle helpers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/tools.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/storage/storage.h"
+
+namespace sw::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ToolsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("storywall-tools-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "json");
+    std::ofstream(dir / "json" / "titles.json") << R"({"titres":[]})";
+    std::ofstream(dir / "pic.png") << "PNGDATA";
+    std::ofstream(dir / "fx.mp3") << "MP3DATA";
+    std::ofstream(dir.parent_path() / "outside.json") << "secret";
+    storage::setStreamingAssetsPath(dir.string());
+    Tools::setAudioDecoder(nullptr);
+    Tools::setImageDecoder([](const std::string& bytes, Texture& t) {
+      if (bytes != "PNGDATA") return false;
+      t.resize(32, 16);
+      return true;
+    });
+    engine.registerScene(0, "a", [this](Scene& s) { tools = s.createNode("Tools")->addComponent<Tools>(); });
+    engine.registerScene(1, "b", [](Scene& s) { s.createNode("Tools")->addComponent<Tools>(); });
+    engine.loadScene(0);
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    fs::remove(dir.parent_path() / "outside.json");
+    Tools::setImageDecoder(nullptr);
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) engine.frame(1.0 / 60);
+  }
+  fs::path dir;
+  Engine engine;
+  Tools* tools = nullptr;
+};
+
+TEST_F(ToolsTest, DirectJsonReadCallsBackBeforeReturning) {
+  EXPECT_EQ(Tools::Instance(), tools);
+  std::string got;
+  tools->loadResourceJson("json/titles.json", [&](const std::string& json) { got = json; });
+  EXPECT_EQ(got, R"({"titres":[]})");
+}
+
+TEST_F(ToolsTest, MissingOrEscapingJsonIsLoggedAndNeverCallsBack) {
+  log::Capture logs;
+  int calls = 0;
+  tools->loadResourceJson("json/none.json", [&](const std::string&) { ++calls; });
+  tools->loadResourceJson("../outside.json", [&](const std::string&) { ++calls; });
+  tools->loadResourceJson("/etc/hostname", [&](const std::string&) { ++calls; });
+  frames(3);
+  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(logs.contains("json/none.json"));
+}
+
+TEST_F(ToolsTest, AudioAndTextureLoadsCallBackOnALaterFrameEvenWhenMissing) {
+  std::vector<std::pair<std::string, bool>> audio;
+  int audioCalls = 0;
+  bool loopSeen = false;
+  std::vector<float> lengths;
+  tools->loadResourceAudio("fx.mp3", [&](audio::AudioClipPtr clip, bool loop) {
+    ++audioCalls;
+    loopSeen = loop;
+    lengths.push_back(clip ? clip->length() : -1);
+  }, true);
+  tools->loadResourceAudio("missing.mp3", [&](audio::AudioClipPtr clip, bool) {
+    ++audioCalls;
+    lengths.push_back(clip ? clip->length() : -1);
+  }, false);
+  std::vector<std::pair<int, int>> sizes;
+  tools->loadResourceTexture("pic.png", 4, 4, [&](std::shared_ptr<Texture> t) { sizes.push_back({t->width(), t->height()}); });
+  tools->loadResourceTexture("missing.png", 4, 4, [&](std::shared_ptr<Texture> t) { sizes.push_back({t->width(), t->height()}); });
+  EXPECT_EQ(audioCalls, 0);
+  EXPECT_TRUE(sizes.empty());
+  frames(1);
+  EXPECT_EQ(audioCalls, 2);
+  EXPECT_TRUE(loopSeen);
+  EXPECT_EQ(lengths, (std::vector<float>{0, 0}));  // not MP3 data, and no file: clips of length 0
+  EXPECT_EQ(sizes, (std::vector<std::pair<int, int>>{{32, 16}, {4, 4}}));
+}
+
+TEST_F(ToolsTest, StopAllDelayCancelsDelaysAndPendingLoads) {
+  int calls = 0;
+  tools->delay(0.1f, [&] { ++calls; });
+  tools->loadResourceTexture("pic.png", 4, 4, [&](std::shared_ptr<Texture>) { ++calls; });
+  EXPECT_EQ(tools->pendingCount(), 2u);
+  tools->stopAllDelay();
+  frames(20);
+  EXPECT_EQ(calls, 0);
+}
+
+TEST_F(ToolsTest, KillDelayOfAFiredDelayDoesNothing) {
+  int calls = 0;
+  RoutineHandle h = tools->delay(0, [&] { ++calls; });
+  RoutineHandle other = tools->delay(0.5f, [&] { calls += 10; });
+  frames(1);
+  EXPECT_EQ(calls, 1);
+  tools->killDelay(h);
+  tools->killDelay(RoutineHandle());
+  frames(40);
+  EXPECT_EQ(calls, 11);
+}
+
+TEST_F(ToolsTest, SceneChangeEndsDelaysAndLoadsWithoutCallbacks) {
+  int calls = 0;
+  tools->delay(0.05f, [&] { ++calls; });
+  tools->loadResourceAudio("fx.mp3", [&](audio::AudioClipPtr, bool) { ++calls; }, false);
+  engine.loadScene(1);
+  frames(10);
+  EXPECT_EQ(calls, 0);
+  EXPECT_NE(Tools::Instance(), nullptr);
+}
+
+TEST(ToolsAnglesTest, CircleHelpersUseXAndZ) {
+  Vec3 p = Tools::angle2pos({0, 5, 0}, 2, 90);
+  EXPECT_NEAR(p.x, 0, 1e-5);
+  EXPECT_NEAR(p.y, 2, 1e-5);
+  EXPECT_FLOAT_EQ(p.z, 0);
+  EXPECT_NEAR(Tools::pos2angle({0, 0, 0}, {1, 0, 0}), 360, 1e-4);
+  EXPECT_NEAR(Tools::pos2angle({0, 0, 0}, {-1, 0, 0}), 180, 1e-4);
+}
+
+}  // namespace
+}  // namespace sw::app

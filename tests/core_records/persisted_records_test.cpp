@@ -1,0 +1,157 @@
+#include "core/persisted_records.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/saved_config_data.h"
+#include "core/saved_data.h"
+#include "core/shared_object.h"
+#include "platform/engine/log.h"
+#include "platform/storage/storage.h"
+#include "platform/storage/temp_folder.h"
+
+namespace sw::app {
+namespace {
+
+class PersistedRecords : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SharedObject::resetClassState();
+    storage::setPersistentDataPath(dir_.path());
+  }
+  void TearDown() override {
+    storage::useDefaultFolders();
+    SharedObject::resetClassState();
+  }
+  std::string playerInfo() const { return dir_ / "playerInfo.dat"; }
+  std::string config() const { return dir_ / "config.dat"; }
+  std::string stored() const {
+    return SavedData::fromBytes(storage::readFile(playerInfo()).value()).histoiresLus;
+  }
+
+  test::TempFolder dir_;
+};
+
+TEST_F(PersistedRecords, FirstStartCreatesBothFilesAndTheSecondCreatesNothing) {
+  EXPECT_EQ(playerInfoPath(), playerInfo());
+  EXPECT_EQ(configPath(), config());
+  {
+    log::Capture capture;
+    EXPECT_EQ(restoreReadList(), ReadListRestore::Created);
+    EXPECT_TRUE(capture.contains("Create file"));
+  }
+  EXPECT_FALSE(tutorialShownBefore());
+  EXPECT_EQ(storage::readFile(playerInfo()), SavedData{""}.toBytes());
+  EXPECT_EQ(storage::readFile(config()), SavedConfigData{true}.toBytes());
+  EXPECT_EQ(SharedObject::histoiresLus(), "");
+
+  // A new run: the empty stored text already occurs in the empty list; the tutorial is skipped.
+  SharedObject::resetClassState();
+  log::Capture capture;
+  EXPECT_EQ(restoreReadList(), ReadListRestore::Restored);
+  EXPECT_TRUE(tutorialShownBefore());
+  EXPECT_FALSE(capture.contains("Create file"));
+  EXPECT_EQ(SharedObject::histoiresLus(), "");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 2);
+}
+
+TEST_F(PersistedRecords, StoredListMergesOncePerRun) {
+  ASSERT_TRUE(storage::writeFileAtomic(playerInfo(), SavedData{"4,12,"}.toBytes()));
+  EXPECT_EQ(restoreReadList(), ReadListRestore::Restored);
+  EXPECT_EQ(SharedObject::histoiresLus(), "4,12,,");
+  // Back to the home screen in the same run: the stored text is already contained.
+  EXPECT_EQ(restoreReadList(), ReadListRestore::Restored);
+  EXPECT_EQ(SharedObject::histoiresLus(), "4,12,,");
+  // The restore never writes the file.
+  EXPECT_EQ(stored(), "4,12,");
+}
+
+TEST_F(PersistedRecords, FinishingAStoryTwiceKeepsOneEntryAndWritesBothTimes) {
+  ASSERT_EQ(restoreReadList(), ReadListRestore::Created);
+  log::Capture capture;
+  SharedObject::setHistoiresLus("4");
+  EXPECT_TRUE(saveReadList());
+  EXPECT_EQ(stored(), "4,");
+  // Something else in the file shows the second save rewrites it.
+  ASSERT_TRUE(storage::writeFileAtomic(playerInfo(), SavedData{"stale"}.toBytes()));
+  SharedObject::setHistoiresLus("4");
+  EXPECT_TRUE(saveReadList());
+  EXPECT_EQ(SharedObject::histoiresLus(), "4,");
+  EXPECT_EQ(storage::readFile(playerInfo()), SavedData{"4,"}.toBytes());
+  size_t first = capture.text().find("save:4,");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(capture.text().find("save:4,", first + 1), std::string::npos);
+}
+
+TEST_F(PersistedRecords, SaveRecreatesAVanishedFileAndReportsAFailedWrite) {
+  SharedObject::setHistoiresLus("7");
+  {
+    log::Capture capture;
+    EXPECT_TRUE(saveReadList());
+    EXPECT_TRUE(capture.contains("vanished"));
+  }
+  EXPECT_EQ(stored(), "7,");
+
+  // A data folder that cannot exist (its parent is a plain file): nothing is written and the caller hears so.
+  ASSERT_TRUE(storage::writeFileAtomic(dir_ / "plain", "x"));
+  storage::setPersistentDataPath(dir_ / "plain/data");
+  log::Capture capture;
+  EXPECT_FALSE(saveReadList());
+  EXPECT_FALSE(capture.contains("save:"));
+  EXPECT_EQ(SharedObject::histoiresLus(), "7,");
+}
+
+TEST_F(PersistedRecords, DamagedFileIsKeptAsideAndAFreshRecordStarted) {
+  const std::string good = SavedData{"4,12,"}.toBytes();
+  const std::string damaged[] = {
+      "",
+      good.substr(0, good.size() / 2),
+      SavedConfigData{true}.toBytes(),
+      "plain text 4,12,",
+  };
+  int n = 0;
+  for (const std::string& bytes : damaged) {
+    SharedObject::resetClassState();
+    SharedObject::setHistoiresLus("9");
+    ASSERT_TRUE(storage::writeFileAtomic(playerInfo(), bytes));
+    log::Capture capture;
+    EXPECT_EQ(restoreReadList(), ReadListRestore::Recovered) << n;
+    std::string aside = n == 0 ? playerInfo() + ".damaged" : playerInfo() + ".damaged." + std::to_string(n);
+    EXPECT_EQ(storage::readFile(aside), bytes) << n;
+    EXPECT_TRUE(capture.contains("damaged")) << n;
+    EXPECT_TRUE(capture.contains(aside)) << n;
+    // The fresh record holds the list of this run, which the damaged file did not change.
+    EXPECT_EQ(SharedObject::histoiresLus(), "9,") << n;
+    EXPECT_EQ(stored(), "9,") << n;
+    ++n;
+  }
+}
+
+TEST_F(PersistedRecords, UnreadableFileIsLeftAlone) {
+  // A folder where the file should be: it exists but cannot be read.
+  std::filesystem::create_directory(playerInfo());
+  SharedObject::setHistoiresLus("3");
+  log::Capture capture;
+  EXPECT_EQ(restoreReadList(), ReadListRestore::Failed);
+  EXPECT_TRUE(capture.contains("cannot read"));
+  EXPECT_TRUE(std::filesystem::is_directory(playerInfo()));
+  EXPECT_EQ(SharedObject::histoiresLus(), "3,");
+}
+
+TEST_F(PersistedRecords, TutorialRecordOnlyCountsByExistence) {
+  ASSERT_TRUE(storage::writeFileAtomic(config(), "not even a record"));
+  EXPECT_TRUE(tutorialShownBefore());
+  EXPECT_EQ(storage::readFile(config()), "not even a record");
+
+  // When the record cannot be written the tutorial still shows, and shows again next time.
+  ASSERT_TRUE(storage::writeFileAtomic(dir_ / "plain", "x"));
+  storage::setPersistentDataPath(dir_ / "plain/data");
+  log::Capture capture;
+  EXPECT_FALSE(tutorialShownBefore());
+  EXPECT_FALSE(tutorialShownBefore());
+  EXPECT_TRUE(capture.contains("cannot write"));
+}
+
+}  // namespace
+}  // namespace sw::app

@@ -1,0 +1,127 @@
+// A headless run of a home-like page driven by a script that clicks a button by its node path.
+#include <gtest/gtest.h>
+
+#include "app/script.h"
+#include "core/shared_object.h"
+#include "core/tools.h"
+#include "navigation/btn_script.h"
+#include "navigation/scene_transitions.h"
+#include "platform/engine/log.h"
+#include "platform/input/input_system.h"
+#include "platform/storage/storage.h"
+#include "platform/ui/pointer_events.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/ui_event_router.h"
+
+namespace sw::app {
+namespace {
+
+void buildHome(Scene& s) {
+  s.createNode("SharedObject")->addComponent<SharedObject>();
+  s.createNode("Tools")->addComponent<Tools>();
+  Node* camNode = s.createNode("Main Camera");
+  auto* cam = camNode->addComponent<ui::Camera>();
+  Node* canvas = s.createNode("Canvas");
+  canvas->addComponent<ui::RectTransform>();
+  canvas->addComponent<ui::Canvas>()->camera = cam;
+  Node* menu = s.createNode("Menu", canvas);
+  menu->addComponent<ui::RectTransform>()->setAnchors({0, 0}, {1, 1});
+  menu->getComponent<ui::RectTransform>()->setSizeDelta({0, 0});
+  auto* menuCanvas = menu->addComponent<ui::Canvas>();
+  Node* loader = s.createNode("LoaderTransition", canvas);
+  loader->setActive(false);
+
+  Node* button = s.createNode("btnTwo", menu);
+  button->addComponent<ui::RectTransform>()->setSizeDelta({300, 300});
+  button->getComponent<ui::RectTransform>()->setAnchoredPosition({300, -400});
+  Node* bg = s.createNode("bg", button);
+  bg->addComponent<ui::RectTransform>()->setSizeDelta({300, 300});
+  auto* btn = button->addComponent<btnScript>();
+  btn->bg = bg->addComponent<ui::Image>();
+  btn->mainCamera = cam;
+  btn->canvasParent = menuCanvas;
+  auto& wiring = ui::bindingsOf(*button);
+  wiring.bind(ui::PointerEventKind::Down, &btnScript::onDown);
+  wiring.bind(ui::PointerEventKind::Up, &btnScript::onUp);
+  wiring.bind(ui::PointerEventKind::Click, &btnScript::onClick);
+  Scene* scene = &s;
+  btn->onTransition([scene, cam, loader] {
+    SharedObject::setCharacterNumber(2);
+    TransitionObjects objects;
+    objects.mainCamera = cam;
+    transitions::homeLeave(*scene, objects, loader, nullptr, nullptr, nullptr);
+  });
+}
+
+// A reading-like page: a scroll view holding a long column of text.
+void buildList(Scene& s) {
+  s.createNode("SharedObject")->addComponent<SharedObject>();
+  Node* canvas = s.createNode("Canvas");
+  canvas->addComponent<ui::RectTransform>();
+  canvas->addComponent<ui::Canvas>();
+  Node* view = s.createNode("Scroll", canvas);
+  view->addComponent<ui::RectTransform>()->setSizeDelta({1536, 2000});
+  view->addComponent<ui::Image>();
+  Node* content = s.createNode("Content", view);
+  auto* rt = content->addComponent<ui::RectTransform>();
+  rt->setAnchors({0, 1}, {1, 1});
+  rt->setPivot({0.5f, 1});
+  rt->setSizeDelta({0, 6000});
+  rt->setAnchoredPosition({0, 0});
+  view->addComponent<ui::ScrollView>()->content = rt;
+}
+
+// Runs a script of this folder on the engine as the headless host does; returns the runner's failure.
+std::string runScript(const char* file, const std::function<void(Engine&)>& registerScenes) {
+  auto text = storage::readFile(std::string(STORYWALL_SOURCE_DIR "/tests/journeys/") + file);
+  if (!text) return std::string("cannot read ") + file;
+  std::string error;
+  auto commands = host::parseScript(*text, error);
+  if (!commands) return error;
+
+  Engine engine;
+  auto& input = input::InputSystem::of(engine);
+  ui::UiEventRouter::install(engine);
+  registerScenes(engine);
+  // The same wiring as the host's: script pointer lines go through the input system.
+  host::ScriptActions actions;
+  actions.pointer = [&input](host::PointerAction a, float x, float y) {
+    if (a == host::PointerAction::Press) input.pointerDown(0, x, y);
+    else if (a == host::PointerAction::Move) input.pointerMove(0, x, y);
+    else input.pointerUp(0, x, y);
+  };
+  actions.nodeScreenPosition = [&engine](const std::string& path) { return ui::screenPositionOfPath(engine, path); };
+  const double step = 1.0 / 60;
+  host::ScriptRunner runner(std::move(*commands), engine, actions, step);
+  engine.loadScene(0);
+  runner.runDue();
+  for (int frame = 1; !runner.failed() && !runner.done() && frame < 1200; ++frame) {
+    engine.frame(double(frame) * step - engine.time());
+    runner.runDue();
+  }
+  if (runner.failed()) return runner.failure();
+  return runner.done() ? "" : "the script did not finish";
+}
+
+TEST(ButtonJourney, ScriptClicksAButtonByItsPathAndReachesTheScan) {
+  SharedObject::resetClassState();
+  EXPECT_EQ(runScript("button_click.script",
+                      [](Engine& e) {
+                        e.registerScene(0, "home", buildHome);
+                        e.registerScene(1, "scan", [](Scene& s) {
+                          s.createNode("SharedObject")->addComponent<SharedObject>();
+                        });
+                      }),
+            "");
+  SharedObject::resetClassState();
+}
+
+TEST(ScrollJourney, ScriptDragsAListByItsPathAndItGlidesAndSpringsBack) {
+  SharedObject::resetClassState();
+  EXPECT_EQ(runScript("scroll_drag.script", [](Engine& e) { e.registerScene(0, "list", buildList); }), "");
+  SharedObject::resetClassState();
+}
+
+}  // namespace
+}  // namespace sw::app

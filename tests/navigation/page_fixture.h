@@ -1,0 +1,110 @@
+// Five test scenes shaped like the pages: shared state, services, a main camera, a canvas with the
+// transition objects, on the deterministic 60 Hz clock.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/shared_object.h"
+#include "core/tools.h"
+#include "navigation/scene_transitions.h"
+#include "platform/engine/engine.h"
+#include "platform/input/input_system.h"
+#include "platform/ui/camera.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_event_router.h"
+
+namespace sw::app::testing {
+
+struct PageFixture : ::testing::Test {
+  static constexpr double kFrame = 1.0 / 60;
+  Engine engine;
+  input::InputSystem& input = input::InputSystem::of(engine);
+  ui::UiEventRouter& router = ui::UiEventRouter::install(engine);
+  std::vector<std::string> sounds;
+  double clock = 0;
+
+  void SetUp() override {
+    SharedObject::resetClassState();
+    for (int i = 0; i < 5; ++i)
+      engine.registerScene(i, "page" + std::to_string(i), [](Scene& s) { buildPage(s); });
+    engine.loadScene(0);
+  }
+  void TearDown() override { SharedObject::resetClassState(); }
+
+  static void buildPage(Scene& s) {
+    Node* core = s.createNode("Core");
+    core->addComponent<SharedObject>();
+    core->addComponent<Tools>();
+    Node* cam = s.createNode("Main Camera");
+    cam->setLocalPosition({0, 0, -10});
+    cam->addComponent<ui::Camera>();
+    Node* canvas = s.createNode("Canvas");
+    canvas->addComponent<ui::RectTransform>();
+    canvas->addComponent<ui::Canvas>()->camera = cam->getComponent<ui::Camera>();
+    Node* background = s.createNode("background", canvas);
+    background->addComponent<ui::RectTransform>()->setSizeDelta({300, 300});
+    background->addComponent<ui::Image>();
+    Node* controls = s.createNode("Controls", canvas);
+    controls->addComponent<ui::RectTransform>()->setAnchors({0, 0}, {1, 1});
+    controls->getComponent<ui::RectTransform>()->setSizeDelta({0, 0});
+    controls->addComponent<ui::Canvas>();
+    for (const char* name : {"transitionArtefact", "transitionCircle", "whiteLayer", "transitionColor"}) {
+      Node* n = s.createNode(name, canvas);
+      n->addComponent<ui::RectTransform>()->setSizeDelta({300, 300});
+      n->addComponent<ui::Image>();
+    }
+    // Blob and circle start hidden and small; the white and colour layers opaque.
+    s.find("Canvas/transitionArtefact")->setActive(false);
+    s.find("Canvas/transitionCircle")->setActive(false);
+  }
+
+  Scene& scene() { return *engine.activeScene(); }
+  int sceneIndex() { return scene().buildIndex(); }
+  ui::Image* img(const char* name) { return scene().find(std::string("Canvas/") + name)->getComponent<ui::Image>(); }
+  ui::Camera* camera() { return scene().find("Main Camera")->getComponent<ui::Camera>(); }
+  ui::Canvas* controls() { return scene().find("Canvas/Controls")->getComponent<ui::Canvas>(); }
+
+  TransitionObjects objects() {
+    TransitionObjects o;
+    o.mainCamera = camera();
+    o.transitionArtefact = img("transitionArtefact");
+    o.transitionCircle = img("transitionCircle");
+    o.whiteLayer = img("whiteLayer");
+    o.background = img("background");
+    o.canvasParent = controls();
+    o.transitionColor = img("transitionColor");
+    return o;
+  }
+  PlaySound recorder() {
+    return [this](const std::string& path, bool loop) { sounds.push_back(path + (loop ? " loop" : "")); };
+  }
+
+  static void expectColorNear(Color a, Color b) {
+    EXPECT_NEAR(a.r, b.r, 1e-5);
+    EXPECT_NEAR(a.g, b.g, 1e-5);
+    EXPECT_NEAR(a.b, b.b, 1e-5);
+    EXPECT_NEAR(a.a, b.a, 1e-5);
+  }
+
+  void frame() {
+    engine.frame(kFrame);
+    clock += kFrame;
+  }
+  void run(double seconds) {
+    int n = int(seconds / kFrame + 0.5);
+    for (int i = 0; i < n; ++i) frame();
+  }
+  // Runs frames until the scene changes (or the limit passes); returns the seconds it took.
+  double runUntilSceneChanges(double limit = 10) {
+    int from = sceneIndex();
+    double start = clock;
+    while (sceneIndex() == from && clock - start < limit) frame();
+    return clock - start;
+  }
+};
+
+}  // namespace sw::app::testing

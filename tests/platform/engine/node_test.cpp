@@ -1,0 +1,143 @@
+// Node hierarchy, active flags, transforms and copies of templates.
+#include <gtest/gtest.h>
+
+#include "platform/engine/engine.h"
+
+namespace sw {
+namespace {
+
+void expectNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+  EXPECT_NEAR(a.z, b.z, eps);
+}
+
+class Counter : public Behaviour<Counter> {
+ public:
+  SW_COMPONENT(Counter)
+  int value = 0;
+  int created = 0;
+
+ protected:
+  void onCreate() override { ++created; }
+};
+
+class NodeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine.registerScene(0, "a", [](Scene&) {});
+    engine.loadScene(0);
+  }
+  Scene& scene() { return *engine.activeScene(); }
+  Engine engine;
+};
+
+TEST_F(NodeTest, PathsFindAndSiblingOrder) {
+  Node* canvas = scene().createNode("Canvas");
+  Node* a = canvas->createChild("A");
+  Node* b = canvas->createChild("B");
+  a->createChild("Icon");
+  EXPECT_EQ(scene().find("Canvas/A/Icon")->path(), "Canvas/A/Icon");
+  EXPECT_EQ(scene().find("Canvas/C"), nullptr);
+  b->setSiblingIndex(0);
+  EXPECT_EQ(canvas->child(0), b);
+  a->setAsLastSibling();
+  EXPECT_EQ(a->siblingIndex(), 1);
+}
+
+TEST_F(NodeTest, ActiveInHierarchyNeedsEveryParent) {
+  Node* p = scene().createNode("p");
+  Node* c = p->createChild("c");
+  p->setActive(false);
+  EXPECT_TRUE(c->activeSelf());
+  EXPECT_FALSE(c->activeInHierarchy());
+}
+
+TEST_F(NodeTest, WorldTransformComposesParents) {
+  Node* p = scene().createNode("p");
+  p->setLocalPosition({100, 0, 0});
+  p->setLocalEulerZ(90);
+  p->setLocalScale({2, 2, 1});
+  Node* c = p->createChild("c");
+  c->setLocalPosition({10, 0, 0});
+  expectNear(c->worldPosition(), {100, 20, 0});
+  c->setWorldPosition({0, 0, 0});
+  expectNear(c->localPosition(), {0, 50, 0});
+  EXPECT_NEAR(c->worldRotation().eulerZ(), 90, 1e-3);
+  c->setParent(nullptr, true);
+  expectNear(c->worldPosition(), {0, 0, 0});
+  EXPECT_NEAR(c->localEulerZ(), 90, 1e-3);
+  expectNear(c->localScale(), {2, 2, 1});
+}
+
+TEST_F(NodeTest, MatrixRoundTripSetsPositionRotationAndScale) {
+  Node* n = scene().createNode("n");
+  Mat4 m = Mat4::trs({1, 2, 3}, Quat::fromEuler({10, 20, 30}), {0.5f, 0.5f, 0.5f});
+  n->setLocalMatrix(m);
+  expectNear(n->localPosition(), {1, 2, 3});
+  expectNear(n->localScale(), {0.5f, 0.5f, 0.5f});
+  Vec3 p{1, 1, 1};
+  expectNear(n->localMatrix().transformPoint(p), m.transformPoint(p));
+}
+
+TEST_F(NodeTest, InstantiateCopiesTreeComponentsAndRunsCreate) {
+  Node* t = scene().createNode("template");
+  t->setLocalPosition({5, 6, 0});
+  t->addComponent<Counter>()->value = 7;
+  t->createChild("child")->addComponent<Counter>();
+  Node* copy = scene().instantiate(*t, nullptr);
+  auto* c = copy->getComponent<Counter>();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->value, 7);
+  EXPECT_EQ(c->created, 2);  // copied after its own onCreate, then onCreate again on the copy
+  EXPECT_NE(copy->findChild("child")->getComponent<Counter>(), nullptr);
+  expectNear(copy->localPosition(), {5, 6, 0});
+  c->value = 1;
+  EXPECT_EQ(t->getComponent<Counter>()->value, 7);
+}
+
+}  // namespace
+}  // namespace sw
+
+namespace sw {
+namespace {
+
+class Linker : public Behaviour<Linker> {
+ public:
+  SW_COMPONENT(Linker)
+  Watch<Node> inside;
+  Watch<Node> outside;
+  Watch<Counter> counter;
+  bool remappedBeforeCreate = false;
+  void remapCopy(const CopyMap& map) override {
+    inside = map.map(inside);
+    outside = map.map(outside);
+    counter = map.map(counter);
+  }
+
+ protected:
+  void onCreate() override { remappedBeforeCreate = counter && counter->node().name() == "child"; }
+};
+
+TEST(InstantiateTest, ReferencesInsideTheCopyPointAtTheCopiesBeforeOnCreate) {
+  Engine engine;
+  engine.registerScene(0, "a", [](Scene&) {});
+  engine.loadScene(0);
+  Scene& s = *engine.activeScene();
+  Node* elsewhere = s.createNode("elsewhere");
+  Node* t = s.createNode("template");
+  Node* child = t->createChild("child");
+  auto* link = t->addComponent<Linker>();
+  link->inside = child;
+  link->outside = elsewhere;
+  link->counter = child->addComponent<Counter>();
+  Node* copy = s.instantiate(*t, nullptr);
+  auto* copied = copy->getComponent<Linker>();
+  EXPECT_EQ(copied->inside.get(), copy->findChild("child"));
+  EXPECT_EQ(copied->outside.get(), elsewhere);
+  EXPECT_EQ(copied->counter.get(), copy->findChild("child")->getComponent<Counter>());
+  EXPECT_TRUE(copied->remappedBeforeCreate);
+}
+
+}  // namespace
+}  // namespace sw

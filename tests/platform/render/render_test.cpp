@@ -1,0 +1,357 @@
+// The renderer on Mesa's software GL, off-screen: fixed test scenes against reference pictures, plus the
+// facts each picture must show whatever the driver (fill sweep, blending, lens, cameras, uploads).
+#include <gtest/gtest.h>
+
+#include "platform/engine/engine.h"
+#include "platform/input/input_system.h"
+#include "platform/text/text_engine.h"
+#include "platform/ui/camera.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/sprite_renderer.h"
+#include "platform/ui/text.h"
+#include "render_fixture.h"
+
+namespace sw::render {
+namespace {
+
+using testing::diskTexture;
+using testing::gl;
+using testing::matchesReference;
+using testing::near;
+
+constexpr int kW = 108, kH = 192;
+const float kUnitsHigh = kCanvasReferenceWidth * kH / kW;
+
+// Canvas units (origin at the centre, y up) to frame pixels (origin top-left, y down).
+int pxX(float x) { return int(std::floor((x + kCanvasReferenceWidth / 2) * kW / kCanvasReferenceWidth)); }
+int pxY(float y) { return int(std::floor((kUnitsHigh / 2 - y) * kH / kUnitsHigh)); }
+
+Color rgb(int r, int g, int b, float a = 1) { return {r / 255.0f, g / 255.0f, b / 255.0f, a}; }
+
+Quad image(float cx, float cy, float w, float h, const Texture* t, Color c, float rotation = 0,
+           float scale = 1) {
+  Quad q = Quad::rect(-w / 2, -h / 2, w / 2, h / 2,
+                      Mat4::trs({cx, cy, 0}, Quat::fromEulerZ(rotation), {scale, scale, 1}));
+  q.texture = t;
+  q.color = c;
+  return q;
+}
+
+Image draw(const DrawList& list) {
+  gl().renderer->render(list, kW, kH);
+  return gl().renderer->readFrame();
+}
+
+TEST(Render, ButtonMidBreath) {
+  SW_REQUIRE_GL();
+  auto disk = diskTexture(128);
+  DrawList list;
+  list.beginPass(canvasProjection(kW, kH), rgb(250, 240, 225));
+  // Background shape turned and breathing (scale 1.06), its circle, then the icon.
+  list.addQuad(image(0, 0, 700, 700, disk.get(), rgb(242, 156, 56), 12, 1.06f));
+  list.addQuad(image(0, 0, 460, 460, disk.get(), rgb(255, 255, 255)));
+  list.addQuad(image(0, 0, 180, 180, nullptr, rgb(51, 51, 51), 45));
+  const Image frame = draw(list);
+  EXPECT_EQ(gl().renderer->lastFrame().drawCalls, 2);  // the disks share a batch, the icon has none
+  EXPECT_TRUE(near(frame, pxX(0), pxY(0), 51, 51, 51));
+  EXPECT_TRUE(near(frame, pxX(0), pxY(300), 242, 156, 56));
+  EXPECT_TRUE(near(frame, pxX(0), pxY(180), 255, 255, 255));
+  EXPECT_TRUE(near(frame, 2, 2, 250, 240, 225));
+  EXPECT_TRUE(matchesReference(frame, "button_breath"));
+}
+
+TEST(Render, RadialFillAt0_3SweepsClockwiseFromTheTop) {
+  SW_REQUIRE_GL();
+  auto disk = diskTexture(128);
+  DrawList list;
+  list.beginPass(canvasProjection(kW, kH), rgb(255, 255, 255));
+  list.addQuad(image(0, 0, 1000, 1000, disk.get(), rgb(220, 220, 220)));
+  Quad fill = image(0, 0, 1000, 1000, disk.get(), rgb(40, 120, 200));
+  fill.radialFill = true;
+  fill.fillAmount = 0.3f;
+  list.addQuad(fill);
+  const Image frame = draw(list);
+  // Angles clockwise from the top; 0.3 of a turn is 108 degrees.
+  struct Probe {
+    float degrees;
+    bool filled;
+  } probes[] = {{20, true}, {60, true}, {100, true}, {118, false}, {180, false}, {270, false}, {340, false}};
+  for (const auto& p : probes) {
+    const float a = p.degrees * kDegToRad;
+    const int x = pxX(350 * std::sin(a)), y = pxY(350 * std::cos(a));
+    if (p.filled) {
+      EXPECT_TRUE(near(frame, x, y, 40, 120, 200)) << p.degrees;
+    } else {
+      EXPECT_TRUE(near(frame, x, y, 220, 220, 220)) << p.degrees;
+    }
+  }
+  EXPECT_TRUE(matchesReference(frame, "radial_fill_0_3"));
+}
+
+TEST(Render, RadialFillOriginsAndSenses) {
+  SW_REQUIRE_GL();
+  struct Case {
+    FillOrigin origin;
+    bool clockwise;
+    // A point (canvas units) just past the origin in the sweep's sense: filled at 0.1, empty at 0.
+    float x, y;
+  } cases[] = {
+      {FillOrigin::Top, true, 150, 350},    {FillOrigin::Top, false, -150, 350},
+      {FillOrigin::Right, true, 350, -150}, {FillOrigin::Bottom, true, -150, -350},
+      {FillOrigin::Left, true, -350, 150},  {FillOrigin::Left, false, -350, -150},
+  };
+  for (const auto& c : cases) {
+    for (float amount : {0.0f, 0.1f}) {
+      DrawList list;
+      list.beginPass(canvasProjection(kW, kH), rgb(255, 255, 255));
+      Quad fill = image(0, 0, 1000, 1000, nullptr, rgb(0, 0, 0));
+      fill.radialFill = true;
+      fill.fillAmount = amount;
+      fill.fillOrigin = c.origin;
+      fill.fillClockwise = c.clockwise;
+      list.addQuad(fill);
+      const Image frame = draw(list);
+      const int v = amount > 0 ? 0 : 255;
+      EXPECT_TRUE(near(frame, pxX(c.x), pxY(c.y), v, v, v))
+          << "origin " << int(c.origin) << (c.clockwise ? " clockwise" : " counter-clockwise") << " at "
+          << amount;
+    }
+  }
+}
+
+TEST(Render, ColourFadeMultipliesImageAndMaterialColours) {
+  SW_REQUIRE_GL();
+  DrawList list;
+  list.beginPass(canvasProjection(kW, kH), rgb(255, 255, 255));
+  // A theme colour fading out in three steps, then image colour times material colour.
+  const float alphas[] = {0.75f, 0.5f, 0.25f};
+  for (int i = 0; i < 3; ++i)
+    list.addQuad(image(0, 800 - i * 500.0f, 1200, 400, nullptr, rgb(200, 60, 100, alphas[i])));
+  list.addQuad(image(0, -900, 1200, 400, nullptr, rgb(255, 128, 255) * rgb(128, 255, 255, 0.5f)));
+  const Image frame = draw(list);
+  for (int i = 0; i < 3; ++i) {
+    const float a = alphas[i];
+    EXPECT_TRUE(near(frame, pxX(0), pxY(800 - i * 500.0f), int(255 + (200 - 255) * a),
+                     int(255 + (60 - 255) * a), int(255 + (100 - 255) * a), 3))
+        << a;
+  }
+  EXPECT_TRUE(near(frame, pxX(0), pxY(-900), 191, 191, 255, 3));
+  EXPECT_TRUE(matchesReference(frame, "colour_fade"));
+}
+
+// A checkerboard under the lens; counts the colour changes along the middle row.
+struct LensFrame {
+  Image frame;
+  int changes = 0;
+};
+LensFrame lens(float amount) {
+  const uint8_t a[3] = {30, 30, 30}, b[3] = {240, 240, 240};
+  static auto checker = testing::checkerTexture(240, 12, a, b);
+  DrawList list;
+  list.beginPass(canvasProjection(kW, kH), rgb(0, 0, 0));
+  list.addQuad(image(0, 0, kCanvasReferenceWidth, kUnitsHigh, checker.get(), Color::white()));
+  list.distortion = amount;
+  LensFrame out{draw(list)};
+  bool dark = testing::pixel(out.frame, 0, kH / 2)[0] < 128;
+  for (int x = 1; x < kW; ++x) {
+    const bool d = testing::pixel(out.frame, x, kH / 2)[0] < 128;
+    out.changes += d != dark;
+    dark = d;
+  }
+  return out;
+}
+
+TEST(Render, DistortionRestsGentlyAndBulgesObviously) {
+  SW_REQUIRE_GL();
+  const LensFrame flat = lens(0), rest = lens(0.5f), bulge = lens(0.96f);
+  EXPECT_EQ(gl().renderer->lastFrame().drawCalls, 2);  // the scene and the post pass
+  EXPECT_GE(rest.changes, flat.changes - 2);
+  EXPECT_LE(bulge.changes, flat.changes - 3);
+  // The corners stay where they are at any amount.
+  for (const auto* f : {&rest.frame, &bulge.frame}) {
+    EXPECT_TRUE(near(*f, 1, 1, testing::pixel(flat.frame, 1, 1)[0], testing::pixel(flat.frame, 1, 1)[1],
+                     testing::pixel(flat.frame, 1, 1)[2], 40));
+  }
+  EXPECT_TRUE(matchesReference(rest.frame, "distortion_0_5"));
+  EXPECT_TRUE(matchesReference(bulge.frame, "distortion_0_96"));
+}
+
+TEST(Render, WorldSpriteQuadUnderAPerspectiveCamera) {
+  SW_REQUIRE_GL();
+  const uint8_t a[3] = {200, 40, 40}, b[3] = {250, 210, 60};
+  auto atlas = testing::checkerTexture(64, 4, a, b);
+  DrawList list;
+  list.beginPass(canvasProjection(kW, kH), rgb(120, 190, 230));
+  // A sprite quad 4 units wide, turned 35 degrees about y, 10 units in front of a 60-degree camera; its
+  // picture is the bottom-left quarter of the atlas (two by two cells).
+  const Mat4 camera = Mat4::perspective(60, float(kW) / kH, 0.3f, 100);
+  list.beginPass(camera);
+  const Mat4 model = Mat4::trs({0, 0, -10}, Quat::fromAxisAngle({0, 1, 0}, 35), {1, 1, 1});
+  const std::vector<Vec3> pos = {{-2, -2, 0}, {2, 2, 0}, {2, -2, 0}, {-2, 2, 0}};
+  const std::vector<Vec2> uv = {{0, 0}, {0.5f, 0.5f}, {0.5f, 0}, {0, 0.5f}};
+  const std::vector<uint32_t> tri = {0, 1, 2, 0, 3, 1};
+  list.addMesh(pos, uv, tri, model, Color::white(), atlas.get());
+  const Image frame = draw(list);
+  EXPECT_EQ(gl().renderer->lastFrame().passes, 2);
+  EXPECT_TRUE(near(frame, 2, 2, 120, 190, 230));
+  EXPECT_TRUE(near(frame, kW / 2, 4, 120, 190, 230));
+  // Bottom-left quarter of a 4x4 checker: the top-left of the picture is cell (0, 2), the first colour.
+  const Vec3 topLeft = (camera * model).transformPoint({-1, 1, 0});
+  EXPECT_TRUE(near(frame, int((topLeft.x + 1) / 2 * kW), int((1 - topLeft.y) / 2 * kH), 200, 40, 40));
+  const Vec3 topRight = (camera * model).transformPoint({1, 1, 0});
+  EXPECT_TRUE(near(frame, int((topRight.x + 1) / 2 * kW), int((1 - topRight.y) / 2 * kH), 250, 210, 60));
+  EXPECT_TRUE(matchesReference(frame, "world_sprite"));
+}
+
+TEST(Render, ChangedPixelsAreUploadedAgainAndEmptyTexturesDrawNothing) {
+  SW_REQUIRE_GL();
+  Texture tex(2, 2);
+  auto fillWith = [&](uint8_t r, uint8_t g, uint8_t b) {
+    auto& px = tex.editPixels();
+    for (size_t i = 0; i < px.size(); i += 4) px[i] = r, px[i + 1] = g, px[i + 2] = b, px[i + 3] = 255;
+  };
+  Texture empty;
+  auto frameWith = [&](const Texture* t) {
+    DrawList list;
+    list.beginPass(canvasProjection(kW, kH), rgb(255, 255, 255));
+    list.addQuad(image(0, 0, 800, 800, t, Color::white()));
+    return draw(list);
+  };
+  fillWith(255, 0, 0);
+  EXPECT_TRUE(near(frameWith(&tex), kW / 2, kH / 2, 255, 0, 0));
+  EXPECT_EQ(gl().renderer->lastFrame().textureUploads, 1);
+  EXPECT_TRUE(near(frameWith(&tex), kW / 2, kH / 2, 255, 0, 0));
+  EXPECT_EQ(gl().renderer->lastFrame().textureUploads, 0);
+  fillWith(0, 255, 0);
+  EXPECT_TRUE(near(frameWith(&tex), kW / 2, kH / 2, 0, 255, 0));
+  tex.setPixels(1, 1, {0, 0, 255, 255});
+  EXPECT_TRUE(near(frameWith(&tex), kW / 2, kH / 2, 0, 0, 255));
+  EXPECT_TRUE(near(frameWith(&empty), kW / 2, kH / 2, 255, 255, 255));
+  // Pixels shorter than the size claims are not read.
+  Texture lying;
+  lying.setPixels(64, 64, std::vector<uint8_t>(16, 0));
+  EXPECT_TRUE(near(frameWith(&lying), kW / 2, kH / 2, 255, 255, 255));
+}
+
+// Transparent texels carry any colour in content files; scaled up, it must not bleed into the edges.
+TEST(Render, FilteredEdgesDoNotBleedTheColourOfTransparentTexels) {
+  SW_REQUIRE_GL();
+  struct Case {
+    const char* name;
+    uint8_t shape, hidden;  // grey level of the opaque texels and of the transparent ones
+  } cases[] = {{"white shape, black transparent texels, white page", 255, 0},
+               {"black shape, white transparent texels, black page", 0, 255}};
+  for (const auto& c : cases) {
+    Texture tex(4, 4);
+    auto& px = tex.editPixels();
+    for (int i = 0; i < 16; ++i) {
+      const bool inside = i == 5 || i == 6 || i == 9 || i == 10;
+      uint8_t* p = &px[size_t(i) * 4];
+      p[0] = p[1] = p[2] = inside ? c.shape : c.hidden;
+      p[3] = inside ? 255 : 0;
+    }
+    DrawList list;
+    list.beginPass(canvasProjection(kW, kH), rgb(c.shape, c.shape, c.shape));
+    list.addQuad(image(0, 0, 1400, 1400, &tex, Color::white()));
+    const Image frame = draw(list);
+    int worst = 0;
+    for (size_t i = 0; i < frame.rgba.size(); i += 4)
+      worst = std::max(worst, std::abs(frame.rgba[i] - c.shape));
+    EXPECT_LE(worst, 5) << c.name;
+  }
+}
+
+TEST(Render, DrawsTheActiveSceneAtTheRenderPhaseAndTakesScreenshots) {
+  SW_REQUIRE_GL();
+  Engine engine;
+  engine.registerScene(0, "test", [](Scene& s) { s.createNode("thing"); });
+  engine.loadScene(0);
+  auto* renderer = engine.addSystem(std::make_unique<Renderer>(*gl().window));
+  int collected = 0;
+  renderer->setCollector([&](Scene& scene, DrawList& list, int w, int h) {
+    ++collected;
+    EXPECT_NE(scene.find("thing"), nullptr);
+    list.beginPass(canvasProjection(w, h), rgb(10, 200, 30));
+  });
+  engine.frame(1.0 / 60);
+  EXPECT_EQ(collected, 1);
+  const Image frame = renderer->readFrame();
+  ASSERT_EQ(frame.width, gl().window->width());
+  EXPECT_TRUE(near(frame, 0, 0, 10, 200, 30));
+  const std::string path = std::string(STORYWALL_BINARY_DIR) + "/render-screenshot-test.png";
+  ASSERT_TRUE(renderer->screenshot(path));
+  auto shot = readImageFile(path);
+  ASSERT_TRUE(shot);
+  EXPECT_EQ(shot->width, frame.width);
+  EXPECT_EQ(shot->rgba, frame.rgba);
+}
+
+// A page as the scenes build it: a camera with world sprites, a canvas it carries (button, label, a
+// half-filled loader) at the resting lens, and an overlay canvas the lens leaves alone.
+TEST(Render, UiModelPageThroughTheMainCamera) {
+  SW_REQUIRE_GL();
+  ASSERT_TRUE(text::TextEngine::shared().addFontFile(
+      "Quicksand", "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf"));
+  Engine engine;
+  input::InputSystem::of(engine).setScreenSize(kW, kH);
+  auto disk = diskTexture(128);
+  auto diskSprite = ui::Sprite::fromTexture(disk, 64);
+  engine.registerScene(0, "page", [&](Scene& s) {
+    Node* camNode = s.createNode("Main Camera");
+    camNode->setLocalPosition({0, 0, -10});
+    auto* cam = camNode->addComponent<ui::Camera>();
+    cam->orthographic = true;
+    cam->clearColor = rgb(250, 240, 225);
+    Node* blob = s.createNode("blob");
+    blob->setLocalPosition({-1.5f, 3, 0});
+    auto* sr = blob->addComponent<ui::SpriteRenderer>();
+    sr->sprite = diskSprite;
+    sr->color = rgb(120, 200, 160);
+    Node* canvasNode = s.createNode("Canvas");
+    canvasNode->addComponent<ui::Canvas>()->camera = cam;
+    canvasNode->addComponent<ui::RectTransform>();
+    auto add = [&](Node* parent, const char* name, float x, float y, float w, float h) {
+      Node* n = s.createNode(name, parent);
+      auto* rt = n->addComponent<ui::RectTransform>();
+      rt->setSizeDelta({w, h});
+      rt->setAnchoredPosition({x, y});
+      return n;
+    };
+    auto* button = add(canvasNode, "button", 0, -300, 700, 700)->addComponent<ui::Image>();
+    button->sprite = diskSprite;
+    button->color = rgb(242, 156, 56);
+    auto* label = add(&button->node(), "label", 0, 0, 700, 300)->addComponent<ui::Text>();
+    label->font = "Quicksand";
+    label->fontSize = 220;
+    label->alignment = ui::TextAlignment::Center;
+    label->color = rgb(51, 51, 51);
+    label->setText("Lire");
+    auto* loader = add(canvasNode, "loader", 0, 700, 500, 500)->addComponent<ui::Image>();
+    loader->sprite = diskSprite;
+    loader->color = rgb(40, 120, 200);
+    loader->fillMethod = ui::FillMethod::Radial360;
+    loader->setFillAmount(0.5f);
+    Node* overlay = s.createNode("Overlay");
+    overlay->addComponent<ui::Canvas>()->sortingOrder = 10;
+    overlay->addComponent<ui::RectTransform>();
+    add(overlay, "bar", 0, -1250, 1536, 100)->addComponent<ui::Image>()->color = rgb(51, 51, 51);
+  });
+  engine.loadScene(0);
+  auto* renderer = engine.addSystem(std::make_unique<Renderer>(*gl().window));
+  engine.frame(1.0 / 60);
+  const Image frame = renderer->readFrame();
+  ASSERT_EQ(frame.width, kW);
+  ASSERT_EQ(frame.height, kH);
+  // Camera, canvas and overlay passes; the blob, the two disks (the loader does not touch the label, so
+  // it joins the button's batch), the glyphs, the bar, the lens.
+  EXPECT_EQ(renderer->lastFrame().passes, 3);
+  EXPECT_EQ(renderer->lastFrame().drawCalls, 5);
+  EXPECT_TRUE(near(frame, kW / 2, pxY(-1250), 51, 51, 51));
+  EXPECT_TRUE(near(frame, pxX(-200), pxY(-300), 242, 156, 56, 12));
+  EXPECT_TRUE(matchesReference(frame, "ui_page"));
+}
+
+}  // namespace
+}  // namespace sw::render

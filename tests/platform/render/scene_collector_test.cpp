@@ -1,0 +1,257 @@
+// From the UI model to a draw list: what is drawn, in which pass and order, with which texture, colour and
+// coordinates; hidden things stay out.
+#include "platform/render/scene_collector.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/engine/engine.h"
+#include "platform/input/input_system.h"
+#include "platform/text/text_engine.h"
+#include "platform/ui/camera.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/mesh_renderer.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/sprite_renderer.h"
+#include "platform/ui/text.h"
+
+namespace sw::render {
+namespace {
+
+struct CollectorTest : ::testing::Test {
+  Engine engine;
+  Scene* scene = nullptr;
+  SceneCollector collector;
+  DrawList list;
+
+  void SetUp() override {
+    input::InputSystem::of(engine);
+    engine.registerScene(0, "test", [](Scene&) {});
+    engine.loadScene(0);
+    scene = engine.activeScene();
+  }
+  Node* canvas(const char* name, int sortingOrder = 0) {
+    Node* n = scene->createNode(name);
+    n->addComponent<ui::Canvas>()->sortingOrder = sortingOrder;
+    n->addComponent<ui::RectTransform>();
+    return n;
+  }
+  // A plain image of w x h units at (x, y), tinted with a red that tells images apart.
+  ui::Image* image(Node* parent, const char* name, int red, float x = 0, float y = 0, float w = 100,
+                   float h = 100) {
+    Node* n = scene->createNode(name, parent);
+    auto* rt = n->addComponent<ui::RectTransform>();
+    rt->setSizeDelta({w, h});
+    rt->setAnchoredPosition({x, y});
+    auto* img = n->addComponent<ui::Image>();
+    img->color = {red / 255.0f, 0, 0, 1};
+    return img;
+  }
+  ui::Camera* camera(const char* name, float depth) {
+    Node* n = scene->createNode(name);
+    n->setLocalPosition({0, 0, -10});
+    auto* cam = n->addComponent<ui::Camera>();
+    cam->depth = depth;
+    return cam;
+  }
+  void collect() {
+    list.clear();
+    collector.collect(*scene, list, 540, 960);
+  }
+  // The red of every quad, in drawing order (pass by pass).
+  std::vector<int> reds() const {
+    std::vector<int> out;
+    for (size_t i = 0; i < list.vertices().size(); i += 4) out.push_back(list.vertices()[i].rgba[0]);
+    return out;
+  }
+};
+
+TEST_F(CollectorTest, CanvasContentIsDrawnInHierarchyOrderWithoutHiddenElements) {
+  Node* c = canvas("Canvas");
+  image(c, "a", 10);
+  image(c, "inactive", 20)->node().setActive(false);
+  image(c, "transparent", 30)->color.a = 0;
+  image(c, "disabled", 40)->setEnabled(false);
+  Node* panel = &image(c, "panel", 50)->node();
+  image(panel, "child", 60);
+  Node* nested = scene->createNode("nested", c);
+  nested->addComponent<ui::Canvas>()->setEnabled(false);
+  image(nested, "under a disabled canvas", 70);
+  ui::Image* empty = image(c, "empty fill", 80);
+  empty->fillMethod = ui::FillMethod::Radial360;
+  empty->setFillAmount(0);
+  image(c, "last", 90);
+  collect();
+  EXPECT_EQ(reds(), (std::vector<int>{10, 50, 60, 90}));
+  EXPECT_EQ(list.distortion, 0);  // no camera, no lens
+}
+
+TEST_F(CollectorTest, ElementsJoinAnEarlierBatchOnlyWhenNothingBetweenOverlapsThem) {
+  auto t1 = std::make_shared<Texture>(1, 1), t2 = std::make_shared<Texture>(1, 1);
+  struct Case {
+    const char* name;
+    float thirdX;  // where the third element (texture 1) sits; the second (texture 2) covers x -550..-450
+    std::vector<int> order;
+    size_t batches;
+  } cases[] = {
+      {"apart from the second: joins the first", 500, {1, 3, 2}, 2},
+      {"on the second: stays above it", -450, {1, 2, 3}, 3},
+      {"touching edges do not overlap", -400, {1, 3, 2}, 2},
+  };
+  for (const auto& c : cases) {
+    for (size_t i = 0; i < scene->root().childCount(); ++i) scene->root().child(i)->destroy();
+    engine.frame(0);
+    Node* canvasNode = canvas("Canvas");
+    image(canvasNode, "first", 1, -500, 0)->sprite = ui::Sprite::fromTexture(t1);
+    image(canvasNode, "second", 2, -500, 0)->sprite = ui::Sprite::fromTexture(t2);
+    image(canvasNode, "third", 3, c.thirdX, 0)->sprite = ui::Sprite::fromTexture(t1);
+    collect();
+    EXPECT_EQ(reds(), c.order) << c.name;
+    EXPECT_EQ(list.batches().size(), c.batches) << c.name;
+  }
+}
+
+TEST_F(CollectorTest, CanvasesCarriedByACameraGoThroughTheLensOthersOnTop) {
+  ui::Camera* main = camera("Main Camera", 0);
+  main->setDistortion(0.96f);
+  ui::Camera* other = camera("Other", -1);
+  other->setDistortion(0.2f);
+  Node* top = canvas("Overlay", 5);
+  Node* low = canvas("Page", 1);
+  Node* lowest = canvas("Back", 0);
+  low->getComponent<ui::Canvas>()->camera = main;
+  lowest->getComponent<ui::Canvas>()->camera = main;
+  image(top, "overlay", 1);
+  image(low, "page", 2);
+  image(lowest, "back", 3);
+  collect();
+  EXPECT_FLOAT_EQ(list.distortion, 0.96f);
+  // Other camera, main camera, its two canvases by sorting order, then the overlay.
+  ASSERT_EQ(list.passes().size(), 5u);
+  EXPECT_EQ(reds(), (std::vector<int>{3, 2, 1}));
+  EXPECT_FALSE(list.passes()[3].overlay);
+  EXPECT_TRUE(list.passes()[4].overlay);
+  // A camera switched off leaves its canvases on top, undistorted, and the lens to the cameras left.
+  main->setEnabled(false);
+  collect();
+  EXPECT_FLOAT_EQ(list.distortion, 0.2f);
+  for (size_t i = 1; i < list.passes().size(); ++i) EXPECT_TRUE(list.passes()[i].overlay) << i;
+}
+
+TEST_F(CollectorTest, WorldSpritesBySortingOrderAndCullingMask) {
+  auto tex = std::make_shared<Texture>(200, 100);
+  auto sprite = ui::Sprite::fromTexture(tex, 100);
+  ui::Camera* cam = camera("Camera", 0);
+  cam->orthographic = true;
+  cam->cullingMask = 1u << 3;
+  auto addSprite = [&](const char* name, int order, int layer, int red) {
+    Node* n = scene->createNode(name);
+    auto* s = n->addComponent<ui::SpriteRenderer>();
+    s->sprite = sprite;
+    s->sortingOrder = order;
+    s->layer = layer;
+    s->color = {red / 255.0f, 1, 1, 1};
+    return s;
+  };
+  addSprite("front", 2, 3, 1);
+  addSprite("back", -1, 3, 2);
+  addSprite("other layer", 0, 4, 3);
+  ui::SpriteRenderer* flipped = addSprite("flipped", 0, 3, 4);
+  flipped->flipX = true;
+  flipped->node().setLocalPosition({5, 0, 0});
+  collect();
+  EXPECT_EQ(reds(), (std::vector<int>{2, 4, 1}));
+  // 200 x 100 pixels at 100 per unit, pivot in the centre: 2 x 1 units around the node.
+  const DrawVertex& bl = list.vertices()[4];
+  const DrawVertex& tr = list.vertices()[6];
+  EXPECT_FLOAT_EQ(bl.x, 4);
+  EXPECT_FLOAT_EQ(bl.y, -0.5f);
+  EXPECT_FLOAT_EQ(tr.x, 6);
+  EXPECT_FLOAT_EQ(bl.u, 1);
+  EXPECT_FLOAT_EQ(tr.u, 0);
+  EXPECT_EQ(list.batches().size(), 1u);
+  EXPECT_EQ(list.batches()[0].texture, tex.get());
+}
+
+TEST_F(CollectorTest, ImageSpriteRectanglesMeshesAndFills) {
+  auto atlas = std::make_shared<Texture>(100, 50);
+  auto frame = std::make_shared<ui::Sprite>();
+  frame->texture = atlas;
+  frame->x = 10;
+  frame->y = 5;
+  frame->width = 40;
+  frame->height = 20;
+  Node* c = canvas("Canvas");
+  ui::Image* img = image(c, "framed", 255, 300, 0, 200, 100);
+  img->sprite = frame;
+  img->fillMethod = ui::FillMethod::Radial360;
+  img->setFillAmount(0.3f);
+  img->renewMaterial().color = {1, 0.5f, 1, 1};
+  camera("Camera", 0);
+  Node* meshNode = scene->createNode("mesh");
+  meshNode->setLocalScale({2, 2, 2});
+  auto* mr = meshNode->addComponent<ui::MeshRenderer>();
+  mr->mesh = std::make_shared<ui::Mesh>();
+  mr->mesh->vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+  mr->mesh->uv = {{0, 0}, {1, 0}, {1, 1}};
+  mr->mesh->triangles = {0, 1, 2};
+  mr->material = ui::Material::create(nullptr);
+  mr->material->mainTexture = atlas;
+  collect();
+  ASSERT_EQ(list.batches().size(), 2u);
+  // The mesh in the camera's pass first: world coordinates, the material's texture.
+  EXPECT_EQ(list.batches()[0].texture, atlas.get());
+  EXPECT_EQ(list.batches()[0].indexCount, 3u);
+  EXPECT_FLOAT_EQ(list.vertices()[2].y, 2);
+  // The image: its rectangle, the sprite's part of the atlas (row 0 on top), both colours, the fill.
+  const DrawVertex& bl = list.vertices()[3];
+  const DrawVertex& tr = list.vertices()[5];
+  EXPECT_FLOAT_EQ(bl.x, 200);
+  EXPECT_FLOAT_EQ(tr.y, 50);
+  EXPECT_FLOAT_EQ(bl.u, 0.1f);
+  EXPECT_FLOAT_EQ(tr.u, 0.5f);
+  EXPECT_FLOAT_EQ(bl.v, 0.5f);
+  EXPECT_FLOAT_EQ(tr.v, 0.1f);
+  EXPECT_EQ(bl.rgba[1], 0);
+  EXPECT_EQ(bl.rgba[0], 255);
+  EXPECT_FLOAT_EQ(bl.fill, 0.3f);
+  EXPECT_FLOAT_EQ(bl.mode, 1 + int(FillOrigin::Top));
+}
+
+TEST_F(CollectorTest, LabelsDrawDistanceFieldGlyphsTintedByTheirColour) {
+  auto& engine = text::TextEngine::shared();
+  ASSERT_TRUE(engine.addFontFile("Quicksand", "/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf"));
+  Node* c = canvas("Canvas");
+  Node* n = scene->createNode("label", c);
+  n->addComponent<ui::RectTransform>()->setSizeDelta({600, 200});
+  auto* label = n->addComponent<ui::Text>();
+  label->font = "Quicksand";
+  label->fontSize = 80;
+  label->color = {0.2f, 0.2f, 0.2f, 1};
+  label->renewMaterial().color = {1, 1, 1, 0.5f};
+  label->setText("Abc <color=#ff0000>d</color>");
+  collect();
+  ASSERT_EQ(list.vertices().size(), 16u);
+  EXPECT_EQ(list.vertices()[0].mode, 16);
+  EXPECT_EQ(list.batches().size(), 1u);
+  EXPECT_EQ(list.batches()[0].texture, engine.atlas("Quicksand").get());
+  // Label colour times material colour, times the glyph's own (white, or red from the tag).
+  EXPECT_EQ(list.vertices()[0].rgba[0], 51);
+  EXPECT_EQ(list.vertices()[0].rgba[3], 128);
+  EXPECT_EQ(list.vertices()[12].rgba[0], 51);
+  EXPECT_EQ(list.vertices()[12].rgba[1], 0);
+  // Left-aligned in the 600-unit rectangle centred on the node; quads carry a little distance-field margin.
+  for (const auto& v : list.vertices()) {
+    EXPECT_GE(v.x, -330);
+    EXPECT_LE(v.x, 300);
+  }
+  label->setText("Abcd");
+  collect();
+  EXPECT_EQ(list.vertices().size(), 16u);
+  label->color.a = 0;
+  collect();
+  EXPECT_TRUE(list.vertices().empty());
+}
+
+}  // namespace
+}  // namespace sw::render

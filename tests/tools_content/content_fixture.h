@@ -1,0 +1,153 @@
+// A small but complete content pack written into a temporary folder, for the validator tests to break.
+#pragma once
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "core/content_records.h"
+#include "platform/json/json.h"
+#include "platform/render/image_codec.h"
+
+namespace sw::testing {
+
+inline std::string contentFixture(const std::string& name) {
+  return std::string(SW_CONTENT_FIXTURES) + "/" + name;
+}
+
+class ContentPack {
+ public:
+  // Story text of every fixture story; "Léon" starts at character 18 and "PLOC" at 26 once the tags are gone.
+  static constexpr const char* kTexte = "<b>Il était</b> une fois Léon et PLOC.\nFin de l’histoire.";
+  static constexpr int kLeonPos = 18;
+  static constexpr int kPlocPos = 26;
+  static constexpr int kFrames = 3;
+
+  ContentPack() {
+    static int counter = 0;
+    dir_ = std::filesystem::temp_directory_path() /
+           ("sw_content_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    std::filesystem::remove_all(dir_);
+    build();
+  }
+  ~ContentPack() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  ContentPack(const ContentPack&) = delete;
+  ContentPack& operator=(const ContentPack&) = delete;
+
+  std::string dir() const { return dir_.string(); }
+
+  void write(const std::string& rel, const std::string& bytes) const {
+    auto p = dir_ / rel;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  void writeJson(const std::string& rel, const Json& doc) const { write(rel, doc.dump(1)); }
+  void copy(const std::string& from, const std::string& rel) const {
+    auto p = dir_ / rel;
+    std::filesystem::create_directories(p.parent_path());
+    std::filesystem::copy_file(from, p, std::filesystem::copy_options::overwrite_existing);
+  }
+  void remove(const std::string& rel) const { std::filesystem::remove(dir_ / rel); }
+  Json readJson(const std::string& rel) const {
+    std::ifstream in(dir_ / rel, std::ios::binary);
+    return Json::parse(in);
+  }
+  void editJson(const std::string& rel, const std::function<void(Json&)>& edit) const {
+    Json doc = readJson(rel);
+    edit(doc);
+    writeJson(rel, doc);
+  }
+
+ private:
+  static std::string png(int w, int h) {
+    std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4, 200);
+    auto bytes = render::encodePng(w, h, rgba);
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+  void build() {
+    const std::string tone = contentFixture("tone.mp3");
+    for (const char* p : {app::paths::kHomeMusic, app::paths::kBigButton, app::paths::kMiniButton,
+                          app::paths::kReverseButton, app::paths::kRemplissage})
+      copy(tone, p);
+    copy(tone, app::paths::effect("ploc"));
+    copy(tone, app::paths::effect("grrr"));
+    copy(tone, app::paths::effect(3));
+    for (const char* p :
+         {"textures/ui/cadre.png", "textures/ui/panels/header.png", "textures/ui/panels/marieLouise.png",
+          "textures/ui/tuto/0.png", "textures/ui/tuto/1.png", "textures/ui/tuto/2.png"})
+      write(p, png(4, 4));
+    write("video/home.mp4", "video");
+    copy("/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf", "fonts/q.ttf");
+    writeJson("fonts/fonts.json", {{"fonts",
+                                    {{{"name", "Bariol_Regular SDF"}, {"file", "fonts/q.ttf"}},
+                                     {{"name", "default"}, {"file", "fonts/q.ttf"}}}},
+                                   {"default", "default"}});
+    writeJson("settings.json", {{"pdfUrl", "https://example.org/a.pdf"},
+                                {"siteUrl", "https://example.org/shop"},
+                                {"analytics", {{"collector", ""}}}});
+    Json table = Json::array();
+    for (int t = 0; t < 10; ++t) {
+      copy(tone, app::paths::characterSound(t));
+      write(app::paths::characterPicture(t), png(4, 4));
+      write(app::paths::loaderPicture(t), png(4, 4));
+      for (const char* kind : {"heads", "pictos", "contours"})
+        write("textures/ui/" + std::string(kind) + "/" + std::to_string(t) + ".png", png(4, 4));
+      copy(contentFixture("target" + std::to_string(t) + ".jpg"), app::paths::targetPicture(t));
+      // One atlas of 32x16 with three 8x8 frames, the last one rotated.
+      Json frames = Json::object();
+      for (int n = 0; n < kFrames; ++n) {
+        frames[app::paths::frameName(t, n)] = {{"frame", {{"x", 10 * n}, {"y", 0}, {"w", 8}, {"h", 6}}},
+                                               {"rotated", n == 2},
+                                               {"trimmed", true},
+                                               {"spriteSourceSize", {{"x", 1}, {"y", 2}, {"w", 8}, {"h", 6}}},
+                                               {"sourceSize", {{"w", 10}, {"h", 10}}}};
+      }
+      std::string image = std::to_string(t) + "-0.png";
+      writeJson(app::paths::atlas(t, 0),
+                {{"frames", frames}, {"meta", {{"image", image}, {"size", {{"w", 32}, {"h", 16}}}}}});
+      write(app::paths::atlasImage(t, image), png(32, 16));
+      table.push_back({{"animationSize", kFrames}, {"jsonCount", 1}});
+    }
+    writeJson("textures/texturePackerData.json", {{"texturePackerData", table}});
+    Json titres = Json::array();
+    int asset = 0;
+    auto addTitle = [&](const std::string& id) {
+      titres.push_back({{"id", id}, {"text", "Histoire " + id}, {"assetid", asset}});
+      writeJson(app::paths::story(asset),
+                {{"titre", "Histoire " + id},
+                 {"texte", kTexte},
+                 {"words",
+                  {{{"label", "Léon"},
+                    {"pos", kLeonPos},
+                    {"actionID", "grrr"},
+                    {"localX", 40},
+                    {"localY", -30},
+                    {"head", 0}},
+                   {{"label", "PLOC"}, {"pos", kPlocPos}, {"actionID", "ploc"}, {"head", -1}}}},
+                 {"bubbles",
+                  {{{"x0", 10},
+                    {"y0", -300},
+                    {"x1", 10},
+                    {"y1", -200},
+                    {"scalex", 1},
+                    {"scaley", 1},
+                    {"actionID", 3}}}}});
+      copy(tone, app::paths::storyAudio(asset));
+      ++asset;
+    };
+    for (int c = 0; c < 10; ++c) addTitle(std::to_string(c));
+    for (int a = 0; a < 10; ++a)
+      for (int b = a + 1; b < 10; ++b) addTitle(std::to_string(a) + "_" + std::to_string(b));
+    writeJson(app::paths::kTitles, {{"titres", titres}});
+  }
+
+  std::filesystem::path dir_;
+};
+
+}  // namespace sw::testing

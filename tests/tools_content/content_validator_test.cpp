@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "content/content_checks.h"
+#include "content/content_tool.h"
+#include "content_fixture.h"
+
+namespace sw::content {
+namespace {
+
+using testing::contentFixture;
+using testing::ContentPack;
+
+TEST(ContentValidator, TheFixturePackIsSound) {
+  ContentPack pack;
+  Report report = validatePack(pack.dir());
+  EXPECT_TRUE(report.ok()) << report.text();
+}
+
+struct Breakage {
+  const char* name;
+  std::function<void(const ContentPack&)> breakIt;
+  const char* path;
+  const char* message;
+  // Also decode the MP3 files, or score the target pictures (slower).
+  enum Extra { None, Audio, Targets } extra = None;
+};
+
+void PrintTo(const Breakage& b, std::ostream* os) { *os << b.name; }
+
+class BrokenPack : public ::testing::TestWithParam<Breakage> {};
+
+TEST_P(BrokenPack, IsReportedOnTheRightFile) {
+  const Breakage& b = GetParam();
+  ContentPack pack;
+  b.breakIt(pack);
+  ValidateOptions options;
+  options.audio = b.extra == Breakage::Audio;
+  options.targets = b.extra == Breakage::Targets;
+  Report report = validatePack(pack.dir(), options);
+  EXPECT_TRUE(report.has(b.message, b.path)) << "expected \"" << b.path << ": " << b.message << "\" in\n"
+                                             << report.text();
+}
+
+void editStory0(const ContentPack& p, const std::function<void(Json&)>& edit) {
+  p.editJson("json/0.json", edit);
+}
+
+const Breakage kBreakages[] = {
+    {"MissingUiSound", [](const ContentPack& p) { p.remove("sounds/ui/minibutton.mp3"); },
+     "sounds/ui/minibutton.mp3", "missing"},
+    {"MissingCharacterPicture", [](const ContentPack& p) { p.remove("textures/characters/7.png"); },
+     "textures/characters/7.png", "missing"},
+    {"MissingNarration", [](const ContentPack& p) { p.remove("sounds/histoires/12.mp3"); },
+     "sounds/histoires/12.mp3", "missing"},
+    {"WordPosOneLetterLate",
+     [](const ContentPack& p) {
+       editStory0(p, [](Json& s) { s["words"][0]["pos"] = ContentPack::kLeonPos + 1; });
+     },
+     "json/0.json", "pos 19 points at \"éon"},
+    {"WordPosCountingTags",
+     // The index in the source text, tags included: seven characters too far.
+     [](const ContentPack& p) {
+       editStory0(p, [](Json& s) { s["words"][1]["pos"] = ContentPack::kPlocPos + 7; });
+     },
+     "json/0.json", "not at the first letter"},
+    {"WordOnPunctuation",
+     // "PLOC." ends with the full stop at 30: a label "." there matches, but no word holds it.
+     [](const ContentPack& p) {
+       editStory0(p, [](Json& s) {
+         s["words"][1]["label"] = ".";
+         s["words"][1]["pos"] = ContentPack::kPlocPos + 4;
+       });
+     },
+     "json/0.json", "pos 30 is a character outside every word"},
+    {"WordPosPastTheEnd",
+     [](const ContentPack& p) { editStory0(p, [](Json& s) { s["words"][0]["pos"] = 5000; }); }, "json/0.json",
+     "outside the laid-out text"},
+    {"WordHeadOutOfRange",
+     [](const ContentPack& p) { editStory0(p, [](Json& s) { s["words"][0]["head"] = 10; }); }, "json/0.json",
+     "head 10 names no head picture"},
+    {"WordEffectMissing",
+     [](const ContentPack& p) { editStory0(p, [](Json& s) { s["words"][1]["actionID"] = "boum"; }); },
+     "json/0.json", "names a missing effect sounds/fx/boum.mp3"},
+    {"WordEffectClimbsOut",
+     [](const ContentPack& p) {
+       editStory0(p, [](Json& s) { s["words"][1]["actionID"] = "../ui/bigbutton"; });
+     },
+     "json/0.json", "names no effect file"},
+    {"BlobEffectMissing",
+     [](const ContentPack& p) { editStory0(p, [](Json& s) { s["bubbles"][0]["actionID"] = 8; }); },
+     "json/0.json", "actionID 8 names a missing effect"},
+    {"BlobRatioUndefined",
+     [](const ContentPack& p) { editStory0(p, [](Json& s) { s["bubbles"][0]["y1"] = 0; }); }, "json/0.json",
+     "y1 is 0"},
+    {"StoryWithoutBubbles", [](const ContentPack& p) { editStory0(p, [](Json& s) { s.erase("bubbles"); }); },
+     "json/0.json", "has no \"bubbles\" array"},
+    {"StoryNotJson", [](const ContentPack& p) { p.write("json/3.json", "{\"titre\": \"Trois\", "); },
+     "json/3.json", "is not JSON"},
+    {"MissingPair",
+     [](const ContentPack& p) {
+       p.editJson("json/titles.json", [](Json& t) {
+         for (auto& title : t["titres"])
+           if (title["id"] == "3_7") title["id"] = "3_3";
+       });
+     },
+     "json/titles.json", "no title for the pair 3_7"},
+    {"PairTwice",
+     [](const ContentPack& p) {
+       p.editJson("json/titles.json", [](Json& t) {
+         for (auto& title : t["titres"])
+           if (title["id"] == "2_6") title["id"] = "5_2";
+       });
+     },
+     "json/titles.json", "a second title for 2_5"},
+    {"AssetIdOutOfPlace",
+     [](const ContentPack& p) {
+       p.editJson("json/titles.json", [](Json& t) { t["titres"][4]["assetid"] = 40; });
+     },
+     "json/titles.json", "assetid 40 differs from its position 4"},
+    {"CharacterOutOfRange",
+     [](const ContentPack& p) {
+       p.editJson("json/titles.json", [](Json& t) { t["titres"][0]["id"] = "12"; });
+     },
+     "json/titles.json", "neither a character nor a pair"},
+    {"UnreadableAtlas", [](const ContentPack& p) { p.write("textures/2/2-0.json", "\x89PNG not an atlas"); },
+     "textures/2/2-0.json", "is not JSON"},
+    {"AtlasWithoutMeta",
+     [](const ContentPack& p) { p.editJson("textures/2/2-0.json", [](Json& a) { a.erase("meta"); }); },
+     "textures/2/2-0.json", "no \"meta\""},
+    {"AtlasImageMissing", [](const ContentPack& p) { p.remove("textures/4/4-0.png"); }, "textures/4/4-0.json",
+     "atlas image \"4-0.png\" is missing"},
+    {"AtlasSizeWrong",
+     [](const ContentPack& p) {
+       p.editJson("textures/4/4-0.json", [](Json& a) { a["meta"]["size"]["w"] = 64; });
+     },
+     "textures/4/4-0.json", "differs from the image's 32x16"},
+    {"RotatedFrameOutsideAtlas",
+     // Rotated, the 8x6 sprite takes 6 columns and 8 rows: from row 9 it passes the 16 rows of the atlas.
+     [](const ContentPack& p) {
+       p.editJson("textures/4/4-0.json", [](Json& a) { a["frames"]["4_2.png"]["frame"]["y"] = 9; });
+     },
+     "textures/4/4-0.json", "frame \"4_2.png\" lies outside the atlas image"},
+    {"FrameMissingFromAtlases",
+     [](const ContentPack& p) {
+       p.editJson("textures/texturePackerData.json",
+                  [](Json& t) { t["texturePackerData"][6]["animationSize"] = ContentPack::kFrames + 1; });
+     },
+     "textures/6/6-0.json", "frame 6_3.png is in none of the 1 atlases of target 6"},
+    {"AnimationSizeDamaged",
+     [](const ContentPack& p) {
+       p.editJson("textures/texturePackerData.json",
+                  [](Json& t) { t["texturePackerData"][8]["animationSize"] = 4000000000LL; });
+     },
+     "textures/texturePackerData.json", "entry 8: animationSize must be 1..10000"},
+    {"SecondAtlasMissing",
+     [](const ContentPack& p) {
+       p.editJson("textures/texturePackerData.json",
+                  [](Json& t) { t["texturePackerData"][1]["jsonCount"] = 2; });
+     },
+     "textures/1/1-1.json", "missing or unreadable"},
+    {"FontTableWithoutBariol",
+     [](const ContentPack& p) {
+       p.editJson("fonts/fonts.json", [](Json& f) { f["fonts"].erase(f["fonts"].begin()); });
+     },
+     "fonts/fonts.json", "no font named \"Bariol_Regular SDF\""},
+    {"SettingsWithLocalFile",
+     [](const ContentPack& p) {
+       p.editJson("settings.json", [](Json& s) { s["pdfUrl"] = "file:///etc/passwd"; });
+     },
+     "settings.json", "\"pdfUrl\" is not a web address"},
+    {"SettingsWithoutShop",
+     [](const ContentPack& p) { p.editJson("settings.json", [](Json& s) { s.erase("siteUrl"); }); },
+     "settings.json", "\"siteUrl\" is not a web address"},
+    {"Mp3NotAudio", [](const ContentPack& p) { p.write("sounds/fx/ploc.mp3", std::string(3000, 'x')); },
+     "sounds/fx/ploc.mp3", "does not decode", Breakage::Audio},
+    {"Mp3Empty", [](const ContentPack& p) { p.write("sounds/home.mp3", ""); }, "sounds/home.mp3",
+     "does not decode", Breakage::Audio},
+    {"FlatTarget", [](const ContentPack& p) { p.copy(contentFixture("flat.jpg"), "5.jpg"); }, "5.jpg",
+     "weak image target: only 0 strong corners", Breakage::Targets},
+    {"RepeatingTarget", [](const ContentPack& p) { p.copy(contentFixture("checker.jpg"), "5.jpg"); }, "5.jpg",
+     "a repeating pattern", Breakage::Targets},
+    {"TwinTargets", [](const ContentPack& p) { p.copy(contentFixture("target2.jpg"), "6.jpg"); }, "6.jpg",
+     "looks too much like 2.jpg", Breakage::Targets},
+    {"TargetNotJpeg",
+     [](const ContentPack& p) {
+       std::vector<uint8_t> rgba(64, 255);
+       auto png = render::encodePng(4, 4, rgba);
+       p.write("5.jpg", std::string(png.begin(), png.end()));
+     },
+     "5.jpg", "is not a JPEG picture", Breakage::Targets},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, BrokenPack, ::testing::ValuesIn(kBreakages),
+                         [](const ::testing::TestParamInfo<Breakage>& info) { return info.param.name; });
+
+TEST(ContentValidator, APairMayBeWrittenInEitherOrder) {
+  ContentPack pack;
+  pack.editJson("json/titles.json", [](Json& t) {
+    for (auto& title : t["titres"])
+      if (title["id"] == "3_7") title["id"] = "7_3";
+  });
+  Report report;
+  checkTitles(Pack(pack.dir()), report);
+  EXPECT_TRUE(report.ok()) << report.text();
+}
+
+TEST(ContentValidator, AWordWithoutHeadKeyShowsNone) {
+  ContentPack pack;
+  editStory0(pack, [](Json& s) { s["words"][0].erase("head"); });
+  Report report;
+  checkStory(Pack(pack.dir()), 0, {}, report);
+  EXPECT_TRUE(report.ok()) << report.text();
+}
+
+TEST(ContentValidator, ToolExitsOneWithALinePerProblem) {
+  ContentPack pack;
+  pack.remove("sounds/ui/bigbutton.mp3");
+  pack.remove("textures/ui/heads/3.png");
+  std::string dir = pack.dir();
+  std::vector<std::string> args = {"content", "validate", "--quick", dir};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  ::testing::internal::CaptureStdout();
+  int rc = contentToolMain(int(argv.size()), argv.data());
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(rc, 1);
+  EXPECT_NE(out.find("sounds/ui/bigbutton.mp3: missing"), std::string::npos) << out;
+  EXPECT_NE(out.find("textures/ui/heads/3.png: missing"), std::string::npos) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+}
+
+TEST(ContentValidator, ToolRejectsUnknownArguments) {
+  std::vector<std::string> args = {"content", "check"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  EXPECT_EQ(contentToolMain(int(argv.size()), argv.data()), 2);
+}
+
+}  // namespace
+}  // namespace sw::content

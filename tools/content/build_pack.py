@@ -1,0 +1,514 @@
+#!/usr/bin/python3
+"""Builds the streaming-asset folder of storywall from the sources in content/.
+
+Each step prints one progress line and is skipped when the hash of its inputs (sources, the pipeline's own
+code, its parameters) matches the last build and all its outputs are there. Outputs are deterministic: fixed
+seeds, no timestamps in PNG, JPEG, MP3 or MP4 files.
+
+usage: build_pack.py --content DIR --out DIR [--state DIR] [--tool PATH] [--jobs N]
+"""
+import argparse
+import hashlib
+import io
+import json
+import math
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import wave
+from multiprocessing import Pool
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import art  # noqa: E402
+import atlas  # noqa: E402
+import stories  # noqa: E402
+import textlayout  # noqa: E402
+
+ANIMATION_FRAMES = 48
+FRAME_SIZE = 300
+ATLAS_PAGE = 1024
+TARGET_SIZE = 800
+SAMPLE_RATE = 22050
+FONTS = [
+    # (name used by the rich text, Debian file, file in the pack, the name of its bold variant)
+    ("Bariol_Regular SDF", "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf", "Quicksand-Bold.ttf", None),
+    ("Comfortaa", "/usr/share/fonts/truetype/comfortaa/Comfortaa-Regular.ttf", "Comfortaa-Regular.ttf",
+     "Comfortaa Bold"),
+    ("Comfortaa Bold", "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf", "Comfortaa-Bold.ttf", None),
+    ("Quicksand", "/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf", "Quicksand-Regular.ttf",
+     "Bariol_Regular SDF"),
+]
+DEFAULT_FONT = "Comfortaa"
+
+
+class Ctx:
+    def __init__(self, args):
+        self.content = os.path.abspath(args.content)
+        self.out = os.path.abspath(args.out)
+        self.state_dir = os.path.abspath(args.state or os.path.join(self.out, os.pardir, "content-state"))
+        self.tool = args.tool
+        self.jobs = args.jobs
+        os.makedirs(self.out, exist_ok=True)
+        os.makedirs(self.state_dir, exist_ok=True)
+        self.state_file = os.path.join(self.state_dir, "steps.json")
+        try:
+            with open(self.state_file) as f:
+                self.state = json.load(f)
+        except (OSError, ValueError):
+            self.state = {}
+        with open(os.path.join(self.content, "characters.json"), encoding="utf-8") as f:
+            self.char_specs = json.load(f)["characters"]
+        with open(os.path.join(self.content, "sounds.json"), encoding="utf-8") as f:
+            self.sounds = json.load(f)
+        self.characters = [art.Character(s, i) for i, s in enumerate(self.char_specs)]
+
+    def path(self, rel):
+        return os.path.join(self.out, rel)
+
+    def save_state(self):
+        tmp = self.state_file + ".tmp"
+        with open(tmp, "w") as f:
+            json.dump(self.state, f, indent=1, sort_keys=True)
+        os.replace(tmp, self.state_file)
+
+
+def write(path, data):
+    """Writes bytes or text through a temporary file, so an interrupted build never leaves a torn file."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode("utf-8")
+    fd, tmp = tempfile.mkstemp(dir=os.path.dirname(path), prefix=".part-")
+    with os.fdopen(fd, "wb") as f:
+        f.write(data)
+    os.chmod(tmp, 0o644)
+    os.replace(tmp, path)
+
+
+def hash_files(h, paths):
+    for p in sorted(paths):
+        h.update(p.encode())
+        with open(p, "rb") as f:
+            h.update(f.read())
+
+
+def code_files():
+    return [os.path.join(HERE, n) for n in os.listdir(HERE) if n.endswith(".py")]
+
+
+def run(cmd, **kw):
+    r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kw)
+    if r.returncode != 0:
+        raise RuntimeError(f"{' '.join(cmd)} failed: {r.stderr.decode(errors='replace')[-800:]}")
+    return r.stdout
+
+
+# ---- audio helpers (run in worker processes) ----
+
+def _sox_to_mp3(sox_in, effects, out, bitrate=48):
+    with tempfile.TemporaryDirectory() as tmp:
+        wav = os.path.join(tmp, "a.wav")
+        run(["sox", "-R", "-V1"] + sox_in + ["-r", str(SAMPLE_RATE), "-c", "1", "-b", "16", wav] + effects)
+        mp3 = os.path.join(tmp, "a.mp3")
+        run(["lame", "--quiet", "-m", "m", "-b", str(bitrate), wav, mp3])
+        with open(mp3, "rb") as f:
+            write(out, f.read())
+
+
+def job_synth(args):
+    recipe, out = args
+    _sox_to_mp3(["-n"], recipe + ["norm", "-3"], out)
+    return out
+
+
+def job_say(args):
+    text, voice, pitch, speed, effects, out = args
+    with tempfile.TemporaryDirectory() as tmp:
+        raw = os.path.join(tmp, "say.wav")
+        txt = os.path.join(tmp, "say.txt")
+        with open(txt, "w", encoding="utf-8") as f:
+            f.write(text)
+        run(["espeak-ng", "-v", voice, "-p", str(pitch), "-s", str(speed), "-g", "3", "-f", txt, "-w", raw])
+        _sox_to_mp3([raw], effects + ["norm", "-2"], out)
+    return out
+
+
+def job_wave(args):
+    samples, out, bitrate = args
+    with tempfile.TemporaryDirectory() as tmp:
+        wav = os.path.join(tmp, "m.wav")
+        with wave.open(wav, "wb") as w:
+            w.setnchannels(1)
+            w.setsampwidth(2)
+            w.setframerate(SAMPLE_RATE)
+            w.writeframes(samples)
+        mp3 = os.path.join(tmp, "m.mp3")
+        run(["lame", "--quiet", "-m", "m", "-b", str(bitrate), wav, mp3])
+        with open(mp3, "rb") as f:
+            write(out, f.read())
+    return out
+
+
+# ---- picture jobs ----
+
+def job_character_pictures(args):
+    spec, index, out = args
+    ch = art.Character(spec, index)
+    files = {}
+    files[f"textures/characters/{index}.png"] = art.png_bytes(art.render_character(ch, 512))
+    files[f"textures/loadercharacters/{index}.png"] = art.png_bytes(art.loader_picture(ch, 512))
+    files[f"textures/ui/heads/{index}.png"] = art.png_bytes(art.render_head(ch, 128))
+    files[f"textures/ui/pictos/{index}.png"] = art.png_bytes(art.pictogram(ch, 160))
+    pic = art.render_character(ch, 512)
+    files[f"textures/ui/contours/{index}.png"] = art.png_bytes(art.outline(pic, 6))
+    for rel, data in files.items():
+        write(os.path.join(out, rel), data)
+    return list(files)
+
+
+def job_target(args):
+    specs, index, out = args
+    chars = [art.Character(s, i) for i, s in enumerate(specs)]
+    write(os.path.join(out, f"{index}.jpg"), art.jpeg_bytes(art.target_picture(chars[index], chars, TARGET_SIZE)))
+    return [f"{index}.jpg"]
+
+
+def job_animation(args):
+    spec, index, out = args
+    ch = art.Character(spec, index)
+    frames = [(f"{index}_{n}.png", art.render_character(ch, FRAME_SIZE, art.animation_pose(n, ANIMATION_FRAMES)))
+              for n in range(ANIMATION_FRAMES)]
+    pages = atlas.pack(frames, ATLAS_PAGE)
+    rels = []
+    rotated = 0
+    for k, placed in enumerate(pages):
+        image_name = f"{index}-{k}.png"
+        img, desc = atlas.render_page(placed, image_name, ATLAS_PAGE)
+        write(os.path.join(out, f"textures/{index}/{image_name}"), art.png_bytes(img))
+        write(os.path.join(out, f"textures/{index}/{index}-{k}.json"), desc)
+        rels += [f"textures/{index}/{image_name}", f"textures/{index}/{index}-{k}.json"]
+        rotated += sum(1 for p in placed if p[5])
+    return rels, {"animationSize": ANIMATION_FRAMES, "jsonCount": len(pages)}, rotated
+
+
+def job_ui_pictures(args):
+    specs, out = args
+    chars = [art.Character(s, i) for i, s in enumerate(specs)]
+    files = {"textures/ui/cadre.png": art.png_bytes(art.scan_frame(768)),
+             "textures/ui/panels/header.png": art.png_bytes(art.panel_header(1024, 256)),
+             "textures/ui/panels/marieLouise.png": art.png_bytes(art.picture_mat(1200, 1600))}
+    for k in range(3):
+        files[f"textures/ui/tuto/{k}.png"] = art.png_bytes(art.tutorial_slide(k, chars, 1024, 1280))
+    for rel, data in files.items():
+        write(os.path.join(out, rel), data)
+    return list(files)
+
+
+def job_video(args):
+    specs, out = args
+    chars = [art.Character(s, i) for i, s in enumerate(specs)]
+    w, h, fps, seconds = 360, 640, 24, 6
+    with tempfile.TemporaryDirectory() as tmp:
+        mp4 = os.path.join(tmp, "home.mp4")
+        proc = subprocess.Popen(
+            ["ffmpeg", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", f"{w}x{h}", "-r", str(fps),
+             "-i", "-", "-c:v", "libx264", "-preset", "medium", "-crf", "30", "-pix_fmt", "yuv420p", "-threads", "1",
+             "-x264-params", "threads=1", "-map_metadata", "-1", "-fflags", "+bitexact", "-flags:v", "+bitexact",
+             "-movflags", "+faststart", "-an", mp4], stdin=subprocess.PIPE)
+        n = fps * seconds
+        for i in range(n):
+            proc.stdin.write(art.background_frame(i / n, w, h, chars))
+        proc.stdin.close()
+        if proc.wait() != 0:
+            raise RuntimeError("ffmpeg failed")
+        with open(mp4, "rb") as f:
+            write(os.path.join(out, "video/home.mp4"), f.read())
+    return ["video/home.mp4"]
+
+
+# ---- the steps ----
+
+class Step:
+    def __init__(self, name, inputs, fn, params=None):
+        self.name, self.inputs, self.fn, self.params = name, inputs, fn, params or {}
+
+
+def music_samples(spec):
+    """A music box over soft pads in C major pentatonic; the loop ends where it starts (silence at both ends of
+    every note), so it can play looping without a click."""
+    import random
+    import numpy as np
+    rnd = random.Random(spec["seed"])
+    beat = 60.0 / spec["tempo"]
+    bars = spec["bars"]
+    total = int(bars * 4 * beat * SAMPLE_RATE)
+    t = np.arange(total) / SAMPLE_RATE
+    out = np.zeros(total)
+    scale = [0, 2, 4, 7, 9]
+    chords = [[0, 4, 7], [9, 12, 16], [5, 9, 12], [7, 11, 14]]
+    for bar in range(bars):
+        chord = chords[bar % 4]
+        start = bar * 4 * beat
+        for semis in chord:
+            f = 130.81 * 2 ** (semis / 12)
+            seg = (t >= start) & (t < start + 4 * beat)
+            local = t[seg] - start
+            env = np.sin(np.pi * local / (4 * beat)) ** 2
+            out[seg] += 0.08 * env * np.sin(2 * np.pi * f * local)
+        for k in range(8):
+            if rnd.random() < 0.2:
+                continue
+            note = scale[rnd.randrange(5)] + 12 * rnd.choice((1, 2))
+            f = 261.63 * 2 ** (note / 12)
+            s0 = start + k * beat / 2
+            seg = (t >= s0) & (t < s0 + 1.2)
+            local = t[seg] - s0
+            env = np.exp(-local * 4.0) * np.minimum(1, local * 200)
+            out[seg] += 0.22 * env * (np.sin(2 * np.pi * f * local) + 0.3 * np.sin(4 * np.pi * f * local))
+    # Quiet the last half second into the first, so the loop joins smoothly.
+    fade = int(0.5 * SAMPLE_RATE)
+    out[-fade:] *= np.linspace(1, 0, fade)
+    out[:fade // 10] *= np.linspace(0, 1, fade // 10)
+    out = out / max(1e-9, np.abs(out).max()) * 0.8
+    return (out * 32767).astype("<i2").tobytes()
+
+
+def build_steps(ctx):
+    c = ctx.content
+    chars_json = os.path.join(c, "characters.json")
+    sounds_json = os.path.join(c, "sounds.json")
+    story_files = [os.path.join(dp, f) for dp, _, fs in os.walk(os.path.join(c, "stories")) for f in fs]
+    steps = []
+
+    def fonts(pool):
+        entries = []
+        outs = []
+        for name, src, dst, bold in FONTS:
+            with open(src, "rb") as f:
+                write(ctx.path("fonts/" + dst), f.read())
+            entry = {"name": name, "file": "fonts/" + dst}
+            if bold:
+                entry["bold"] = bold
+            entries.append(entry)
+            outs.append("fonts/" + dst)
+        default = next(e for e in entries if e["name"] == DEFAULT_FONT)
+        entries.append(dict(default, name="default"))
+        write(ctx.path("fonts/fonts.json"),
+              json.dumps({"fonts": entries, "default": DEFAULT_FONT}, ensure_ascii=False, indent=1) + "\n")
+        return outs + ["fonts/fonts.json"]
+    steps.append(Step("fonts", [f[1] for f in FONTS], fonts))
+
+    def settings(pool):
+        with open(os.path.join(c, "settings.json"), "rb") as f:
+            write(ctx.path("settings.json"), f.read())
+        return ["settings.json"]
+    steps.append(Step("settings", [os.path.join(c, "settings.json")], settings))
+
+    def pictures(pool):
+        outs = []
+        for r in pool.map(job_character_pictures, [(s, i, ctx.out) for i, s in enumerate(ctx.char_specs)]):
+            outs += r
+        outs += job_ui_pictures((ctx.char_specs, ctx.out))
+        return outs
+    steps.append(Step("pictures", [chars_json], pictures))
+
+    def targets(pool):
+        outs = []
+        for r in pool.map(job_target, [(ctx.char_specs, i, ctx.out) for i in range(len(ctx.char_specs))]):
+            outs += r
+        return outs
+    steps.append(Step("target pictures", [chars_json], targets, {"size": TARGET_SIZE}))
+
+    def animations(pool):
+        outs, table, rotated = [], [], 0
+        for rels, entry, rot in pool.map(job_animation, [(s, i, ctx.out) for i, s in enumerate(ctx.char_specs)]):
+            outs += rels
+            table.append(entry)
+            rotated += rot
+        write(ctx.path("textures/texturePackerData.json"),
+              json.dumps({"texturePackerData": table}, indent=1) + "\n")
+        ctx.note = f"{sum(e['jsonCount'] for e in table)} atlases, {rotated} rotated frames"
+        return outs + ["textures/texturePackerData.json"]
+    steps.append(Step("character animations", [chars_json], animations,
+                      {"frames": ANIMATION_FRAMES, "size": FRAME_SIZE, "page": ATLAS_PAGE}))
+
+    def story_step(pool):
+        return build_stories(ctx, pool)
+    tool_id = textlayout.engine_id(ctx.tool)
+    steps.append(Step("titles and stories", [chars_json, sounds_json] + story_files, story_step,
+                      {"layout": tool_id, "size": stories.READING_SIZE, "width": stories.READING_WIDTH}))
+
+    def narration(pool):
+        jobs = []
+        with open(ctx.path("json/titles.json"), encoding="utf-8") as f:
+            titles = json.load(f)["titres"]
+        for t in titles:
+            with open(ctx.path(f"json/{t['assetid']}.json"), encoding="utf-8") as f:
+                story = json.load(f)
+            text = story["titre"] + ".\n\n" + stories.strip_tags(story["texte"])
+            text = " ".join(w.lower() if w.isupper() and len(w) > 1 else w for w in text.split(" "))
+            jobs.append((text, "fr", 50, 150, [], ctx.path(f"sounds/histoires/{t['assetid']}.mp3")))
+        done = pool.map(job_say, jobs)
+        return [os.path.relpath(p, ctx.out) for p in done]
+    steps.append(Step("narration", [chars_json, sounds_json] + story_files, narration))
+
+    def effects(pool):
+        synth, say = [], []
+        for key, r in ctx.sounds["words"].items():
+            out = ctx.path(f"sounds/fx/{key}.mp3")
+            if "sox" in r:
+                synth.append((r["sox"], out))
+            else:
+                say.append((r["say"], "fr", r.get("pitch", 50), r.get("speed", 150), r.get("fx", []), out))
+        for i, hz in enumerate(ctx.sounds["blobs"]["base_hz"]):
+            recipe = ["synth", "0.45", "sine", f"{hz * 2}-{hz}", "synth", "0.45", "sine", "mix", f"{hz * 3}",
+                      "fade", "0", "0.45", "0.35", "reverb", "45", "gain", "-n", "-3"]
+            synth.append((recipe, ctx.path(f"sounds/fx/{i}.mp3")))
+        for key, r in ctx.sounds["ui"].items():
+            synth.append((r["sox"], ctx.path(f"sounds/ui/{key}.mp3")))
+        for i, s in enumerate(ctx.char_specs):
+            say.append((s["name"] + " !", "fr", 65, 135, [], ctx.path(f"sounds/characters/{i}.mp3")))
+        done = pool.map(job_synth, synth) + pool.map(job_say, say)
+        return [os.path.relpath(p, ctx.out) for p in done]
+    steps.append(Step("sound effects and voices", [chars_json, sounds_json], effects))
+
+    def music(pool):
+        job_wave((music_samples(ctx.sounds["home"]), ctx.path("sounds/home.mp3"), 64))
+        return ["sounds/home.mp3"]
+    steps.append(Step("home music", [sounds_json], music))
+
+    def video(pool):
+        return job_video((ctx.char_specs, ctx.out))
+    steps.append(Step("home video", [chars_json], video))
+    return steps
+
+
+def apply_overrides(ctx):
+    """Files under content/overrides/ (recorded voices, drawn art) replace the generated file of the same path.
+    Checked on every build, since any step that runs again writes its own file back."""
+    root = os.path.join(ctx.content, "overrides")
+    replaced = 0
+    for dp, _, fs in os.walk(root):
+        for name in sorted(fs):
+            src = os.path.join(dp, name)
+            rel = os.path.relpath(src, root)
+            if rel == "README.txt" or name.startswith("."):
+                continue
+            with open(src, "rb") as f:
+                data = f.read()
+            dst = ctx.path(rel)
+            try:
+                with open(dst, "rb") as f:
+                    same = f.read() == data
+            except OSError:
+                same = False
+            if not same:
+                write(dst, data)
+                replaced += 1
+    return replaced
+
+
+_LAYOUT = {}
+
+
+def job_layout(args):
+    """Lays one story out; each worker keeps its own layout engine."""
+    tool, fonts_dir, rich, label_list = args
+    key = (tool, fonts_dir)
+    if key not in _LAYOUT:
+        _LAYOUT[key] = textlayout.Layout(tool, stories.READING_FONT, stories.READING_SIZE, stories.READING_WIDTH,
+                                         fonts_dir)
+    engine = _LAYOUT[key]
+    laid = engine.layout(rich + stories.MARGIN_BOTTOM + "fin")
+    return laid, [engine.width(label) for label in label_list], engine.source
+
+
+def build_stories(ctx, pool):
+    plots_one = stories.load_plots(os.path.join(ctx.content, "stories", "seul"))
+    plots_two = stories.load_plots(os.path.join(ctx.content, "stories", "duo"))
+    heroes = [stories.Hero(s, i) for i, s in enumerate(ctx.char_specs)]
+    composed = []
+    pair_index = 0
+    for asset_id, key in enumerate(stories.title_list(len(heroes))):
+        if "_" in key:
+            a, b = (int(x) for x in key.split("_"))
+            _, title_tpl, paras = plots_two[pair_index % len(plots_two)]
+            pair_index += 1
+            cast = [heroes[a], heroes[b]]
+        else:
+            _, title_tpl, paras = plots_one[int(key) % len(plots_one)]
+            cast = [heroes[int(key)]]
+        title, rich, plain, bubbles = stories.compose(title_tpl, paras, cast, ctx.sounds["words"])
+        n = stories.word_count(plain)
+        if not 150 <= n <= 400:
+            raise RuntimeError(f"story {asset_id} ({key}) has {n} words, outside 150..400")
+        composed.append((asset_id, key, title, rich, plain, bubbles))
+    fonts_dir = ctx.path("fonts")
+    laid_out = pool.map(job_layout, [(ctx.tool, fonts_dir, c[3], [b[1] for b in c[5]]) for c in composed])
+    titles, outs, source = [], [], ""
+    for (asset_id, key, title, rich, plain, bubbles), (laid, widths, source) in zip(composed, laid_out):
+        words = []
+        for (offset, label, action, head), width in zip(bubbles, widths):
+            words.append({"label": label, "pos": laid.index_of(offset, plain, label), "actionID": action,
+                          "localX": round(width / 2, 1), "localY": round(-stories.READING_SIZE * 0.55, 1),
+                          "head": head})
+        story = {"titre": title, "texte": rich, "words": words,
+                 "bubbles": stories.place_blobs(asset_id, laid.height)}
+        write(ctx.path(f"json/{asset_id}.json"), json.dumps(story, ensure_ascii=False, indent=1) + "\n")
+        outs.append(f"json/{asset_id}.json")
+        titles.append({"id": key, "text": title, "assetid": asset_id})
+    write(ctx.path("json/titles.json"), json.dumps({"titres": titles}, ensure_ascii=False, indent=1) + "\n")
+    ctx.note = f"{len(titles)} stories, layout by {source}"
+    return outs + ["json/titles.json"]
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--content", required=True)
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--state")
+    ap.add_argument("--tool", help="storywall-tool, for the text engine's layout")
+    ap.add_argument("--jobs", type=int, default=int(os.environ.get("STORYWALL_CONTENT_JOBS", "0")) or
+                    min(8, os.cpu_count() or 1))
+    args = ap.parse_args()
+    ctx = Ctx(args)
+    steps = build_steps(ctx)
+    code = code_files()
+    started = time.monotonic()
+    with Pool(args.jobs) as pool:
+        for i, step in enumerate(steps, 1):
+            h = hashlib.sha256()
+            h.update(step.name.encode())
+            h.update(json.dumps(step.params, sort_keys=True).encode())
+            hash_files(h, code + step.inputs)
+            key = h.hexdigest()
+            prev = ctx.state.get(step.name, {})
+            label = f"content: [{i}/{len(steps)}] {step.name}"
+            if prev.get("key") == key and all(os.path.exists(ctx.path(p)) for p in prev.get("outputs", [])):
+                print(f"{label}: up to date", flush=True)
+                continue
+            t0 = time.monotonic()
+            ctx.note = ""
+            outputs = step.fn(pool)
+            # Files this step made last time and no longer makes.
+            for stale in set(prev.get("outputs", [])) - set(outputs):
+                try:
+                    os.remove(ctx.path(stale))
+                except OSError:
+                    pass
+            ctx.state[step.name] = {"key": key, "outputs": sorted(outputs)}
+            ctx.save_state()
+            note = f", {ctx.note}" if ctx.note else ""
+            print(f"{label}: {len(outputs)} files in {time.monotonic() - t0:.1f} s{note}", flush=True)
+    replaced = apply_overrides(ctx)
+    if replaced:
+        print(f"content: {replaced} files replaced from content/overrides", flush=True)
+    print(f"content: pack ready in {ctx.out} ({time.monotonic() - started:.1f} s)", flush=True)
+
+
+if __name__ == "__main__":
+    main()

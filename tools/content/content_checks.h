@@ -1,0 +1,80 @@
+// The checks of a content folder, each reading the folder the way the application will and adding one problem
+// per fault to a report. validatePack runs them all.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "content/content_pack.h"
+#include "content/target_quality.h"
+#include "core/content_records.h"
+
+namespace sw::content {
+
+// Ten image targets, 0..9, each a character; titles for each alone and for each pair.
+inline constexpr int kTargetCount = 10;
+inline constexpr int kMaxAnimationFrames = 10000;
+inline constexpr int kMaxAtlases = 100;
+
+// How the reading page lays a story out, so that `pos` is checked against the same characters.
+struct ReadingLayout {
+  std::string font = "default";
+  float size = 64;
+  float width = 1300;
+};
+
+// Text appended after every story by the reading page; "fin" is the end marker.
+inline constexpr const char* kStoryEnd = "\n\n\n\n\n\n\n\n\n\n\n .fin";
+
+// Paths that do not depend on the titles: sounds, pictures per target, target pictures, scene art, fonts,
+// settings, the home video.
+std::vector<std::string> fixedPaths();
+void checkFixedPaths(const Pack& pack, Report& report);
+
+// "json/titles.json" reads into `Titles`; every id is a character ("4") or a pair of different characters
+// ("3_7"); every character and every pair (either order) has a title; each title's `assetid` is its position
+// in the list; each title's story and narration exist. Returns the titles when the file reads.
+std::optional<app::Titles> checkTitles(const Pack& pack, Report& report);
+
+// One story file: it reads into `Histoire` with both arrays; each word's `pos` is the index of the first
+// letter of its `label` in the laid-out text (followed by the rest of the label), its `head` is -1 or names a
+// head picture, its `actionID` names an effect; each blob's `actionID` names an effect and its `y1` is not 0.
+void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Report& report);
+
+// "textures/texturePackerData.json" sizes every target's animation; every atlas of every target reads with
+// all the keys the sprite-sheet loader needs, its image exists with the size the atlas gives, every frame
+// lies inside the image, and every frame T_n.png for n < animationSize is in one of the target's atlases.
+void checkAtlases(const Pack& pack, Report& report);
+// One atlas file on its own; adds its frame names to `frames`.
+void checkAtlas(const Pack& pack, const std::string& atlasPath, std::vector<std::string>& frames,
+                Report& report);
+
+// Every MP3 file under sounds/ decodes from start to end and lasts more than 0 s.
+void checkAudio(const Pack& pack, Report& report);
+void checkMp3(const Pack& pack, const std::string& relative, Report& report);
+
+// Every target picture decodes and passes the tracking quality thresholds, and no two look alike.
+void checkTargets(const Pack& pack, Report& report, const QualityThresholds& thresholds = {});
+
+struct TargetScore {
+  std::string path;
+  TargetQuality quality;
+};
+// The quality of every target picture that decodes.
+std::vector<TargetScore> targetScores(const Pack& pack);
+
+// "fonts/fonts.json" names "Bariol_Regular SDF" and a default, and every font file it lists exists.
+void checkFonts(const Pack& pack, Report& report);
+
+// "settings.json" holds the two web addresses the links open, each http:// or https://.
+void checkSettings(const Pack& pack, Report& report);
+
+struct ValidateOptions {
+  ReadingLayout layout;
+  QualityThresholds thresholds;
+  bool audio = true;
+  bool targets = true;
+};
+Report validatePack(const std::string& dir, const ValidateOptions& options = {});
+
+}  // namespace sw::content

@@ -1,0 +1,76 @@
+#include "content/content_pack.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace sw::content {
+
+namespace fs = std::filesystem;
+
+bool Report::has(std::string_view fragment, std::string_view path) const {
+  return std::any_of(problems_.begin(), problems_.end(), [&](const Problem& p) {
+    return (path.empty() || p.path == path) && p.message.find(fragment) != std::string::npos;
+  });
+}
+
+std::string Report::text() const {
+  std::string out;
+  for (const Problem& p : problems_) {
+    if (!p.path.empty()) out += p.path + ": ";
+    out += p.message + "\n";
+  }
+  return out;
+}
+
+std::optional<std::string> Pack::path(std::string_view relative) const {
+  if (relative.empty() || relative.front() == '/' || relative.find('\0') != std::string_view::npos ||
+      relative.find('\\') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  size_t start = 0;
+  while (start <= relative.size()) {
+    size_t end = relative.find('/', start);
+    if (end == std::string_view::npos) end = relative.size();
+    if (relative.substr(start, end - start) == "..") return std::nullopt;
+    start = end + 1;
+  }
+  return dir_ + "/" + std::string(relative);
+}
+
+bool Pack::exists(std::string_view relative) const {
+  auto p = path(relative);
+  std::error_code ec;
+  return p && fs::is_regular_file(*p, ec);
+}
+
+std::optional<std::string> Pack::read(std::string_view relative) const {
+  auto p = path(relative);
+  if (!p) return std::nullopt;
+  std::ifstream in(*p, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream out;
+  out << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return out.str();
+}
+
+std::vector<std::string> Pack::list(std::string_view folder, std::string_view suffix) const {
+  std::vector<std::string> out;
+  auto root = path(folder);
+  std::error_code ec;
+  if (!root || !fs::is_directory(*root, ec)) return out;
+  for (auto it = fs::recursive_directory_iterator(*root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    std::string rel = fs::relative(it->path(), dir_, ec).generic_string();
+    if (rel.size() >= suffix.size() && rel.compare(rel.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      out.push_back(rel);
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace sw::content

@@ -1,0 +1,68 @@
+#include "content/content_tool.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "content/content_checks.h"
+#include "platform/engine/log.h"
+
+#ifndef STORYWALL_DEFAULT_STREAMING
+#define STORYWALL_DEFAULT_STREAMING "streaming"
+#endif
+
+namespace sw::content {
+
+namespace {
+int usage() {
+  std::fprintf(stderr,
+               "usage: storywall-tool content validate [--quick] [--scores] [--verbose] [DIR]\n"
+               "Checks a content folder the way the application reads it and prints one line per problem;\n"
+               "exits 1 when there is any. DIR defaults to %s. --quick skips decoding the MP3 files and\n"
+               "scoring the target pictures; --scores prints every target's quality; --verbose keeps the\n"
+               "engine's log lines.\n",
+               STORYWALL_DEFAULT_STREAMING);
+  return 2;
+}
+}  // namespace
+
+int contentToolMain(int argc, char** argv) {
+  if (argc < 2 || std::strcmp(argv[1], "validate") != 0) return usage();
+  std::string dir = STORYWALL_DEFAULT_STREAMING;
+  ValidateOptions options;
+  bool verbose = false, haveDir = false, scores = false;
+  for (int i = 2; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--quick") {
+      options.audio = false;
+      options.targets = false;
+    } else if (arg == "--scores") {
+      scores = true;
+    } else if (arg == "--verbose") {
+      verbose = true;
+    } else if (!haveDir && arg.rfind("--", 0) != 0) {
+      dir = arg;
+      haveDir = true;
+    } else {
+      return usage();
+    }
+  }
+  // The problems are the output; the decoders' own log lines would repeat them.
+  if (!verbose) log::setStderr(false);
+  Report report = validatePack(dir, options);
+  if (scores) {
+    for (const TargetScore& s : targetScores(Pack(dir)))
+      std::printf("%s: %d corners, spread %.2f, uniqueness %.2f\n", s.path.c_str(), s.quality.corners,
+                  s.quality.spread, s.quality.uniqueness);
+  }
+  log::setStderr(true);
+  std::fputs(report.text().c_str(), stdout);
+  if (!report.ok()) {
+    std::fprintf(stderr, "content: %zu problems in %s\n", report.problems().size(), dir.c_str());
+    return 1;
+  }
+  std::printf("content: %s is sound\n", dir.c_str());
+  return 0;
+}
+
+}  // namespace sw::content

@@ -1,0 +1,157 @@
+"""Titles and stories: fills the plot sources of content/stories with the characters of every title, places the
+word bubbles on the names and sound words, and spreads the sound blobs over the scroll."""
+import os
+import random
+import re
+
+# How the reading page lays the story out: the text engine's font name, size and line width (canvas units).
+READING_FONT = "default"
+READING_SIZE = 64
+READING_WIDTH = 1300
+BLOBS_PER_STORY = 4
+# What the reading page appends to every story: eleven line feeds, a space and a full stop, then the end
+# marker "fin".
+MARGIN_BOTTOM = "\n" * 11 + " ."
+# The blob follows y = y0 + d * (y0 / y1) - 520 for a scroll d of the content; it bursts above about 452.
+BURST_Y = 972
+
+TAG = re.compile(r"<[^<>]*>")
+PLACEHOLDER = re.compile(r"\{(A|B|AB)(?:\.(\w+))?\}")
+SOUND = re.compile(r"\[\[(?:(A|B)\.)?(\w+)\]\]")
+
+
+def strip_tags(rich):
+    """The laid-out characters of a rich text: tags removed, everything else kept."""
+    return TAG.sub("", rich)
+
+
+class Hero:
+    def __init__(self, spec, index):
+        self.index = index
+        self.spec = spec
+        self.fem = spec["genre"] == "f"
+
+    def field(self, name):
+        s = self.spec
+        if name is None:
+            return s["name"]
+        if name == "espece":
+            return s["espece"]
+        if name == "Espece":
+            return s["espece"][0].upper() + s["espece"][1:]
+        if name in ("lieu", "objet"):
+            return s[name]
+        if name == "il":
+            return "elle" if self.fem else "il"
+        if name == "Il":
+            return "Elle" if self.fem else "Il"
+        if name == "e":
+            return "e" if self.fem else ""
+        raise ValueError(f"unknown placeholder field {name}")
+
+
+def load_plots(folder):
+    plots = []
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith(".txt"):
+            continue
+        with open(os.path.join(folder, name), encoding="utf-8") as f:
+            lines = f.read().strip().split("\n")
+        title = lines[0].strip()
+        body = "\n".join(lines[1:]).strip()
+        paragraphs = [" ".join(p.split()) for p in re.split(r"\n\s*\n", body)]
+        plots.append((name, title, paragraphs))
+    return plots
+
+
+def _fill_plain(text, heroes):
+    def rep(m):
+        who, field = m.group(1), m.group(2)
+        if who == "AB":
+            both_f = all(h.fem for h in heroes)
+            return {"ils": "elles" if both_f else "ils", "Ils": "Elles" if both_f else "Ils",
+                    "e": "e" if both_f else ""}[field]
+        return heroes[0 if who == "A" else 1].field(field)
+    return PLACEHOLDER.sub(rep, text)
+
+
+def compose(title_tpl, paragraphs, heroes, sounds):
+    """Returns (title, rich text, plain text, bubbles) where bubbles are (plain offset, label, actionID, head)."""
+    rich, plain, bubbles = [], [], []
+    offset = 0
+
+    def emit(r, p):
+        nonlocal offset
+        rich.append(r)
+        plain.append(p)
+        offset += len(p)
+
+    for pi, para in enumerate(paragraphs):
+        if pi:
+            emit("\n\n", "\n\n")
+        named = set()
+        # Tokens: sound words, name placeholders, bold marks, plain text.
+        pos = 0
+        token = re.compile(r"\[\[(?:(A|B)\.)?(\w+)\]\]|\{(A|B)\}|\*")
+        bold = False
+        for m in token.finditer(para):
+            if m.start() > pos:
+                t = _fill_plain(para[pos:m.start()], heroes)
+                emit(t, t)
+            pos = m.end()
+            if m.group(0) == "*":
+                emit("</b>" if bold else "<b>", "")
+                bold = not bold
+            elif m.group(3):
+                h = heroes[0 if m.group(3) == "A" else 1]
+                name = h.spec["name"]
+                if h.index not in named:
+                    named.add(h.index)
+                    bubbles.append((offset, name, h.spec["cri"], h.index))
+                emit(name, name)
+            else:
+                key = m.group(2)
+                if m.group(1):
+                    key = heroes[0 if m.group(1) == "A" else 1].spec["cri"]
+                label = sounds[key]["label"]
+                bubbles.append((offset, label, key, -1))
+                if bold:
+                    emit(label, label)
+                else:
+                    emit("<b>", "")
+                    emit(label, label)
+                    emit("</b>", "")
+        if pos < len(para):
+            t = _fill_plain(para[pos:], heroes)
+            emit(t, t)
+        if bold:
+            emit("</b>", "")
+    return _fill_plain(title_tpl, heroes), "".join(rich), "".join(plain), bubbles
+
+
+def title_list(count=10):
+    """Every title in asset-id order: one per character, then one per pair (a < b)."""
+    out = [str(c) for c in range(count)]
+    out += [f"{a}_{b}" for a in range(count) for b in range(a + 1, count)]
+    return out
+
+
+def word_count(plain):
+    return len(re.findall(r"[\wÀ-ÿ’'-]+", plain))
+
+
+def place_blobs(asset_id, text_height):
+    """Sound blobs spread over the story: blob k bursts after (k + 0.5) / n of the text has scrolled by."""
+    rnd = random.Random(9000 + asset_id)
+    out = []
+    for k in range(BLOBS_PER_STORY):
+        x0 = int(rnd.uniform(-550, 550))
+        y0 = -int(rnd.uniform(200, 700))
+        d = 600 + (k + 0.5) / BLOBS_PER_STORY * max(text_height, 400)
+        coef = (BURST_Y - y0) / d
+        y1 = int(round(y0 / coef))
+        if y1 == 0:
+            y1 = -1
+        out.append({"x0": x0, "y0": y0, "x1": x0, "y1": y1, "scalex": 1.0, "scaley": 1.0,
+                    "actionID": rnd.randrange(10)})
+    return out
