@@ -32,7 +32,7 @@ struct TiltView {
   double squeeze;
   int features;
 };
-constexpr TiltView kTiltViews[] = {{0.6, 0.55, 90}, {0.33, 0.55, 60}, {0.8, 0.7, 70}, {0.45, 0.7, 50}};
+constexpr TiltView kTiltViews[] = {{0.6, 0.55, 90}, {0.33, 0.55, 60}, {0.8, 0.7, 70}, {0.45, 0.7, 50}, {0.28, 0.75, 40}};
 
 constexpr char kMagic[4] = {'S', 'W', 'T', 'D'};
 constexpr uint32_t kDataVersion = 1;
@@ -200,20 +200,29 @@ void buildFeatures(TargetModel& model) {
       cv::warpAffine(blurred, img, m, sz, cv::INTER_AREA, cv::BORDER_CONSTANT, 0);
       cv::warpAffine(cv::Mat(ref.size(), CV_8U, cv::Scalar(255)), mask, m, sz, cv::INTER_NEAREST, cv::BORDER_CONSTANT, 0);
       cv::erode(mask, mask, cv::Mat(), cv::Point(-1, -1), 3);
-      orb->setMaxFeatures(tv.features * 4);
-      std::vector<cv::KeyPoint> kps;
-      orb->detect(img, kps, mask);
-      int cell = std::max(12, int(std::sqrt(double(sz.width) * sz.height / tv.features) * 1.2));
-      kps = spreadKeypoints(std::move(kps), sz, cell, 3, tv.features);
-      cv::Mat desc;
-      orb->compute(img, kps, desc);
       cv::Mat inv;
       cv::invertAffineTransform(m, inv);
-      for (int i = 0; i < int(kps.size()); ++i) {
-        cv::Point2f p = kps[size_t(i)].pt;
-        model.points.push_back(cv::Point2f(float(inv.at<double>(0, 0) * p.x + inv.at<double>(0, 1) * p.y + inv.at<double>(0, 2)),
-                                           float(inv.at<double>(1, 0) * p.x + inv.at<double>(1, 1) * p.y + inv.at<double>(1, 2))));
-        rows.push_back(desc.row(i));
+      auto describe = [&](const cv::Mat& view, int budget) {
+        orb->setMaxFeatures(budget * 4);
+        std::vector<cv::KeyPoint> kps;
+        orb->detect(view, kps, mask);
+        int cell = std::max(12, int(std::sqrt(double(sz.width) * sz.height / budget) * 1.2));
+        kps = spreadKeypoints(std::move(kps), sz, cell, 3, budget);
+        cv::Mat desc;
+        orb->compute(view, kps, desc);
+        for (int i = 0; i < int(kps.size()); ++i) {
+          cv::Point2f p = kps[size_t(i)].pt;
+          model.points.push_back(
+              cv::Point2f(float(inv.at<double>(0, 0) * p.x + inv.at<double>(0, 1) * p.y + inv.at<double>(0, 2)),
+                          float(inv.at<double>(1, 0) * p.x + inv.at<double>(1, 1) * p.y + inv.at<double>(1, 2))));
+          rows.push_back(desc.row(i));
+        }
+      };
+      describe(img, tv.features);
+      if (tv.scale <= kBlurredBelow) {
+        cv::Mat soft;
+        cv::GaussianBlur(img, soft, cv::Size(0, 0), 1.2);
+        describe(soft, tv.features / 2);
       }
     }
   }
