@@ -1,5 +1,6 @@
 // Image targets: a picture the tracker recognises, with its name, runtime id, scale and prepared features.
 #pragma once
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -75,7 +76,7 @@ class ImageTarget {
   Image source_;
   std::unique_ptr<TargetModel> model_;
   std::once_flag once_;
-  bool ok_ = false;
+  std::atomic<bool> ok_{false};
 };
 
 using ImageTargetPtr = std::shared_ptr<ImageTarget>;
