@@ -221,6 +221,7 @@ struct TargetTracker::Impl {
     bool reported = false;
     int misses = 0;
     bool okThisFrame = false;
+    bool weak = false;
     std::vector<cv::Point2f> filtered, velocity;
     Corners corners{};
     Mat4 pose;
@@ -471,6 +472,8 @@ struct TargetTracker::Impl {
       dst.push_back(cur[i]);
     }
     if (src.size() < 8 || src.size() * 3 < keepPrev.size()) return false;
+    // Fewer than half the points followed: keep going, but look for the target afresh this frame.
+    t.weak = src.size() * 2 < keepPrev.size();
     cv::Mat h = cv::findHomography(src, dst, cv::RANSAC, 3.0, cv::noArray(), 300, 0.995);
     if (h.empty() || !plausible(h, m, gray.size())) return false;
     double corr = 0;
@@ -595,8 +598,9 @@ TrackerFrame TargetTracker::process(const Image& frame) {
   bool anyFailed = false;
   std::vector<int> following;
   for (auto& t : im.tracks) {
+    t.weak = false;
     t.okThisFrame = !im.prevPyramid.empty() && im.follow(t, im.prevPyramid, pyr, gray);
-    if (t.okThisFrame)
+    if (t.okThisFrame && !t.weak)
       following.push_back(t.target->runtimeId());
     else
       anyFailed = true;
