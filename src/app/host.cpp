@@ -6,6 +6,8 @@
 #include "app/script.h"
 #include "app/snapshot.h"
 #include "platform/analytics/analytics.h"
+#include "platform/ar/image_tracker_system.h"
+#include "platform/ar/virtual_camera.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/input/input_system.h"
 #include "platform/input/sdl_input_backend.h"
@@ -109,8 +111,8 @@ namespace {
 // Forwards what the user does in the window to the input system; F12 takes a screenshot.
 class WindowInput : public render::WindowEvents {
  public:
-  WindowInput(input::InputSystem& input, std::function<void()> screenshot)
-      : input_(input), screenshot_(std::move(screenshot)) {}
+  WindowInput(input::InputSystem& input, std::function<void()> screenshot, ar::ImageTrackerSystem& tracker)
+      : input_(input), screenshot_(std::move(screenshot)), tracker_(tracker) {}
   void pointerDown(int id, float x, float y) override { input_.pointerDown(id, x, y); }
   void pointerMove(int id, float x, float y) override { input_.pointerMove(id, x, y); }
   void pointerUp(int id, float x, float y) override { input_.pointerUp(id, x, y); }
@@ -119,6 +121,7 @@ class WindowInput : public render::WindowEvents {
       screenshot_();
       return;
     }
+    if (cameraKey(name)) return;
     input_.keyDown(lower(name));
   }
   void keyUp(std::string_view name) override { input_.keyUp(lower(name)); }
@@ -130,9 +133,67 @@ class WindowInput : public render::WindowEvents {
     for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
     return out;
   }
+  // The virtual camera's controls, on keys the application itself does not use.
+  bool cameraKey(std::string_view name) {
+    ar::VirtualCamera* camera = tracker_.virtualCamera();
+    if (!camera) return false;
+    using K = ar::VirtualCameraKey;
+    static const std::pair<std::string_view, K> keys[] = {
+        {"I", K::TiltUp},   {"K", K::TiltDown}, {"J", K::TurnLeft}, {"L", K::TurnRight}, {"U", K::RollLeft},
+        {"O", K::RollRight}, {"=", K::Nearer},  {"-", K::Farther},  {"H", K::Home}};
+    for (auto& [key, action] : keys)
+      if (name == key) {
+        camera->press(action);
+        return true;
+      }
+    if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') {
+      camera->lookAtTarget(name[0] - '0', 3);
+      return true;
+    }
+    return false;
+  }
   input::InputSystem& input_;
   std::function<void()> screenshot_;
+  ar::ImageTrackerSystem& tracker_;
 };
+
+// "camera look T DISTANCE [TILT [ROLL]]", "camera pan DX DY", "camera zoom FACTOR", "camera away".
+bool moveVirtualCamera(ar::VirtualCamera* camera, const std::vector<std::string>& args, std::string& error) {
+  if (!camera) {
+    error = "the camera of this run is not the virtual camera";
+    return false;
+  }
+  std::vector<double> n;
+  for (size_t i = 1; i < args.size(); ++i) {
+    auto v = parseNumber(args[i]);
+    if (!v) {
+      error = "not a number: " + args[i];
+      return false;
+    }
+    n.push_back(*v);
+  }
+  std::string verb = args.empty() ? "" : args[0];
+  if (verb == "look" && n.size() >= 2 && n.size() <= 4) {
+    if (camera->lookAtTarget(int(n[0]), float(n[1]), n.size() > 2 ? float(n[2]) : 0, n.size() > 3 ? float(n[3]) : 0))
+      return true;
+    error = "no target " + args[1];
+    return false;
+  }
+  if (verb == "pan" && n.size() == 2) {
+    camera->pan(float(n[0]), float(n[1]));
+    return true;
+  }
+  if (verb == "zoom" && n.size() == 1 && n[0] > 0) {
+    camera->zoom(float(n[0]));
+    return true;
+  }
+  if (verb == "away" && n.empty()) {
+    camera->lookAway();
+    return true;
+  }
+  error = "camera takes: look T DISTANCE [TILT [ROLL]], pan DX DY, zoom FACTOR, away";
+  return false;
+}
 
 bool scriptWantsScreenshots(const std::vector<ScriptCommand>& commands) {
   for (auto& c : commands)
@@ -219,6 +280,12 @@ int run(const Options& o) {
   } else {
     input.setScreenSize(o.width, o.height);
   }
+  // The camera and the image tracker: idle until the scan page starts tracking.
+  ar::ImageTrackerOptions to;
+  to.camera = o.camera;
+  to.picturesFolder = storage::streamingAssetsPath();
+  to.deterministic = o.headless;
+  auto* tracker = engine.addSystem(std::make_unique<ar::ImageTrackerSystem>(to));
   scenes::registerAll(engine);
 
   auto screenshot = [&](const std::string& file) { return renderer && renderer->screenshot(file); };
@@ -240,6 +307,9 @@ int run(const Options& o) {
     else input.keyUp(name);
   };
   actions.screenshot = screenshot;
+  actions.camera = [tracker](const std::vector<std::string>& args, std::string& error) {
+    return moveVirtualCamera(tracker->virtualCamera(), args, error);
+  };
   double step = 1.0 / o.fps;
   ScriptRunner runner(std::move(commands), engine, actions, step);
 
@@ -274,7 +344,7 @@ int run(const Options& o) {
     WindowInput events(input, [&] {
       std::string file = "storywall-" + std::to_string(engine.frameCount()) + ".png";
       if (screenshot(file)) log::info("screenshot ", file);
-    });
+    }, *tracker);
     // A phone's sensor where SDL has one; on a desktop the arrow and shake keys stand in for it.
     input::SdlInputBackend sensor(input);
     bool hasSensor = sensor.openAccelerometer();
