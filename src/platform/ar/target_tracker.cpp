@@ -399,8 +399,19 @@ struct TargetTracker::Impl {
       } catch (const cv::Exception&) {
         h.release();
       }
-      if (h.empty() || inl.empty()) continue;
-      int inliers = cv::countNonZero(inl);
+      int inliers = h.empty() || inl.empty() ? 0 : cv::countNonZero(inl);
+      // Few matches on a small picture pin a perspective badly; an affine fit is steadier there, and the alignment
+      // below restores the perspective.
+      if (inliers < 20 && (h.empty() || !plausible(h, model, gray.size()))) {
+        cv::Mat ainl;
+        cv::Mat a = cv::estimateAffine2D(src, dst, ainl, cv::RANSAC, 4.0, 2000, 0.995);
+        if (!a.empty() && cv::countNonZero(ainl) >= settings.minInliers) {
+          h = cv::Mat::eye(3, 3, CV_64F);
+          a.copyTo(h.rowRange(0, 2));
+          inliers = cv::countNonZero(ainl);
+        }
+      }
+      if (h.empty()) continue;
       if (inliers < settings.minInliers || !plausible(h, model, gray.size())) continue;
       double corr = 0;
       int support = 0;
