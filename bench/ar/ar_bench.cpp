@@ -1,5 +1,5 @@
-// Speed of the tracking layer on one core: preparing the ten targets, searching a frame for all of them, following
-// a tracked target, and rendering the virtual camera.
+// Speed of the tracking layer on one core: preparing the ten targets, searching a frame for all of them,
+// following a tracked target, and rendering the virtual camera.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -60,13 +60,15 @@ void PrepareOneTarget(benchmark::State& state) {
 }
 BENCHMARK(PrepareOneTarget)->Unit(benchmark::kMillisecond);
 
-// Searching a 640x480 frame for all ten targets: arg 0 a target-free room, 1 a target 120 px wide, 2 one 300 px.
+// Searching a 640x480 frame for all ten targets: arg 0 a target-free room, 1 a target 120 px wide, 2 one 300
+// px.
 void SearchFrame(benchmark::State& state) {
   TargetTracker tracker;
   for (auto& t : prepared()) tracker.addTarget(t);
   int kind = int(state.range(0));
   auto f = kind == 0 ? renderSyntheticFrame(pictures(), -1, 0, 0, 0, 0, 0, 0, 2, 11)
-                     : renderSyntheticFrame(pictures(), 4, kind == 1 ? 120.0f : 300.0f, 20, 30, 10, 320, 240, 2, 12);
+                     : renderSyntheticFrame(pictures(), 4, kind == 1 ? 120.0f : 300.0f, 20, 30, 10, 320, 240,
+                                            2, 12);
   for (auto _ : state) benchmark::DoNotOptimize(tracker.detect(f.frame));
 }
 BENCHMARK(SearchFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

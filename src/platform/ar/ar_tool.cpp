@@ -117,8 +117,10 @@ const char* kTrackUsage =
     "usage: storywall-tool track --targets DIR --input SOURCE [--frames N] [--fov DEG] [--calibration FILE]\n"
     "       storywall-tool track bench [--small] [--seed N] [--per-cell N] [--paths N] [--target-free N] "
     "[--no-baseline]\n"
-    "DIR holds target pictures (.jpg, .png) or target data (.swtd), named by their stem. SOURCE is a folder of\n"
-    "pictures (read in name order), a video file, a device (/dev/video0) or 'virtual'. One JSON line per frame.\n";
+    "DIR holds target pictures (.jpg, .png) or target data (.swtd), named by their stem. SOURCE is a folder "
+    "of\n"
+    "pictures (read in name order), a video file, a device (/dev/video0) or 'virtual'. One JSON line per "
+    "frame.\n";
 
 }  // namespace
 
@@ -155,7 +157,8 @@ int trackToolMain(int argc, char** argv) {
   std::error_code ec;
   std::vector<fs::path> files;
   for (auto& e : fs::directory_iterator(targetsDir, ec))
-    if (e.is_regular_file() && (isPictureFile(e.path()) || lower(e.path().extension().string()) == kTargetDataExtension))
+    if (e.is_regular_file() &&
+        (isPictureFile(e.path()) || lower(e.path().extension().string()) == kTargetDataExtension))
       files.push_back(e.path());
   if (ec) {
     std::fprintf(stderr, "cannot list %s\n", targetsDir.c_str());
@@ -222,7 +225,8 @@ int targetsToolMain(int argc, char** argv) {
   const char* usage =
       "usage: storywall-tool targets prepare IN OUT [--scale S]\n"
       "       storywall-tool targets generate DIR   (ten generated target pictures 0.jpg ... 9.jpg)\n"
-      "IN is a picture or a folder of pictures; OUT the target data file, or a folder that receives NAME.swtd\n"
+      "IN is a picture or a folder of pictures; OUT the target data file, or a folder that receives "
+      "NAME.swtd\n"
       "for each picture (NAME: the picture's stem).\n";
   if (argc == 3 && !std::strcmp(argv[1], "generate")) {
     std::error_code ec;

@@ -62,6 +62,8 @@ CameraIntrinsics CameraIntrinsics::resized(int newWidth, int newHeight) const {
   return k;
 }
 
-double CameraIntrinsics::horizontalFovDegrees() const { return 2.0 * std::atan(0.5 * width / fx) * 180.0 / CV_PI; }
+double CameraIntrinsics::horizontalFovDegrees() const {
+  return 2.0 * std::atan(0.5 * width / fx) * 180.0 / CV_PI;
+}
 
 }  // namespace sw::ar

@@ -56,7 +56,8 @@ class CaptureSource : public CameraSource {
 // Pictures of a folder in name order, one per frame, like a video.
 class FolderSource : public CameraSource {
  public:
-  FolderSource(std::string folder, std::vector<std::string> files) : folder_(std::move(folder)), files_(std::move(files)) {}
+  FolderSource(std::string folder, std::vector<std::string> files)
+      : folder_(std::move(folder)), files_(std::move(files)) {}
   bool grab(Image& rgb) override {
     while (next_ < files_.size()) {
       const auto& path = files_[next_++];
@@ -127,7 +128,8 @@ std::unique_ptr<CameraSource> openCameraSource(const std::string& spec, const Ca
     log::info("camera: no device found; using the virtual camera");
     return openVirtual(options);
   }
-  bool digits = std::all_of(spec.begin(), spec.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+  bool digits = std::all_of(spec.begin(), spec.end(),
+                            [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
   try {
     if (digits) {
       if (auto dev = openDevice("", std::stoi(spec), options)) return dev;

@@ -1,5 +1,5 @@
-// Camera sources for the tracker: a video device (V4L2), a video file, a folder of pictures read in name order, or
-// the virtual camera. Chosen by the host's --camera setting.
+// Camera sources for the tracker: a video device (V4L2), a video file, a folder of pictures read in name
+// order, or the virtual camera. Chosen by the host's --camera setting.
 #pragma once
 #include <memory>
 #include <string>
@@ -26,14 +26,16 @@ class CameraSource {
 struct CameraSourceOptions {
   int width = 640;
   int height = 480;
-  // Folder with the ten target pictures "0.jpg" ... "9.jpg" for the virtual camera (the streaming-asset folder).
+  // Folder with the ten target pictures "0.jpg" ... "9.jpg" for the virtual camera (the streaming-asset
+  // folder).
   std::string picturesFolder;
   // Never open a device when the setting is empty (headless runs must not depend on the machine).
   bool allowDevice = true;
 };
 
-// spec: "virtual"; a device path (/dev/videoN) or index ("0"); a folder of pictures; a video file; or empty for the
-// first device that opens, else the virtual camera. None when the named source cannot be opened (logged).
+// spec: "virtual"; a device path (/dev/videoN) or index ("0"); a folder of pictures; a video file; or empty
+// for the first device that opens, else the virtual camera. None when the named source cannot be opened
+// (logged).
 std::unique_ptr<CameraSource> openCameraSource(const std::string& spec, const CameraSourceOptions& options);
 
 }  // namespace sw::ar

@@ -5,9 +5,9 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/ar/ar_files.h"
 #include "platform/ar/cv_image.h"
 #include "platform/engine/log.h"
-#include "platform/ar/ar_files.h"
 
 namespace sw::ar {
 

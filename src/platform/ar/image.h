@@ -16,7 +16,8 @@ struct Image {
   std::vector<uint8_t> pixels;
 
   Image() = default;
-  Image(int w, int h, int c) : width(w), height(h), channels(c), pixels(size_t(w) * size_t(h) * size_t(c), 0) {}
+  Image(int w, int h, int c)
+      : width(w), height(h), channels(c), pixels(size_t(w) * size_t(h) * size_t(c), 0) {}
   bool empty() const { return width <= 0 || height <= 0 || pixels.empty(); }
   uint8_t* row(int y) { return pixels.data() + size_t(y) * size_t(width) * size_t(channels); }
   const uint8_t* row(int y) const { return pixels.data() + size_t(y) * size_t(width) * size_t(channels); }

@@ -22,7 +22,7 @@ struct ScaleBudget {
   double scale;
   int features;
 };
-constexpr ScaleBudget kScales[] = {{1.0, 260}, {0.75, 220}, {0.56, 180}, {0.42, 140},
+constexpr ScaleBudget kScales[] = {{1.0, 260},  {0.75, 220}, {0.56, 180}, {0.42, 140},
                                    {0.32, 110}, {0.24, 80},  {0.18, 60}};
 
 constexpr double kBlurredBelow = 0.45;
@@ -32,7 +32,8 @@ struct TiltView {
   double squeeze;
   int features;
 };
-constexpr TiltView kTiltViews[] = {{0.6, 0.55, 90}, {0.33, 0.55, 60}, {0.8, 0.7, 70}, {0.45, 0.7, 50}, {0.28, 0.75, 40}};
+constexpr TiltView kTiltViews[] = {
+    {0.6, 0.55, 90}, {0.33, 0.55, 60}, {0.8, 0.7, 70}, {0.45, 0.7, 50}, {0.28, 0.75, 40}};
 
 constexpr char kMagic[4] = {'S', 'W', 'T', 'D'};
 constexpr uint32_t kDataVersion = 1;
@@ -91,8 +92,8 @@ cv::Mat referenceOf(const cv::Mat& gray) {
 
 }  // namespace
 
-std::vector<cv::KeyPoint> spreadKeypoints(std::vector<cv::KeyPoint> keypoints, cv::Size size, int cell, int perCell,
-                                          int maxTotal) {
+std::vector<cv::KeyPoint> spreadKeypoints(std::vector<cv::KeyPoint> keypoints, cv::Size size, int cell,
+                                          int perCell, int maxTotal) {
   std::sort(keypoints.begin(), keypoints.end(),
             [](const cv::KeyPoint& a, const cv::KeyPoint& b) { return a.response > b.response; });
   int cols = std::max(1, (size.width + cell - 1) / cell), rows = std::max(1, (size.height + cell - 1) / cell);
@@ -159,7 +160,8 @@ void buildFeatures(TargetModel& model) {
       model.points.push_back(kps[size_t(i)].pt * float(1.0 / sb.scale));
       rows.push_back(desc.row(i));
     }
-    // Small pictures in a camera frame are soft: describe the small scales once more as a blurred camera sees them.
+    // Small pictures in a camera frame are soft: describe the small scales once more as a blurred camera sees
+    // them.
     if (sb.scale <= kBlurredBelow) {
       cv::Mat soft;
       cv::GaussianBlur(img, soft, cv::Size(0, 0), 1.2);
@@ -183,7 +185,8 @@ void buildFeatures(TargetModel& model) {
       cv::Matx22d rot(c, -sn, sn, c), squeeze(tv.squeeze, 0, 0, 1);
       cv::Matx22d a = rot * squeeze * rot.t() * tv.scale;
       // Place the warped picture with a margin so that nothing falls outside.
-      std::vector<cv::Point2d> box = {{0, 0}, {double(ref.cols), 0}, {double(ref.cols), double(ref.rows)}, {0, double(ref.rows)}};
+      std::vector<cv::Point2d> box = {
+          {0, 0}, {double(ref.cols), 0}, {double(ref.cols), double(ref.rows)}, {0, double(ref.rows)}};
       double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
       for (auto& b : box) {
         cv::Vec2d q = a * cv::Vec2d(b.x, b.y);
@@ -198,7 +201,8 @@ void buildFeatures(TargetModel& model) {
       cv::Mat blurred;
       cv::GaussianBlur(ref, blurred, cv::Size(0, 0), 0.6 / tv.scale / tv.squeeze);
       cv::warpAffine(blurred, img, m, sz, cv::INTER_AREA, cv::BORDER_CONSTANT, 0);
-      cv::warpAffine(cv::Mat(ref.size(), CV_8U, cv::Scalar(255)), mask, m, sz, cv::INTER_NEAREST, cv::BORDER_CONSTANT, 0);
+      cv::warpAffine(cv::Mat(ref.size(), CV_8U, cv::Scalar(255)), mask, m, sz, cv::INTER_NEAREST,
+                     cv::BORDER_CONSTANT, 0);
       cv::erode(mask, mask, cv::Mat(), cv::Point(-1, -1), 3);
       cv::Mat inv;
       cv::invertAffineTransform(m, inv);
@@ -212,9 +216,9 @@ void buildFeatures(TargetModel& model) {
         orb->compute(view, kps, desc);
         for (int i = 0; i < int(kps.size()); ++i) {
           cv::Point2f p = kps[size_t(i)].pt;
-          model.points.push_back(
-              cv::Point2f(float(inv.at<double>(0, 0) * p.x + inv.at<double>(0, 1) * p.y + inv.at<double>(0, 2)),
-                          float(inv.at<double>(1, 0) * p.x + inv.at<double>(1, 1) * p.y + inv.at<double>(1, 2))));
+          model.points.push_back(cv::Point2f(
+              float(inv.at<double>(0, 0) * p.x + inv.at<double>(0, 1) * p.y + inv.at<double>(0, 2)),
+              float(inv.at<double>(1, 0) * p.x + inv.at<double>(1, 1) * p.y + inv.at<double>(1, 2))));
           rows.push_back(desc.row(i));
         }
       };
@@ -314,7 +318,8 @@ std::shared_ptr<ImageTarget> ImageTarget::fromTargetData(std::string_view bytes)
   auto png = r.take(pngSize);
   cv::Mat ref;
   try {
-    ref = cv::imdecode(cv::Mat(1, int(png.size()), CV_8UC1, const_cast<char*>(png.data())), cv::IMREAD_GRAYSCALE);
+    ref = cv::imdecode(cv::Mat(1, int(png.size()), CV_8UC1, const_cast<char*>(png.data())),
+                       cv::IMREAD_GRAYSCALE);
   } catch (const cv::Exception&) {
     return nullptr;
   }

@@ -36,8 +36,8 @@ class ImageTarget {
   ImageTarget(const ImageTarget&) = delete;
   ImageTarget& operator=(const ImageTarget&) = delete;
 
-  // Keeps the picture; the features are prepared later (prepare()), off the main thread. None when the picture
-  // is empty or the scale is not a positive number.
+  // Keeps the picture; the features are prepared later (prepare()), off the main thread. None when the
+  // picture is empty or the scale is not a positive number.
   static std::shared_ptr<ImageTarget> create(const TargetParameters& params);
   // From target data written by targetData() (storywall-tool targets prepare); none when the data is damaged.
   static std::shared_ptr<ImageTarget> fromTargetData(std::string_view bytes);
@@ -58,7 +58,8 @@ class ImageTarget {
   bool prepared() const;
   // Features of the prepared target (0 before preparation).
   int featureCount() const;
-  // Our target data: name, scale, uid, meta, reference picture and features (prepares first); empty on failure.
+  // Our target data: name, scale, uid, meta, reference picture and features (prepares first); empty on
+  // failure.
   std::string targetData();
 
   // The prepared model, for the tracker (valid after prepare() returned true).

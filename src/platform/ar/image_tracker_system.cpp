@@ -15,7 +15,8 @@ CameraIntrinsics intrinsicsFor(const ImageTrackerOptions& o, const CameraSource*
   int h = source && source->height() > 0 ? source->height() : o.height;
   if (!o.calibrationFile.empty()) {
     if (auto k = CameraIntrinsics::fromCalibrationFile(o.calibrationFile)) return k->resized(w, h);
-    log::warn("image tracker: using a ", o.fovDegrees, " degree field of view instead of ", o.calibrationFile);
+    log::warn("image tracker: using a ", o.fovDegrees, " degree field of view instead of ",
+              o.calibrationFile);
   }
   return CameraIntrinsics::fromHorizontalFov(w, h, o.fovDegrees);
 }
@@ -94,7 +95,8 @@ void ImageTrackerSystem::stop() {
   log::debug("image tracker: stop");
 }
 
-void ImageTrackerSystem::loadTarget(TrackedTargetObserver& controller, ImageTargetPtr target, Completion done) {
+void ImageTrackerSystem::loadTarget(TrackedTargetObserver& controller, ImageTargetPtr target,
+                                    Completion done) {
   if (bindings_.count(&controller)) unloadTarget(controller);
   Job j;
   j.kind = Job::Add;
@@ -169,7 +171,8 @@ void ImageTrackerSystem::workerLoop() {
           break;
         }
         case Job::Add:
-          d.success = job.target && job.prepared.valid() && job.prepared.get() && tracker_->addTarget(job.target);
+          d.success =
+              job.target && job.prepared.valid() && job.prepared.get() && tracker_->addTarget(job.target);
           break;
         case Job::Remove:
           d.success = job.target && tracker_->removeTarget(job.target->runtimeId());
@@ -233,7 +236,8 @@ void ImageTrackerSystem::deliver(bool wait) {
 }
 
 void ImageTrackerSystem::complete(Done& d) {
-  auto it = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.ticket == d.ticket; });
+  auto it =
+      std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.ticket == d.ticket; });
   if (it == pending_.end()) return;
   Pending p = std::move(*it);
   pending_.erase(it);

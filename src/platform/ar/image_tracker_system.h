@@ -1,16 +1,17 @@
-// The image tracker as an engine system: it owns the camera source and the tracker, runs them on a worker thread,
-// and hands results to the main thread in the routine phase of the frame: load and unload completions, then found /
-// tracking / lost for each controller, and the camera picture as a texture.
+// The image tracker as an engine system: it owns the camera source and the tracker, runs them on a worker
+// thread, and hands results to the main thread in the routine phase of the frame: load and unload
+// completions, then found / tracking / lost for each controller, and the camera picture as a texture.
 //
-// Hand-over: each frame the main thread asks the worker for one camera frame in the event phase. In a real-time run
-// the routine phase delivers whatever has finished (a slow frame is delivered in a later engine frame). With
-// deterministic hand-over (headless runs on the fixed clock) the routine phase waits for the frame asked for in
-// this engine frame and for every request made before this frame, so the same inputs give the same run.
+// Hand-over: each frame the main thread asks the worker for one camera frame in the event phase. In a
+// real-time run the routine phase delivers whatever has finished (a slow frame is delivered in a later engine
+// frame). With deterministic hand-over (headless runs on the fixed clock) the routine phase waits for the
+// frame asked for in this engine frame and for every request made before this frame, so the same inputs give
+// the same run.
 #pragma once
 #include <condition_variable>
 #include <deque>
-#include <future>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -52,21 +53,23 @@ class ImageTrackerSystem : public System {
   ImageTrackerSystem(ImageTrackerOptions options, std::unique_ptr<CameraSource> source);
   ~ImageTrackerSystem() override;
 
-  // Camera frames are taken and tracked only while started. Stopping ends every track without lost notifications
-  // and clears Tracked, so that the next start reports found again.
+  // Camera frames are taken and tracked only while started. Stopping ends every track without lost
+  // notifications and clears Tracked, so that the next start reports found again.
   void start();
   void stop();
   bool running() const { return running_; }
 
-  // Hands the target to the tracker for this controller; it is prepared off the main thread. The completion runs on
-  // the main thread, at the earliest in the next frame, and only while the controller lives. A controller holds at
-  // most one target: loading another replaces the first.
+  // Hands the target to the tracker for this controller; it is prepared off the main thread. The completion
+  // runs on the main thread, at the earliest in the next frame, and only while the controller lives. A
+  // controller holds at most one target: loading another replaces the first.
   void loadTarget(TrackedTargetObserver& controller, ImageTargetPtr target, Completion done = {});
-  // Takes the controller's target away; no further calls reach the controller. The completion runs on the main
-  // thread at the earliest in the next frame, even when the controller is gone by then (capture values, not it).
+  // Takes the controller's target away; no further calls reach the controller. The completion runs on the
+  // main thread at the earliest in the next frame, even when the controller is gone by then (capture values,
+  // not it).
   void unloadTarget(TrackedTargetObserver& controller, Completion done = {});
 
-  // The newest camera picture (RGBA8; its version grows with each new picture), for the scan page's background.
+  // The newest camera picture (RGBA8; its version grows with each new picture), for the scan page's
+  // background.
   const TexturePtr& cameraTexture() const { return texture_; }
   // The virtual camera when it is the source, for scripts and the window's controls; else none.
   VirtualCamera* virtualCamera() const { return virtual_; }

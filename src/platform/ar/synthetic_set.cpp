@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <memory>
-#include <thread>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <string>
+#include <thread>
 
 #include "platform/ar/cv_image.h"
 #include "platform/ar/target_pictures.h"
@@ -33,14 +33,15 @@ cv::Mat rotationAbout(cv::Vec3d axis, double deg) {
   return r;
 }
 
-GroundTruth placeTarget(double aspect, double widthPx, double tiltDeg, double axisDeg, double rollDeg, double u,
-                        double v, const CameraIntrinsics& k) {
+GroundTruth placeTarget(double aspect, double widthPx, double tiltDeg, double axisDeg, double rollDeg,
+                        double u, double v, const CameraIntrinsics& k) {
   GroundTruth g;
   double a = axisDeg * CV_PI / 180.0;
   cv::Mat r = rotationAbout({0, 0, 1}, rollDeg) * rotationAbout({std::cos(a), std::sin(a), 0}, tiltDeg);
   double z = k.fx / widthPx;
   cv::Mat t = (cv::Mat_<double>(3, 1) << (u - k.cx) / k.fx * z, (v - k.cy) / k.fy * z, z);
-  std::vector<cv::Point3d> obj = {{-0.5, -aspect / 2, 0}, {0.5, -aspect / 2, 0}, {0.5, aspect / 2, 0}, {-0.5, aspect / 2, 0}};
+  std::vector<cv::Point3d> obj = {
+      {-0.5, -aspect / 2, 0}, {0.5, -aspect / 2, 0}, {0.5, aspect / 2, 0}, {-0.5, aspect / 2, 0}};
   for (auto& p : obj) {
     cv::Mat q = r * cv::Mat(cv::Vec3d(p.x, p.y, p.z)) + t;
     double x = q.at<double>(0), y = q.at<double>(1), w = q.at<double>(2);
@@ -78,7 +79,8 @@ void drawTarget(cv::Mat& dst, const cv::Mat& picture, const std::vector<cv::Poin
   // Downscale first as a lens would integrate, then warp.
   double s = std::min(1.0, 1.5 * seenWidth / picture.cols);
   if (s < 0.99) cv::resize(picture, src, cv::Size(), s, s, cv::INTER_AREA);
-  std::vector<cv::Point2f> sc = {{0, 0}, {float(src.cols), 0}, {float(src.cols), float(src.rows)}, {0, float(src.rows)}};
+  std::vector<cv::Point2f> sc = {
+      {0, 0}, {float(src.cols), 0}, {float(src.cols), float(src.rows)}, {0, float(src.rows)}};
   cv::Mat h = cv::getPerspectiveTransform(sc, corners);
   cv::Mat warped, mask;
   cv::warpPerspective(src, warped, h, dst.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
@@ -100,11 +102,13 @@ void disturbFrame(cv::Mat& img, cv::RNG& rng, const std::vector<cv::Point2f>* co
   if (corners && rng.uniform(0.0, 1.0) < 0.25) {
     cv::Rect box = cv::boundingRect(*corners);
     double share = rng.uniform(0.1, 0.2);
-    int w = int(box.width * (rng.uniform(0, 2) ? share : 1.0)), h = int(box.height * (w == box.width ? share : 1.0));
+    int w = int(box.width * (rng.uniform(0, 2) ? share : 1.0)),
+        h = int(box.height * (w == box.width ? share : 1.0));
     int side = rng.uniform(0, 4);
-    cv::Point p = side == 0 ? box.tl() : side == 1 ? cv::Point(box.br().x - w, box.y)
-                                       : side == 2 ? cv::Point(box.x, box.br().y - h)
-                                                   : cv::Point(box.br().x - w, box.br().y - h);
+    cv::Point p = side == 0   ? box.tl()
+                  : side == 1 ? cv::Point(box.br().x - w, box.y)
+                  : side == 2 ? cv::Point(box.x, box.br().y - h)
+                              : cv::Point(box.br().x - w, box.br().y - h);
     cv::rectangle(img, cv::Rect(p, cv::Size(std::max(w, 1), std::max(h, 1))),
                   cv::Scalar(rng.uniform(150, 230), rng.uniform(110, 180), rng.uniform(90, 150)), cv::FILLED);
   }
@@ -115,7 +119,8 @@ void disturbFrame(cv::Mat& img, cv::RNG& rng, const std::vector<cv::Point2f>* co
   double gx = rng.uniform(-0.25, 0.25), gy = rng.uniform(-0.25, 0.25);
   cv::Mat xs(1, img.cols, CV_32F), ys(img.rows, 1, CV_32F);
   for (int x = 0; x < img.cols; ++x) xs.at<float>(0, x) = float(gain * gx * (x / double(img.cols) - 0.5));
-  for (int y = 0; y < img.rows; ++y) ys.at<float>(y, 0) = float(gain * (1.0 + gy * (y / double(img.rows) - 0.5)));
+  for (int y = 0; y < img.rows; ++y)
+    ys.at<float>(y, 0) = float(gain * (1.0 + gy * (y / double(img.rows) - 0.5)));
   cv::Mat ramp = cv::repeat(xs, img.rows, 1) + cv::repeat(ys, 1, img.cols);
   cv::Mat r3;
   cv::cvtColor(ramp, r3, cv::COLOR_GRAY2RGB);
@@ -127,7 +132,8 @@ void disturbFrame(cv::Mat& img, cv::RNG& rng, const std::vector<cv::Point2f>* co
     cv::Mat k = cv::Mat::zeros(len, len, CV_32F);
     double ang = rng.uniform(0.0, CV_PI);
     cv::line(k, cv::Point2d(len / 2.0 - std::cos(ang) * len / 2.0, len / 2.0 - std::sin(ang) * len / 2.0),
-             cv::Point2d(len / 2.0 + std::cos(ang) * len / 2.0, len / 2.0 + std::sin(ang) * len / 2.0), cv::Scalar(1));
+             cv::Point2d(len / 2.0 + std::cos(ang) * len / 2.0, len / 2.0 + std::sin(ang) * len / 2.0),
+             cv::Scalar(1));
     k /= std::max(1.0, cv::sum(k)[0]);
     cv::filter2D(f, f, -1, k);
   } else if (pick < 0.5) {
@@ -240,13 +246,15 @@ struct PathFrame {
 };
 
 using Clock = std::chrono::steady_clock;
-double msSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+double msSince(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
 
 }  // namespace
 
-SyntheticFrame renderSyntheticFrame(const std::vector<Image>& targets, int target, float widthPx, float tiltDeg,
-                                    float tiltAxisDeg, float rollDeg, float u, float v, int backgroundKind,
-                                    uint64_t seed, int width, int height, bool disturb) {
+SyntheticFrame renderSyntheticFrame(const std::vector<Image>& targets, int target, float widthPx,
+                                    float tiltDeg, float tiltAxisDeg, float rollDeg, float u, float v,
+                                    int backgroundKind, uint64_t seed, int width, int height, bool disturb) {
   SyntheticFrame out;
   auto k = CameraIntrinsics::fromHorizontalFov(width, height, kFov);
   cv::Mat img = background(backgroundKind, seed, width, height);
@@ -317,7 +325,8 @@ BenchReport runSyntheticBench(const SyntheticSettings& s, const std::vector<Imag
     for (int tb = 0; tb < kTiltBinCount; ++tb) {
       for (int n = 0; n < s.perCell; ++n) {
         int target = rng.uniform(0, int(targets.size()));
-        float w = float(std::exp(rng.uniform(std::log(double(kSizeBins[sb])), std::log(double(kSizeBins[sb + 1])))));
+        float w = float(
+            std::exp(rng.uniform(std::log(double(kSizeBins[sb])), std::log(double(kSizeBins[sb + 1])))));
         float tilt = float(rng.uniform(double(kTiltBins[tb]), double(kTiltBins[tb + 1])));
         float axis = float(rng.uniform(0.0, 360.0)), roll = float(rng.uniform(-180.0, 180.0));
         // Small and middle sizes lie wholly in the frame; the largest keep their centre in the middle of it.
@@ -334,16 +343,17 @@ BenchReport runSyntheticBench(const SyntheticSettings& s, const std::vector<Imag
             break;
         }
         int bg = rng.uniform(0, 3);
-        auto f = renderSyntheticFrame(targets, target, w, tilt, axis, roll, u, v, bg, ++sampleSeed, s.width, s.height);
+        auto f = renderSyntheticFrame(targets, target, w, tilt, axis, roll, u, v, bg, ++sampleSeed, s.width,
+                                      s.height);
         ++counts[sb][tb];
-        // The goals' bins: 160 px or wider up to 45 degrees; 80 to 160 px up to 45 degrees, or 45 to 60 degrees at 160
-        // px or wider (the small and steep corner is reported in the table only).
+        // The goals' bins: 160 px or wider up to 45 degrees; 80 to 160 px up to 45 degrees, or 45 to 60
+        // degrees at 160 px or wider (the small and steep corner is reported in the table only).
         bool in95 = w >= 160 && tilt <= 45;
         bool in80 = (w >= 80 && w < 160 && tilt <= 45) || (w >= 160 && tilt > 45 && tilt <= 60);
         if (in95) ++goalCounts[0];
         if (in80) ++goalCounts[1];
-        auto gt = placeTarget(double(targets[size_t(target)].height) / targets[size_t(target)].width, w, tilt, axis,
-                              roll, u, v, cam);
+        auto gt = placeTarget(double(targets[size_t(target)].height) / targets[size_t(target)].width, w, tilt,
+                              axis, roll, u, v, cam);
         double tol = std::max(8.0, 0.05 * w);
         // Ours.
         auto c0 = Clock::now();
@@ -358,7 +368,9 @@ BenchReport runSyntheticBench(const SyntheticSettings& s, const std::vector<Imag
           double e = meanCornerError(d.corners, gt.corners);
           if (e < tol) {
             hit = true;
-            for (int i = 0; i < 4; ++i) cornerErr.push_back(cv::norm(cv::Point2f(d.corners[size_t(i)].x, d.corners[size_t(i)].y) - gt.corners[size_t(i)]));
+            for (int i = 0; i < 4; ++i)
+              cornerErr.push_back(cv::norm(cv::Point2f(d.corners[size_t(i)].x, d.corners[size_t(i)].y) -
+                                           gt.corners[size_t(i)]));
             Mat4 pose = TargetTracker::poseFromCorners(d.corners, 1.0f, d.target->aspect(), cam);
             cv::Mat r(3, 3, CV_64F), t(3, 1, CV_64F);
             const double flip[3] = {1, -1, -1};
@@ -395,7 +407,9 @@ BenchReport runSyntheticBench(const SyntheticSettings& s, const std::vector<Imag
             ++hits[1][sb][tb];
             if (in95) ++goalHits[1][0];
             if (in80) ++goalHits[1][1];
-            for (int i = 0; i < 4; ++i) baseCornerErr.push_back(cv::norm(cv::Point2f(bc[size_t(i)].x, bc[size_t(i)].y) - gt.corners[size_t(i)]));
+            for (int i = 0; i < 4; ++i)
+              baseCornerErr.push_back(
+                  cv::norm(cv::Point2f(bc[size_t(i)].x, bc[size_t(i)].y) - gt.corners[size_t(i)]));
           }
         }
         ++report.staticFrames;
@@ -420,10 +434,16 @@ BenchReport runSyntheticBench(const SyntheticSettings& s, const std::vector<Imag
   }
   report.tracker.cornerErrorMedian = median(cornerErr);
   report.tracker.cornerShareUnder5 =
-      cornerErr.empty() ? 0 : double(std::count_if(cornerErr.begin(), cornerErr.end(), [](double e) { return e < 5; })) / cornerErr.size();
+      cornerErr.empty()
+          ? 0
+          : double(std::count_if(cornerErr.begin(), cornerErr.end(), [](double e) { return e < 5; })) /
+                cornerErr.size();
   report.baseline.cornerErrorMedian = median(baseCornerErr);
-  report.baseline.cornerShareUnder5 =
-      baseCornerErr.empty() ? 0 : double(std::count_if(baseCornerErr.begin(), baseCornerErr.end(), [](double e) { return e < 5; })) / baseCornerErr.size();
+  report.baseline.cornerShareUnder5 = baseCornerErr.empty()
+                                          ? 0
+                                          : double(std::count_if(baseCornerErr.begin(), baseCornerErr.end(),
+                                                                 [](double e) { return e < 5; })) /
+                                                baseCornerErr.size();
   report.tracker.rotationErrorMedianDeg = median(rotErr);
   report.tracker.translationErrorMedian = median(transErr);
 
@@ -491,7 +511,11 @@ BenchReport runSyntheticBench(const SyntheticSettings& s, const std::vector<Imag
         gtc = g.corners;
         drawTarget(img, asMat(pic), gtc);
         // In view: at least half of the picture lies inside the frame.
-        std::vector<cv::Point2f> frameBox = {{0, 0}, {float(s.width), 0}, {float(s.width), float(s.height)}, {0, float(s.height)}}, clipped;
+        std::vector<cv::Point2f> frameBox = {{0, 0},
+                                             {float(s.width), 0},
+                                             {float(s.width), float(s.height)},
+                                             {0, float(s.height)}},
+                                 clipped;
         double visible = cv::intersectConvexConvex(gtc, frameBox, clipped);
         bool inView = visible >= 0.5 * std::abs(cv::contourArea(gtc));
         if (inView && firstInView < 0) firstInView = fi;
@@ -576,7 +600,8 @@ std::string formatBenchReport(const BenchReport& r) {
   for (int k = 0; k < (r.hasBaseline ? 2 : 1); ++k) {
     add("\n[%s] recall / wrong identity by width (rows, px) and tilt (columns, degrees)\n", names[k]);
     add("%-12s", "width\\tilt");
-    for (int tb = 0; tb < kTiltBinCount; ++tb) add("   %2.0f-%-2.0f        ", double(kTiltBins[tb]), double(kTiltBins[tb + 1]));
+    for (int tb = 0; tb < kTiltBinCount; ++tb)
+      add("   %2.0f-%-2.0f        ", double(kTiltBins[tb]), double(kTiltBins[tb + 1]));
     add("\n");
     for (int sb = 0; sb < kSizeBinCount; ++sb) {
       add("%4.0f-%-7.0f", double(kSizeBins[sb]), double(kSizeBins[sb + 1]));
@@ -592,13 +617,16 @@ std::string formatBenchReport(const BenchReport& r) {
     std::snprintf(vb, sizeof vb, fmt, b);
     add("%-44s %14s %14s\n", name, va, r.hasBaseline ? vb : "");
   };
-  row("recall, width >= 160 px and tilt <= 45 (%)", 100 * r.tracker.recallGoal95, 100 * r.baseline.recallGoal95, "%.1f");
-  row("recall, width 80-160 px or tilt 45-60 (%)", 100 * r.tracker.recallGoal80, 100 * r.baseline.recallGoal80, "%.1f");
+  row("recall, width >= 160 px and tilt <= 45 (%)", 100 * r.tracker.recallGoal95,
+      100 * r.baseline.recallGoal95, "%.1f");
+  row("recall, width 80-160 px or tilt 45-60 (%)", 100 * r.tracker.recallGoal80,
+      100 * r.baseline.recallGoal80, "%.1f");
   row("wrong identity (%)", 100 * r.tracker.wrongIdentityRate, 100 * r.baseline.wrongIdentityRate, "%.2f");
   row("detections on target-free frames", r.tracker.falseDetections, r.baseline.falseDetections, "%.0f");
   add("%-44s %14d\n", "founds on target-free frames (sequence)", r.tracker.falseFounds);
   row("corner error median (px)", r.tracker.cornerErrorMedian, r.baseline.cornerErrorMedian, "%.2f");
-  row("corners under 5 px (%)", 100 * r.tracker.cornerShareUnder5, 100 * r.baseline.cornerShareUnder5, "%.1f");
+  row("corners under 5 px (%)", 100 * r.tracker.cornerShareUnder5, 100 * r.baseline.cornerShareUnder5,
+      "%.1f");
   add("%-44s %14.2f\n", "rotation error median (deg)", r.tracker.rotationErrorMedianDeg);
   add("%-44s %14.2f\n", "translation error median (% of distance)", 100 * r.tracker.translationErrorMedian);
   add("%-44s %14.3f\n", "jitter on still paths (px RMS)", r.tracker.jitterPx);

@@ -1,6 +1,6 @@
-// A synthetic set of camera frames with ground truth (targets warped into backgrounds with light, blur, noise,
-// compression and occlusion, target-free frames, smooth camera paths) and the measurement of a tracker on it,
-// side by side with the textbook pipeline.
+// A synthetic set of camera frames with ground truth (targets warped into backgrounds with light, blur,
+// noise, compression and occlusion, target-free frames, smooth camera paths) and the measurement of a tracker
+// on it, side by side with the textbook pipeline.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -42,11 +42,13 @@ struct SyntheticFrame {
   bool inView = false;
 };
 
-// Renders one frame of a target seen at a given size, tilt and roll, centred near (u, v), on a background kind
-// (0 wall pattern, 1 plain room, 2 room with pictures that are not targets), with the set's disturbances.
-SyntheticFrame renderSyntheticFrame(const std::vector<Image>& targets, int target, float widthPx, float tiltDeg,
-                                    float tiltAxisDeg, float rollDeg, float u, float v, int background,
-                                    uint64_t seed, int width = 640, int height = 480, bool disturb = true);
+// Renders one frame of a target seen at a given size, tilt and roll, centred near (u, v), on a background
+// kind (0 wall pattern, 1 plain room, 2 room with pictures that are not targets), with the set's
+// disturbances.
+SyntheticFrame renderSyntheticFrame(const std::vector<Image>& targets, int target, float widthPx,
+                                    float tiltDeg, float tiltAxisDeg, float rollDeg, float u, float v,
+                                    int background, uint64_t seed, int width = 640, int height = 480,
+                                    bool disturb = true);
 
 struct PipelineFigures {
   // Recall and wrong-identity rate per [size][tilt] bin (static frames, one frame each).

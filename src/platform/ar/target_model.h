@@ -28,7 +28,7 @@ void buildLevels(TargetModel& model, const cv::Mat& reference);
 void buildFeatures(TargetModel& model);
 
 // Keeps the strongest keypoints per grid cell so that they cover the picture; at most maxTotal.
-std::vector<cv::KeyPoint> spreadKeypoints(std::vector<cv::KeyPoint> keypoints, cv::Size size, int cell, int perCell,
-                                          int maxTotal);
+std::vector<cv::KeyPoint> spreadKeypoints(std::vector<cv::KeyPoint> keypoints, cv::Size size, int cell,
+                                          int perCell, int maxTotal);
 
 }  // namespace sw::ar

@@ -120,7 +120,8 @@ Image makeWallPattern(int width, int height) {
     for (int x = (y / step) % 2 * step / 2; x < width + step; x += step) {
       cv::Scalar c(200 + rng.uniform(-10, 10), 190 + rng.uniform(-10, 10), 220 + rng.uniform(-10, 10));
       cv::circle(img, cv::Point(x, y), 14, c, cv::FILLED, cv::LINE_AA);
-      cv::ellipse(img, cv::Point(x + 22, y + 8), cv::Size(10, 4), 30, 0, 360, c * 0.95, cv::FILLED, cv::LINE_AA);
+      cv::ellipse(img, cv::Point(x + 22, y + 8), cv::Size(10, 4), 30, 0, 360, c * 0.95, cv::FILLED,
+                  cv::LINE_AA);
     }
   }
   cv::GaussianBlur(img, img, cv::Size(0, 0), 1.2);

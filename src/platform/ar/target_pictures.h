@@ -1,5 +1,6 @@
 // Generated pictures: ten distinct, textured target pictures and the scenery around them (wall pattern, plain
-// rooms, pictures that are not targets), for tests, benchmarks and the virtual camera when no content is there.
+// rooms, pictures that are not targets), for tests, benchmarks and the virtual camera when no content is
+// there.
 #pragma once
 #include <cstdint>
 #include <vector>

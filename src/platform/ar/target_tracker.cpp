@@ -1,8 +1,8 @@
 #include "platform/ar/target_tracker.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/video/tracking.hpp>
@@ -67,7 +67,8 @@ bool plausible(const cv::Mat& h, const TargetModel& m, cv::Size frame) {
   double hL = cv::norm(c[3] - c[0]), hR = cv::norm(c[2] - c[1]);
   double seen = (hL + hR) / (wTop + wBot);
   if (seen > a * 5 || seen < a / 5) return false;
-  if (std::max(wTop, wBot) > 6 * std::min(wTop, wBot) || std::max(hL, hR) > 6 * std::min(hL, hR)) return false;
+  if (std::max(wTop, wBot) > 6 * std::min(wTop, wBot) || std::max(hL, hR) > 6 * std::min(hL, hR))
+    return false;
   return true;
 }
 
@@ -110,9 +111,9 @@ int levelFor(const TargetModel& m, const cv::Mat& h) {
 
 cv::Mat scaling(double s) { return (cv::Mat_<double>(3, 3) << s, 0, 0, 0, s, 0, 0, 0, 1); }
 
-// Nearest neighbours of binary descriptors by multi-probe locality-sensitive hashing: each table keys a descriptor
-// by a fixed sample of its bits; a query looks in its own bucket and in those one bit away, then ranks the
-// candidates by their true Hamming distance.
+// Nearest neighbours of binary descriptors by multi-probe locality-sensitive hashing: each table keys a
+// descriptor by a fixed sample of its bits; a query looks in its own bucket and in those one bit away, then
+// ranks the candidates by their true Hamming distance.
 class HammingIndex {
  public:
   static constexpr int kTables = 7;
@@ -256,8 +257,8 @@ struct TargetTracker::Impl {
     return settings.camera.resized(s.width, s.height);
   }
 
-  // Aligns the frame with the reference around an estimated homography; refines it in place. Returns false when
-  // the frame does not look like the target there.
+  // Aligns the frame with the reference around an estimated homography; refines it in place. Returns false
+  // when the frame does not look like the target there.
   bool refine(const cv::Mat& frame, const TargetModel& m, cv::Mat& h, double& corr, int& support) {
     int li = levelFor(m, h);
     const cv::Mat& level = m.levels[size_t(li)];
@@ -291,8 +292,8 @@ struct TargetTracker::Impl {
     std::vector<cv::Point2f> pts;
     for (auto p : m.flowPoints[size_t(li)]) pts.push_back(p * float(s));
     if (pts.size() < 8) return true;
-    // One pass suffices here: both pictures are already aligned to within a few pixels, and the robust fit below
-    // drops the points that went astray.
+    // One pass suffices here: both pictures are already aligned to within a few pixels, and the robust fit
+    // below drops the points that went astray.
     std::vector<cv::Point2f> fwd;
     std::vector<uchar> st1;
     std::vector<float> err;
@@ -351,13 +352,14 @@ struct TargetTracker::Impl {
       int slot = rowSlot[size_t(best.trainIdx)];
       const auto& pts = slots[size_t(slot)].target->model().points;
       cv::Point2f bp = pts[size_t(best.trainIdx - slots[size_t(slot)].firstRow)];
-      // The second neighbour must be another feature: the same spot of the same target at another scale does not
-      // count against the match.
+      // The second neighbour must be another feature: the same spot of the same target at another scale does
+      // not count against the match.
       float second = -1;
       for (size_t j = 1; j < list.size(); ++j) {
         int s2 = rowSlot[size_t(list[j].trainIdx)];
         if (s2 == slot) {
-          cv::Point2f p2 = slots[size_t(s2)].target->model().points[size_t(list[j].trainIdx - slots[size_t(s2)].firstRow)];
+          cv::Point2f p2 =
+              slots[size_t(s2)].target->model().points[size_t(list[j].trainIdx - slots[size_t(s2)].firstRow)];
           if (cv::norm(p2 - bp) < 12) continue;
         }
         second = list[j].distance;
@@ -379,7 +381,8 @@ struct TargetTracker::Impl {
       if (std::find(skip.begin(), skip.end(), slots[i].target->runtimeId()) != skip.end()) continue;
       order.push_back(int(i));
     }
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return votes[size_t(a)].size() > votes[size_t(b)].size(); });
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return votes[size_t(a)].size() > votes[size_t(b)].size(); });
     if (order.size() > 6) order.resize(6);
     for (int si : order) {
       auto& v = votes[size_t(si)];
@@ -400,8 +403,8 @@ struct TargetTracker::Impl {
         h.release();
       }
       int inliers = h.empty() || inl.empty() ? 0 : cv::countNonZero(inl);
-      // Few matches on a small picture pin a perspective badly; an affine fit is steadier there, and the alignment
-      // below restores the perspective.
+      // Few matches on a small picture pin a perspective badly; an affine fit is steadier there, and the
+      // alignment below restores the perspective.
       if (inliers < 20 && (h.empty() || !plausible(h, model, gray.size()))) {
         cv::Mat ainl;
         cv::Mat a = cv::estimateAffine2D(src, dst, ainl, cv::RANSAC, 4.0, 2000, 0.995);
@@ -455,7 +458,8 @@ struct TargetTracker::Impl {
   }
 
   // Follows a track from the previous frame by optical flow, then aligns it to the reference.
-  bool follow(Track& t, const std::vector<cv::Mat>& prevPyr, const std::vector<cv::Mat>& curPyr, const cv::Mat& gray) {
+  bool follow(Track& t, const std::vector<cv::Mat>& prevPyr, const std::vector<cv::Mat>& curPyr,
+              const cv::Mat& gray) {
     const auto& m = t.target->model();
     int li = levelFor(m, t.h);
     std::vector<cv::Point2f> ref = m.flowPoints[size_t(li)];
@@ -505,7 +509,8 @@ struct TargetTracker::Impl {
       return;
     }
     double worst = 0;
-    for (int i = 0; i < 4; ++i) worst = std::max(worst, cv::norm(raw[size_t(i)] - (t.filtered[size_t(i)] + t.velocity[size_t(i)])));
+    for (int i = 0; i < 4; ++i)
+      worst = std::max(worst, cv::norm(raw[size_t(i)] - (t.filtered[size_t(i)] + t.velocity[size_t(i)])));
     if (worst > 4.0) {
       for (int i = 0; i < 4; ++i) {
         t.velocity[size_t(i)] = raw[size_t(i)] - t.filtered[size_t(i)];
@@ -563,11 +568,13 @@ bool TargetTracker::addTarget(const ImageTargetPtr& target) {
 
 bool TargetTracker::removeTarget(int runtimeId) {
   auto& s = impl_->slots;
-  auto it = std::find_if(s.begin(), s.end(), [&](const Impl::Slot& x) { return x.target->runtimeId() == runtimeId; });
+  auto it = std::find_if(s.begin(), s.end(),
+                         [&](const Impl::Slot& x) { return x.target->runtimeId() == runtimeId; });
   if (it == s.end()) return false;
   s.erase(it);
   auto& t = impl_->tracks;
-  t.erase(std::remove_if(t.begin(), t.end(), [&](const Impl::Track& x) { return x.target->runtimeId() == runtimeId; }),
+  t.erase(std::remove_if(t.begin(), t.end(),
+                         [&](const Impl::Track& x) { return x.target->runtimeId() == runtimeId; }),
           t.end());
   impl_->rebuildIndex();
   return true;
@@ -708,7 +715,8 @@ TrackerFrame TargetTracker::process(const Image& frame) {
   return out;
 }
 
-Mat4 TargetTracker::poseFromCorners(const Corners& corners, float scale, float aspect, const CameraIntrinsics& camera) {
+Mat4 TargetTracker::poseFromCorners(const Corners& corners, float scale, float aspect,
+                                    const CameraIntrinsics& camera) {
   float hw = scale * 0.5f, hh = scale * aspect * 0.5f;
   std::vector<cv::Point3f> object = {{-hw, hh, 0}, {hw, hh, 0}, {hw, -hh, 0}, {-hw, -hh, 0}};
   std::vector<cv::Point2f> image;

@@ -1,12 +1,12 @@
 // The image-target tracker: finds prepared targets in camera frames, follows them frame to frame and reports
 // found / tracking / lost with each target's four corners and its pose. Not thread-safe: one thread calls it.
 //
-// Pose convention: right-handed camera space, x right, y up, the camera looking along -z (a target in front of
-// the camera has a negative z). The target's own frame has its origin at the picture's centre, x towards the
-// picture's right edge, y towards its top edge, z out of the picture towards the viewer. Units: a target of scale
-// s is s units wide (and s * height / width units high). The pose maps target coordinates into camera space, so a
-// target facing the camera squarely has the identity rotation. Intrinsics come from a horizontal field of view
-// (default 60 degrees) or a calibration file (CameraIntrinsics).
+// Pose convention: right-handed camera space, x right, y up, the camera looking along -z (a target in front
+// of the camera has a negative z). The target's own frame has its origin at the picture's centre, x towards
+// the picture's right edge, y towards its top edge, z out of the picture towards the viewer. Units: a target
+// of scale s is s units wide (and s * height / width units high). The pose maps target coordinates into
+// camera space, so a target facing the camera squarely has the identity rotation. Intrinsics come from a
+// horizontal field of view (default 60 degrees) or a calibration file (CameraIntrinsics).
 #pragma once
 #include <array>
 #include <memory>
@@ -49,8 +49,8 @@ using Corners = std::array<Vec2, 4>;
 
 struct TargetObservation {
   ImageTargetPtr target;
-  // Became tracked in this frame (found), or stopped being tracked in this frame (lost; corners and pose are then
-  // the last known ones).
+  // Became tracked in this frame (found), or stopped being tracked in this frame (lost; corners and pose are
+  // then the last known ones).
   bool found = false;
   bool lost = false;
   Corners corners{};
@@ -85,7 +85,8 @@ class TargetTracker {
   // Intrinsics for the frame size in use; frames of another size rescale them.
   void setCamera(const CameraIntrinsics& camera);
 
-  // Prepares the target on the calling thread when needed; false when it cannot be prepared or is already held.
+  // Prepares the target on the calling thread when needed; false when it cannot be prepared or is already
+  // held.
   bool addTarget(const ImageTargetPtr& target);
   // Forgets the target (no lost report); false when it was not held.
   bool removeTarget(int runtimeId);
@@ -100,7 +101,8 @@ class TargetTracker {
   std::vector<Detection> detect(const Image& frame);
 
   // The pose of a target from its corners, with these intrinsics (see the convention above).
-  static Mat4 poseFromCorners(const Corners& corners, float scale, float aspect, const CameraIntrinsics& camera);
+  static Mat4 poseFromCorners(const Corners& corners, float scale, float aspect,
+                              const CameraIntrinsics& camera);
 
  private:
   struct Impl;

@@ -18,7 +18,8 @@ class TrackedTargetObserver {
 
   // The target has become tracked while Tracked was false; the tracker sets Tracked after the call.
   virtual void OnFound() = 0;
-  // Each frame while tracked (also the frame of OnFound, after it), with the target's pose (target_tracker.h).
+  // Each frame while tracked (also the frame of OnFound, after it), with the target's pose
+  // (target_tracker.h).
   virtual void OnTracking(const Mat4& pose) = 0;
   // The target is no longer tracked while Tracked was true; the tracker clears Tracked after the call.
   virtual void OnLost() = 0;

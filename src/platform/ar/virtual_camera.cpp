@@ -29,7 +29,9 @@ Quat orientationOf(const VirtualCameraPose& p) {
          Quat::fromAxisAngle({0, 0, 1}, p.rollDeg);
 }
 
-Vec3 positionOf(const VirtualCameraPose& p) { return p.focus + orientationOf(p).rotate({0, 0, 1}) * p.distance; }
+Vec3 positionOf(const VirtualCameraPose& p) {
+  return p.focus + orientationOf(p).rotate({0, 0, 1}) * p.distance;
+}
 
 // Wall point to image pixel, through the camera; none behind it.
 std::optional<Vec2> projectPoint(const VirtualCameraPose& p, const CameraIntrinsics& k, Vec3 w) {
@@ -95,7 +97,8 @@ void VirtualCamera::buildWall(const std::vector<Image>& pictures) {
     } else {
       cv::Mat scaled;
       cv::resize(asMat(pictures[i]), scaled, r.size(), 0, 0, cv::INTER_AREA);
-      if (scaled.channels() != 3) cv::cvtColor(scaled, scaled, scaled.channels() == 1 ? cv::COLOR_GRAY2RGB : cv::COLOR_RGBA2RGB);
+      if (scaled.channels() != 3)
+        cv::cvtColor(scaled, scaled, scaled.channels() == 1 ? cv::COLOR_GRAY2RGB : cv::COLOR_RGBA2RGB);
       scaled.copyTo(wall(r));
     }
   }
@@ -178,15 +181,33 @@ void VirtualCamera::wheel(float steps) { zoom(std::pow(0.9f, steps)); }
 void VirtualCamera::press(VirtualCameraKey key) {
   VirtualCameraPose p = pose();
   switch (key) {
-    case VirtualCameraKey::TiltUp: p.tiltDeg += 5; break;
-    case VirtualCameraKey::TiltDown: p.tiltDeg -= 5; break;
-    case VirtualCameraKey::TurnLeft: p.turnDeg -= 5; break;
-    case VirtualCameraKey::TurnRight: p.turnDeg += 5; break;
-    case VirtualCameraKey::RollLeft: p.rollDeg += 5; break;
-    case VirtualCameraKey::RollRight: p.rollDeg -= 5; break;
-    case VirtualCameraKey::Nearer: p.distance *= 0.9f; break;
-    case VirtualCameraKey::Farther: p.distance /= 0.9f; break;
-    case VirtualCameraKey::Home: lookAtTarget(0, 3); return;
+    case VirtualCameraKey::TiltUp:
+      p.tiltDeg += 5;
+      break;
+    case VirtualCameraKey::TiltDown:
+      p.tiltDeg -= 5;
+      break;
+    case VirtualCameraKey::TurnLeft:
+      p.turnDeg -= 5;
+      break;
+    case VirtualCameraKey::TurnRight:
+      p.turnDeg += 5;
+      break;
+    case VirtualCameraKey::RollLeft:
+      p.rollDeg += 5;
+      break;
+    case VirtualCameraKey::RollRight:
+      p.rollDeg -= 5;
+      break;
+    case VirtualCameraKey::Nearer:
+      p.distance *= 0.9f;
+      break;
+    case VirtualCameraKey::Farther:
+      p.distance /= 0.9f;
+      break;
+    case VirtualCameraKey::Home:
+      lookAtTarget(0, 3);
+      return;
   }
   setPose(p);
 }
@@ -207,7 +228,8 @@ std::optional<Corners> VirtualCamera::projectTarget(int target) const {
   const auto& pl = placements_[size_t(target)];
   Vec3 c = pl.centre;
   float hw = pl.width / 2, hh = pl.height / 2;
-  Vec3 pts[4] = {{c.x - hw, c.y + hh, 0}, {c.x + hw, c.y + hh, 0}, {c.x + hw, c.y - hh, 0}, {c.x - hw, c.y - hh, 0}};
+  Vec3 pts[4] = {
+      {c.x - hw, c.y + hh, 0}, {c.x + hw, c.y + hh, 0}, {c.x + hw, c.y - hh, 0}, {c.x - hw, c.y - hh, 0}};
   Corners out;
   for (int i = 0; i < 4; ++i) {
     auto q = projectPoint(p, camera_, pts[i]);
@@ -243,8 +265,8 @@ bool VirtualCamera::grab(Image& rgb) {
   double s = std::pow(2.0, level);
   cv::Matx33d hl = h * cv::Matx33d(s, 0, 0, 0, s, 0, 0, 0, 1);
   cv::Mat out;
-  cv::warpPerspective(asMat(wall_[size_t(level)]), out, cv::Mat(hl), cv::Size(width_, height_), cv::INTER_LINEAR,
-                      cv::BORDER_CONSTANT, cv::Scalar(70, 64, 58));
+  cv::warpPerspective(asMat(wall_[size_t(level)]), out, cv::Mat(hl), cv::Size(width_, height_),
+                      cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(70, 64, 58));
   if (noise) {
     cv::RNG rng(0xCA3E7A + index * 2654435761ull);
     cv::Mat n(out.size(), CV_16SC3);

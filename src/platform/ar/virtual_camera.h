@@ -1,8 +1,9 @@
 // The virtual camera: the printed wallpaper (the ten target pictures laid out on a wall, in room light) seen
 // through a virtual phone camera that the window's mouse and keys, or scripts, move about.
 //
-// Wall coordinates follow the pose convention of target_tracker.h: x right, y up, z out of the wall, in units of a
-// target's width (every target is 1 unit wide on the wall). Thread-safe: the host moves it while a worker renders.
+// Wall coordinates follow the pose convention of target_tracker.h: x right, y up, z out of the wall, in units
+// of a target's width (every target is 1 unit wide on the wall). Thread-safe: the host moves it while a
+// worker renders.
 #pragma once
 #include <mutex>
 #include <optional>
@@ -21,28 +22,40 @@ struct VirtualCameraPose {
   Vec3 focus;
   // From the focus to the camera, in target widths.
   float distance = 3;
-  // Tilt: up/down angle off the wall's normal; turn: left/right angle off it; roll: about the view axis (degrees).
+  // Tilt: up/down angle off the wall's normal; turn: left/right angle off it; roll: about the view axis
+  // (degrees).
   float tiltDeg = 0;
   float turnDeg = 0;
   float rollDeg = 0;
 };
 
-enum class VirtualCameraKey { TiltUp, TiltDown, TurnLeft, TurnRight, RollLeft, RollRight, Nearer, Farther, Home };
+enum class VirtualCameraKey {
+  TiltUp,
+  TiltDown,
+  TurnLeft,
+  TurnRight,
+  RollLeft,
+  RollRight,
+  Nearer,
+  Farther,
+  Home
+};
 
 class VirtualCamera : public CameraSource {
  public:
   // Pictures in target order (an empty picture leaves a blank placard); the frame size of the output.
   VirtualCamera(std::vector<Image> pictures, int width = 640, int height = 480);
   // The ten pictures "0.jpg" ... "9.jpg" of a folder; a missing one is logged and left blank.
-  static std::unique_ptr<VirtualCamera> fromFolder(const std::string& folder, int width = 640, int height = 480);
+  static std::unique_ptr<VirtualCamera> fromFolder(const std::string& folder, int width = 640,
+                                                   int height = 480);
 
   bool grab(Image& rgb) override;
   std::string describe() const override { return "virtual camera"; }
   int width() const override { return width_; }
   int height() const override { return height_; }
 
-  // Script moves. Looks at target T (0..9) squarely from distance D (target widths) with a tilt and a roll (degrees);
-  // false for an unknown target.
+  // Script moves. Looks at target T (0..9) squarely from distance D (target widths) with a tilt and a roll
+  // (degrees); false for an unknown target.
   bool lookAtTarget(int target, float distance, float tiltDeg = 0, float rollDeg = 0, float turnDeg = 0);
   // Looks at nothing: the camera points at the bare wall beside the pictures.
   void lookAway();
@@ -53,8 +66,8 @@ class VirtualCamera : public CameraSource {
   void setPose(const VirtualCameraPose& pose);
   VirtualCameraPose pose() const;
 
-  // Window controls: a drag of the pointer in pixels pans (the wall follows the pointer), a wheel step comes nearer
-  // (positive) or goes farther, keys tilt, turn, roll, move or go home.
+  // Window controls: a drag of the pointer in pixels pans (the wall follows the pointer), a wheel step comes
+  // nearer (positive) or goes farther, keys tilt, turn, roll, move or go home.
   void drag(float dxPixels, float dyPixels);
   void wheel(float steps);
   void press(VirtualCameraKey key);

@@ -26,23 +26,28 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-// Pictures of three targets, and a folder of frames looking at target 1 (named so that name order is frame order).
+// Pictures of three targets, and a folder of frames looking at target 1 (named so that name order is frame
+// order).
 class TrackTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::path(::testing::TempDir()) / "track-tool";
+    // Tests run in parallel processes: each gets its own folder.
+    root = fs::path(::testing::TempDir()) /
+           ("track-tool-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root);
     fs::create_directories(root / "targets");
     fs::create_directories(root / "frames");
     for (int i = 0; i < 3; ++i)
-      ASSERT_TRUE(writeImageFile((root / "targets" / (std::to_string(i) + ".jpg")).string(), testing::pictures()[size_t(i)]));
+      ASSERT_TRUE(writeImageFile((root / "targets" / (std::to_string(i) + ".jpg")).string(),
+                                 testing::pictures()[size_t(i)]));
     VirtualCamera camera(testing::pictures());
     camera.lookAtTarget(1, 2.5f, 10);
     truth = *camera.projectTarget(1);
     for (int f = 0; f < 4; ++f) {
       Image frame;
       camera.grab(frame);
-      ASSERT_TRUE(writeImageFile((root / "frames" / ("f" + std::to_string(10 + f) + ".png")).string(), frame));
+      ASSERT_TRUE(
+          writeImageFile((root / "frames" / ("f" + std::to_string(10 + f) + ".png")).string(), frame));
     }
   }
   fs::path root;
@@ -51,12 +56,15 @@ class TrackTool : public ::testing::Test {
 
 TEST_F(TrackTool, PrintsOneJsonLinePerFrameWithNameCornersAndPose) {
   ::testing::internal::CaptureStdout();
-  int rc = run({"track", "--targets", (root / "targets").string(), "--input", (root / "frames").string()}, trackToolMain);
+  int rc = run({"track", "--targets", (root / "targets").string(), "--input", (root / "frames").string()},
+               trackToolMain);
   auto out = lines(::testing::internal::GetCapturedStdout());
   ASSERT_EQ(rc, 0);
   ASSERT_EQ(out.size(), 4u);
   for (size_t i = 0; i < out.size(); ++i) {
-    EXPECT_EQ(out[i].rfind("{\"frame\":" + std::to_string(i) + ",\"targets\":[{\"name\":\"1\",\"corners\":[[", 0), 0u)
+    EXPECT_EQ(
+        out[i].rfind("{\"frame\":" + std::to_string(i) + ",\"targets\":[{\"name\":\"1\",\"corners\":[[", 0),
+        0u)
         << out[i];
     EXPECT_NE(out[i].find("\"pose\":["), std::string::npos);
   }
@@ -69,11 +77,14 @@ TEST_F(TrackTool, PrintsOneJsonLinePerFrameWithNameCornersAndPose) {
 
 TEST_F(TrackTool, PreparedTargetDataTracksLikeThePictures) {
   ::testing::internal::CaptureStdout();
-  ASSERT_EQ(run({"targets", "prepare", (root / "targets").string(), (root / "data").string()}, targetsToolMain), 0);
+  ASSERT_EQ(
+      run({"targets", "prepare", (root / "targets").string(), (root / "data").string()}, targetsToolMain), 0);
   ::testing::internal::GetCapturedStdout();
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(fs::exists(root / "data" / (std::to_string(i) + ".swtd")));
   ::testing::internal::CaptureStdout();
-  ASSERT_EQ(run({"track", "--targets", (root / "data").string(), "--input", (root / "frames").string()}, trackToolMain), 0);
+  ASSERT_EQ(run({"track", "--targets", (root / "data").string(), "--input", (root / "frames").string()},
+                trackToolMain),
+            0);
   auto out = lines(::testing::internal::GetCapturedStdout());
   ASSERT_EQ(out.size(), 4u);
   EXPECT_NE(out[3].find("\"name\":\"1\""), std::string::npos);
@@ -85,9 +96,10 @@ TEST_F(TrackTool, RefusesBadArgumentsAndMissingInput) {
   EXPECT_EQ(run({"track", "--targets", (root / "targets").string(), "--input", (root / "nothing").string()},
                 trackToolMain),
             1);
-  EXPECT_EQ(run({"track", "--targets", (root / "frames-none").string(), "--input", (root / "frames").string()},
-                trackToolMain),
-            1);
+  EXPECT_EQ(
+      run({"track", "--targets", (root / "frames-none").string(), "--input", (root / "frames").string()},
+          trackToolMain),
+      1);
   EXPECT_EQ(run({"targets", "prepare", (root / "targets").string(), (root / "data").string(), "--scale", "0"},
                 targetsToolMain),
             2);

@@ -28,7 +28,7 @@ Image solid(int w, int h, uint8_t v) {
 }
 
 TEST(FolderSource, ReadsPicturesInNameOrderAndSkipsBadOnes) {
-  auto dir = freshDir("frames");
+  auto dir = freshDir("ar-folder-frames");
   ASSERT_TRUE(writeImageFile((dir / "b.png").string(), solid(32, 16, 200)));
   ASSERT_TRUE(writeImageFile((dir / "a.png").string(), solid(32, 16, 10)));
   ASSERT_TRUE(writeImageFile((dir / "c.jpg").string(), solid(32, 16, 100)));
@@ -50,9 +50,9 @@ TEST(FolderSource, ReadsPicturesInNameOrderAndSkipsBadOnes) {
 
 TEST(CameraSourceChoice, OpensWhatTheSettingNamesOrNothing) {
   log::Capture capture;
-  EXPECT_EQ(openCameraSource((fs::path(::testing::TempDir()) / "no-such-thing").string(), {}), nullptr);
+  EXPECT_EQ(openCameraSource((fs::path(::testing::TempDir()) / "ar-no-such-thing").string(), {}), nullptr);
   EXPECT_TRUE(capture.contains("no such device, folder or file"));
-  auto empty = freshDir("empty-frames");
+  auto empty = freshDir("ar-empty-frames");
   EXPECT_EQ(openCameraSource(empty.string(), {}), nullptr);
   auto v = openCameraSource("virtual", {});
   ASSERT_TRUE(v);
@@ -66,10 +66,11 @@ TEST(CameraSourceChoice, OpensWhatTheSettingNamesOrNothing) {
 }
 
 TEST(VirtualCamera, ReadsTheTenPicturesOfAFolderAndRendersReproducibly) {
-  auto dir = freshDir("wall");
+  auto dir = freshDir("ar-wall-pictures");
   for (int i = 0; i < 10; ++i)
     if (i != 7) {
-      ASSERT_TRUE(writeImageFile((dir / (std::to_string(i) + ".jpg")).string(), testing::pictures()[size_t(i)]));
+      ASSERT_TRUE(
+          writeImageFile((dir / (std::to_string(i) + ".jpg")).string(), testing::pictures()[size_t(i)]));
     }
   log::Capture capture;
   auto a = VirtualCamera::fromFolder(dir.string());

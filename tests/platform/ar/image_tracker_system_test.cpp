@@ -53,7 +53,9 @@ class TrackerSystem : public ::testing::Test {
 TEST_F(TrackerSystem, LoadCompletesNextFrameThenFoundTrackingLost) {
   Recorder r(&events, "3");
   std::vector<std::pair<std::string, bool>> done;
-  system->loadTarget(r, testing::makeTarget(3), [&](const ImageTargetPtr& t, bool ok) { done.push_back({t->name(), ok}); });
+  system->loadTarget(r, testing::makeTarget(3), [&](const ImageTargetPtr& t, bool ok) {
+    done.push_back({t->name(), ok});
+  });
   EXPECT_TRUE(done.empty()) << "never inside the call";
   camera->lookAtTarget(3, 3.0f);
   frames(1);
@@ -115,7 +117,8 @@ TEST_F(TrackerSystem, UnloadedOrDestroyedControllersHearNothingMore) {
   Recorder kept(&events, "5");
   Recorder unloaded(&events, "9");
   bool goneCompleted = false;
-  system->loadTarget(*gone, testing::makeTarget(2), [&](const ImageTargetPtr&, bool) { goneCompleted = true; });
+  system->loadTarget(*gone, testing::makeTarget(2),
+                     [&](const ImageTargetPtr&, bool) { goneCompleted = true; });
   system->loadTarget(kept, testing::makeTarget(5));
   system->loadTarget(unloaded, testing::makeTarget(9));
   // The first controller goes before its load completes.

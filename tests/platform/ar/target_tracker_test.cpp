@@ -44,14 +44,16 @@ struct ViewCase {
   float distance, tilt, roll, turn;
 };
 
-// Each view is found as the right target, with its corners where the wall puts them and the distance of the view.
+// Each view is found as the right target, with its corners where the wall puts them and the distance of the
+// view.
 TEST_F(TrackerOnWall, FindsEachTargetAtItsCornersAndDistance) {
   const ViewCase cases[] = {
       {0, 3.0f, 0, 0, 0},   {3, 2.5f, 30, 0, 0}, {5, 4.0f, 0, 90, 0},  {7, 2.0f, 0, -35, 40},
       {9, 4.5f, 20, 10, 0}, {2, 1.6f, 45, 0, 0}, {4, 3.0f, 0, 180, 0}, {8, 3.5f, -40, 20, -20},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "target " << c.target << " distance " << c.distance << " tilt " << c.tilt);
+    SCOPED_TRACE(::testing::Message()
+                 << "target " << c.target << " distance " << c.distance << " tilt " << c.tilt);
     tracker.reset();
     camera->lookAtTarget(c.target, c.distance, c.tilt, c.roll, c.turn);
     auto f = step();
@@ -65,7 +67,8 @@ TEST_F(TrackerOnWall, FindsEachTargetAtItsCornersAndDistance) {
     Vec3 t{o->pose.at(0, 3), o->pose.at(1, 3), o->pose.at(2, 3)};
     EXPECT_NEAR(t.length(), c.distance, 0.03f * c.distance);
     EXPECT_LT(t.z, 0);
-    // Neighbours on the wall may be seen too, but each where it really is (judged on its corners inside the frame).
+    // Neighbours on the wall may be seen too, but each where it really is (judged on its corners inside the
+    // frame).
     for (auto& other : f.targets) {
       auto at = camera->projectTarget(std::stoi(other.target->name()));
       ASSERT_TRUE(at);
