@@ -23,6 +23,7 @@ constexpr float kPixelsPerUnit = 384;
 constexpr float kMinDistance = 0.3f;
 constexpr float kMaxDistance = 40;
 constexpr float kMaxAngle = 75;
+constexpr int kNoiseMargin = 97;
 
 Quat orientationOf(const VirtualCameraPose& p) {
   return Quat::fromAxisAngle({0, 1, 0}, p.turnDeg) * Quat::fromAxisAngle({1, 0, 0}, -p.tiltDeg) *
@@ -45,6 +46,10 @@ std::optional<Vec2> projectPoint(const VirtualCameraPose& p, const CameraIntrins
 
 VirtualCamera::VirtualCamera(std::vector<Image> pictures, int width, int height)
     : width_(width), height_(height), camera_(CameraIntrinsics::fromHorizontalFov(width, height, 60)) {
+  cv::RNG rng(0x5E450);
+  noiseField_.assign(size_t(height + kNoiseMargin) * size_t(width + kNoiseMargin) * 3, 0);
+  cv::Mat field(height + kNoiseMargin, width + kNoiseMargin, CV_16SC3, noiseField_.data());
+  rng.fill(field, cv::RNG::NORMAL, 0, 2.5);
   if (pictures.size() < 10) pictures.resize(10);
   buildWall(pictures);
   lookAtTarget(0, 3);
@@ -268,12 +273,13 @@ bool VirtualCamera::grab(Image& rgb) {
   cv::warpPerspective(asMat(wall_[size_t(level)]), out, cv::Mat(hl), cv::Size(width_, height_),
                       cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(70, 64, 58));
   if (noise) {
+    // A window of a larger noise field, moved every frame: as random as fresh noise to the tracker, much cheaper.
     cv::RNG rng(0xCA3E7A + index * 2654435761ull);
-    cv::Mat n(out.size(), CV_16SC3);
-    rng.fill(n, cv::RNG::NORMAL, 0, 2.5);
+    int dx = rng.uniform(0, kNoiseMargin), dy = rng.uniform(0, kNoiseMargin);
     cv::Mat w;
     out.convertTo(w, CV_16SC3, 1.0 + rng.uniform(-0.02, 0.02));
-    w += n;
+    cv::Mat field(height_ + kNoiseMargin, width_ + kNoiseMargin, CV_16SC3, noiseField_.data());
+    w += field(cv::Rect(dx, dy, width_, height_));
     w.convertTo(out, CV_8UC3);
   }
   rgb = fromMat(out);

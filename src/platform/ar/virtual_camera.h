@@ -5,6 +5,7 @@
 // of a target's width (every target is 1 unit wide on the wall). Thread-safe: the host moves it while a
 // worker renders.
 #pragma once
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -98,6 +99,8 @@ class VirtualCamera : public CameraSource {
   mutable std::mutex mutex_;
   VirtualCameraPose pose_;
   bool noise_ = true;
+  // Sensor noise (16-bit signed RGB), a little larger than a frame.
+  std::vector<int16_t> noiseField_;
   uint64_t frameIndex_ = 0;
 };
 
