@@ -118,12 +118,11 @@ void VirtualCamera::buildWall(const std::vector<Image>& pictures) {
       row[x] = cv::Vec3f(l * 1.02f, l, l * 0.95f);
     }
   }
-  cv::Mat light;
-  cv::resize(coarse, light, cv::Size(pw, ph), 0, 0, cv::INTER_LINEAR);
-  cv::Mat f;
-  wall.convertTo(f, CV_32FC3);
-  f = f.mul(light);
-  f.convertTo(wall, CV_8UC3);
+  // Light in 128ths as bytes: the big wall picture stays in bytes all the way.
+  cv::Mat coarse8, light;
+  coarse.convertTo(coarse8, CV_8UC3, 128.0);
+  cv::resize(coarse8, light, cv::Size(pw, ph), 0, 0, cv::INTER_LINEAR);
+  cv::multiply(wall, light, wall, 1.0 / 128.0);
   wall_.clear();
   wall_.push_back(fromMat(wall));
   while (std::min(wall.cols, wall.rows) > 64) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ar/image_target.h"
@@ -26,10 +27,12 @@ inline ImageTargetPtr makeTarget(int index, float scale = 1) {
 inline const std::vector<ImageTargetPtr>& preparedTargets() {
   static const std::vector<ImageTargetPtr> t = [] {
     std::vector<ImageTargetPtr> out;
+    std::vector<std::thread> workers;
     for (int i = 0; i < 10; ++i) {
       out.push_back(makeTarget(i));
-      out.back()->prepare();
+      workers.emplace_back([t = out.back()] { t->prepare(); });
     }
+    for (auto& w : workers) w.join();
     return out;
   }();
   return t;
