@@ -19,8 +19,13 @@ constexpr int kFlowWindow = 15;
 constexpr int kFlowLevels = 3;
 // Forward-backward disagreement (pixels) beyond which a followed point is dropped.
 constexpr float kFlowBackError = 1.0f;
-// Cell size (pixels) of the grid that spreads the frame's features.
+// Cell size (pixels) of the grid that spreads the frame's features, and the features kept per cell: a small
+// picture covers few cells, so each cell must be allowed enough of them.
 constexpr int kFrameCell = 24;
+constexpr int kFramePerCell = 8;
+// Iterations of the fallback fits on few matches; a wrong target's random votes cost the full count.
+constexpr int kRansacIterations = 800;
+constexpr int kAffineIterations = 500;
 
 std::vector<cv::Point2f> refCorners(const TargetModel& m) {
   float w = float(m.size().width), h = float(m.size().height);
@@ -327,7 +332,7 @@ struct TargetTracker::Impl {
     if (slots.empty() || index.empty()) return out;
     std::vector<cv::KeyPoint> kps;
     orb->detect(gray, kps);
-    kps = spreadKeypoints(std::move(kps), gray.size(), kFrameCell, 5, settings.frameFeatures);
+    kps = spreadKeypoints(std::move(kps), gray.size(), kFrameCell, kFramePerCell, settings.frameFeatures);
     if (kps.size() < 8) return out;
     cv::Mat desc;
     orb->compute(gray, kps, desc);
@@ -371,13 +376,16 @@ struct TargetTracker::Impl {
         quality = 0.5f;
       } else {
         quality = best.distance / std::max(1.0f, second);
-        if (quality > settings.ratio) continue;
+        if (quality > std::max(settings.ratio, settings.looseRatio)) continue;
       }
       votes[size_t(slot)].push_back({best.queryIdx, best.trainIdx, quality});
     }
     std::vector<int> order;
     for (size_t i = 0; i < slots.size(); ++i) {
-      if (int(votes[i].size()) < settings.minVotes) continue;
+      // Only matches that pass the strict ratio count as votes; the loose ones join the fit of a voted target.
+      auto strict = std::count_if(votes[i].begin(), votes[i].end(),
+                                  [&](const Vote& v) { return v.quality <= settings.ratio; });
+      if (int(strict) < settings.minVotes) continue;
       if (std::find(skip.begin(), skip.end(), slots[i].target->runtimeId()) != skip.end()) continue;
       order.push_back(int(i));
     }
@@ -398,7 +406,8 @@ struct TargetTracker::Impl {
       try {
         h = cv::findHomography(src, dst, cv::USAC_PROSAC, 4.0, inl, 1000, 0.995);
         // PROSAC gives up on small sets with many outliers; plain RANSAC still finds those.
-        if (h.empty() && src.size() < 60) h = cv::findHomography(src, dst, cv::RANSAC, 4.0, inl, 2000, 0.995);
+        if (h.empty() && src.size() < 60)
+          h = cv::findHomography(src, dst, cv::RANSAC, 4.0, inl, kRansacIterations, 0.995);
       } catch (const cv::Exception&) {
         h.release();
       }
@@ -407,7 +416,7 @@ struct TargetTracker::Impl {
       // alignment below restores the perspective.
       if (inliers < 20 && (h.empty() || !plausible(h, model, gray.size()))) {
         cv::Mat ainl;
-        cv::Mat a = cv::estimateAffine2D(src, dst, ainl, cv::RANSAC, 4.0, 2000, 0.995);
+        cv::Mat a = cv::estimateAffine2D(src, dst, ainl, cv::RANSAC, 4.0, kAffineIterations, 0.995);
         if (!a.empty() && cv::countNonZero(ainl) >= settings.minInliers) {
           h = cv::Mat::eye(3, 3, CV_64F);
           a.copyTo(h.rowRange(0, 2));

@@ -25,9 +25,12 @@ void setComputeThreads(int threads);
 struct TrackerSettings {
   CameraIntrinsics camera;
   // Features kept per searched frame.
-  int frameFeatures = 600;
-  // Nearest over second-nearest descriptor distance a match must beat.
+  int frameFeatures = 800;
+  // Nearest over second-nearest descriptor distance a match must beat to count as a vote.
   float ratio = 0.82f;
+  // Matches up to this ratio add to the homography of a target that has enough votes (small and steep
+  // pictures give few clear matches), without making a target a candidate.
+  float looseRatio = 0.9f;
   // Matches that must vote for a target before a homography is tried.
   int minVotes = 7;
   // Inliers of the homography for a detection; at strongInliers the target counts as found at once.
