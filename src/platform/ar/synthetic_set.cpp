@@ -318,7 +318,7 @@ BenchReport runSyntheticBench(const SyntheticSettings& s, const std::vector<Imag
   std::vector<double> baseCornerErr;
   int hits[2][kSizeBinCount][kTiltBinCount] = {}, wrong[2][kSizeBinCount][kTiltBinCount] = {};
   int counts[kSizeBinCount][kTiltBinCount] = {};
-  int goalHits[2][2] = {}, goalCounts[2] = {};
+  int goalHits[2][3] = {}, goalCounts[3] = {};
   int wrongTotal[2] = {};
   uint64_t sampleSeed = s.seed * 100003;
   for (int sb = 0; sb < kSizeBinCount; ++sb) {
@@ -347,11 +347,14 @@ BenchReport runSyntheticBench(const SyntheticSettings& s, const std::vector<Imag
                                       s.height);
         ++counts[sb][tb];
         // The goals' bins: 160 px or wider up to 45 degrees; 80 to 160 px up to 45 degrees, or 45 to 60
-        // degrees at 160 px or wider (the small and steep corner is reported in the table only).
+        // degrees at 160 px or wider; and the whole region 80 to 160 px or 45 to 60 degrees, the small and
+        // steep corner included.
         bool in95 = w >= 160 && tilt <= 45;
         bool in80 = (w >= 80 && w < 160 && tilt <= 45) || (w >= 160 && tilt > 45 && tilt <= 60);
+        bool inRegion = w >= 80 && tilt <= 60 && (w < 160 || tilt > 45);
         if (in95) ++goalCounts[0];
         if (in80) ++goalCounts[1];
+        if (inRegion) ++goalCounts[2];
         auto gt = placeTarget(double(targets[size_t(target)].height) / targets[size_t(target)].width, w, tilt,
                               axis, roll, u, v, cam);
         double tol = std::max(8.0, 0.05 * w);
@@ -390,6 +393,7 @@ BenchReport runSyntheticBench(const SyntheticSettings& s, const std::vector<Imag
           ++hits[0][sb][tb];
           if (in95) ++goalHits[0][0];
           if (in80) ++goalHits[0][1];
+          if (inRegion) ++goalHits[0][2];
         }
         if (wrongHit) {
           ++wrong[0][sb][tb];
@@ -407,6 +411,7 @@ BenchReport runSyntheticBench(const SyntheticSettings& s, const std::vector<Imag
             ++hits[1][sb][tb];
             if (in95) ++goalHits[1][0];
             if (in80) ++goalHits[1][1];
+            if (inRegion) ++goalHits[1][2];
             for (int i = 0; i < 4; ++i)
               baseCornerErr.push_back(
                   cv::norm(cv::Point2f(bc[size_t(i)].x, bc[size_t(i)].y) - gt.corners[size_t(i)]));
@@ -430,6 +435,7 @@ BenchReport runSyntheticBench(const SyntheticSettings& s, const std::vector<Imag
       }
     figs[p]->recallGoal95 = goalCounts[0] ? double(goalHits[p][0]) / goalCounts[0] : 0;
     figs[p]->recallGoal80 = goalCounts[1] ? double(goalHits[p][1]) / goalCounts[1] : 0;
+    figs[p]->recallRegion80 = goalCounts[2] ? double(goalHits[p][2]) / goalCounts[2] : 0;
     figs[p]->wrongIdentityRate = total ? double(wrongTotal[p]) / total : 0;
   }
   report.tracker.cornerErrorMedian = median(cornerErr);
@@ -621,6 +627,8 @@ std::string formatBenchReport(const BenchReport& r) {
       100 * r.baseline.recallGoal95, "%.1f");
   row("recall, width 80-160 px or tilt 45-60 (%)", 100 * r.tracker.recallGoal80,
       100 * r.baseline.recallGoal80, "%.1f");
+  row("recall, 80-160 px or 45-60, all five cells (%)", 100 * r.tracker.recallRegion80,
+      100 * r.baseline.recallRegion80, "%.1f");
   row("wrong identity (%)", 100 * r.tracker.wrongIdentityRate, 100 * r.baseline.wrongIdentityRate, "%.2f");
   row("detections on target-free frames", r.tracker.falseDetections, r.baseline.falseDetections, "%.0f");
   add("%-44s %14d\n", "founds on target-free frames (sequence)", r.tracker.falseFounds);

@@ -20,6 +20,7 @@ TEST(SyntheticSet, SmallSetMeetsTheGoals) {
   SCOPED_TRACE(formatBenchReport(r));
   EXPECT_GE(t.recallGoal95, 0.90);
   EXPECT_GE(t.recallGoal80, 0.70);
+  EXPECT_GE(t.recallRegion80, 0.75);
   EXPECT_LE(t.wrongIdentityRate, 0.005);
   EXPECT_EQ(t.falseFounds, 0);
   EXPECT_EQ(t.falseDetections, 0);
