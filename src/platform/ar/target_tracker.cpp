@@ -236,7 +236,9 @@ struct TargetTracker::Impl {
   };
 
   explicit Impl(const TrackerSettings& s) : settings(s) {
-    orb = cv::ORB::create(s.frameFeatures * 3, 1.3f, 4, 15, 0, 2, cv::ORB::HARRIS_SCORE, 31, 12);
+    // Four levels a factor 1.3 apart, the first the frame enlarged 1.3 times: a small picture yields more
+    // features there, and the largest pictures are still matched on the smallest level (0.59).
+    orb = cv::ORB::create(s.frameFeatures * 3, 1.3f, 4, 15, 1, 2, cv::ORB::HARRIS_SCORE, 31, 12);
   }
 
   void rebuildIndex() {
