@@ -47,5 +47,29 @@ TEST(SyntheticSet, GroundTruthCornersFollowThePlacement) {
   EXPECT_EQ(renderSyntheticFrame(pics, -1, 0, 0, 0, 0, 0, 0, 0, 8).target, -1);
 }
 
+// Pictures 90 to 155 px wide tilted by 46 to 60 degrees, with the set's disturbances: most are found, as the
+// right target and where they are, and none is taken for another.
+TEST(SyntheticSet, SmallSteepTargetsAreFound) {
+  TargetTracker tracker;
+  for (auto& t : testing::preparedTargets()) ASSERT_TRUE(tracker.addTarget(t));
+  const int cases = 20;
+  int found = 0;
+  for (int i = 0; i < cases; ++i) {
+    float w = float(90 + (i * 37) % 66), tilt = float(46 + (i * 7) % 15);
+    float axis = float((i * 67) % 360), roll = float((i * 101) % 360 - 180);
+    float u = float(260 + (i * 29) % 120), v = float(200 + (i * 17) % 80);
+    auto f = renderSyntheticFrame(testing::pictures(), i % 10, w, tilt, axis, roll, u, v, i % 3,
+                                  uint64_t(500 + i));
+    for (auto& d : tracker.detect(f.frame)) {
+      SCOPED_TRACE(::testing::Message() << "case " << i << ": " << w << " px, " << tilt << " degrees");
+      ASSERT_EQ(d.target->name(), std::to_string(i % 10));
+      float err = 0;
+      for (int k = 0; k < 4; ++k) err += (d.corners[size_t(k)] - f.corners[size_t(k)]).length() / 4;
+      if (err < std::max(8.0f, 0.05f * w)) ++found;
+    }
+  }
+  EXPECT_GE(found, 14) << "of " << cases;
+}
+
 }  // namespace
 }  // namespace sw::ar
