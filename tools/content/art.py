@@ -62,15 +62,15 @@ def _triangle(ctx, pts):
 
 
 class Character:
-    def __init__(self, spec, index):
+    def __init__(self, recipe, index):
         self.index = index
-        self.name = spec["name"]
-        self.ears = spec["ears"]
-        self.extra = spec["extra"]
-        self.body = rgb(spec["body"])
-        self.second = rgb(spec["second"])
-        self.third = rgb(spec["third"])
-        self.seed = spec["seed"]
+        self.name = recipe["name"]
+        self.ears = recipe["ears"]
+        self.extra = recipe["extra"]
+        self.body = rgb(recipe["body"])
+        self.second = rgb(recipe["second"])
+        self.third = rgb(recipe["third"])
+        self.seed = recipe["seed"]
 
     # Head centre and radius for a pose; the head picture crops around it.
     def head_geometry(self, pose):

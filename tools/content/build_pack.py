@@ -156,8 +156,8 @@ def job_wave(args):
 # ---- picture jobs ----
 
 def job_character_pictures(args):
-    spec, index, out = args
-    ch = art.Character(spec, index)
+    recipe, index, out = args
+    ch = art.Character(recipe, index)
     files = {}
     files[f"textures/characters/{index}.png"] = art.png_bytes(art.render_character(ch, 512))
     files[f"textures/loadercharacters/{index}.png"] = art.png_bytes(art.loader_picture(ch, 512))
@@ -178,8 +178,8 @@ def job_target(args):
 
 
 def job_animation(args):
-    spec, index, out = args
-    ch = art.Character(spec, index)
+    recipe, index, out = args
+    ch = art.Character(recipe, index)
     frames = [(f"{index}_{n}.png", art.render_character(ch, FRAME_SIZE, art.animation_pose(n, ANIMATION_FRAMES)))
               for n in range(ANIMATION_FRAMES)]
     pages = atlas.pack(frames, ATLAS_PAGE)
@@ -237,14 +237,14 @@ class Step:
         self.name, self.inputs, self.fn, self.params = name, inputs, fn, params or {}
 
 
-def music_samples(spec):
+def music_samples(recipe):
     """A music box over soft pads in C major pentatonic; the loop ends where it starts (silence at both ends of
     every note), so it can play looping without a click."""
     import random
     import numpy as np
-    rnd = random.Random(spec["seed"])
-    beat = 60.0 / spec["tempo"]
-    bars = spec["bars"]
+    rnd = random.Random(recipe["seed"])
+    beat = 60.0 / recipe["tempo"]
+    bars = recipe["bars"]
     total = int(bars * 4 * beat * SAMPLE_RATE)
     t = np.arange(total) / SAMPLE_RATE
     out = np.zeros(total)

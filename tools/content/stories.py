@@ -26,13 +26,13 @@ def strip_tags(rich):
 
 
 class Hero:
-    def __init__(self, spec, index):
+    def __init__(self, recipe, index):
         self.index = index
-        self.spec = spec
-        self.fem = spec["genre"] == "f"
+        self.recipe = recipe
+        self.fem = recipe["genre"] == "f"
 
     def field(self, name):
-        s = self.spec
+        s = self.recipe
         if name is None:
             return s["name"]
         if name == "espece":
@@ -104,15 +104,15 @@ def compose(title_tpl, paragraphs, heroes, sounds):
                 bold = not bold
             elif m.group(3):
                 h = heroes[0 if m.group(3) == "A" else 1]
-                name = h.spec["name"]
+                name = h.recipe["name"]
                 if h.index not in named:
                     named.add(h.index)
-                    bubbles.append((offset, name, h.spec["cri"], h.index))
+                    bubbles.append((offset, name, h.recipe["cri"], h.index))
                 emit(name, name)
             else:
                 key = m.group(2)
                 if m.group(1):
-                    key = heroes[0 if m.group(1) == "A" else 1].spec["cri"]
+                    key = heroes[0 if m.group(1) == "A" else 1].recipe["cri"]
                 label = sounds[key]["label"]
                 bubbles.append((offset, label, key, -1))
                 if bold:

@@ -115,9 +115,9 @@ std::unique_ptr<CameraSource> openVirtual(const CameraSourceOptions& o) {
 
 }  // namespace
 
-std::unique_ptr<CameraSource> openCameraSource(const std::string& spec, const CameraSourceOptions& options) {
-  if (spec == "virtual") return openVirtual(options);
-  if (spec.empty()) {
+std::unique_ptr<CameraSource> openCameraSource(const std::string& setting, const CameraSourceOptions& options) {
+  if (setting == "virtual") return openVirtual(options);
+  if (setting.empty()) {
     if (options.allowDevice && fs::exists("/dev/video0")) {
       try {
         if (auto dev = openDevice("/dev/video0", -1, options)) return dev;
@@ -128,43 +128,43 @@ std::unique_ptr<CameraSource> openCameraSource(const std::string& spec, const Ca
     log::info("camera: no device found; using the virtual camera");
     return openVirtual(options);
   }
-  bool digits = std::all_of(spec.begin(), spec.end(),
+  bool digits = std::all_of(setting.begin(), setting.end(),
                             [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
   try {
     if (digits) {
-      if (auto dev = openDevice("", std::stoi(spec), options)) return dev;
-      log::error("camera: cannot open device ", spec);
+      if (auto dev = openDevice("", std::stoi(setting), options)) return dev;
+      log::error("camera: cannot open device ", setting);
       return nullptr;
     }
-    if (spec.rfind("/dev/", 0) == 0) {
-      if (auto dev = openDevice(spec, -1, options)) return dev;
-      log::error("camera: cannot open device ", spec);
+    if (setting.rfind("/dev/", 0) == 0) {
+      if (auto dev = openDevice(setting, -1, options)) return dev;
+      log::error("camera: cannot open device ", setting);
       return nullptr;
     }
     std::error_code ec;
-    if (fs::is_directory(spec, ec)) {
+    if (fs::is_directory(setting, ec)) {
       std::vector<std::string> files;
-      for (auto& e : fs::directory_iterator(spec, ec))
+      for (auto& e : fs::directory_iterator(setting, ec))
         if (e.is_regular_file() && isPicture(e.path())) files.push_back(e.path().string());
       std::sort(files.begin(), files.end());
       if (files.empty()) {
-        log::error("camera: folder ", spec, " holds no pictures");
+        log::error("camera: folder ", setting, " holds no pictures");
         return nullptr;
       }
-      return std::make_unique<FolderSource>(spec, std::move(files));
+      return std::make_unique<FolderSource>(setting, std::move(files));
     }
-    if (!fs::exists(spec, ec)) {
-      log::error("camera: no such device, folder or file: ", spec);
+    if (!fs::exists(setting, ec)) {
+      log::error("camera: no such device, folder or file: ", setting);
       return nullptr;
     }
     auto cap = std::make_unique<cv::VideoCapture>();
-    if (!cap->open(spec, cv::CAP_ANY) || !cap->isOpened()) {
-      log::error("camera: cannot read video file ", spec);
+    if (!cap->open(setting, cv::CAP_ANY) || !cap->isOpened()) {
+      log::error("camera: cannot read video file ", setting);
       return nullptr;
     }
-    return std::make_unique<CaptureSource>(std::move(cap), "video " + spec, false);
+    return std::make_unique<CaptureSource>(std::move(cap), "video " + setting, false);
   } catch (const cv::Exception& e) {
-    log::error("camera: ", spec, ": ", e.what());
+    log::error("camera: ", setting, ": ", e.what());
     return nullptr;
   }
 }
