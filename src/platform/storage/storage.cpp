@@ -44,8 +44,7 @@ std::string defaultPersistentDataPath() {
   std::string xdg = envOrEmpty("XDG_DATA_HOME");
   if (!xdg.empty() && xdg.front() == '/') return join(xdg, "storywall");
   std::string home = envOrEmpty("HOME");
-  if (home.empty()) home = ".";
-  return join(home, ".local/share/storywall");
+  return join(home.empty() ? std::string_view(".") : std::string_view(home), ".local/share/storywall");
 }
 
 struct Folders {
