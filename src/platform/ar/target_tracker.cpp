@@ -406,8 +406,9 @@ struct TargetTracker::Impl {
       cv::Mat inl;
       cv::Mat h;
       try {
-        h = cv::findHomography(src, dst, cv::USAC_PROSAC, 4.0, inl, 1000, 0.995);
-        // PROSAC gives up on small sets with many outliers; plain RANSAC still finds those.
+        h = cv::findHomography(src, dst, cv::RHO, 4.0, inl, 1000, 0.995);
+        // PROSAC (RHO, matches sorted best first) gives up on small sets with many outliers; plain RANSAC
+        // still finds those.
         if (h.empty() && src.size() < 60)
           h = cv::findHomography(src, dst, cv::RANSAC, 4.0, inl, kRansacIterations, 0.995);
       } catch (const cv::Exception&) {
