@@ -473,8 +473,8 @@ void Renderer::render(const DrawList& list, int width, int height) {
   }
 }
 
-Image Renderer::readFrame() const {
-  Image out;
+image::Image Renderer::readFrame() const {
+  image::Image out;
   const Gpu& g = *gpu_;
   if (!g.finished || !g.finished->fbo || g.context.expired()) return out;
   window_.makeCurrent();
@@ -495,12 +495,12 @@ Image Renderer::readFrame() const {
 }
 
 bool Renderer::screenshot(const std::string& path) const {
-  Image frame = readFrame();
+  image::Image frame = readFrame();
   if (frame.rgba.empty()) {
     log::error("render: no frame drawn yet for the screenshot ", path);
     return false;
   }
-  if (!writePngFile(path, frame.width, frame.height, frame.rgba)) return false;
+  if (!image::writePngFile(path, frame.width, frame.height, frame.rgba)) return false;
   log::info("render: screenshot ", path, " (", frame.width, "x", frame.height, ")");
   return true;
 }

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/render/image_codec.h"
+#include "platform/image/image_codec.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 
@@ -20,6 +20,8 @@ struct Gl {
   std::unique_ptr<Window> window;
   std::unique_ptr<Renderer> renderer;
 };
+using image::readImageFile;
+using image::writePngFile;
 
 inline Gl& gl() {
   static Gl g = [] {

@@ -283,7 +283,7 @@ TEST(Render, DrawsTheActiveSceneAtTheRenderPhaseAndTakesScreenshots) {
   EXPECT_TRUE(near(frame, 0, 0, 10, 200, 30));
   const std::string path = std::string(STORYWALL_BINARY_DIR) + "/render-screenshot-test.png";
   ASSERT_TRUE(renderer->screenshot(path));
-  auto shot = readImageFile(path);
+  auto shot = image::readImageFile(path);
   ASSERT_TRUE(shot);
   EXPECT_EQ(shot->width, frame.width);
   EXPECT_EQ(shot->rgba, frame.rgba);
