@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "platform/engine/log.h"
-#include "platform/render/image_codec.h"
+#include "platform/image/image_codec.h"
 #include "platform/storage/asset_source.h"
 
 namespace sw::app {
@@ -60,7 +60,7 @@ TexturePtr SceneAssets::loadTexture(const std::string& path) {
     }
   } else {
     auto data = reinterpret_cast<const uint8_t*>(bytes->data());
-    auto image = render::decodeImage({data, bytes->size()}, path);  // logs why it failed
+    auto image = image::decodeImage({data, bytes->size()}, path);  // logs why it failed
     if (!image) return nullptr;
     tex->setPixels(image->width, image->height, std::move(image->rgba));
   }

@@ -9,7 +9,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/node.h"
 #include "platform/engine/scene.h"
-#include "platform/render/image_codec.h"
+#include "platform/image/image_codec.h"
 #include "platform/storage/asset_source.h"
 #include "platform/storage/storage.h"
 

@@ -10,7 +10,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/input/input_system.h"
-#include "platform/render/image_codec.h"
+#include "platform/image/image_codec.h"
 #include "platform/storage/asset_source.h"
 #include "platform/storage/storage.h"
 #include "platform/ui/ui_event_router.h"
@@ -27,7 +27,7 @@ struct AssetFolder {
   AssetFolder() {
     fs::create_directories(dir / "textures" / "ui");
     std::vector<uint8_t> rgba(8 * 4 * 4, 200);
-    render::writePngFile((dir / "textures" / "ui" / "cadre.png").string(), 8, 4, rgba);
+    image::writePngFile((dir / "textures" / "ui" / "cadre.png").string(), 8, 4, rgba);
     storage::setStreamingAssetsPath(dir.string());
     storage::setAssetSource(nullptr);
   }

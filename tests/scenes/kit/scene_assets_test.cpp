@@ -10,7 +10,7 @@
 #include "core/tools.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
-#include "platform/render/image_codec.h"
+#include "platform/image/image_codec.h"
 #include "platform/storage/asset_source.h"
 #include "platform/storage/storage.h"
 #include "scenes/kit/page_builder.h"
@@ -31,7 +31,7 @@ struct SceneAssetsTest : ::testing::Test {
     fs::create_directories(dir / "textures");
     for (const char* name : {"a", "b"}) {
       std::vector<uint8_t> rgba(16 * 16 * 4, 255);
-      render::writePngFile((dir / "textures" / (std::string(name) + ".png")).string(), 16, 16, rgba);
+      image::writePngFile((dir / "textures" / (std::string(name) + ".png")).string(), 16, 16, rgba);
     }
     std::ofstream(dir / "atlas.json") << R"({"frames":[]})";
     storage::setStreamingAssetsPath(dir.string());
