@@ -26,14 +26,13 @@ void bezierCurve::onFrame(float) {
       drawCurve(p0->localPosition(), p1->localPosition(), p2->localPosition(), p3->localPosition(), x));
 }
 
-void bezierCurve::describe(FieldSink& out) const { out.field("x", x); }
-
-void bezierCurve::remapCopy(const CopyMap& map) {
-  point = map.map(point);
-  p0 = map.map(p0);
-  p1 = map.map(p1);
-  p2 = map.map(p2);
-  p3 = map.map(p3);
+void bezierCurve::visitFields(FieldVisitor& v) {
+  v.field("point", point);
+  v.field("p0", p0);
+  v.field("p1", p1);
+  v.field("p2", p2);
+  v.field("p3", p3);
+  v.field("x", x);
 }
 
 }  // namespace sw::app

@@ -8,7 +8,7 @@ namespace sw::app {
 class bezierCurve : public Behaviour<bezierCurve> {
  public:
   SW_COMPONENT(bezierCurve)
-  void remapCopy(const CopyMap& map) override;
+  void visitFields(FieldVisitor& v) override;
 
   // Scene-editor fields: the moved image's node, the four control points (local positions) and the
   // curve parameter, 0 at p0 and 1 at p3.
@@ -18,8 +18,6 @@ class bezierCurve : public Behaviour<bezierCurve> {
 
   // The curve point at parameter x (clamped to 0..1), by repeated linear interpolation.
   static Vec3 drawCurve(Vec3 P0, Vec3 P1, Vec3 P2, Vec3 P3, float x);
-
-  void describe(FieldSink& out) const override;
 
  protected:
   void onFrame(float dt) override;

@@ -108,18 +108,20 @@ void Line::changeColor(Color color) {
     if (Node* p = w.get()) setPointColor(*p, color);
 }
 
-void Line::describe(FieldSink& out) const {
-  out.field("dynamicLinePosition", dynamicLinePosition);
-  out.field("pointsNb", pointsNb);
-  out.field("currentId", int(currentId));
-  out.field("pointCount", int(points.size()));
-  out.field("amplitude", _amplitude);
-  out.field("lateralPosition", _lateralPosition);
+void Line::visitFields(FieldVisitor& v) {
+  v.field("Point", Point);
+  v.field("container", container);
+  v.field("dynamicLinePosition", dynamicLinePosition);
+  v.field("points", points);
+  v.field("initX", initX);
+  v.field("currentPoint", currentPoint);
+  v.field("currentId", currentId);
+  v.field("pointsNb", pointsNb);
 }
 
-void Line::remapCopy(const CopyMap& map) {
-  Point = map.map(Point);
-  container = map.map(container);
+void Line::describe(FieldSink& out) const {
+  out.field("amplitude", _amplitude);
+  out.field("lateralPosition", _lateralPosition);
 }
 
 }  // namespace sw::app

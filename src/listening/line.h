@@ -12,7 +12,7 @@ namespace sw::app {
 class Line : public Behaviour<Line> {
  public:
   SW_COMPONENT(Line)
-  void remapCopy(const CopyMap& map) override;
+  void visitFields(FieldVisitor& v) override;
 
   // Scene-editor fields. A point carries a UI image or a sprite renderer; its colour is what the line sets.
   Watch<Node> Point;
