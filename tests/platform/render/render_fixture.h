@@ -55,6 +55,22 @@ inline TexturePtr diskTexture(int size) {
   return t;
 }
 
+// A soft round shape for blob layers: white, alpha falling smoothly from 1 in the middle to 0 at the rim.
+inline TexturePtr softDiskTexture(int size) {
+  auto t = std::make_shared<Texture>(size, size);
+  auto& px = t->editPixels();
+  const float c = (size - 1) / 2.0f, r = size / 2.0f;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const float d = std::min(1.0f, std::hypot(x - c, y - c) / r);
+      const float a = (1 - d * d) * (1 - d * d);
+      uint8_t* p = &px[(size_t(y) * size + x) * 4];
+      p[0] = p[1] = p[2] = 255;
+      p[3] = uint8_t(a * 255 + 0.5f);
+    }
+  return t;
+}
+
 // A checkerboard of `cells` squares across, in two colours.
 inline TexturePtr checkerTexture(int size, int cells, const uint8_t a[3], const uint8_t b[3]) {
   auto t = std::make_shared<Texture>(size, size);
