@@ -121,15 +121,20 @@ void AnimationTest::dispose() {
   if (mat) mat->mainTexture = transparentTexture();
 }
 
+void AnimationTest::visitFields(FieldVisitor& v) {
+  v.field("ready", ready);
+  v.field("idTexture", idTexture);
+  v.field("idAlias", idAlias);
+  v.field("totalTextures", totalTextures);
+  v.field("disposed", disposed);
+  v.field("_playNb", _playNb);
+  v.field("_playMax", _playMax);
+  v.field("coef", coef);
+}
+
 void AnimationTest::describe(FieldSink& out) const {
-  out.field("ready", ready);
-  out.field("idTexture", idTexture);
-  out.field("idAlias", idAlias);
-  out.field("totalTextures", totalTextures);
-  out.field("disposed", disposed);
-  out.field("_playNb", _playNb);
-  out.field("_playMax", _playMax);
-  out.field("coef", coef);
+  out.field("loaded", int64_t(std::count_if(texturesArray.begin(), texturesArray.end(),
+                                            [](const TexturePtr& t) { return t != nullptr; })));
   out.field("mainTexture",
             mat && mat->mainTexture ? std::string_view(mat->mainTexture->name) : std::string_view());
 }

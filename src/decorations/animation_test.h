@@ -44,6 +44,7 @@ class AnimationTest : public Behaviour<AnimationTest> {
   // The wait after a fixed step before the next picture shows, seconds.
   float stepDelay() const { return float(coef / 2) * 0.0175f; }
 
+  void visitFields(FieldVisitor& v) override;
   void describe(FieldSink& out) const override;
 
  protected:

@@ -42,14 +42,10 @@ void ArtefactScript::bubbleTransition() {
   });
 }
 
-void ArtefactScript::remapCopy(const CopyMap& map) {
-  circle = map.map(circle);
-  bg = map.map(bg);
-}
-
-void ArtefactScript::describe(FieldSink& out) const {
-  out.field("color", color);
-  out.field("circle", circle ? std::string_view(circle->node().name()) : std::string_view());
+void ArtefactScript::visitFields(FieldVisitor& v) {
+  v.field("circle", circle);
+  v.field("bg", bg);
+  v.field("color", color);
 }
 
 }  // namespace sw::app

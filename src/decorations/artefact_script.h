@@ -9,7 +9,6 @@ namespace sw::app {
 class ArtefactScript : public Behaviour<ArtefactScript> {
  public:
   SW_COMPONENT(ArtefactScript)
-  void remapCopy(const CopyMap& map) override;
 
   // Scene editor: a second image of the artefact.
   Watch<ui::Image> circle;
@@ -25,7 +24,7 @@ class ArtefactScript : public Behaviour<ArtefactScript> {
   // Takes the second theme colour and applies it at once to the artefact's own material.
   void initColor();
 
-  void describe(FieldSink& out) const override;
+  void visitFields(FieldVisitor& v) override;
 
  protected:
   void onStart() override;

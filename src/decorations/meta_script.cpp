@@ -48,13 +48,14 @@ void metaScript::resume() {
   _pause = false;
 }
 
-void metaScript::describe(FieldSink& out) const {
-  out.field("speed", speed);
-  out.field("color", color);
-  out.field("scale", scale);
-  out.field("scaleX", scaleX);
-  out.field("scaleY", scaleY);
-  out.field("_pause", _pause);
+void metaScript::visitFields(FieldVisitor& v) {
+  v.field("speed", speed);
+  v.field("color", color);
+  v.field("scale", scale);
+  v.field("bg", bg);
+  v.field("scaleX", scaleX);
+  v.field("scaleY", scaleY);
+  v.field("_pause", _pause);
 }
 
 }  // namespace sw::app

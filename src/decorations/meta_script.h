@@ -31,7 +31,7 @@ class metaScript : public Behaviour<metaScript> {
   // Takes the current scale as the new rest scale and breathes again.
   void resume();
 
-  void describe(FieldSink& out) const override;
+  void visitFields(FieldVisitor& v) override;
 
  protected:
   void onStart() override;
