@@ -4,11 +4,13 @@
 
 #include "core/page_sound.h"
 #include "core/persisted_records.h"
+#include "core/scene_assets.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
 #include "navigation/scene_transitions.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/engine/reference_check.h"
 #include "platform/input/input_system.h"
 #include "platform/json/json.h"
 #include "platform/tween/node_tweens.h"
@@ -49,6 +51,28 @@ std::string EcoutePageController::fmtMSS(float time) {
 }
 
 void EcoutePageController::onStart() {
+  checkReferences(*this)
+      .require("back", back)
+      .require("transitionColor", transitionColor)
+      .require("metaballs", metaballs, 1)
+      .require("metaballsContent", metaballsContent)
+      .require("gradient", gradient)
+      .require("gradientColor0", gradientColor0)
+      .require("gradientColor1", gradientColor1)
+      .require("play", play)
+      .require("pause", pause)
+      .require("leftTime", leftTime)
+      .require("rightTime", rightTime)
+      .require("contols", contols)
+      .require("line", line)
+      .require("character", character)
+      .require("secondCharacter", secondCharacter)
+      .require("title", title)
+      .require("whiteLayer", whiteLayer)
+      .require("caracterHideLayer", caracterHideLayer)
+      .require("mainCamera", mainCamera)
+      .require("transitionArtefact", transitionArtefact)
+      .require("transitionCircle", transitionCircle);
   Tools* tools = Tools::Instance();
   if (tools) tools->trackGAScreen("Audio page");
   initSound();
@@ -265,11 +289,37 @@ void EcoutePageController::onDestroy() {
     source->node().destroyComponent(source);
   }
   clip.reset();
+  // Leaving by a scene switch, the cache has already gone with its scene.
+  if (auto* assets = scene().findService<SceneAssets>()) assets->releaseUnreferenced();
+}
+
+void EcoutePageController::visitFields(FieldVisitor& v) {
+  v.field("back", back);
+  v.field("transitionColor", transitionColor);
+  v.field("transitionTime", transitionTime);
+  v.field("metaballs", metaballs);
+  v.field("metaballsContent", metaballsContent);
+  v.field("gradient", gradient);
+  v.field("gradientColor0", gradientColor0);
+  v.field("gradientColor1", gradientColor1);
+  v.field("play", play);
+  v.field("pause", pause);
+  v.field("leftTime", leftTime);
+  v.field("rightTime", rightTime);
+  v.field("contols", contols);
+  v.field("line", line);
+  v.field("character", character);
+  v.field("secondCharacter", secondCharacter);
+  v.field("title", title);
+  v.field("whiteLayer", whiteLayer);
+  v.field("caracterHideLayer", caracterHideLayer);
+  v.field("mainCamera", mainCamera);
+  v.field("transitionArtefact", transitionArtefact);
+  v.field("transitionCircle", transitionCircle);
+  v.field("mousePosition", mousePosition);
 }
 
 void EcoutePageController::describe(FieldSink& out) const {
-  out.field("transitionTime", transitionTime);
-  out.field("mousePosition", Vec3{mousePosition.x, mousePosition.y, 0});
   out.field("totalTime", totalTime);
   out.field("progress", progress);
   out.field("towCharacters", towCharacters);

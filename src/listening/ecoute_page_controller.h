@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/content_records.h"
-#include "listening/line_stand_in.h"
+#include "listening/line.h"
 #include "navigation/btn_script.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
@@ -21,6 +21,7 @@ namespace sw::app {
 class EcoutePageController : public Behaviour<EcoutePageController> {
  public:
   SW_COMPONENT(EcoutePageController)
+  void visitFields(FieldVisitor& v) override;
 
   // Scene-editor fields.
   Watch<btnScript> back;
@@ -36,7 +37,7 @@ class EcoutePageController : public Behaviour<EcoutePageController> {
   Watch<ui::Text> leftTime;
   Watch<ui::Text> rightTime;
   Watch<Node> contols;
-  Watch<LineStandIn> line;
+  Watch<Line> line;
   Watch<ui::Image> character;
   Watch<ui::Image> secondCharacter;
   Watch<ui::Text> title;

@@ -160,7 +160,13 @@ struct ListeningFixture : ::testing::Test {
     b.bind(ui::PointerEventKind::Down, &EcoutePageController::onTouchBegin);
     b.bind(ui::PointerEventKind::Up, &EcoutePageController::onTouchEnd);
     b.bind(ui::PointerEventKind::Drag, &EcoutePageController::ondrag);
-    page->line = rect(s, "line", controls, {1536, 50})->addComponent<LineStandIn>();
+    Node* point = &image(s, "Point", controls, {2.5f, 2.5f})->node();
+    point->setActive(false);
+    Node* row = rect(s, "line", controls, {1536, 50});
+    auto* line = row->addComponent<Line>();
+    line->Point = point;
+    line->container = row;
+    page->line = line;
     page->leftTime = rect(s, "leftTime", controls, {300, 100}, {-500, 0})->addComponent<ui::Text>();
     page->rightTime = rect(s, "rightTime", controls, {300, 100}, {500, 0})->addComponent<ui::Text>();
     page->play = button(s, "play", controls, {0, 150});
