@@ -222,28 +222,40 @@ void HomeControl::onAudioReverseLoaded(const audio::AudioClipPtr& clip) {
   playOn(reverseAudioSource.get(), clip, false, 1.0f);
 }
 
-void HomeControl::describe(FieldSink& out) const {
-  out.field("transitionSpeed", transitionSpeed);
-  out.field("transitionIntroSpeed", transitionIntroSpeed);
-  out.field("videoTimeToPlay", videoTimeToPlay);
-  out.field("colorDelay", colorDelay);
-  out.field("idColor", int64_t(idColor));
-  out.field("currentColor", currentColor);
-  out.field("coefTimeIntro", coefTimeIntro);
-  out.field("delayVal", delayVal);
-  out.field("colorArray", std::vector<int64_t>(colorArray.begin(), colorArray.end()));
-  out.field("introStarted", introStarted_);
-}
+void HomeControl::describe(FieldSink& out) const { out.field("introStarted", introStarted_); }
 
-void HomeControl::remapCopy(const CopyMap& map) {
-  for (auto* w : {&play1Btn, &play2Btn, &dejaVuBtn, &helpBtn, &loaderIco}) *w = map.map(*w);
-  for (auto* w : {&play1, &play2, &dejaVu, &help, &transitionArtefact, &background}) *w = map.map(*w);
-  for (auto& w : lettres) w = map.map(w);
-  for (auto& w : title) w = map.map(w);
-  for (auto& w : animators) w = map.map(w);
-  for (auto* w : {&characterAnimation, &Quad, &loaderTransition, &loaderOverlay}) *w = map.map(*w);
-  video = map.map(video);
-  mainCamera = map.map(mainCamera);
+void HomeControl::visitFields(FieldVisitor& v) {
+  v.field("play1Btn", play1Btn);
+  v.field("play2Btn", play2Btn);
+  v.field("dejaVuBtn", dejaVuBtn);
+  v.field("helpBtn", helpBtn);
+  v.field("play1", play1);
+  v.field("play2", play2);
+  v.field("dejaVu", dejaVu);
+  v.field("help", help);
+  v.field("lettres", lettres);
+  v.field("title", title);
+  v.field("transitionArtefact", transitionArtefact);
+  v.field("background", background);
+  v.field("characterAnimation", characterAnimation);
+  v.field("animators", animators);
+  v.field("video", video);
+  v.field("Quad", Quad);
+  v.field("loaderTransition", loaderTransition);
+  v.field("loaderIco", loaderIco);
+  v.field("loaderOverlay", loaderOverlay);
+  v.field("mainCamera", mainCamera);
+  v.field("colorArray", colorArray);
+  v.field("transitionSpeed", transitionSpeed);
+  v.field("transitionIntroSpeed", transitionIntroSpeed);
+  v.field("videoTimeToPlay", videoTimeToPlay);
+  v.field("colorDelay", colorDelay);
+  v.field("idColor", idColor);
+  v.field("currentColor", currentColor);
+  v.field("coefTimeIntro", coefTimeIntro);
+  v.field("delayVal", delayVal);
+  v.field("audioSource", audioSource);
+  v.field("reverseAudioSource", reverseAudioSource);
 }
 
 }  // namespace sw::app

@@ -20,7 +20,7 @@ namespace sw::app {
 class HomeControl : public Behaviour<HomeControl> {
  public:
   SW_COMPONENT(HomeControl)
-  void remapCopy(const CopyMap& map) override;
+  void visitFields(FieldVisitor& v) override;
 
   // Scene references.
   Watch<btnScript> play1Btn, play2Btn, dejaVuBtn, helpBtn;

@@ -39,10 +39,11 @@ void TitleWordAnimator::apply() {
   node().setLocalEulerZ(k.rotationZ);
 }
 
-void TitleWordAnimator::describe(FieldSink& out) const {
-  out.field("speed", speed);
-  out.field("time", time);
-  out.field("hasController", bool(controller));
+void TitleWordAnimator::visitFields(FieldVisitor& v) {
+  v.field("speed", speed);
+  v.field("time", time);
 }
+
+void TitleWordAnimator::describe(FieldSink& out) const { out.field("hasController", bool(controller)); }
 
 }  // namespace sw::app

@@ -33,6 +33,7 @@ class TitleWordAnimator : public Behaviour<TitleWordAnimator> {
   void setController(std::shared_ptr<const TitleWordClip> clip);
   bool finished() const { return controller && time >= controller->length(); }
 
+  void visitFields(FieldVisitor& v) override;
   void describe(FieldSink& out) const override;
 
  protected:
