@@ -13,8 +13,10 @@ namespace sw::app {
 
 namespace {
 void delayOnServices(float seconds, std::function<void()> call) {
-  if (Tools* tools = Tools::Instance()) tools->delay(seconds, std::move(call));
-  else log::warn("HomeControl: no services object for a delayed call");
+  if (Tools* tools = Tools::Instance())
+    tools->delay(seconds, std::move(call));
+  else
+    log::warn("HomeControl: no services object for a delayed call");
 }
 }  // namespace
 
@@ -87,15 +89,18 @@ void HomeControl::colorArtefact() {
 void HomeControl::startAnimation() {
   introStarted_ = true;
   float k = coefTimeIntro;
-  if (video) video->play();
-  else log::warn("HomeControl: no background video");
+  if (video)
+    video->play();
+  else
+    log::warn("HomeControl: no background video");
 
   Watch<HomeControl> self(this);
   delayOnServices(0.5f, [self] {
     if (!self || self->colorArray.empty()) return;
     self->currentColor = self->tableColor(self->colorArray[size_t(self->idColor)], false);
     SharedObject::setCurrentThemeColor(self->currentColor);
-    for (ui::Image* img : self->buttonShapes()) ui::materialColorTo(img, self->currentColor, self->transitionSpeed);
+    for (ui::Image* img : self->buttonShapes())
+      ui::materialColorTo(img, self->currentColor, self->transitionSpeed);
     self->colorArtefact();
   });
 
@@ -105,7 +110,8 @@ void HomeControl::startAnimation() {
     float fi = float(i);
     letter->setLocalScale({0, 0, 1});
     anim::scaleTo(letter, {1.9f, 1.9f, 1}, 0.2f * k, (0.1f * fi + 0.4f) * k).setEase(Ease::Linear);
-    anim::moveWorldAxis(letter, anim::Axis::Y, letter->worldPosition().y - 2, 0.5f * k, (0.1f * fi + 0.6f) * k)
+    anim::moveWorldAxis(letter, anim::Axis::Y, letter->worldPosition().y - 2, 0.5f * k,
+                        (0.1f * fi + 0.6f) * k)
         .setEase(Ease::OutBounce);
   }
 
@@ -123,17 +129,20 @@ void HomeControl::startAnimation() {
     background->setAlpha(0);
     ui::fadeTo(background.get(), 1, 1);
   }
-  if (characterAnimation) anim::scaleTo(characterAnimation.get(), {240, 240, 1}, transitionIntroSpeed, 1.2f * k);
+  if (characterAnimation)
+    anim::scaleTo(characterAnimation.get(), {240, 240, 1}, transitionIntroSpeed, 1.2f * k);
 
   for (auto* b : {&play1Btn, &play2Btn, &dejaVuBtn, &helpBtn})
     if (*b) (*b)->fade(0, 0, 0);
   if (play1Btn) {
     play1Btn->fade(1, 1, 1.6f * k);
-    anim::moveLocal(&play1Btn->node(), {-130, -960, 0}, transitionIntroSpeed, 1.5f * k).setEase(Ease::OutBack);
+    anim::moveLocal(&play1Btn->node(), {-130, -960, 0}, transitionIntroSpeed, 1.5f * k)
+        .setEase(Ease::OutBack);
   }
   if (play2Btn) {
     play2Btn->fade(1, 1, 1.85f * k);
-    anim::moveLocal(&play2Btn->node(), {130, -960, 0}, transitionIntroSpeed, 1.75f * k).setEase(Ease::OutBack);
+    anim::moveLocal(&play2Btn->node(), {130, -960, 0}, transitionIntroSpeed, 1.75f * k)
+        .setEase(Ease::OutBack);
   }
   if (dejaVuBtn) dejaVuBtn->fade(1, 1, 2.5f * k);
   if (helpBtn) helpBtn->fade(1, 1, 2.75f * k);
@@ -143,8 +152,10 @@ void HomeControl::startAnimation() {
 void HomeControl::upDateColor() {
   delayVal = 1;
   if (video) {
-    if (idColor != 0) video->pause();
-    else video->stop();
+    if (idColor != 0)
+      video->pause();
+    else
+      video->stop();
   }
   if (colorArray.empty()) return;
   if (idColor < int32_t(colorArray.size()) - 1) {

@@ -161,7 +161,7 @@ def title_letter(letter, size):
     """One white letter with a thick dark rim, centred in its square."""
     s, ctx = surface(size, size)
     ctx.select_font_face("Comfortaa", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
-    ctx.set_font_size(size * 0.78)
+    ctx.set_font_size(size * 0.8)
     ext = ctx.text_extents(letter)
     x = size / 2 - (ext.width / 2 + ext.x_bearing)
     y = size / 2 - (ext.height / 2 + ext.y_bearing)
@@ -169,9 +169,11 @@ def title_letter(letter, size):
     ctx.text_path(letter)
     ctx.set_line_join(cairo.LINE_JOIN_ROUND)
     ctx.set_source_rgb(*INK)
-    ctx.set_line_width(size * 0.09)
+    ctx.set_line_width(size * 0.16)
     ctx.stroke_preserve()
     ctx.set_source_rgb(1, 1, 1)
+    ctx.set_line_width(size * 0.07)
+    ctx.stroke_preserve()
     ctx.fill()
     return to_image(s)
 
@@ -234,6 +236,7 @@ def pictures(characters):
     out = {"textures/ui/home/background.png": background(540, 960, characters)}
     for i, name in enumerate(("play1", "play2", "dejaVu", "help", "settings", "close")):
         out[f"textures/ui/home/shape_{name}.png"] = button_shape(512, 300 + i)
+    out["textures/ui/home/shape_blob.png"] = button_shape(768, 999)
     for kind in ("one", "two", "book", "help", "gear", "close", "music", "sound", "check", "star"):
         out[f"textures/ui/home/icon_{kind}.png"] = icon(kind, 256)
     for i, letter in enumerate(TITLE):
