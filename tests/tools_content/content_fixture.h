@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/content_records.h"
+#include "platform/audio/audio_clip.h"
 #include "platform/json/json.h"
 #include "platform/image/image_codec.h"
 
@@ -145,6 +146,11 @@ class ContentPack {
     for (int a = 0; a < 10; ++a)
       for (int b = a + 1; b < 10; ++b) addTitle(std::to_string(a) + "_" + std::to_string(b));
     writeJson(app::paths::kTitles, {{"titres", titres}});
+    // The lengths the narrations were made with, as the pipeline records them.
+    Json lengths = Json::object();
+    double toneLength = audio::AudioClip::load(tone)->exactLength();
+    for (int a = 0; a < asset; ++a) lengths[std::to_string(a)] = toneLength;
+    writeJson("sounds/histoires/lengths.json", lengths);
   }
 
   std::filesystem::path dir_;

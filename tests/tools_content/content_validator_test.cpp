@@ -175,6 +175,27 @@ const Breakage kBreakages[] = {
     {"SettingsWithoutShop",
      [](const ContentPack& p) { p.editJson("settings.json", [](Json& s) { s.erase("siteUrl"); }); },
      "settings.json", "\"siteUrl\" is not a web address"},
+    {"SettingsShopWithoutHost",
+     [](const ContentPack& p) { p.editJson("settings.json", [](Json& s) { s["siteUrl"] = "https://"; }); },
+     "settings.json", "\"siteUrl\" is not a web address"},
+    {"SettingsDocumentWithALineFeed",
+     [](const ContentPack& p) {
+       p.editJson("settings.json", [](Json& s) { s["pdfUrl"] = "https://example.org/a\n--x"; });
+     },
+     "settings.json", "\"pdfUrl\" is not a web address"},
+    {"SettingsCollectorLocalFile",
+     [](const ContentPack& p) {
+       p.editJson("settings.json", [](Json& s) { s["analytics"]["collector"] = "file:///tmp/hits"; });
+     },
+     "settings.json", "\"analytics.collector\" is not empty nor a web address"},
+    {"NarrationCutShort",
+     [](const ContentPack& p) {
+       // The file decodes but lasts far less than the length it was made with (a narration cut short).
+       p.editJson("sounds/histoires/lengths.json", [](Json& l) { l["4"] = 20.0; });
+     },
+     "sounds/histoires/4.mp3", "instead of the 20", Breakage::Audio},
+    {"NarrationLengthsMissing", [](const ContentPack& p) { p.remove("sounds/histoires/lengths.json"); },
+     "sounds/histoires/lengths.json", "missing", Breakage::Audio},
     {"Mp3NotAudio", [](const ContentPack& p) { p.write("sounds/fx/ploc.mp3", std::string(3000, 'x')); },
      "sounds/fx/ploc.mp3", "does not decode", Breakage::Audio},
     {"Mp3Empty", [](const ContentPack& p) { p.write("sounds/home.mp3", ""); }, "sounds/home.mp3",
