@@ -117,7 +117,7 @@ void HomeControl::startAnimation() {
 
   for (size_t i = 0; i < animators.size(); ++i) {
     if (!animators[i]) continue;
-    if (i < animatorControllers.size()) animators[i]->setController(animatorControllers[i]);
+    if (i < animatorControllers.size()) animators[i]->play(animatorControllers[i]);
     if (k == 0) animators[i]->speed = i == 0 ? 10.0f : 100.0f;
   }
 

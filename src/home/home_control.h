@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "core/page_sound.h"
-#include "home/title_word_animator.h"
 #include "navigation/btn_script.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/component.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/image.h"
+#include "platform/ui/keyframe_player.h"
 #include "platform/video/video_player.h"
 
 namespace sw::app {
@@ -31,8 +31,8 @@ class HomeControl : public Behaviour<HomeControl> {
   Watch<ui::Image> background;
   Watch<Node> characterAnimation;
   // The two title-word animators and the controllers the intro gives them.
-  std::vector<Watch<TitleWordAnimator>> animators;
-  std::vector<std::shared_ptr<const TitleWordClip>> animatorControllers;
+  std::vector<Watch<ui::KeyframePlayer>> animators;
+  std::vector<ui::KeyframeClipPtr> animatorControllers;
   Watch<video::VideoPlayer> video;
   Watch<Node> Quad;
   Watch<Node> loaderTransition;

@@ -6,10 +6,10 @@
 #include "home/captcha_screen.h"
 #include "home/home_control.h"
 #include "home/number_button_class.h"
-#include "home/title_word_animator.h"
 #include "home/tuto_controller.h"
 #include "platform/engine/log.h"
 #include "platform/storage/asset_source.h"
+#include "platform/ui/keyframe_player.h"
 #include "platform/ui/mesh_renderer.h"
 #include "platform/ui/pointer_events.h"
 #include "platform/video/video_player.h"
@@ -35,13 +35,13 @@ ui::MeshPtr unitQuad() {
   return m;
 }
 
-// The pop of a title word when the intro gives it its controller.
-std::shared_ptr<const app::TitleWordClip> wordPop(float tilt) {
-  auto clip = std::make_shared<app::TitleWordClip>();
-  clip->keys = {{0, {0.6f, 0.6f, 1}, -tilt},
-                {0.45f, {1.12f, 1.12f, 1}, tilt * 0.5f},
-                {0.7f, {0.96f, 0.96f, 1}, 0},
-                {0.9f, {1, 1, 1}, 0}};
+// The pop of a title word when the intro gives it its controller: played once, it ends at rest.
+ui::KeyframeClipPtr wordPop(const std::string& name, float tilt) {
+  auto clip = std::make_shared<ui::KeyframeClip>(name, false);
+  clip->scale(
+          "",
+          {{0, {0.6f, 0.6f, 1}}, {0.45f, {1.12f, 1.12f, 1}}, {0.7f, {0.96f, 0.96f, 1}}, {0.9f, {1, 1, 1}}})
+      .rotation("", {{0, -tilt}, {0.45f, tilt * 0.5f}, {0.7f, 0}});
   return clip;
 }
 
@@ -98,9 +98,9 @@ Home buildHomeScreen(PageBuilder& b, Node* canvas, ui::Camera* cam) {
                     .anchor(anchor::kTop)
                     .at(0, w == 0 ? -330 : -560)
                     .size(1200, 220);
-    auto* animator = word.add<app::TitleWordAnimator>();
+    auto* animator = word.add<ui::KeyframePlayer>();
     control->animators.push_back(animator);
-    control->animatorControllers.push_back(wordPop(w == 0 ? 6.0f : -6.0f));
+    control->animatorControllers.push_back(wordPop(word.node()->name(), w == 0 ? 6.0f : -6.0f));
     int n = int(std::string(words[w]).size());
     for (int i = 0; i < n; ++i, ++letter) {
       auto l = b.button("lettre" + std::to_string(letter), word)
