@@ -26,6 +26,7 @@ sys.path.insert(0, HERE)
 
 import art  # noqa: E402
 import art_home  # noqa: E402
+import art_render  # noqa: E402
 import atlas  # noqa: E402
 import stories  # noqa: E402
 import textlayout  # noqa: E402
@@ -401,6 +402,8 @@ def build_steps(ctx):
     def video(pool):
         return job_video((ctx.char_specs, ctx.out))
     steps.append(Step("home video", [chars_json], video))
+    steps.append(Step("shared page art", [chars_json], lambda pool: art_render.build(ctx, pool),
+                      {"frames": art_render.SEQUENCE_FRAMES, "size": art_render.SEQUENCE_SIZE}))
 
     def home_pictures(pool):
         files = art_home.pictures(ctx.characters)
