@@ -96,6 +96,39 @@ TEST_F(NodeTest, InstantiateCopiesTreeComponentsAndRunsCreate) {
   EXPECT_EQ(t->getComponent<Counter>()->value, 7);
 }
 
+class ActiveAtCreate : public Behaviour<ActiveAtCreate> {
+ public:
+  SW_COMPONENT(ActiveAtCreate)
+  bool activeAtCreate = false;
+  bool startedOnce = false;
+
+ protected:
+  void onCreate() override { activeAtCreate = node().activeInHierarchy(); }
+  void onStart() override { startedOnce = true; }
+};
+
+TEST_F(NodeTest, InstantiateTakesTheCopysActiveFlagBeforeItsOnCreate) {
+  struct Case {
+    bool templateActive;
+    int given;  // -1: the two-argument form, which keeps the template's flag
+    bool copyActive;
+  };
+  const Case cases[] = {{false, 1, true}, {false, 0, false}, {true, 0, false}, {true, 1, true},
+                        {false, -1, false}, {true, -1, true}};
+  for (const Case& c : cases) {
+    Node* t = scene().createNode("template");
+    t->createChild("child")->addComponent<ActiveAtCreate>();
+    t->setActive(c.templateActive);
+    Node* copy = c.given < 0 ? scene().instantiate(*t, nullptr) : scene().instantiate(*t, nullptr, c.given == 1);
+    auto* probe = copy->findChild("child")->getComponent<ActiveAtCreate>();
+    EXPECT_EQ(copy->activeSelf(), c.copyActive);
+    EXPECT_EQ(t->activeSelf(), c.templateActive);
+    EXPECT_EQ(probe->activeAtCreate, c.copyActive);
+    engine.frame(1.0 / 60);
+    EXPECT_EQ(probe->startedOnce, c.copyActive);
+  }
+}
+
 }  // namespace
 }  // namespace sw
 
@@ -109,10 +142,12 @@ class Linker : public Behaviour<Linker> {
   Watch<Node> outside;
   Watch<Counter> counter;
   bool remappedBeforeCreate = false;
-  void remapCopy(const CopyMap& map) override {
-    inside = map.map(inside);
-    outside = map.map(outside);
-    counter = map.map(counter);
+  std::vector<Watch<Node>> many;
+  void visitFields(FieldVisitor& v) override {
+    v.field("inside", inside);
+    v.field("outside", outside);
+    v.field("counter", counter);
+    v.field("many", many);
   }
 
  protected:
@@ -131,12 +166,20 @@ TEST(InstantiateTest, ReferencesInsideTheCopyPointAtTheCopiesBeforeOnCreate) {
   link->inside = child;
   link->outside = elsewhere;
   link->counter = child->addComponent<Counter>();
+  link->many = {child, elsewhere, t};
   Node* copy = s.instantiate(*t, nullptr);
   auto* copied = copy->getComponent<Linker>();
   EXPECT_EQ(copied->inside.get(), copy->findChild("child"));
   EXPECT_EQ(copied->outside.get(), elsewhere);
   EXPECT_EQ(copied->counter.get(), copy->findChild("child")->getComponent<Counter>());
   EXPECT_TRUE(copied->remappedBeforeCreate);
+  ASSERT_EQ(copied->many.size(), 3u);
+  EXPECT_EQ(copied->many[0].get(), copy->findChild("child"));
+  EXPECT_EQ(copied->many[1].get(), elsewhere);
+  EXPECT_EQ(copied->many[2].get(), copy);
+  // The template keeps its own references.
+  EXPECT_EQ(link->inside.get(), child);
+  EXPECT_EQ(link->many[2].get(), t);
 }
 
 }  // namespace
