@@ -1,21 +1,17 @@
 #include "choice/characters_choise_page_controller.h"
 
 #include "core/page_sound.h"
+#include "core/scene_ids.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/node.h"
+#include "platform/engine/reference_check.h"
 #include "platform/tween/node_tweens.h"
 #include "platform/ui/ui_tweens.h"
 
 namespace sw::app {
-
-namespace {
-constexpr int kReadingScene = 3;
-constexpr int kListeningScene = 4;
-constexpr int kHomeScene = 0;
-}  // namespace
 
 TransitionObjects CharactersChoisePageController::transitionObjects() const {
   TransitionObjects o;
@@ -28,7 +24,20 @@ TransitionObjects CharactersChoisePageController::transitionObjects() const {
 }
 
 void CharactersChoisePageController::onStart() {
-  const float T = transitionSpeed;
+  checkReferences(*this)
+      .require("characterAnimation", characterAnimation)
+      .require("secondeCharacterAnimation", secondeCharacterAnimation)
+      .require("title", title)
+      .require("background", background)
+      .require("whiteLayer", whiteLayer)
+      .require("lecture", lecture)
+      .require("ecoute", ecoute)
+      .require("lectureTexte", lectureTexte)
+      .require("ecouteTexte", ecouteTexte)
+      .require("back", back)
+      .require("transitionArtefact", transitionArtefact)
+      .require("transitionCircle", transitionCircle)
+      .require("mainCamera", mainCamera);
   Tools* tools = Tools::Instance();
   if (tools) tools->trackGAScreen("Choix personnages page");
   initSound();
@@ -52,18 +61,18 @@ void CharactersChoisePageController::onStart() {
     back->onClickCallBack([this] {
       if (Tools* t = Tools::Instance()) t->trackGAEvent("Bouton", "Back Choix Mode");
       playSound(paths::kMiniButton, false);
-      goTo(kHomeScene);
+      goTo(app::scene::kHome);
     });
   }
   if (lecture)
     lecture->onTransition([this] {
       if (Tools* t = Tools::Instance()) t->trackGAEvent("Bouton", "Lecture");
-      bubbleTransition(kReadingScene);
+      bubbleTransition(app::scene::kReading);
     });
   if (ecoute)
     ecoute->onTransition([this] {
       if (Tools* t = Tools::Instance()) t->trackGAEvent("Bouton", "Audio");
-      bubbleTransition(kListeningScene);
+      bubbleTransition(app::scene::kListening);
     });
 
   if (SharedObject::characterNumber() == 2) {
@@ -93,7 +102,6 @@ void CharactersChoisePageController::onStart() {
   }
   // The white cover fades out and the distortion settles.
   transitions::arrive(scene(), transitionObjects(), transitions::Page::CharacterChoice);
-  (void)T;
 }
 
 void CharactersChoisePageController::loadCharacter(Node* animation, int t, Watch<TexturePackerSprite>& sprite,
@@ -186,7 +194,9 @@ void CharactersChoisePageController::startAnim() {
     anim::scaleTo(&title->node(), {1, 1, 1}, 0).onComplete([self, T] {
       if (!self) return;
       auto& page = *self.get();
-      if (page.characterAnimation)
+      // With two characters this move would hold the first one in the middle, over the move that puts it
+      // beside the other, and let it jump there when it ends; it stays still anyway, so it is left out.
+      if (page.characterAnimation && !page.towCharacters)
         anim::moveLocal(page.characterAnimation.get(), {0, 325, 0}, T * 2.5f).setEase(Ease::InOutExpo);
       if (page.title) anim::moveLocal(&page.title->node(), {0, -130, 0}, T * 2.5f, 0.05f).setEase(Ease::InOutExpo);
       if (page.lecture) anim::moveLocal(&page.lecture->node(), {-130, -990, 1}, T * 1.5f, 0.3f).setEase(Ease::InOutExpo);
@@ -249,11 +259,40 @@ void CharactersChoisePageController::onDestroy() {
   log::debug("CharactersChoisePageController: destroyed");
 }
 
+void CharactersChoisePageController::visitFields(FieldVisitor& v) {
+  v.field("characterAnimation", characterAnimation);
+  v.field("secondeCharacterAnimation", secondeCharacterAnimation);
+  v.field("title", title);
+  v.field("background", background);
+  v.field("whiteLayer", whiteLayer);
+  v.field("lecture", lecture);
+  v.field("ecoute", ecoute);
+  v.field("lectureTexte", lectureTexte);
+  v.field("ecouteTexte", ecouteTexte);
+  v.field("back", back);
+  v.field("transitionArtefact", transitionArtefact);
+  v.field("transitionCircle", transitionCircle);
+  v.field("mainCamera", mainCamera);
+  v.field("transitionSpeed", transitionSpeed);
+  v.field("tpsCharacter", tpsCharacter);
+  v.field("tpmCharacter", tpmCharacter);
+  v.field("tpsSecondeCharacter", tpsSecondeCharacter);
+  v.field("tpmSecondeCharacter", tpmSecondeCharacter);
+  v.field("towCharacters", towCharacters);
+  v.field("audioSourceMusic", audioSourceMusic);
+  v.field("audioSource", audioSource);
+  v.field("disposed", disposed);
+}
+
 void CharactersChoisePageController::describe(FieldSink& out) const {
-  out.field("transitionSpeed", transitionSpeed);
-  out.field("towCharacters", towCharacters);
-  out.field("disposed", disposed);
   out.field("titres", int(titresClass.titres.size()));
+  std::vector<int64_t> sizes, counts;
+  for (const TexturePackerData& d : texturePackerData) {
+    sizes.push_back(d.animationSize);
+    counts.push_back(d.jsonCount);
+  }
+  out.field("animationSize", sizes);
+  out.field("jsonCount", counts);
 }
 
 }  // namespace sw::app

@@ -65,6 +65,8 @@ class CharactersChoisePageController : public Behaviour<CharactersChoisePageCont
   void bubbleTransition(int sceneId);
   void goTo(int id);
 
+  void visitFields(FieldVisitor& v) override;
+  // The titles read and the animation table.
   void describe(FieldSink& out) const override;
 
  protected:

@@ -34,14 +34,15 @@ void TexturePackerMovieClip::onFrame(float dt) {
   id = n;
 }
 
-void TexturePackerMovieClip::describe(FieldSink& out) const {
-  out.field("imageName", imageName);
-  out.field("start", start);
-  out.field("end", end);
-  out.field("fps", fps);
-  out.field("playing", playing);
-  out.field("id", id);
-  out.field("timer", timer);
+void TexturePackerMovieClip::visitFields(FieldVisitor& v) {
+  v.field("imageName", imageName);
+  v.field("start", start);
+  v.field("end", end);
+  v.field("fps", fps);
+  v.field("playing", playing);
+  v.field("id", id);
+  v.field("timer", timer);
+  v.field("texturePacker", texturePacker);
 }
 
 }  // namespace sw::app

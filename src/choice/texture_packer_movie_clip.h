@@ -27,7 +27,7 @@ class TexturePackerMovieClip : public Behaviour<TexturePackerMovieClip> {
   // The frame number shown after timer seconds.
   static int frameAt(float timer, int start, int end, int fps);
 
-  void describe(FieldSink& out) const override;
+  void visitFields(FieldVisitor& v) override;
 
  protected:
   void onStart() override;

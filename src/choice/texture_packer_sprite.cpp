@@ -134,10 +134,14 @@ void TexturePackerSprite::dispose() {
   }
 }
 
+void TexturePackerSprite::visitFields(FieldVisitor& v) {
+  v.field("pixelsPerUnit", pixelsPerUnit);
+  v.field("showOnLoad", showOnLoad);
+  v.field("meshRenderer", meshRenderer);
+  v.field("isReady", isReady);
+}
+
 void TexturePackerSprite::describe(FieldSink& out) const {
-  out.field("pixelsPerUnit", pixelsPerUnit);
-  out.field("showOnLoad", showOnLoad);
-  out.field("isReady", isReady);
   out.field("textures", int(textures.size()));
   out.field("image", shown_);
 }

@@ -51,6 +51,8 @@ class TexturePackerSprite : public Behaviour<TexturePackerSprite> {
   static void quadOf(const TexturePackerImage& image, float pixelsPerUnit, std::array<Vec3, 4>& corners,
                      std::array<Vec2, 4>& coords);
 
+  void visitFields(FieldVisitor& v) override;
+  // The atlases loaded and the frame shown.
   void describe(FieldSink& out) const override;
 
  private:

@@ -1,9 +1,9 @@
 #include "choice/texture_packer_texture.h"
 
+#include "core/scene_assets.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
 #include "platform/json/json.h"
-#include "platform/render/image_codec.h"
 #include "platform/storage/asset_source.h"
 
 namespace sw::app {
@@ -94,17 +94,10 @@ RoutineHandle TexturePackerTexture::loadFromJSON(Scene& scene, Node* owner, cons
     if (!table) co_return;
     const std::string picturePath = imagePath(path, table->imageName);
     co_await nextFrame();
-    auto bytes = storage::readAsset(picturePath);
-    TexturePtr texture;
-    if (bytes) {
-      auto data = reinterpret_cast<const uint8_t*>(bytes->data());
-      texture = render::decodeTexture({data, bytes->size()}, picturePath);
-    }
-    if (!texture) {
-      // The atlas stays not ready, so its sprite stays hidden.
-      log::error("TexturePackerTexture: no picture ", picturePath, " for ", path);
-      co_return;
-    }
+    // Not kept in the scene's cache: releasing the atlas frees its picture at once.
+    TexturePtr texture = SceneAssets::loadTexture(picturePath);
+    // A missing or broken picture is logged by the loader; the atlas stays not ready and its sprite hidden.
+    if (!texture) co_return;
     texture->name = table->imageName;
     self->images.clear();
     for (auto& [name, image] : table->frames) {

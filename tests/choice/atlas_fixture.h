@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/image_codec.h"
+#include "platform/image/image_codec.h"
 #include "platform/storage/storage.h"
 
 namespace sw::app::testing {
@@ -47,7 +47,7 @@ class AssetFolder {
   void picture(const std::string& relative, int w, int h, uint8_t red = 200) const {
     std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4, 255);
     for (size_t i = 0; i < rgba.size(); i += 4) rgba[i] = red;
-    auto png = render::encodePng(w, h, rgba);
+    auto png = image::encodePng(w, h, rgba);
     write(relative, std::string(png.begin(), png.end()));
   }
   // An atlas file of untrimmed 100 x 100 sources (frames inside the source at 0, 0) naming imageName, and

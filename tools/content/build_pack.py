@@ -25,6 +25,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import art  # noqa: E402
+import art_choice  # noqa: E402
 import atlas  # noqa: E402
 import stories  # noqa: E402
 import textlayout  # noqa: E402
@@ -384,6 +385,13 @@ def build_steps(ctx):
     def video(pool):
         return job_video((ctx.char_specs, ctx.out))
     steps.append(Step("home video", [chars_json], video))
+
+    def choice_pictures(pool):
+        files = art_choice.pictures(ctx.characters)
+        for rel, img in files.items():
+            write(ctx.path(rel), art.png_bytes(img))
+        return list(files)
+    steps.append(Step("choice pictures", [chars_json], choice_pictures))
     return steps
 
 
