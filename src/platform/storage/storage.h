@@ -28,11 +28,17 @@ std::optional<std::string> safeAssetPath(std::string_view relative);
 std::optional<std::string> safeJoin(std::string_view folder, std::string_view relative);
 
 bool exists(const std::string& path);
+// A regular file (a link is followed): what every reader of the application opens; a named pipe or a device
+// would block or never end.
+bool isRegularFile(const std::string& path);
 // The whole file, or none when it cannot be read (logged at debug level).
 std::optional<std::string> readFile(const std::string& path);
 // Replaces the file atomically: writes a temporary file beside it, flushes it to disk and renames it over the
 // old one; a crash leaves either the old or the new file, never a torn one. Returns false (logged) on failure.
 bool writeFileAtomic(const std::string& path, std::string_view bytes);
+// Removes the temporary files that writeFileAtomic leaves behind when a process dies mid-save (NAME.tmp-PID-N,
+// PID no longer running) directly in folder; returns how many it removed. Other files are never touched.
+int sweepStaleTemporaries(const std::string& folder);
 // Creates the folder and its parents; true when it exists afterwards.
 bool makeDirectories(const std::string& path);
 bool removeFile(const std::string& path);

@@ -9,8 +9,8 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
-#include "platform/input/input_system.h"
 #include "platform/image/image_codec.h"
+#include "platform/input/input_system.h"
 #include "platform/storage/asset_source.h"
 #include "platform/storage/storage.h"
 #include "platform/ui/ui_event_router.h"
