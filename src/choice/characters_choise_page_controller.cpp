@@ -42,7 +42,8 @@ void CharactersChoisePageController::onStart() {
   if (tools) tools->trackGAScreen("Choix personnages page");
   initSound();
 
-  for (Node* n : {back ? &back->node() : nullptr, title ? &title->node() : nullptr, secondeCharacterAnimation.get()})
+  for (Node* n :
+       {back ? &back->node() : nullptr, title ? &title->node() : nullptr, secondeCharacterAnimation.get()})
     if (n) n->setLocalScale({0, 0, 0});
   if (secondeCharacterAnimation) secondeCharacterAnimation->setLocalPosition({700, 325, -75});
 
@@ -94,9 +95,12 @@ void CharactersChoisePageController::onStart() {
     tools->loadResourceJson(paths::kTitles, [self](const std::string& json) {
       if (self) self->onJsonLoaded(json);
     });
-    tools->delay(engine().deltaTime(), [self] {
-      if (self) self->startAnim();
-    });
+    tools->delay(
+        engine().deltaTime(),
+        [self] {
+          if (self) self->startAnim();
+        },
+        this);
   } else {
     log::error("CharactersChoisePageController: no services object; the page stays still");
   }
@@ -114,8 +118,10 @@ void CharactersChoisePageController::loadCharacter(Node* animation, int t, Watch
     return;
   }
   TexturePackerData data;
-  if (t >= 0 && size_t(t) < texturePackerData.size()) data = texturePackerData[size_t(t)];
-  else log::error("CharactersChoisePageController: no texturePackerData for target ", t);
+  if (t >= 0 && size_t(t) < texturePackerData.size())
+    data = texturePackerData[size_t(t)];
+  else
+    log::error("CharactersChoisePageController: no texturePackerData for target ", t);
   clip->imageName = std::to_string(t) + "_{n}.png";
   clip->end = data.animationSize;
   sprite->init(paths::atlasPattern(t), data.jsonCount);
@@ -170,7 +176,8 @@ void CharactersChoisePageController::onJsonLoaded(const std::string& json) {
     id0 = std::to_string(current);
   }
   std::string text = lookingForTitle(id0, id1);
-  if (text.empty()) log::warn("CharactersChoisePageController: no title for ", id0, id1.empty() ? "" : " or ", id1);
+  if (text.empty())
+    log::warn("CharactersChoisePageController: no title for ", id0, id1.empty() ? "" : " or ", id1);
   if (title) title->setText(text);
 }
 
@@ -198,21 +205,27 @@ void CharactersChoisePageController::startAnim() {
       // beside the other, and let it jump there when it ends; it stays still anyway, so it is left out.
       if (page.characterAnimation && !page.towCharacters)
         anim::moveLocal(page.characterAnimation.get(), {0, 325, 0}, T * 2.5f).setEase(Ease::InOutExpo);
-      if (page.title) anim::moveLocal(&page.title->node(), {0, -130, 0}, T * 2.5f, 0.05f).setEase(Ease::InOutExpo);
-      if (page.lecture) anim::moveLocal(&page.lecture->node(), {-130, -990, 1}, T * 1.5f, 0.3f).setEase(Ease::InOutExpo);
-      if (page.ecoute) anim::moveLocal(&page.ecoute->node(), {130, -990, 1}, T * 1.5f, 0.3f).setEase(Ease::InOutExpo);
+      if (page.title)
+        anim::moveLocal(&page.title->node(), {0, -130, 0}, T * 2.5f, 0.05f).setEase(Ease::InOutExpo);
+      if (page.lecture)
+        anim::moveLocal(&page.lecture->node(), {-130, -990, 1}, T * 1.5f, 0.3f).setEase(Ease::InOutExpo);
+      if (page.ecoute)
+        anim::moveLocal(&page.ecoute->node(), {130, -990, 1}, T * 1.5f, 0.3f).setEase(Ease::InOutExpo);
       if (Tools* tools = Tools::Instance())
-        tools->delay(0.5f, [self, T] {
-          if (!self) return;
-          auto& p = *self.get();
-          for (btnScript* b : {p.ecoute.get(), p.lecture.get()}) {
-            if (!b) continue;
-            b->node().setActive(true);
-            b->fade(1, T * 1.5f, 0);
-          }
-          for (ui::Text* t : {p.lectureTexte.get(), p.ecouteTexte.get()})
-            if (t) ui::fadeTo(t, 1, 0.5f, 0.5f);
-        });
+        tools->delay(
+            0.5f,
+            [self, T] {
+              if (!self) return;
+              auto& p = *self.get();
+              for (btnScript* b : {p.ecoute.get(), p.lecture.get()}) {
+                if (!b) continue;
+                b->node().setActive(true);
+                b->fade(1, T * 1.5f, 0);
+              }
+              for (ui::Text* t : {p.lectureTexte.get(), p.ecouteTexte.get()})
+                if (t) ui::fadeTo(t, 1, 0.5f, 0.5f);
+            },
+            self.get());
     });
   }
   if (towCharacters) {
@@ -224,9 +237,12 @@ void CharactersChoisePageController::startAnim() {
     Watch<CharactersChoisePageController> self(this);
     const int old = SharedObject::oldCharacterId();
     if (Tools* tools = Tools::Instance())
-      tools->delay(2.2f, [self, old] {
-        if (self) self->playSound(paths::characterSound(old), false);
-      });
+      tools->delay(
+          2.2f,
+          [self, old] {
+            if (self) self->playSound(paths::characterSound(old), false);
+          },
+          this);
   } else {
     playSound(paths::characterSound(SharedObject::currentCharacterId()), false);
   }

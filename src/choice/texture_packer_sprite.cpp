@@ -69,8 +69,8 @@ void TexturePackerSprite::setImage(std::string_view name) {
     log::warn("TexturePackerSprite ", node().path(), ": no atlas holds the frame ", name);
 }
 
-void TexturePackerSprite::quadOf(const TexturePackerImage& image, float pixelsPerUnit, std::array<Vec3, 4>& corners,
-                                 std::array<Vec2, 4>& coords) {
+void TexturePackerSprite::quadOf(const TexturePackerImage& image, float pixelsPerUnit,
+                                 std::array<Vec3, 4>& corners, std::array<Vec2, 4>& coords) {
   const float w = image.sourceSize.x, h = image.sourceSize.y;
   float sx, sy;
   if (pixelsPerUnit > 0) {

@@ -76,13 +76,14 @@ std::string TexturePackerTexture::imagePath(const std::string& jsonPath, const s
   size_t start = jsonPath.find_last_of('/');
   start = start == std::string::npos ? 0 : start + 1;
   const size_t length = jsonPath.size() - start;
-  if (length <= kSuffix.size() || jsonPath.compare(jsonPath.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
+  if (length <= kSuffix.size() ||
+      jsonPath.compare(jsonPath.size() - kSuffix.size(), kSuffix.size(), kSuffix) != 0)
     return jsonPath;
   return jsonPath.substr(0, start) + imageName;
 }
 
 RoutineHandle TexturePackerTexture::loadFromJSON(Scene& scene, Node* owner, const std::string& jsonPath,
-                                                  OnReady callback) {
+                                                 OnReady callback) {
   auto body = [](TexturePackerTexture* self, std::string path, OnReady done) -> Routine {
     co_await nextFrame();
     auto text = storage::readAsset(path);

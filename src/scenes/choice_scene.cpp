@@ -37,7 +37,8 @@ std::vector<app::TexturePackerData> readTexturePackerData(Scene& scene) {
   auto text = app::SceneAssets::of(scene).text(kTable);
   if (!text) return table;
   auto doc = parseJson(*text, kTable);
-  if (!doc || !doc->is_object() || !doc->contains("texturePackerData") || !(*doc)["texturePackerData"].is_array()) {
+  if (!doc || !doc->is_object() || !doc->contains("texturePackerData") ||
+      !(*doc)["texturePackerData"].is_array()) {
     log::error(kTable, ": no texturePackerData list");
     return table;
   }
@@ -114,10 +115,9 @@ void buildChoice(Scene& scene) {
   auto lectureTexte = label("lectureTexte", lecture, "LIRE");
   auto ecouteTexte = label("ecouteTexte", ecoute, "ÉCOUTER");
 
-  auto t = b.transitionObjects(canvas, {.mainCamera = cam,
-                                        .background = bg.get(),
-                                        .canvasParent = controls.get(),
-                                        .whiteLayerShown = true});
+  auto t = b.transitionObjects(
+      canvas,
+      {.mainCamera = cam, .background = bg.get(), .canvasParent = controls.get(), .whiteLayerShown = true});
 
   auto* page = b.node("CharactersChoisePageController")->addComponent<app::CharactersChoisePageController>();
   page->characterAnimation = character;

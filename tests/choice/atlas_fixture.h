@@ -58,8 +58,8 @@ class AssetFolder {
     for (size_t i = 0; i < frames.size(); ++i) {
       const AtlasFrame& f = frames[i];
       json += (i ? "," : "") + std::string("\"") + f.name + "\":{\"frame\":{\"x\":" + std::to_string(f.x) +
-              ",\"y\":" + std::to_string(f.y) + ",\"w\":" + std::to_string(f.w) + ",\"h\":" + std::to_string(f.h) +
-              "},\"rotated\":" + (f.rotated ? "true" : "false") +
+              ",\"y\":" + std::to_string(f.y) + ",\"w\":" + std::to_string(f.w) +
+              ",\"h\":" + std::to_string(f.h) + "},\"rotated\":" + (f.rotated ? "true" : "false") +
               R"(,"trimmed":false,"spriteSourceSize":{"x":0,"y":0,"w":)" + std::to_string(f.w) +
               ",\"h\":" + std::to_string(f.h) + "},\"sourceSize\":{\"w\":" + std::to_string(f.w) +
               ",\"h\":" + std::to_string(f.h) + "}}";

@@ -33,11 +33,13 @@ class ChoicePageTest : public ::testing::Test {
     titles(R"({"titres":[{"id":"4","text":"Hugo et sa lanterne","assetid":4},
                          {"id":"3_5","text":"Rosalie et Oscar","assetid":31}]})");
     for (int i = 0; i < 5; ++i) {
-      if (i == 2) engine.registerScene(i, "choice", scenes::buildChoice);
-      else engine.registerScene(i, "page" + std::to_string(i), [](Scene& s) {
-        s.createNode("SharedObject")->addComponent<SharedObject>();
-        s.createNode("Tools")->addComponent<Tools>();
-      });
+      if (i == 2)
+        engine.registerScene(i, "choice", scenes::buildChoice);
+      else
+        engine.registerScene(i, "page" + std::to_string(i), [](Scene& s) {
+          s.createNode("SharedObject")->addComponent<SharedObject>();
+          s.createNode("Tools")->addComponent<Tools>();
+        });
     }
   }
   void TearDown() override { SharedObject::resetClassState(); }
@@ -141,14 +143,16 @@ TEST_F(ChoicePageTest, TitleLookupCases) {
   };
   const Case cases[] = {
       {"one character, an empty id placed first wins", 4, -1,
-       R"({"titres":[{"id":"","text":"Sans nom","assetid":2},{"id":"4","text":"Hugo","assetid":4}]})", "Sans nom", 2},
-      {"one character", 4, -1, R"({"titres":[{"id":"3","text":"Rosalie","assetid":3},{"id":"4","text":"Hugo","assetid":4}]})",
-       "Hugo", 4},
+       R"({"titres":[{"id":"","text":"Sans nom","assetid":2},{"id":"4","text":"Hugo","assetid":4}]})",
+       "Sans nom", 2},
+      {"one character", 4, -1,
+       R"({"titres":[{"id":"3","text":"Rosalie","assetid":3},{"id":"4","text":"Hugo","assetid":4}]})", "Hugo",
+       4},
       {"two characters, the first match in list order wins", 3, 5,
        R"({"titres":[{"id":"5_3","text":"Oscar et Rosalie","assetid":8},{"id":"3_5","text":"Rosalie et Oscar","assetid":9}]})",
        "Oscar et Rosalie", 8},
-      {"two characters, ids are exact", 3, 5, R"({"titres":[{"id":"35","text":"x","assetid":1},{"id":"5_3 ","text":"y","assetid":2}]})",
-       "", 42},
+      {"two characters, ids are exact", 3, 5,
+       R"({"titres":[{"id":"35","text":"x","assetid":1},{"id":"5_3 ","text":"y","assetid":2}]})", "", 42},
       {"no title for the pair", 3, 5, R"({"titres":[{"id":"4","text":"Hugo","assetid":4}]})", "", 42},
       {"a broken titles file", 4, -1, "{not json", "", 42},
   };
@@ -223,7 +227,8 @@ TEST_F(ChoicePageTest, AMissingAtlasHidesThatCharacterOnly) {
 }
 
 TEST_F(ChoicePageTest, AMissingTableEntryIsLoggedAndTheCharacterStaysHidden) {
-  folder.write("textures/texturePackerData.json", R"({"texturePackerData":[{"animationSize":4,"jsonCount":2}]})");
+  folder.write("textures/texturePackerData.json",
+               R"({"texturePackerData":[{"animationSize":4,"jsonCount":2}]})");
   scanned(4);
   log::Capture logs;
   auto* page = open();

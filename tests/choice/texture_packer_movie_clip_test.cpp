@@ -1,9 +1,10 @@
 // The movie clip's frame rule and its playing of a sprite: looping, frozen, unready, and a quad rebuilt only
 // when the frame number changes.
+#include "choice/texture_packer_movie_clip.h"
+
 #include <gtest/gtest.h>
 
 #include "choice/atlas_fixture.h"
-#include "choice/texture_packer_movie_clip.h"
 #include "platform/engine/engine.h"
 
 namespace sw::app {
@@ -16,9 +17,9 @@ TEST(TexturePackerMovieClipRule, FrameNumberAfterSomeSeconds) {
     int frame;
   };
   const Case cases[] = {
-      {0, 1, 25, 24, 1},        {0.5f, 1, 25, 24, 13},   {1.0f, 1, 25, 24, 1},   {0.99f, 1, 25, 24, 24},
-      {1.5f, 1, 25, 24, 13},    {0.25f, 0, 48, 24, 6},   {2.0f, 0, 48, 24, 0},   {0.5f, 5, 5, 24, 5},
-      {3.0f, 7, 2, 24, 7},      {0.5f, 0, 10, 10, 5},
+      {0, 1, 25, 24, 1},     {0.5f, 1, 25, 24, 13}, {1.0f, 1, 25, 24, 1}, {0.99f, 1, 25, 24, 24},
+      {1.5f, 1, 25, 24, 13}, {0.25f, 0, 48, 24, 6}, {2.0f, 0, 48, 24, 0}, {0.5f, 5, 5, 24, 5},
+      {3.0f, 7, 2, 24, 7},   {0.5f, 0, 10, 10, 5},
   };
   for (const Case& c : cases)
     EXPECT_EQ(TexturePackerMovieClip::frameAt(c.timer, c.start, c.end, c.fps), c.frame)

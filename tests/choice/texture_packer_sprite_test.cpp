@@ -1,9 +1,10 @@
 // Sprite-sheet atlases and their quad: frame tables, quad and texture coordinates, loading, readiness,
 // frame lookup across atlases, release.
+#include "choice/texture_packer_sprite.h"
+
 #include <gtest/gtest.h>
 
 #include "choice/atlas_fixture.h"
-#include "choice/texture_packer_sprite.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 
@@ -32,16 +33,16 @@ struct QuadCase {
 TEST(TexturePackerQuad, CornersKeepTheSpriteInPlaceInsideItsSource) {
   const Vec2 atlas{1024, 1024};
   const QuadCase cases[] = {
-      {"untrimmed, centred", imageOf({{0, 0}, {200, 100}}, {{0, 0}, {200, 100}}, {200, 100}, atlas), 100, -1, -0.5f,
-       1, 0.5f},
-      {"trimmed, off centre", imageOf({{0, 0}, {199, 236}}, {{65, 45}, {199, 236}}, {300, 300}, atlas), 100, -0.85f,
-       -1.31f, 1.14f, 1.05f},
-      {"pixelsPerUnit 0, wide source", imageOf({{0, 0}, {200, 100}}, {{0, 0}, {200, 100}}, {200, 100}, atlas), 0,
-       -0.5f, -0.25f, 0.5f, 0.25f},
-      {"pixelsPerUnit 0, tall source", imageOf({{0, 0}, {100, 200}}, {{0, 0}, {100, 200}}, {100, 200}, atlas), 0,
-       -0.25f, -0.5f, 0.25f, 0.5f},
-      {"negative pixelsPerUnit, square trimmed", imageOf({{0, 0}, {50, 50}}, {{50, 0}, {50, 50}}, {100, 100}, atlas),
-       -3, 0, 0, 0.5f, 0.5f},
+      {"untrimmed, centred", imageOf({{0, 0}, {200, 100}}, {{0, 0}, {200, 100}}, {200, 100}, atlas), 100, -1,
+       -0.5f, 1, 0.5f},
+      {"trimmed, off centre", imageOf({{0, 0}, {199, 236}}, {{65, 45}, {199, 236}}, {300, 300}, atlas), 100,
+       -0.85f, -1.31f, 1.14f, 1.05f},
+      {"pixelsPerUnit 0, wide source", imageOf({{0, 0}, {200, 100}}, {{0, 0}, {200, 100}}, {200, 100}, atlas),
+       0, -0.5f, -0.25f, 0.5f, 0.25f},
+      {"pixelsPerUnit 0, tall source", imageOf({{0, 0}, {100, 200}}, {{0, 0}, {100, 200}}, {100, 200}, atlas),
+       0, -0.25f, -0.5f, 0.25f, 0.5f},
+      {"negative pixelsPerUnit, square trimmed",
+       imageOf({{0, 0}, {50, 50}}, {{50, 0}, {50, 50}}, {100, 100}, atlas), -3, 0, 0, 0.5f, 0.5f},
   };
   for (const QuadCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -49,7 +50,8 @@ TEST(TexturePackerQuad, CornersKeepTheSpriteInPlaceInsideItsSource) {
     std::array<Vec2, 4> uv;
     TexturePackerSprite::quadOf(c.image, c.pixelsPerUnit, v, uv);
     // Vertices 0..3: (left, bottom), (right, top), (right, bottom), (left, top), all at z 0.
-    const Vec3 want[4] = {{c.left, c.bottom, 0}, {c.right, c.top, 0}, {c.right, c.bottom, 0}, {c.left, c.top, 0}};
+    const Vec3 want[4] = {
+        {c.left, c.bottom, 0}, {c.right, c.top, 0}, {c.right, c.bottom, 0}, {c.left, c.top, 0}};
     for (int i = 0; i < 4; ++i) {
       EXPECT_NEAR(v[i].x, want[i].x, 1e-5) << i;
       EXPECT_NEAR(v[i].y, want[i].y, 1e-5) << i;
@@ -125,10 +127,8 @@ TEST(TexturePackerTable, ReadsFramesInDocumentOrderAndRefusesMissingKeys) {
 
 TEST(TexturePackerTable, PicturePathReplacesTheLastJsonComponent) {
   const std::pair<const char*, const char*> cases[] = {
-      {"textures/3/3-0.json", "textures/3/3-0.png"},
-      {"3-0.json", "3-0.png"},
-      {"a.json/b/c-1.json", "a.json/b/3-0.png"},
-      {"textures/3/3-0.txt", "textures/3/3-0.txt"},
+      {"textures/3/3-0.json", "textures/3/3-0.png"}, {"3-0.json", "3-0.png"},
+      {"a.json/b/c-1.json", "a.json/b/3-0.png"},     {"textures/3/3-0.txt", "textures/3/3-0.txt"},
       {"textures/.json", "textures/.json"},
   };
   for (auto [json, want] : cases) EXPECT_EQ(TexturePackerTexture::imagePath(json, "3-0.png"), want) << json;
