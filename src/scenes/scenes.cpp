@@ -4,6 +4,7 @@
 #include "core/shared_object.h"
 #include "core/tools.h"
 #include "scenes/choice_scene.h"
+#include "scenes/home_scene.h"
 
 namespace sw::scenes {
 namespace {
@@ -17,7 +18,7 @@ void addCoreObjects(Scene& scene) {
 }  // namespace
 
 void registerAll(Engine& engine) {
-  engine.registerScene(kHome, "home", [](Scene& s) { addCoreObjects(s); });
+  engine.registerScene(kHome, "home", buildHome);
   engine.registerScene(kScan, "scan", [](Scene& s) { addCoreObjects(s); });
   engine.registerScene(kChoice, "choice", buildChoice);
   engine.registerScene(kReading, "reading", [](Scene& s) { addCoreObjects(s); });
