@@ -313,7 +313,7 @@ int run(const Options& o) {
   double step = 1.0 / o.fps;
   ScriptRunner runner(std::move(commands), engine, actions, step);
 
-  engine.loadScene(scenes::kHome);
+  engine.loadScene(app::scene::kHome);
   auto snapshots = o.snapshots;
   auto screenshots = o.screenshots;
   int status = 0;

@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "app/node_address.h"
 #include "platform/engine/log.h"
 #include "platform/storage/storage.h"
 #include "scenes/scenes.h"
@@ -29,9 +30,47 @@ class JsonSink : public FieldSink {
   Json& out_;
 };
 
+// Writes visited fields into a JSON object (or, for the elements of a list field, an array): values as they
+// are, references as the address of the node they refer to (null when empty).
+class JsonFieldWriter : public FieldVisitor {
+ public:
+  explicit JsonFieldWriter(Json& out) : out_(out) {}
+  using FieldVisitor::visit;
+  void visit(std::string_view n, bool& v) override { slot(n) = v; }
+  void visit(std::string_view n, int& v) override { slot(n) = v; }
+  void visit(std::string_view n, int64_t& v) override { slot(n) = v; }
+  void visit(std::string_view n, float& v) override { slot(n) = v; }
+  void visit(std::string_view n, double& v) override { slot(n) = v; }
+  void visit(std::string_view n, std::string& v) override { slot(n) = v; }
+  void visit(std::string_view n, Vec2& v) override { slot(n) = Json::array({v.x, v.y}); }
+  void visit(std::string_view n, Vec3& v) override { slot(n) = vec(v); }
+  void visit(std::string_view n, Color& v) override { slot(n) = rgba(v); }
+  void visit(std::string_view n, ReferenceSlot& ref) override {
+    Node* target = ref.node();
+    if (target && !target->destroyed()) slot(n) = addressOf(*target);
+    else slot(n) = nullptr;
+  }
+  void visit(std::string_view n, ListSlot& list) override {
+    Json items = Json::array();
+    JsonFieldWriter elements(items);
+    elements.array_ = true;
+    for (size_t i = 0; i < list.size(); ++i) list.element(i, elements);
+    slot(n) = std::move(items);
+  }
+
+ private:
+  Json& slot(std::string_view name) {
+    if (!array_) return out_[std::string(name)];
+    out_.push_back(nullptr);
+    return out_.back();
+  }
+  Json& out_;
+  bool array_ = false;
+};
+
 void addNode(const Node& node, Json& nodes) {
   Json n;
-  n["path"] = node.path();
+  n["path"] = addressOf(node);
   n["active"] = node.activeSelf();
   n["activeInHierarchy"] = node.activeInHierarchy();
   n["localPosition"] = vec(node.localPosition());
@@ -44,6 +83,9 @@ void addNode(const Node& node, Json& nodes) {
     if (c->destroyed()) continue;
     Json fields = Json::object();
     fields["enabled"] = c->enabled();
+    // Reading the fields changes nothing; visitFields is not const because writers share it.
+    JsonFieldWriter writer(fields);
+    const_cast<Component&>(*c).visitFields(writer);
     JsonSink sink(fields);
     c->describe(sink);
     std::string key = c->typeName();

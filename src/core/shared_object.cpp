@@ -88,8 +88,13 @@ void SharedObject::setCurrentCharacterId(int v) {
   _currentCharacterId = c;
 }
 
+// Adds s (one id, or a whole stored list) unless the list already holds it as whole entries: a plain
+// substring test would take "1" for read once "12," is in the list.
 void SharedObject::setHistoiresLus(const std::string& s) {
-  if (_histoiresLus.find(s) == std::string::npos) _histoiresLus += s + ",";
+  if (s.empty()) return;
+  std::string wanted = "," + s;
+  if (wanted.back() != ',') wanted += ',';
+  if (("," + _histoiresLus).find(wanted) == std::string::npos) _histoiresLus += s + ",";
 }
 
 void SharedObject::resetClassState() {

@@ -7,7 +7,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/node.h"
 #include "platform/engine/scene.h"
-#include "platform/render/image_codec.h"
+#include "platform/image/image_codec.h"
 #include "platform/storage/asset_source.h"
 #include "platform/storage/storage.h"
 
@@ -96,7 +96,7 @@ void Tools::loadResourceTexture(const std::string& file, int width, int height, 
       if (!imageDecoder_(*bytes, *t)) log::warn("loadResourceTexture: ", f, " is not a picture");
     } else {
       auto data = reinterpret_cast<const uint8_t*>(bytes->data());
-      if (auto image = render::decodeImage({data, bytes->size()}, f))
+      if (auto image = image::decodeImage({data, bytes->size()}, f))
         t->setPixels(image->width, image->height, std::move(image->rgba));
     }
     if (cb) cb(t);

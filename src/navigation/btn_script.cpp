@@ -83,28 +83,28 @@ void btnScript::onClick() {
   });
 }
 
-void btnScript::describe(FieldSink& out) const {
-  out.field("color", color);
-  out.field("useThemeColor", useThemeColor);
-  out.field("useCurrentColor", useCurrentColor);
-  out.field("isText", isText);
-  out.field("disableAnimate", disableAnimate);
-  out.field("backgroundSpeed", backgroundSpeed);
-  out.field("rotateSpeed", rotateSpeed);
-  out.field("angle", angle);
-  out.field("scale", scale);
-  out.field("direction", direction);
-  out.field("randomVal", randomVal);
-  out.field("transitionClick", bool(mainCamera));
+void btnScript::visitFields(FieldVisitor& v) {
+  v.field("bg", bg);
+  v.field("icon", icon);
+  v.field("circle", circle);
+  v.field("backgroundSpeed", backgroundSpeed);
+  v.field("rotateSpeed", rotateSpeed);
+  v.field("color", color);
+  v.field("useThemeColor", useThemeColor);
+  v.field("useCurrentColor", useCurrentColor);
+  v.field("mainCamera", mainCamera);
+  v.field("canvasParent", canvasParent);
+  v.field("tmp", tmp);
+  v.field("isText", isText);
+  v.field("disableAnimate", disableAnimate);
+  v.field("angle", angle);
+  v.field("scale", scale);
+  v.field("direction", direction);
+  v.field("initScale", initScale);
+  v.field("randomInstance", randomInstance);
+  v.field("randomVal", randomVal);
 }
 
-void btnScript::remapCopy(const CopyMap& map) {
-  bg = map.map(bg);
-  icon = map.map(icon);
-  circle = map.map(circle);
-  mainCamera = map.map(mainCamera);
-  canvasParent = map.map(canvasParent);
-  for (auto& t : tmp) t = map.map(t);
-}
+void btnScript::describe(FieldSink& out) const { out.field("transitionClick", bool(mainCamera)); }
 
 }  // namespace sw::app

@@ -15,7 +15,7 @@ namespace sw::app {
 class btnScript : public Behaviour<btnScript> {
  public:
   SW_COMPONENT(btnScript)
-  void remapCopy(const CopyMap& map) override;
+  void visitFields(FieldVisitor& v) override;
 
   // Scene-editor fields.
   Watch<ui::Image> bg;
@@ -57,6 +57,7 @@ class btnScript : public Behaviour<btnScript> {
   static constexpr float kBulgedDistortion = 0.96f;
   static constexpr float kBulgeTime = 0.4f;
 
+  // Whether the button's click is a transition click.
   void describe(FieldSink& out) const override;
 
  protected:

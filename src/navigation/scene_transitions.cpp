@@ -1,5 +1,6 @@
 #include "navigation/scene_transitions.h"
 
+#include "core/scene_ids.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
 #include "navigation/btn_script.h"
@@ -85,7 +86,7 @@ void homeLeave(Scene& scene, const TransitionObjects& o, Node* loaderTransition,
   if (loaderIcon) loaderIcon->initColor(SharedObject::currentThemeColor());
   if (overlay) overlay->setActive(true);
   Engine* engine = &scene.engine();
-  auto load = [engine] { engine->loadSceneAsync(1); };
+  auto load = [engine] { engine->loadSceneAsync(app::scene::kScan); };
   if (o.mainCamera) {
     ui::distortionTo(o.mainCamera.get(), kResting, 0.5f).setEase(Ease::OutBounce).onComplete(load);
   } else {
@@ -132,14 +133,14 @@ void whiteOutLeave(Scene& scene, const TransitionObjects& o, int id, std::functi
                    std::function<void()> markReleased) {
   Engine* engine = &scene.engine();
   auto done = [engine, id, releaseSheets = std::move(releaseSheets), markReleased = std::move(markReleased)] {
-    if (id != 0) {
+    if (id != app::scene::kHome) {
       engine->loadScene(id);
       return;
     }
     if (releaseSheets) releaseSheets();
     auto later = [engine, markReleased] {
       if (markReleased) markReleased();
-      engine->loadScene(0);
+      engine->loadScene(app::scene::kHome);
     };
     if (auto* tools = Tools::Instance()) tools->delay(2.0f, later);
     else if (engine->activeScene()) engine->activeScene()->delay(2.0, later);

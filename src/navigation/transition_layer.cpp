@@ -1,5 +1,6 @@
 #include "navigation/transition_layer.h"
 
+#include "core/scene_ids.h"
 #include "core/shared_object.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/node.h"
@@ -27,7 +28,7 @@ void TransitionLayer::onOut() {
   Watch<TransitionLayer> self(this);
   auto done = [engine, self] {
     if (self) self->stopTracker();
-    engine->loadScene(2);
+    engine->loadScene(app::scene::kChoice);
   };
   if (!transitionColor) {
     scene().delay(transitionTime, done);
@@ -37,6 +38,9 @@ void TransitionLayer::onOut() {
   ui::fadeTo(transitionColor.get(), 1, transitionTime).onComplete(done);
 }
 
-void TransitionLayer::describe(FieldSink& out) const { out.field("transitionTime", transitionTime); }
+void TransitionLayer::visitFields(FieldVisitor& v) {
+  v.field("transitionColor", transitionColor);
+  v.field("transitionTime", transitionTime);
+}
 
 }  // namespace sw::app

@@ -20,7 +20,7 @@ class TransitionLayer : public Behaviour<TransitionLayer> {
   // Fades the scene out and loads the character choice page.
   void onOut();
 
-  void describe(FieldSink& out) const override;
+  void visitFields(FieldVisitor& v) override;
 
  protected:
   void onStart() override;

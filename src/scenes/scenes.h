@@ -1,14 +1,19 @@
 // The five scenes of storywall by build index, as a scene editor would give them, and what the host may ask
 // of the application (its shared state for snapshots).
 #pragma once
-#include "platform/engine/engine.h"
 #include <string>
 
+#include "core/scene_ids.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/field_sink.h"
 
 namespace sw::scenes {
 
-enum Index { kHome = 0, kScan = 1, kChoice = 2, kReading = 3, kListening = 4 };
+using app::scene::kChoice;
+using app::scene::kHome;
+using app::scene::kListening;
+using app::scene::kReading;
+using app::scene::kScan;
 
 // Registers every scene with the engine.
 void registerAll(Engine& engine);

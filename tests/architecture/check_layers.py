@@ -18,7 +18,7 @@ LIBRARIES = [
     (r"^lib(avcodec|avformat|avutil|swscale|swresample)/", {"video"}),
     (r"^curl/", {"analytics"}),
     (r"^nlohmann/", None),  # any platform folder
-    (r"^png\.h|^jpeglib\.h|^stb", {"render"}),
+    (r"^png\.h|^jpeglib\.h|^stb", {"image"}),
 ]
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 

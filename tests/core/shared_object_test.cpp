@@ -74,9 +74,22 @@ TEST_F(SharedObjectTest, ReadListAddsOnlyWhatItDoesNotContain) {
   EXPECT_EQ(SharedObject::histoiresLus(), "4,12,,");
   SharedObject::setHistoiresLus("4,12,");
   EXPECT_EQ(SharedObject::histoiresLus(), "4,12,,");
-  // A substring test: 1 is "found" inside 12.
+  // Whole entries count, not substrings: 1 and 2 are not read because 12 is.
   SharedObject::setHistoiresLus("1");
-  EXPECT_EQ(SharedObject::histoiresLus(), "4,12,,");
+  EXPECT_EQ(SharedObject::histoiresLus(), "4,12,,1,");
+  SharedObject::setHistoiresLus("2");
+  EXPECT_EQ(SharedObject::histoiresLus(), "4,12,,1,2,");
+  for (const char* again : {"1", "2", "12", "4", "4,12,", ""}) SharedObject::setHistoiresLus(again);
+  EXPECT_EQ(SharedObject::histoiresLus(), "4,12,,1,2,");
+}
+
+TEST_F(SharedObjectTest, ReadListRestoredAfterAStoryOfTheSameDigits) {
+  // Story 1 read first, then a stored "12," restored: both kept.
+  SharedObject::setHistoiresLus("1");
+  SharedObject::setHistoiresLus("12,");
+  EXPECT_EQ(SharedObject::histoiresLus(), "1,12,,");
+  SharedObject::setHistoiresLus("12,");
+  EXPECT_EQ(SharedObject::histoiresLus(), "1,12,,");
 }
 
 TEST_F(SharedObjectTest, HexToRgbReadsSixCharacters) {

@@ -240,3 +240,24 @@ TEST_F(TransitionsTest, TransitionLayerClearsAfterTheStartAndCoversBeforeLeaving
 
 }  // namespace
 }  // namespace sw::app::testing
+
+namespace sw::app::testing {
+namespace {
+
+TEST_F(TransitionsTest, ACopiedTransitionLayerFadesItsOwnLayer) {
+  Node* canvas = scene().find("Canvas");
+  Node* tpl = scene().createNode("LayerTemplate", canvas);
+  tpl->setActive(false);
+  Node* colour = scene().createNode("colour", tpl);
+  colour->addComponent<ui::RectTransform>();
+  auto* original = tpl->addComponent<TransitionLayer>();
+  original->transitionColor = colour->addComponent<ui::Image>();
+  Node* copy = scene().instantiate(*tpl, canvas);
+  auto* copied = copy->getComponent<TransitionLayer>();
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(copied->transitionColor.get(), copy->findChild("colour")->getComponent<ui::Image>());
+  EXPECT_EQ(original->transitionColor.get(), colour->getComponent<ui::Image>());
+}
+
+}  // namespace
+}  // namespace sw::app::testing

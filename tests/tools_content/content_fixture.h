@@ -9,7 +9,7 @@
 
 #include "core/content_records.h"
 #include "platform/json/json.h"
-#include "platform/render/image_codec.h"
+#include "platform/image/image_codec.h"
 
 namespace sw::testing {
 
@@ -66,7 +66,7 @@ class ContentPack {
  private:
   static std::string png(int w, int h) {
     std::vector<uint8_t> rgba(size_t(w) * size_t(h) * 4, 200);
-    auto bytes = render::encodePng(w, h, rgba);
+    auto bytes = image::encodePng(w, h, rgba);
     return std::string(bytes.begin(), bytes.end());
   }
 

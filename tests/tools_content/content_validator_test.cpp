@@ -188,7 +188,7 @@ const Breakage kBreakages[] = {
     {"TargetNotJpeg",
      [](const ContentPack& p) {
        std::vector<uint8_t> rgba(64, 255);
-       auto png = render::encodePng(4, 4, rgba);
+       auto png = image::encodePng(4, 4, rgba);
        p.write("5.jpg", std::string(png.begin(), png.end()));
      },
      "5.jpg", "is not a JPEG picture", Breakage::Targets},

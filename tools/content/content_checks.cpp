@@ -6,7 +6,7 @@
 
 #include "platform/audio/audio_clip.h"
 #include "platform/json/json.h"
-#include "platform/render/image_codec.h"
+#include "platform/image/image_codec.h"
 #include "platform/text/rich_text.h"
 #include "platform/text/text_engine.h"
 
@@ -263,7 +263,7 @@ void checkAtlas(const Pack& pack, const std::string& atlasPath, std::vector<std:
   if (!bytes) {
     report.add(atlasPath, "atlas image \"" + imageName + "\" is missing");
   } else {
-    auto img = render::decodeImage(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()),
+    auto img = image::decodeImage(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()),
                                    imagePath);
     if (!img)
       report.add(imagePath, "does not decode as a picture");
@@ -372,7 +372,7 @@ void checkTargets(const Pack& pack, Report& report, const QualityThresholds& thr
       continue;
     }
     auto img =
-        render::decodeImage(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()), path);
+        image::decodeImage(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()), path);
     if (!img) {
       report.add(path, "does not decode as a picture");
       continue;
@@ -397,7 +397,7 @@ std::vector<TargetScore> targetScores(const Pack& pack) {
   std::vector<TargetScore> out;
   for (int t = 0; t < kTargetCount; ++t) {
     std::string path = app::paths::targetPicture(t);
-    auto img = pack.path(path) ? render::readImageFile(*pack.path(path)) : std::nullopt;
+    auto img = pack.path(path) ? image::readImageFile(*pack.path(path)) : std::nullopt;
     if (img) out.push_back({path, measureTarget(toGrey(img->width, img->height, img->rgba))});
   }
   return out;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ar/ar_files.h"
+#include "platform/storage/storage.h"
 #include "platform/ar/camera_source.h"
 #include "platform/ar/synthetic_set.h"
 #include "platform/ar/target_pictures.h"
@@ -61,7 +61,7 @@ std::string jsonNumber(double v) {
 
 // A target from a picture or from target data; the name is the file's stem.
 ImageTargetPtr loadTargetFile(const fs::path& path, float scale) {
-  auto bytes = readWholeFile(path.string());
+  auto bytes = storage::readFile(path.string());
   if (!bytes) {
     std::fprintf(stderr, "cannot read %s\n", path.c_str());
     return nullptr;
@@ -71,7 +71,7 @@ ImageTargetPtr loadTargetFile(const fs::path& path, float scale) {
     if (!t) std::fprintf(stderr, "%s: damaged target data\n", path.c_str());
     return t;
   }
-  auto img = decodeImage(*bytes);
+  auto img = decodeImage(*bytes, false, path.string());
   if (!img) {
     std::fprintf(stderr, "%s: not a picture\n", path.c_str());
     return nullptr;
@@ -279,7 +279,7 @@ int targetsToolMain(int argc, char** argv) {
   for (auto& [src, dst] : work) {
     auto t = loadTargetFile(src, scale);
     std::string data = t ? t->targetData() : std::string();
-    if (data.empty() || !writeWholeFile(dst.string(), data)) {
+    if (data.empty() || !storage::writeFileAtomic(dst.string(), data)) {
       std::fprintf(stderr, "targets prepare: %s failed\n", src.c_str());
       ++failed;
       continue;

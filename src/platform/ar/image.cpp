@@ -1,13 +1,14 @@
 #include "platform/ar/image.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "platform/ar/ar_files.h"
 #include "platform/ar/cv_image.h"
 #include "platform/engine/log.h"
+#include "platform/image/image_codec.h"
+#include "platform/storage/storage.h"
 
 namespace sw::ar {
 
@@ -18,51 +19,56 @@ cv::Mat grayOf(const cv::Mat& m) {
   return g;
 }
 
-std::optional<Image> decodeImage(std::string_view bytes, bool gray) {
+std::optional<Image> decodeImage(std::string_view bytes, bool gray, const std::string& what) {
   if (bytes.empty()) return std::nullopt;
-  cv::Mat buf(1, int(bytes.size()), CV_8UC1, const_cast<char*>(bytes.data()));
-  cv::Mat decoded;
-  try {
-    decoded = cv::imdecode(buf, gray ? cv::IMREAD_GRAYSCALE : cv::IMREAD_COLOR);
-  } catch (const cv::Exception& e) {
-    log::debug("decodeImage: ", e.what());
-    return std::nullopt;
-  }
-  if (decoded.empty()) return std::nullopt;
-  if (!gray) cv::cvtColor(decoded, decoded, cv::COLOR_BGR2RGB);
-  return fromMat(decoded);
+  auto rgba = image::decodeImage(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), what,
+                                 kPictureLimits);
+  if (!rgba) return std::nullopt;
+  Image out(rgba->width, rgba->height, gray ? 1 : 3);
+  cv::Mat src(rgba->height, rgba->width, CV_8UC4, rgba->rgba.data());
+  cv::Mat dst(out.height, out.width, gray ? CV_8UC1 : CV_8UC3, out.pixels.data());
+  cv::cvtColor(src, dst, gray ? cv::COLOR_RGBA2GRAY : cv::COLOR_RGBA2RGB);
+  return out;
 }
 
 std::optional<Image> readImageFile(const std::string& path, bool gray) {
-  auto bytes = readWholeFile(path);
-  if (!bytes) return std::nullopt;
-  return decodeImage(*bytes, gray);
+  auto bytes = storage::readFile(path);
+  if (!bytes) {
+    log::warn("image: cannot open ", path);
+    return std::nullopt;
+  }
+  return decodeImage(*bytes, gray, path);
 }
 
-static std::string encodeAs(const Image& image, const char* ext, std::vector<int> params) {
-  if (image.empty()) return {};
-  cv::Mat m = asMat(image), bgr;
-  if (image.channels == 3)
-    cv::cvtColor(m, bgr, cv::COLOR_RGB2BGR);
-  else if (image.channels == 4)
-    cv::cvtColor(m, bgr, cv::COLOR_RGBA2BGR);
-  else
-    bgr = m;
-  std::vector<uint8_t> out;
-  try {
-    if (!cv::imencode(ext, bgr, out, params)) return {};
-  } catch (const cv::Exception& e) {
-    log::warn("encode ", ext, ": ", e.what());
-    return {};
-  }
-  return std::string(out.begin(), out.end());
+bool isUsableTargetPicture(const Image& image, std::string* why) {
+  auto refuse = [&](std::string reason) {
+    if (why) *why = std::move(reason);
+    return false;
+  };
+  if (image.empty()) return refuse("no picture");
+  int shortSide = std::min(image.width, image.height), longSide = std::max(image.width, image.height);
+  if (shortSide < kMinTargetSide)
+    return refuse(std::to_string(image.width) + "x" + std::to_string(image.height) + " is smaller than " +
+                  std::to_string(kMinTargetSide) + " px on a side");
+  if (longSide > kMaxTargetAspect * shortSide)
+    return refuse(std::to_string(image.width) + "x" + std::to_string(image.height) + " is longer than " +
+                  std::to_string(kMaxTargetAspect) + ":1");
+  return true;
 }
 
 std::string encodeJpeg(const Image& image, int quality) {
-  return encodeAs(image, ".jpg", {cv::IMWRITE_JPEG_QUALITY, quality < 1 ? 1 : quality > 100 ? 100 : quality});
+  if (image.empty()) return {};
+  auto rgba = toRgba(image);
+  auto out = image::encodeJpeg(image.width, image.height, rgba, quality);
+  return std::string(out.begin(), out.end());
 }
 
-std::string encodePng(const Image& image) { return encodeAs(image, ".png", {}); }
+std::string encodePng(const Image& image) {
+  if (image.empty()) return {};
+  auto rgba = toRgba(image);
+  auto out = image::encodePng(image.width, image.height, rgba);
+  return std::string(out.begin(), out.end());
+}
 
 bool writeImageFile(const std::string& path, const Image& image) {
   auto dot = path.find_last_of('.');
@@ -70,7 +76,7 @@ bool writeImageFile(const std::string& path, const Image& image) {
   for (auto& ch : ext) ch = char(std::tolower(static_cast<unsigned char>(ch)));
   std::string bytes = (ext == ".png") ? encodePng(image) : encodeJpeg(image, 92);
   if (bytes.empty()) return false;
-  return writeWholeFile(path, bytes);
+  return storage::writeFileAtomic(path, bytes);
 }
 
 Image toGray(const Image& image) {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/image/image_codec.h"
+
 namespace sw::ar {
 
 // Row-major pixels, rows top to bottom, no padding; channels 1 (gray), 3 (RGB) or 4 (RGBA).
@@ -23,9 +25,20 @@ struct Image {
   const uint8_t* row(int y) const { return pixels.data() + size_t(y) * size_t(width) * size_t(channels); }
 };
 
-// Decodes PNG or JPEG bytes into RGB (or gray when asked); none when the bytes are not a picture.
-std::optional<Image> decodeImage(std::string_view bytes, bool gray = false);
+// Pictures the tracking layer accepts: the project's decoder limits (a hostile header cannot ask for
+// gigabytes), and for targets a usable size and shape.
+inline constexpr image::DecodeLimits kPictureLimits{8192, int64_t(8192) * 4096};
+inline constexpr int kMinTargetSide = 64;
+inline constexpr int kMaxTargetAspect = 4;
+
+// Decodes PNG or JPEG bytes into RGB (or gray when asked); none (one log line naming `what`) when the bytes are
+// not a picture or are over the limits.
+std::optional<Image> decodeImage(std::string_view bytes, bool gray = false, const std::string& what = "picture");
+// Regular files only.
 std::optional<Image> readImageFile(const std::string& path, bool gray = false);
+// Whether a picture can serve as an image target (at least kMinTargetSide px on its short side, at most
+// kMaxTargetAspect:1); why says what is wrong.
+bool isUsableTargetPicture(const Image& image, std::string* why = nullptr);
 // JPEG at the given quality (1..100); empty on failure.
 std::string encodeJpeg(const Image& image, int quality = 90);
 std::string encodePng(const Image& image);

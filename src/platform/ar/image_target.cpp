@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "platform/ar/cv_image.h"
@@ -236,7 +235,12 @@ void buildFeatures(TargetModel& model) {
 ImageTarget::~ImageTarget() = default;
 
 std::shared_ptr<ImageTarget> ImageTarget::create(const TargetParameters& params) {
-  if (params.image.empty() || !(params.scale > 0) || !std::isfinite(params.scale)) return nullptr;
+  if (!(params.scale > 0) || !std::isfinite(params.scale)) return nullptr;
+  std::string why;
+  if (!isUsableTargetPicture(params.image, &why)) {
+    log::warn("image target ", params.name, ": ", why);
+    return nullptr;
+  }
   std::shared_ptr<ImageTarget> t(new ImageTarget());
   t->name_ = params.name;
   t->scale_ = params.scale;
@@ -288,8 +292,7 @@ std::string ImageTarget::targetData() {
   w.f32(scale_);
   w.u32(uint32_t(images_[0].width));
   w.u32(uint32_t(images_[0].height));
-  std::vector<uint8_t> png;
-  cv::imencode(".png", model_->levels[0], png);
+  std::string png = encodePng(fromMat(model_->levels[0]));
   w.u32(uint32_t(png.size()));
   w.raw(png.data(), png.size());
   w.u32(uint32_t(model_->points.size()));
@@ -316,14 +319,10 @@ std::shared_ptr<ImageTarget> ImageTarget::fromTargetData(std::string_view bytes)
       height > 1 << 16)
     return nullptr;
   auto png = r.take(pngSize);
-  cv::Mat ref;
-  try {
-    ref = cv::imdecode(cv::Mat(1, int(png.size()), CV_8UC1, const_cast<char*>(png.data())),
-                       cv::IMREAD_GRAYSCALE);
-  } catch (const cv::Exception&) {
-    return nullptr;
-  }
-  if (ref.empty() || std::max(ref.cols, ref.rows) != kReferenceSide) return nullptr;
+  auto decoded = decodeImage(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), true,
+                             "target data");
+  if (!decoded || std::max(decoded->width, decoded->height) != kReferenceSide) return nullptr;
+  cv::Mat ref = asMat(*decoded).clone();
   if (!r.u32(count) || count < 8 || count > 100000 || r.left() != size_t(count) * (8 + 32)) return nullptr;
   auto m = std::make_unique<TargetModel>();
   m->points.resize(count);

@@ -60,8 +60,10 @@ std::unique_ptr<VirtualCamera> VirtualCamera::fromFolder(const std::string& fold
   for (int i = 0; i < 10; ++i) {
     std::string path = folder + "/" + std::to_string(i) + ".jpg";
     auto img = readImageFile(path);
-    if (!img) {
-      log::warn("virtual camera: no target picture ", path, "; its place on the wall stays blank");
+    std::string why = "unreadable";
+    if (!img || !isUsableTargetPicture(*img, &why)) {
+      log::warn("virtual camera: no usable target picture ", path, " (", why,
+                "); its place on the wall stays blank");
       pictures.emplace_back();
     } else {
       pictures.push_back(std::move(*img));

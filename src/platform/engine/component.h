@@ -1,16 +1,17 @@
 // Components: behaviour attached to a node, with the lifecycle of the frame contract.
 #pragma once
 #include <memory>
-#include <unordered_map>
 
+#include "platform/engine/copy_map.h"
 #include "platform/engine/field_sink.h"
+#include "platform/engine/field_visitor.h"
+#include "platform/engine/watch.h"
 
 namespace sw {
 
 class Node;
 class Scene;
 class Engine;
-class CopyMap;
 
 class Component {
  public:
@@ -31,13 +32,16 @@ class Component {
 
   // The class name shown in snapshots and logs.
   virtual const char* typeName() const = 0;
-  // Writes the public fields for snapshots.
+  // Lists every public field once, by its name: `v.field("bg", bg); v.field("speed", speed);`. Snapshots
+  // read the values through it (a reference as the path of its node), template copies point the
+  // references into the copied tree through it, and scripts find fields by name through it. Readers never
+  // change a value; a base class's fields come first (call the base's visitFields).
+  virtual void visitFields(FieldVisitor&) {}
+  // Writes values for snapshots that are not fields (computed, or kept behind accessors).
   virtual void describe(FieldSink&) const {}
-  // A copy for instantiating templates; components that cannot be copied return none.
+  // A copy for instantiating templates (every member copied; its references are then remapped through
+  // visitFields); components that cannot be copied return none.
   virtual std::unique_ptr<Component> clone() const { return nullptr; }
-  // Called on a copy once the whole tree is copied, before its onCreate: point references to nodes and
-  // components of the copied tree at their copies (see CopyMap).
-  virtual void remapCopy(const CopyMap&) {}
 
   // Lifetime token: expires when the component is freed (see Watch).
   std::weak_ptr<void> lifetime() const { return life_; }
@@ -72,39 +76,5 @@ class Behaviour : public Component {
 
 #define SW_COMPONENT(Type) \
   const char* typeName() const override { return #Type; }
-
-// A pointer that reads as null once its node or component is freed.
-template <class T>
-class Watch {
- public:
-  Watch() = default;
-  Watch(T* p) : ptr_(p), life_(p ? p->lifetime() : std::weak_ptr<void>()) {}  // NOLINT: implicit on purpose
-  T* get() const { return life_.expired() ? nullptr : ptr_; }
-  T* operator->() const { return get(); }
-  explicit operator bool() const { return get() != nullptr; }
-  void reset() { *this = Watch(); }
-
- private:
-  T* ptr_ = nullptr;
-  std::weak_ptr<void> life_;
-};
-
-// Originals of a copied tree to their copies; anything outside the tree maps to itself.
-class CopyMap {
- public:
-  template <class T>
-  T* map(T* original) const {
-    auto it = map_.find(static_cast<const void*>(original));
-    return it == map_.end() ? original : static_cast<T*>(it->second);
-  }
-  template <class T>
-  Watch<T> map(const Watch<T>& original) const {
-    return Watch<T>(map(original.get()));
-  }
-  void add(const void* original, void* copy) { map_[original] = copy; }
-
- private:
-  std::unordered_map<const void*, void*> map_;
-};
 
 }  // namespace sw

@@ -1,5 +1,7 @@
 #include "platform/engine/engine.h"
 
+#include <typeinfo>
+
 #include <algorithm>
 
 #include "platform/engine/log.h"
@@ -77,9 +79,21 @@ void Engine::switchScene(int buildIndex) {
   for (auto& s : systems_) s->onSceneLoaded(*scene_);
 }
 
+// A platform module that throws ends its own step only, like a component: the frame goes on.
 void Engine::runPhase(FramePhase phase, float dt) {
-  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->onPhase(phase, dt);
-  if (scene_) scene_->runServices(phase, dt);
+  for (size_t i = 0; i < systems_.size(); ++i) {
+    try {
+      systems_[i]->onPhase(phase, dt);
+    } catch (const std::exception& e) {
+      log::error("system ", typeid(*systems_[i]).name(), " failed in phase ", int(phase), ": ", e.what());
+    }
+  }
+  if (!scene_) return;
+  try {
+    scene_->runServices(phase, dt);
+  } catch (const std::exception& e) {
+    log::error("a scene service failed in phase ", int(phase), ": ", e.what());
+  }
 }
 
 void Engine::frame(double dt) {

@@ -2,10 +2,14 @@
 
 #include <cstdio>
 #include <map>
+#include <mutex>
 
 namespace sw::log {
 namespace {
+// Worker threads (camera grabs, target preparation, the analytics sender) log too: one lock guards the
+// level, the outputs and the listeners. Recursive, so a listener may log.
 struct State {
+  std::recursive_mutex lock;
   Level minLevel = Level::Info;
   bool toStderr = true;
   std::FILE* file = nullptr;
@@ -30,6 +34,7 @@ const char* levelName(Level level) {
 
 void write(Level level, std::string_view message) {
   State& s = state();
+  std::lock_guard guard(s.lock);
   for (auto& [id, l] : s.listeners) l(level, message);
   if (level < s.minLevel) return;
   if (s.toStderr) std::fprintf(stderr, "[%s] %.*s\n", levelName(level), int(message.size()), message.data());
@@ -39,11 +44,18 @@ void write(Level level, std::string_view message) {
   }
 }
 
-void setMinLevel(Level level) { state().minLevel = level; }
-void setStderr(bool enabled) { state().toStderr = enabled; }
+void setMinLevel(Level level) {
+  std::lock_guard guard(state().lock);
+  state().minLevel = level;
+}
+void setStderr(bool enabled) {
+  std::lock_guard guard(state().lock);
+  state().toStderr = enabled;
+}
 
 bool setFile(const std::string& path) {
   State& s = state();
+  std::lock_guard guard(s.lock);
   if (s.file) std::fclose(s.file);
   s.file = nullptr;
   if (path.empty()) return true;
@@ -53,12 +65,16 @@ bool setFile(const std::string& path) {
 
 int addListener(Listener listener) {
   State& s = state();
+  std::lock_guard guard(s.lock);
   int id = s.nextId++;
   s.listeners[id] = std::move(listener);
   return id;
 }
 
-void removeListener(int id) { state().listeners.erase(id); }
+void removeListener(int id) {
+  std::lock_guard guard(state().lock);
+  state().listeners.erase(id);
+}
 
 Capture::Capture() {
   id_ = addListener([this](Level level, std::string_view msg) {

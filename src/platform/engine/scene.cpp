@@ -10,7 +10,18 @@ namespace sw {
 
 namespace {
 constexpr double kTimeEpsilon = 1e-6;
-}
+
+// Points every reference field of a copied component into the copied tree.
+class RemapVisitor : public FieldVisitor {
+ public:
+  explicit RemapVisitor(const CopyMap& map) : map_(map) {}
+  using FieldVisitor::visit;
+  void visit(std::string_view, ReferenceSlot& ref) override { ref.remap(map_); }
+
+ private:
+  const CopyMap& map_;
+};
+}  // namespace
 
 Scene::Scene(Engine& engine, int buildIndex, std::string name)
     : engine_(engine), buildIndex_(buildIndex), name_(std::move(name)) {
@@ -28,7 +39,7 @@ Node* Scene::find(std::string_view path) const { return root_->find(path); }
 Node* Scene::cloneInto(const Node& original, Node* parent, CopyMap& map,
                        std::vector<std::pair<Node*, std::unique_ptr<Component>>>& made) {
   Node* copy = parent->createChild(original.name());
-  map.add(&original, copy);
+  map.addNode(&original, copy);
   copy->active_ = original.active_;
   copy->position_ = original.position_;
   copy->rotation_ = original.rotation_;
@@ -36,7 +47,7 @@ Node* Scene::cloneInto(const Node& original, Node* parent, CopyMap& map,
   for (auto& c : original.components_) {
     if (c->destroyed()) continue;
     if (auto dup = c->clone()) {
-      map.add(c.get(), dup.get());
+      map.addComponent(c.get(), dup.get());
       made.emplace_back(copy, std::move(dup));
     } else {
       log::warn("instantiate: component ", c->typeName(), " of ", original.path(), " cannot be copied");
@@ -54,8 +65,9 @@ Node* Scene::instantiate(const Node& original, Node* parent) {
   std::vector<std::pair<Node*, std::unique_ptr<Component>>> made;
   Node* copy = cloneInto(original, parent ? parent : root_.get(), map, made);
   std::vector<Component*> created;
+  RemapVisitor remap(map);
   for (auto& [node, component] : made) {
-    component->remapCopy(map);
+    component->visitFields(remap);
     component->node_ = node;
     created.push_back(component.get());
     components_.push_back(component.get());

@@ -33,8 +33,16 @@ void DrawList::ensurePass() {
 }
 
 void DrawList::extendBatch(const Texture* texture, uint32_t count) {
+  if (shapesFrom_ >= 0) {
+    if (shapeBatches_.size() > size_t(shapesFrom_) && shapeBatches_.back().texture == texture) {
+      shapeBatches_.back().indexCount += count;
+      return;
+    }
+    shapeBatches_.push_back({texture, uint32_t(indices_.size()) - count, count});
+    return;
+  }
   Pass& pass = passes_.back();
-  if (pass.batchCount > 0 && batches_.back().texture == texture) {
+  if (pass.batchCount > 0 && batches_.back().texture == texture && batches_.back().surface < 0) {
     batches_.back().indexCount += count;
     return;
   }
@@ -43,6 +51,11 @@ void DrawList::extendBatch(const Texture* texture, uint32_t count) {
 }
 
 void DrawList::addQuad(const Quad& q) {
+  pushQuad(q);
+  extendBatch(q.texture, 6);
+}
+
+void DrawList::pushQuad(const Quad& q) {
   ensurePass();
   const uint32_t base = uint32_t(vertices_.size());
   const float us[4] = {q.uvMin.x, q.uvMax.x, q.uvMax.x, q.uvMin.x};
@@ -54,10 +67,41 @@ void DrawList::addQuad(const Quad& q) {
   const float fill = q.distanceField ? q.dilate : std::clamp(q.fillAmount, 0.0f, 1.0f);
   for (int i = 0; i < 4; ++i) {
     const Vec3 p = q.corners[i];
-    vertices_.push_back({p.x, p.y, p.z, us[i], 1.0f - vs[i], {r, g, b, a}, lx[i], ly[i], fill, mode});
+    if (q.cornerColors) {
+      const Color& c = q.colors[i];
+      vertices_.push_back({p.x,
+                           p.y,
+                           p.z,
+                           us[i],
+                           1.0f - vs[i],
+                           {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)},
+                           lx[i],
+                           ly[i],
+                           fill,
+                           mode});
+    } else {
+      vertices_.push_back({p.x, p.y, p.z, us[i], 1.0f - vs[i], {r, g, b, a}, lx[i], ly[i], fill, mode});
+    }
   }
   for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices_.push_back(base + i);
-  extendBatch(q.texture, 6);
+}
+
+void DrawList::beginBlobShapes() {
+  ensurePass();
+  shapesFrom_ = int64_t(shapeBatches_.size());
+}
+
+void DrawList::addBlobSurface(const Quad& surface, const BlobStyle& style) {
+  const uint32_t first = shapesFrom_ >= 0 ? uint32_t(shapesFrom_) : uint32_t(shapeBatches_.size());
+  shapesFrom_ = -1;
+  surfaces_.push_back({first, uint32_t(shapeBatches_.size()) - first, style});
+  Quad plain = surface;
+  plain.radialFill = false;
+  plain.distanceField = false;
+  pushQuad(plain);
+  Pass& pass = passes_.back();
+  batches_.push_back({surface.texture, uint32_t(indices_.size()) - 6, 6, int32_t(surfaces_.size() - 1)});
+  ++pass.batchCount;
 }
 
 void DrawList::addMesh(std::span<const Vec3> positions, std::span<const Vec2> uvs,
@@ -88,6 +132,9 @@ void DrawList::clear() {
   indices_.clear();
   batches_.clear();
   passes_.clear();
+  shapeBatches_.clear();
+  surfaces_.clear();
+  shapesFrom_ = -1;
   distortion = 0;
   background = {0, 0, 0, 1};
 }

@@ -35,10 +35,21 @@ struct Quad {
   // that threshold (faux bold).
   bool distanceField = false;
   float dilate = 0;
+  // A colour per corner (same order as `corners`) in place of `color`: gradients.
+  bool cornerColors = false;
+  Color colors[4];
 
   // An axis-aligned quad transformed by `transform` (the node's world matrix, or identity).
   static Quad rect(float left, float bottom, float right, float top,
                    const Mat4& transform = Mat4::identity());
+};
+
+// How a blob layer's field becomes a surface (see ui/blob_layer.h); lengths in units of the pass.
+struct BlobStyle {
+  float threshold = 0.5f;
+  float softness = 0;
+  float outlineWidth = 0;
+  Color outlineColor{0.2f, 0.2f, 0.2f, 1};
 };
 
 // One vertex as the GPU reads it (fixed layout, see renderer.cpp).
@@ -57,6 +68,15 @@ class DrawList {
     const Texture* texture;
     uint32_t firstIndex;
     uint32_t indexCount;
+    // The blob surface this batch draws (an index in surfaces()), or -1 for plain triangles.
+    int32_t surface = -1;
+  };
+  // A blob layer: its shapes (batches in shapeBatches()) are summed into an off-screen field with the
+  // pass's view-projection, then its surface batch reads that field.
+  struct Surface {
+    uint32_t firstShapeBatch;
+    uint32_t shapeBatchCount;
+    BlobStyle style;
   };
   struct Pass {
     Mat4 viewProjection;
@@ -75,6 +95,11 @@ class DrawList {
   // An indexed triangle mesh (mesh renderers, sprite-sheet quads); uvs use v = 0 at the bottom.
   void addMesh(std::span<const Vec3> positions, std::span<const Vec2> uvs, std::span<const uint32_t> indices,
                const Mat4& model, Color color, const Texture* texture);
+  // What is added from here until addBlobSurface goes into the field of the next blob surface.
+  void beginBlobShapes();
+  // Ends the shapes begun above and draws their surface in `surface`'s quad (its texture is the mask,
+  // none for no mask; its colour tints the surface).
+  void addBlobSurface(const Quad& surface, const BlobStyle& style);
   void clear();
 
   // The main camera's fish-eye distortion amount, 0..1; 0 turns the post pass off.
@@ -86,16 +111,23 @@ class DrawList {
   const std::vector<uint32_t>& indices() const { return indices_; }
   const std::vector<Batch>& batches() const { return batches_; }
   const std::vector<Pass>& passes() const { return passes_; }
+  const std::vector<Batch>& shapeBatches() const { return shapeBatches_; }
+  const std::vector<Surface>& surfaces() const { return surfaces_; }
   bool empty() const { return indices_.empty(); }
 
  private:
   void ensurePass();
   void extendBatch(const Texture* texture, uint32_t count);
+  void pushQuad(const Quad& quad);
 
   std::vector<DrawVertex> vertices_;
   std::vector<uint32_t> indices_;
   std::vector<Batch> batches_;
   std::vector<Pass> passes_;
+  std::vector<Batch> shapeBatches_;
+  std::vector<Surface> surfaces_;
+  // Between beginBlobShapes and addBlobSurface: the first shape batch of the surface being made.
+  int64_t shapesFrom_ = -1;
 };
 
 // The projection of a UI canvas: 1536 units across the screen, height from the aspect, origin at the

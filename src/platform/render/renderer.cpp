@@ -1,6 +1,7 @@
 #include "platform/render/renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -104,18 +105,24 @@ struct Target {
   int width = 0;
   int height = 0;
 
+  // Half floats hold a field summed above 1; plain bytes where the driver cannot draw into them.
+  bool halfFloat = false;
+
   void release() {
     if (fbo) glDeleteFramebuffers(1, &fbo);
     if (texture) glDeleteTextures(1, &texture);
     fbo = texture = 0;
     width = height = 0;
   }
-  bool ensure(int w, int h) {
-    if (fbo && w == width && h == height) return true;
+  bool ensure(int w, int h, bool wantHalfFloat = false) {
+    if (fbo && w == width && h == height && halfFloat == wantHalfFloat) return true;
     release();
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    if (wantHalfFloat)
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, w, h, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
+    else
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -125,12 +132,14 @@ struct Target {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (!complete) {
-      log::error("render: cannot make a ", w, "x", h, " frame target");
       release();
+      if (wantHalfFloat) return ensure(w, h, false);
+      log::error("render: cannot make a ", w, "x", h, " frame target");
       return false;
     }
     width = w;
     height = h;
+    halfFloat = wantHalfFloat;
     return true;
   }
 };
@@ -143,6 +152,12 @@ struct Renderer::Gpu {
   GLint uiViewProjection = -1;
   GLuint fisheyeProgram = 0;
   GLint fisheyeStrength = -1, fisheyeSoftness = -1, fisheyeAspect = -1;
+  GLuint blobProgram = 0;
+  GLint blobViewProjection = -1, blobThreshold = -1, blobSoftness = -1, blobOutline = -1,
+        blobOutlineColor = -1;
+  // The field of the blob layer being drawn; whether half floats failed once (then bytes from there on).
+  Target field;
+  bool fieldBytesOnly = false;
   GLuint vao = 0, vbo = 0, ibo = 0, emptyVao = 0;
   GLuint white = 0, transparent = 0;
   GLint maxTextureSize = 0;
@@ -160,7 +175,8 @@ struct Renderer::Gpu {
       return transparent;
     auto* gpu = dynamic_cast<GpuTexture*>(t->gpu.get());
     // A GPU object of another (or a closed) context is no use here: made again in this one.
-    const bool sameContext = gpu && !gpu->context.owner_before(context) && !context.owner_before(gpu->context);
+    const bool sameContext =
+        gpu && !gpu->context.owner_before(context) && !context.owner_before(gpu->context);
     if (!sameContext) {
       // Its name means nothing in this context; deleting it here could free one of ours.
       if (gpu) gpu->id = 0;
@@ -225,6 +241,17 @@ Renderer::Renderer(Window& window) : window_(window), gpu_(std::make_unique<Gpu>
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &g.maxTextureSize);
   g.uiProgram = link(shaders::kUiVert, shaders::kUiFrag, "ui");
   g.fisheyeProgram = link(shaders::kFisheyeVert, shaders::kFisheyeFrag, "fisheye");
+  g.blobProgram = link(shaders::kUiVert, shaders::kBlobFrag, "blob");
+  if (g.blobProgram) {
+    g.blobViewProjection = glGetUniformLocation(g.blobProgram, "uViewProjection");
+    g.blobThreshold = glGetUniformLocation(g.blobProgram, "uThreshold");
+    g.blobSoftness = glGetUniformLocation(g.blobProgram, "uSoftness");
+    g.blobOutline = glGetUniformLocation(g.blobProgram, "uOutline");
+    g.blobOutlineColor = glGetUniformLocation(g.blobProgram, "uOutlineColor");
+    glUseProgram(g.blobProgram);
+    glUniform1i(glGetUniformLocation(g.blobProgram, "uMask"), 0);
+    glUniform1i(glGetUniformLocation(g.blobProgram, "uField"), 1);
+  }
   if (g.uiProgram) {
     g.uiViewProjection = glGetUniformLocation(g.uiProgram, "uViewProjection");
     glUseProgram(g.uiProgram);
@@ -267,6 +294,8 @@ Renderer::~Renderer() {
   window_.makeCurrent();
   g.scene.release();
   g.post.release();
+  g.field.release();
+  if (g.blobProgram) glDeleteProgram(g.blobProgram);
   if (g.uiProgram) glDeleteProgram(g.uiProgram);
   if (g.fisheyeProgram) glDeleteProgram(g.fisheyeProgram);
   glDeleteVertexArrays(1, &g.vao);
@@ -277,7 +306,9 @@ Renderer::~Renderer() {
   glDeleteTextures(1, &g.transparent);
 }
 
-bool Renderer::ok() const { return !gpu_->context.expired() && gpu_->uiProgram && gpu_->fisheyeProgram; }
+bool Renderer::ok() const {
+  return !gpu_->context.expired() && gpu_->uiProgram && gpu_->fisheyeProgram && gpu_->blobProgram;
+}
 
 void Renderer::setCollector(Collector collector) { collector_ = std::move(collector); }
 
@@ -323,6 +354,65 @@ void Renderer::render(const DrawList& list, int width, int height) {
   glClearColor(bg.r, bg.g, bg.b, 1);
   glClear(GL_COLOR_BUFFER_BIT);
 
+  GLuint target = g.scene.fbo;
+  auto drawBatch = [&](const DrawList::Batch& batch) {
+    glBindTexture(GL_TEXTURE_2D, g.textureFor(batch.texture, stats_));
+    glDrawElements(GL_TRIANGLES, GLsizei(batch.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(uintptr_t(batch.firstIndex) * sizeof(uint32_t)));
+    ++stats_.drawCalls;
+    ++stats_.batches;
+    stats_.triangles += batch.indexCount / 3;
+  };
+  // A blob surface: its shapes summed into the field (within the surface's bounds on screen), then the
+  // surface drawn from it into the frame.
+  auto drawSurface = [&](const DrawList::Pass& pass, const DrawList::Batch& batch) {
+    const DrawList::Surface& surface = list.surfaces()[size_t(batch.surface)];
+    if (!g.field.ensure(width, height, !g.fieldBytesOnly)) return;
+    if (!g.field.halfFloat) g.fieldBytesOnly = true;
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+    for (uint32_t i = 0; i < batch.indexCount; ++i) {
+      const DrawVertex& v = list.vertices()[list.indices()[batch.firstIndex + i]];
+      const Vec3 p = pass.viewProjection.transformPoint({v.x, v.y, v.z});
+      minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+      minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    // Two pixels of margin keep the slope of the field right at the bounds. A perspective pass is not
+    // bounded this simply: the whole frame then.
+    int x0 = std::clamp(int(std::floor((minX + 1) / 2 * width)) - 2, 0, width);
+    int y0 = std::clamp(int(std::floor((minY + 1) / 2 * height)) - 2, 0, height);
+    int x1 = std::clamp(int(std::ceil((maxX + 1) / 2 * width)) + 2, 0, width);
+    int y1 = std::clamp(int(std::ceil((maxY + 1) / 2 * height)) + 2, 0, height);
+    const float* vp = pass.viewProjection.m;
+    if (vp[3] != 0 || vp[7] != 0 || vp[11] != 0) x0 = 0, y0 = 0, x1 = width, y1 = height;
+    if (x1 <= x0 || y1 <= y0) return;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x0, y0, x1 - x0, y1 - y0);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.field.fbo);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBlendFunc(GL_ONE, GL_ONE);
+    for (uint32_t b = surface.firstShapeBatch; b < surface.firstShapeBatch + surface.shapeBatchCount; ++b)
+      drawBatch(list.shapeBatches()[b]);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    // Pixels per unit of the pass, along its x axis.
+    const float* m = pass.viewProjection.m;
+    const float perUnit = std::hypot(m[0], m[1]) * float(width) / 2;
+    const BlobStyle& style = surface.style;
+    glUseProgram(g.blobProgram);
+    glUniformMatrix4fv(g.blobViewProjection, 1, GL_FALSE, pass.viewProjection.m);
+    glUniform1f(g.blobThreshold, std::clamp(style.threshold, 0.001f, 16.0f));
+    glUniform1f(g.blobSoftness, std::max(0.0f, style.softness * perUnit));
+    glUniform1f(g.blobOutline, std::max(0.0f, style.outlineWidth * perUnit));
+    const Color oc = style.outlineColor;
+    glUniform4f(g.blobOutlineColor, oc.r, oc.g, oc.b, oc.a);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, g.field.texture);
+    glActiveTexture(GL_TEXTURE0);
+    drawBatch(batch);
+    glDisable(GL_SCISSOR_TEST);
+    glUseProgram(g.uiProgram);
+  };
   auto drawPasses = [&](bool overlay) {
     glBindVertexArray(g.vao);
     glEnable(GL_BLEND);
@@ -339,12 +429,12 @@ void Renderer::render(const DrawList& list, int width, int height) {
       glUniformMatrix4fv(g.uiViewProjection, 1, GL_FALSE, pass.viewProjection.m);
       for (uint32_t b = pass.firstBatch; b < pass.firstBatch + pass.batchCount; ++b) {
         const auto& batch = list.batches()[b];
-        glBindTexture(GL_TEXTURE_2D, g.textureFor(batch.texture, stats_));
-        glDrawElements(GL_TRIANGLES, GLsizei(batch.indexCount), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(uintptr_t(batch.firstIndex) * sizeof(uint32_t)));
-        ++stats_.drawCalls;
-        ++stats_.batches;
-        stats_.triangles += batch.indexCount / 3;
+        if (batch.surface >= 0) {
+          drawSurface(pass, batch);
+          glUniformMatrix4fv(g.uiViewProjection, 1, GL_FALSE, pass.viewProjection.m);
+        } else {
+          drawBatch(batch);
+        }
       }
     }
   };
@@ -365,7 +455,8 @@ void Renderer::render(const DrawList& list, int width, int height) {
     ++stats_.drawCalls;
     g.finished = &g.post;
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, g.finished->fbo);
+  target = g.finished->fbo;
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
   drawPasses(true);
   glBindVertexArray(0);
 
@@ -382,8 +473,8 @@ void Renderer::render(const DrawList& list, int width, int height) {
   }
 }
 
-Image Renderer::readFrame() const {
-  Image out;
+image::Image Renderer::readFrame() const {
+  image::Image out;
   const Gpu& g = *gpu_;
   if (!g.finished || !g.finished->fbo || g.context.expired()) return out;
   window_.makeCurrent();
@@ -404,12 +495,12 @@ Image Renderer::readFrame() const {
 }
 
 bool Renderer::screenshot(const std::string& path) const {
-  Image frame = readFrame();
+  image::Image frame = readFrame();
   if (frame.rgba.empty()) {
     log::error("render: no frame drawn yet for the screenshot ", path);
     return false;
   }
-  if (!writePngFile(path, frame.width, frame.height, frame.rgba)) return false;
+  if (!image::writePngFile(path, frame.width, frame.height, frame.rgba)) return false;
   log::info("render: screenshot ", path, " (", frame.width, "x", frame.height, ")");
   return true;
 }

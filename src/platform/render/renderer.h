@@ -15,11 +15,14 @@
 
 #include "platform/engine/engine.h"
 #include "platform/render/draw_list.h"
-#include "platform/render/image_codec.h"
+#include "platform/image/image_codec.h"
 #include "platform/render/scene_collector.h"
 #include "platform/render/window.h"
 
 namespace sw::render {
+
+// Frames read back from the GPU are plain RGBA pictures.
+using image::Image;
 
 struct FrameStats {
   // GL draw calls, the post pass included.

@@ -5,8 +5,10 @@
 
 #include "platform/engine/node.h"
 #include "platform/text/text_layout.h"
+#include "platform/ui/blob_layer.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/gradient_image.h"
 #include "platform/ui/image.h"
 #include "platform/ui/mesh_renderer.h"
 #include "platform/ui/rect_transform.h"
@@ -46,6 +48,10 @@ SceneCollector::Kind SceneCollector::kindOf(const Component& c) {
     kind = Kind::Image;
   else if (dynamic_cast<const ui::Text*>(&c))
     kind = Kind::Text;
+  else if (dynamic_cast<const ui::BlobLayer*>(&c))
+    kind = Kind::BlobLayer;
+  else if (dynamic_cast<const ui::GradientImage*>(&c))
+    kind = Kind::Gradient;
   kinds_.emplace_back(type, kind);
   return kind;
 }
@@ -69,6 +75,8 @@ void SceneCollector::gather(const Node& node, bool underCanvas, Found& out) {
           out.world.push_back({s, nullptr, s->sortingOrder, s->layer});
         break;
       case Kind::MeshRenderer:
+        // Under a canvas a mesh is one of its elements, in canvas units (see addCanvasContent).
+        if (underCanvas || hasCanvas) break;
         if (auto* m = static_cast<ui::MeshRenderer*>(c); m->mesh)
           out.world.push_back({nullptr, m, m->sortingOrder, m->layer});
         break;
@@ -142,6 +150,20 @@ bool imageQuad(const ui::Image& image, Quad& q) {
   return true;
 }
 
+bool gradientQuad(const ui::GradientImage& gradient, Quad& q) {
+  const Color tint = gradient.drawnColor();
+  if (tint.a <= 0) return false;
+  const ui::Rect r = rectOfNode(gradient.node());
+  q = Quad::rect(r.x, r.y, r.x + r.width, r.y + r.height, gradient.node().worldMatrix());
+  q.color = tint;
+  q.cornerColors = true;
+  const Vec2 local[4] = {
+      {r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
+  // A colour linear in position is exact when interpolated over the two triangles.
+  for (int i = 0; i < 4; ++i) q.colors[i] = gradient.colorAt(local[i], r) * tint;
+  return true;
+}
+
 }  // namespace
 
 SceneCollector::SceneCollector() = default;
@@ -204,16 +226,91 @@ void SceneCollector::addCanvasContent(const Node& node) {
     const Component* c = owned.get();
     if (c->destroyed() || !c->enabled()) continue;
     const Kind kind = kindOf(*c);
+    if (kind == Kind::BlobLayer) {
+      // The layer's whole subtree is its shapes.
+      addBlobLayer(static_cast<const ui::BlobLayer&>(*c));
+      return;
+    }
+  }
+  for (const auto& owned : node.components()) {
+    const Component* c = owned.get();
+    if (c->destroyed() || !c->enabled()) continue;
+    const Kind kind = kindOf(*c);
     if (kind == Kind::Image) {
       Quad q;
       if (!imageQuad(static_cast<const ui::Image&>(*c), q)) continue;
       quads_.push_back(q);
       addElement(q.texture, quads_.size() - 1);
+    } else if (kind == Kind::Gradient) {
+      Quad q;
+      if (!gradientQuad(static_cast<const ui::GradientImage&>(*c), q)) continue;
+      quads_.push_back(q);
+      addElement(nullptr, quads_.size() - 1);
     } else if (kind == Kind::Text) {
       addText(static_cast<const ui::Text&>(*c));
+    } else if (kind == Kind::MeshRenderer) {
+      addMesh(static_cast<const ui::MeshRenderer&>(*c));
     }
   }
   for (size_t i = 0; i < node.childCount(); ++i) addCanvasContent(*node.child(i));
+}
+
+void SceneCollector::addMesh(const ui::MeshRenderer& r) {
+  if (!r.mesh || r.mesh->vertices.empty()) return;
+  const Color color = r.material ? r.material->color : Color::white();
+  if (color.a <= 0) return;
+  const Mat4 world = r.node().worldMatrix();
+  Element e{r.material ? r.material->mainTexture.get() : nullptr,
+            uint32_t(quads_.size()),
+            0,
+            1e30f,
+            1e30f,
+            -1e30f,
+            -1e30f,
+            0,
+            0,
+            &r,
+            -1};
+  for (const Vec3& v : r.mesh->vertices) {
+    const Vec3 p = world.transformPoint(v);
+    e.minX = std::min(e.minX, p.x);
+    e.minY = std::min(e.minY, p.y);
+    e.maxX = std::max(e.maxX, p.x);
+    e.maxY = std::max(e.maxY, p.y);
+  }
+  elements_.push_back(e);
+}
+
+// The soft shapes of a blob layer: every image at or below the node, with its world placement.
+void SceneCollector::addShapes(const Node& node) {
+  if (!node.activeSelf() || node.destroyed()) return;
+  for (const auto& owned : node.components()) {
+    const Component* c = owned.get();
+    if (c->destroyed() || !c->enabled() || kindOf(*c) != Kind::Image) continue;
+    Quad q;
+    if (imageQuad(static_cast<const ui::Image&>(*c), q)) shapes_.push_back(q);
+  }
+  for (size_t i = 0; i < node.childCount(); ++i) addShapes(*node.child(i));
+}
+
+void SceneCollector::addBlobLayer(const ui::BlobLayer& layer) {
+  const Color tint = layer.drawnColor();
+  if (tint.a <= 0) return;
+  const uint32_t first = uint32_t(shapes_.size());
+  addShapes(layer.node());
+  if (shapes_.size() == first) return;
+  const ui::Rect r = rectOfNode(layer.node());
+  Quad q = Quad::rect(r.x, r.y, r.x + r.width, r.y + r.height, layer.node().worldMatrix());
+  q.color = tint;
+  if (layer.mask && layer.mask->texture) {
+    q.texture = layer.mask->texture.get();
+    spriteUv(*layer.mask, q.uvMin, q.uvMax);
+  }
+  blobs_.push_back({first, uint32_t(shapes_.size()) - first,
+                    BlobStyle{layer.threshold, layer.softness, layer.outlineWidth, layer.outlineColor}});
+  quads_.push_back(q);
+  addElement(q.texture, quads_.size() - 1);
+  elements_.back().blob = int32_t(blobs_.size() - 1);
 }
 
 // Hierarchy order is the drawing order, but an element may join an earlier batch of its texture when
@@ -229,7 +326,8 @@ void SceneCollector::emitCanvas(DrawList& list) {
       const Element& o = elements_[j];
       if (o.depth + 1 <= depth) continue;
       if (o.maxX <= e.minX || o.minX >= e.maxX || o.maxY <= e.minY || o.minY >= e.maxY) continue;
-      depth = std::max(depth, o.depth + (o.texture == e.texture ? 0 : 1));
+      const bool joins = o.texture == e.texture && o.blob < 0 && e.blob < 0;
+      depth = std::max(depth, o.depth + (joins ? 0 : 1));
     }
     e.depth = depth;
   }
@@ -245,9 +343,22 @@ void SceneCollector::emitCanvas(DrawList& list) {
   });
   for (uint32_t i : order_) {
     const Element& e = elements_[i];
-    for (uint32_t q = e.firstQuad; q < e.firstQuad + e.quadCount; ++q) list.addQuad(quads_[q]);
+    if (e.mesh) {
+      const ui::Mesh& m = *e.mesh->mesh;
+      const Color color = e.mesh->material ? e.mesh->material->color : Color::white();
+      list.addMesh(m.vertices, m.uv, m.triangles, e.mesh->node().worldMatrix(), color, e.texture);
+    } else if (e.blob >= 0) {
+      const Blob& b = blobs_[size_t(e.blob)];
+      list.beginBlobShapes();
+      for (uint32_t q = b.firstShape; q < b.firstShape + b.shapeCount; ++q) list.addQuad(shapes_[q]);
+      list.addBlobSurface(quads_[e.firstQuad], b.style);
+    } else {
+      for (uint32_t q = e.firstQuad; q < e.firstQuad + e.quadCount; ++q) list.addQuad(quads_[q]);
+    }
   }
   quads_.clear();
+  shapes_.clear();
+  blobs_.clear();
   elements_.clear();
 }
 

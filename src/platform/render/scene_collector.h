@@ -9,8 +9,10 @@
 #include "platform/render/draw_list.h"
 
 namespace sw::ui {
+class BlobLayer;
+class MeshRenderer;
 class Text;
-}
+}  // namespace sw::ui
 
 namespace sw::render {
 
@@ -28,23 +30,47 @@ class SceneCollector {
 
  private:
   // What a component is to the renderer, learned once per concrete type (dynamic casts are slow in bulk).
-  enum class Kind : uint8_t { Other, Camera, SpriteRenderer, MeshRenderer, Canvas, Image, Text };
+  enum class Kind : uint8_t {
+    Other,
+    Camera,
+    SpriteRenderer,
+    MeshRenderer,
+    Canvas,
+    Image,
+    Text,
+    BlobLayer,
+    Gradient
+  };
   Kind kindOf(const Component& c);
   void gather(const Node& node, bool underCanvas, Found& out);
-  // One image or label of a canvas: its quads in quads_, the texture they share, their bounds on the canvas.
+  // One image, label, mesh or blob layer of a canvas: its quads in quads_ (a layer's surface; a mesh has
+  // none), the texture they share, their bounds on the canvas.
   struct Element {
     const Texture* texture;
     uint32_t firstQuad, quadCount;
     float minX, minY, maxX, maxY;
     int depth;
     uint32_t rank;
+    const ui::MeshRenderer* mesh = nullptr;
+    // A blob layer (index in blobs_): never batched with anything.
+    int32_t blob = -1;
+  };
+  // A blob layer's shapes, in shapes_.
+  struct Blob {
+    uint32_t firstShape, shapeCount;
+    BlobStyle style;
   };
   void addCanvasContent(const Node& node);
   void addElement(const Texture* texture, size_t firstQuad);
   void addText(const ui::Text& label);
+  void addMesh(const ui::MeshRenderer& mesh);
+  void addBlobLayer(const ui::BlobLayer& layer);
+  void addShapes(const Node& node);
   void emitCanvas(DrawList& list);
 
   std::vector<Quad> quads_;
+  std::vector<Quad> shapes_;
+  std::vector<Blob> blobs_;
   std::vector<Element> elements_;
   std::vector<uint32_t> order_;
   std::vector<std::pair<const char*, Kind>> kinds_;

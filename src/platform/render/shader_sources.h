@@ -6,4 +6,5 @@ extern const char* const kUiVert;
 extern const char* const kUiFrag;
 extern const char* const kFisheyeVert;
 extern const char* const kFisheyeFrag;
+extern const char* const kBlobFrag;
 }  // namespace sw::render::shaders

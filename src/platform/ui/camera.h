@@ -41,6 +41,8 @@ class Camera : public Behaviour<Camera> {
   // World point to screen pixels (origin top-left, y down) for a screen of that size.
   Vec2 worldToScreen(Vec3 world, Vec2 screen) const;
 
+  void visitFields(FieldVisitor& v) override;
+  // The distortion amount.
   void describe(FieldSink& out) const override;
 
  private:

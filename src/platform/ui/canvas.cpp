@@ -67,12 +67,14 @@ bool Canvas::visible(const Node& node) {
   return true;
 }
 
+void Canvas::visitFields(FieldVisitor& v) {
+  v.field("sortingOrder", sortingOrder);
+  v.field("camera", camera);
+}
+
 void Canvas::describe(FieldSink& out) const {
-  out.field("sortingOrder", sortingOrder);
   Vec2 s = size();
   out.field("size", Vec3{s.x, s.y, 0});
 }
-
-void Canvas::remapCopy(const CopyMap& map) { camera = map.map(camera); }
 
 }  // namespace sw::ui

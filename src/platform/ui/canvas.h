@@ -11,7 +11,6 @@ class Camera;
 class Canvas : public Behaviour<Canvas> {
  public:
   SW_COMPONENT(Canvas)
-  void remapCopy(const CopyMap& map) override;
   static constexpr float kReferenceWidth = 1536;
 
   // Root canvases draw in this order (higher on top); nested canvases keep their place in the hierarchy.
@@ -37,6 +36,8 @@ class Canvas : public Behaviour<Canvas> {
   // Whether the node is drawn: active in the hierarchy and every canvas above it enabled.
   static bool visible(const Node& node);
 
+  void visitFields(FieldVisitor& v) override;
+  // The size.
   void describe(FieldSink& out) const override;
 
  private:

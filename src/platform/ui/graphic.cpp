@@ -19,11 +19,14 @@ Material& Graphic::renewMaterial() {
   return *fresh;
 }
 
+void Graphic::visitFields(FieldVisitor& v) {
+  v.field("color", color);
+  v.field("raycastTarget", raycastTarget);
+}
+
 void Graphic::describe(FieldSink& out) const {
-  out.field("color", color);
   out.field("alpha", color.a);
   out.field("materialColor", materialOrDefault().color);
-  out.field("raycastTarget", raycastTarget);
 }
 
 }  // namespace sw::ui

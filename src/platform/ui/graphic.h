@@ -25,6 +25,8 @@ class Graphic : public Component {
   float alpha() const { return color.a; }
   void setAlpha(float a) { color.a = a; }
 
+  void visitFields(FieldVisitor& v) override;
+  // The alpha and the material's colour.
   void describe(FieldSink& out) const override;
 
  protected:

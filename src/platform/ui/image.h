@@ -24,6 +24,8 @@ class Image : public GraphicOf<Image> {
   // The part of the pie drawn, in degrees clockwise from the top.
   float fillDegrees() const { return fillMethod == FillMethod::Radial360 ? fillAmount_ * 360 : 360; }
 
+  void visitFields(FieldVisitor& v) override;
+  // The sprite's name and the fill amount.
   void describe(FieldSink& out) const override;
 
  private:

@@ -30,6 +30,8 @@ class MeshRenderer : public Behaviour<MeshRenderer> {
   MaterialPtr material;
   int sortingOrder = 0;
   int layer = 0;
+  void visitFields(FieldVisitor& v) override;
+  // The mesh's size and the material's colour.
   void describe(FieldSink& out) const override;
 };
 

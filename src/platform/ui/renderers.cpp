@@ -8,10 +8,16 @@
 
 namespace sw::ui {
 
+void SpriteRenderer::visitFields(FieldVisitor& v) {
+  v.field("color", color);
+  v.field("flipX", flipX);
+  v.field("flipY", flipY);
+  v.field("sortingOrder", sortingOrder);
+  v.field("layer", layer);
+}
+
 void SpriteRenderer::describe(FieldSink& out) const {
   out.field("sprite", sprite ? std::string_view(sprite->name) : std::string_view());
-  out.field("color", color);
-  out.field("sortingOrder", sortingOrder);
 }
 
 bool Mesh::valid() const {
@@ -19,6 +25,11 @@ bool Mesh::valid() const {
   if (!uv.empty() && uv.size() != vertices.size()) return false;
   if (!normals.empty() && normals.size() != vertices.size()) return false;
   return std::all_of(triangles.begin(), triangles.end(), [&](uint32_t i) { return i < vertices.size(); });
+}
+
+void MeshRenderer::visitFields(FieldVisitor& v) {
+  v.field("sortingOrder", sortingOrder);
+  v.field("layer", layer);
 }
 
 void MeshRenderer::describe(FieldSink& out) const {
@@ -66,10 +77,21 @@ Vec2 Camera::worldToScreen(Vec3 world, Vec2 screen) const {
   return {(nx + 1) / 2 * screen.x, (1 - ny) / 2 * screen.y};
 }
 
+void Camera::visitFields(FieldVisitor& v) {
+  v.field("orthographic", orthographic);
+  v.field("orthographicSize", orthographicSize);
+  v.field("fieldOfView", fieldOfView);
+  v.field("nearClip", nearClip);
+  v.field("farClip", farClip);
+  v.field("depth", depth);
+  v.field("clearColor", clearColor);
+  v.field("clear", clear);
+  v.field("distortionEnabled", distortionEnabled);
+}
+
 void Camera::describe(FieldSink& out) const {
-  out.field("orthographic", orthographic);
-  out.field(orthographic ? "orthographicSize" : "fieldOfView", orthographic ? orthographicSize : fieldOfView);
   out.field("distortion", distortion_);
+  out.field("cullingMask", int64_t(cullingMask));
 }
 
 }  // namespace sw::ui

@@ -208,6 +208,17 @@ void ScrollView::onFrame(float dt) {
   prevPosition_ = contentPosition();
 }
 
+void ScrollView::visitFields(FieldVisitor& v) {
+  v.field("content", content);
+  v.field("viewport", viewport);
+  v.field("horizontal", horizontal);
+  v.field("vertical", vertical);
+  v.field("movementType", movementType);
+  v.field("elasticity", elasticity);
+  v.field("inertia", inertia);
+  v.field("decelerationRate", decelerationRate);
+}
+
 void ScrollView::describe(FieldSink& out) const {
   out.field("velocity", Vec3{velocity_.x, velocity_.y, 0});
   out.field("dragging", dragging_);

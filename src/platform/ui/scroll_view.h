@@ -10,10 +10,6 @@ namespace sw::ui {
 class ScrollView : public Behaviour<ScrollView>, public PointerHandler {
  public:
   SW_COMPONENT(ScrollView)
-  void remapCopy(const CopyMap& map) override {
-    content = map.map(content);
-    viewport = map.map(viewport);
-  }
   enum class Movement { Unrestricted, Elastic, Clamped };
 
   // The scrolled rectangle, a child of the viewport.
@@ -41,6 +37,8 @@ class ScrollView : public Behaviour<ScrollView>, public PointerHandler {
   bool acceptsPointer(PointerEventKind kind) const override;
   void onPointer(PointerEventKind kind, const PointerEventData& event) override;
 
+  void visitFields(FieldVisitor& v) override;
+  // The speed, the drag and the normalized position.
   void describe(FieldSink& out) const override;
 
  protected:

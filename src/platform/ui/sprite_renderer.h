@@ -20,6 +20,8 @@ class SpriteRenderer : public Behaviour<SpriteRenderer> {
   int layer = 0;
 
   Color drawnColor() const { return material ? color * material->color : color; }
+  void visitFields(FieldVisitor& v) override;
+  // The sprite's name.
   void describe(FieldSink& out) const override;
 };
 

@@ -55,11 +55,20 @@ int Text::linkAtScreen(Vec2 px) const {
   return layout()->linkAt({local.x, local.y});
 }
 
+void Text::visitFields(FieldVisitor& v) {
+  Graphic::visitFields(v);
+  v.field("font", font);
+  v.field("fontSize", fontSize);
+  v.field("alignment", alignment);
+  v.field("richText", richText);
+  v.field("wordWrap", wordWrap);
+  v.field("lineSpacing", lineSpacing);
+  v.field("maxVisibleCharacters", maxVisibleCharacters);
+}
+
 void Text::describe(FieldSink& out) const {
   Graphic::describe(out);
   out.field("text", text_);
-  out.field("font", font);
-  out.field("fontSize", fontSize);
 }
 
 }  // namespace sw::ui

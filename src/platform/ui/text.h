@@ -45,6 +45,8 @@ class Text : public GraphicOf<Text> {
   // The style the label lays out with (colour white: the drawn colour multiplies it).
   text::TextStyle style() const;
 
+  void visitFields(FieldVisitor& v) override;
+  // The string.
   void describe(FieldSink& out) const override;
 
  private:

@@ -109,10 +109,12 @@ class Linker : public Behaviour<Linker> {
   Watch<Node> outside;
   Watch<Counter> counter;
   bool remappedBeforeCreate = false;
-  void remapCopy(const CopyMap& map) override {
-    inside = map.map(inside);
-    outside = map.map(outside);
-    counter = map.map(counter);
+  std::vector<Watch<Node>> many;
+  void visitFields(FieldVisitor& v) override {
+    v.field("inside", inside);
+    v.field("outside", outside);
+    v.field("counter", counter);
+    v.field("many", many);
   }
 
  protected:
@@ -131,12 +133,20 @@ TEST(InstantiateTest, ReferencesInsideTheCopyPointAtTheCopiesBeforeOnCreate) {
   link->inside = child;
   link->outside = elsewhere;
   link->counter = child->addComponent<Counter>();
+  link->many = {child, elsewhere, t};
   Node* copy = s.instantiate(*t, nullptr);
   auto* copied = copy->getComponent<Linker>();
   EXPECT_EQ(copied->inside.get(), copy->findChild("child"));
   EXPECT_EQ(copied->outside.get(), elsewhere);
   EXPECT_EQ(copied->counter.get(), copy->findChild("child")->getComponent<Counter>());
   EXPECT_TRUE(copied->remappedBeforeCreate);
+  ASSERT_EQ(copied->many.size(), 3u);
+  EXPECT_EQ(copied->many[0].get(), copy->findChild("child"));
+  EXPECT_EQ(copied->many[1].get(), elsewhere);
+  EXPECT_EQ(copied->many[2].get(), copy);
+  // The template keeps its own references.
+  EXPECT_EQ(link->inside.get(), child);
+  EXPECT_EQ(link->many[2].get(), t);
 }
 
 }  // namespace

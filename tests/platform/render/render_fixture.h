@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/render/image_codec.h"
+#include "platform/image/image_codec.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 
@@ -20,6 +20,8 @@ struct Gl {
   std::unique_ptr<Window> window;
   std::unique_ptr<Renderer> renderer;
 };
+using image::readImageFile;
+using image::writePngFile;
 
 inline Gl& gl() {
   static Gl g = [] {
@@ -49,6 +51,22 @@ inline TexturePtr diskTexture(int size) {
       uint8_t* p = &px[(size_t(y) * size + x) * 4];
       p[0] = p[1] = p[2] = 255;
       p[3] = uint8_t(a * 255);
+    }
+  return t;
+}
+
+// A soft round shape for blob layers: white, alpha falling smoothly from 1 in the middle to 0 at the rim.
+inline TexturePtr softDiskTexture(int size) {
+  auto t = std::make_shared<Texture>(size, size);
+  auto& px = t->editPixels();
+  const float c = (size - 1) / 2.0f, r = size / 2.0f;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const float d = std::min(1.0f, std::hypot(x - c, y - c) / r);
+      const float a = (1 - d * d) * (1 - d * d);
+      uint8_t* p = &px[(size_t(y) * size + x) * 4];
+      p[0] = p[1] = p[2] = 255;
+      p[3] = uint8_t(a * 255 + 0.5f);
     }
   return t;
 }

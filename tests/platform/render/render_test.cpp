@@ -5,6 +5,7 @@
 #include "platform/engine/engine.h"
 #include "platform/input/input_system.h"
 #include "platform/text/text_engine.h"
+#include "platform/ui/blob_layer.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
@@ -282,7 +283,7 @@ TEST(Render, DrawsTheActiveSceneAtTheRenderPhaseAndTakesScreenshots) {
   EXPECT_TRUE(near(frame, 0, 0, 10, 200, 30));
   const std::string path = std::string(STORYWALL_BINARY_DIR) + "/render-screenshot-test.png";
   ASSERT_TRUE(renderer->screenshot(path));
-  auto shot = readImageFile(path);
+  auto shot = image::readImageFile(path);
   ASSERT_TRUE(shot);
   EXPECT_EQ(shot->width, frame.width);
   EXPECT_EQ(shot->rgba, frame.rgba);
@@ -351,6 +352,68 @@ TEST(Render, UiModelPageThroughTheMainCamera) {
   EXPECT_TRUE(near(frame, kW / 2, pxY(-1250), 51, 51, 51));
   EXPECT_TRUE(near(frame, pxX(-200), pxY(-300), 242, 156, 56, 12));
   EXPECT_TRUE(matchesReference(frame, "ui_page"));
+}
+
+// Soft shapes of a blob layer melt into one surface: where two shapes nearly touch, their summed field
+// crosses the threshold between them; the surface has the layer's colour, a dark rim, and a mask clips it.
+TEST(Render, BlobLayerMeltsSoftShapesIntoOneMaskedSurface) {
+  SW_REQUIRE_GL();
+  Engine engine;
+  input::InputSystem::of(engine).setScreenSize(kW, kH);
+  auto soft = ui::Sprite::fromTexture(testing::softDiskTexture(64));
+  // The mask: the left half opaque.
+  auto maskTex = std::make_shared<Texture>(2, 1);
+  maskTex->setPixels(2, 1, {255, 255, 255, 255, 0, 0, 0, 0});
+  maskTex->smooth = false;
+  auto mask = ui::Sprite::fromTexture(maskTex);
+  ui::BlobLayer* layer = nullptr;
+  engine.registerScene(0, "blobs", [&](Scene& s) {
+    Node* canvasNode = s.createNode("Canvas");
+    canvasNode->addComponent<ui::Canvas>();
+    canvasNode->addComponent<ui::RectTransform>();
+    Node* bg = s.createNode("bg", canvasNode);
+    ui::rectOf(*bg).setSizeDelta({1536, 2800});
+    bg->addComponent<ui::Image>()->color = rgb(250, 240, 225);
+    Node* layerNode = s.createNode("layer", canvasNode);
+    ui::rectOf(*layerNode).setSizeDelta({1536, 1536});
+    layer = layerNode->addComponent<ui::BlobLayer>();
+    layer->color = rgb(242, 156, 56);
+    layer->threshold = 0.5f;
+    layer->outlineWidth = 40;
+    layer->outlineColor = rgb(51, 51, 51);
+    // Two shapes 700 wide whose centres are 400 apart: alone each reaches the threshold 190 from its
+    // centre, together they cover the gap.
+    for (float x : {-200.0f, 200.0f}) {
+      Node* n = s.createNode("shape", layerNode);
+      ui::rectOf(*n).setSizeDelta({700, 700});
+      n->setLocalPosition({x, 0, 0});
+      n->addComponent<ui::Image>()->sprite = soft;
+    }
+  });
+  engine.loadScene(0);
+  auto* renderer = engine.addSystem(std::make_unique<Renderer>(*gl().window));
+  engine.frame(1.0 / 60);
+  Image frame = renderer->readFrame();
+  EXPECT_TRUE(near(frame, pxX(0), pxY(0), 242, 156, 56, 12));
+  EXPECT_TRUE(near(frame, pxX(-200), pxY(0), 242, 156, 56, 12));
+  EXPECT_TRUE(near(frame, pxX(0), pxY(600), 250, 240, 225));
+  EXPECT_TRUE(near(frame, pxX(-700), pxY(0), 250, 240, 225));
+  // The rim along the top edge of the left shape.
+  bool rim = false;
+  for (int y = pxY(400); y < pxY(0); ++y) rim = rim || near(frame, pxX(-200), y, 51, 51, 51, 30);
+  EXPECT_TRUE(rim);
+  EXPECT_TRUE(matchesReference(frame, "blob_layer"));
+
+  // Masked: the right half of the layer's rectangle shows the page.
+  layer->mask = mask;
+  engine.frame(1.0 / 60);
+  frame = renderer->readFrame();
+  EXPECT_TRUE(near(frame, pxX(-200), pxY(0), 242, 156, 56, 12));
+  EXPECT_TRUE(near(frame, pxX(200), pxY(0), 250, 240, 225));
+  // Faded out with its colour's alpha.
+  layer->color.a = 0;
+  engine.frame(1.0 / 60);
+  EXPECT_TRUE(near(renderer->readFrame(), pxX(0), pxY(0), 250, 240, 225));
 }
 
 }  // namespace

@@ -1,19 +1,19 @@
-#include "platform/render/image_codec.h"
+#include "platform/image/image_codec.h"
 
 #include <png.h>
 #include <setjmp.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 // jpeglib.h needs FILE and size_t declared before it.
 #include <jpeglib.h>
 
 #include "platform/engine/log.h"
+#include "platform/storage/storage.h"
 
-namespace sw::render {
+namespace sw::image {
 namespace {
 
 bool withinLimits(int64_t w, int64_t h, const DecodeLimits& limits) {
@@ -162,30 +162,70 @@ std::vector<uint8_t> encodePng(int width, int height, std::span<const uint8_t> r
   return out;
 }
 
+namespace {
+
+// Only C objects live between setjmp and the libjpeg calls that may jump back to it.
+bool encodeJpegInto(int width, int height, const uint8_t* rgba, int quality, unsigned char*& out,
+                    unsigned long& size, JpegError& err) {
+  jpeg_compress_struct cinfo;
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = jpegFail;
+  err.mgr.output_message = jpegMessage;
+  err.message[0] = 0;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_mem_dest(&cinfo, &out, &size);
+  cinfo.image_width = JDIMENSION(width);
+  cinfo.image_height = JDIMENSION(height);
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_EXT_RGBA;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<uint8_t*>(rgba) + size_t(cinfo.next_scanline) * size_t(width) * 4;
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> encodeJpeg(int width, int height, std::span<const uint8_t> rgba, int quality) {
+  if (width <= 0 || height <= 0 || rgba.size() < size_t(width) * size_t(height) * 4) return {};
+  quality = quality < 1 ? 1 : quality > 100 ? 100 : quality;
+  unsigned char* data = nullptr;
+  unsigned long size = 0;
+  JpegError err;
+  bool ok = encodeJpegInto(width, height, rgba.data(), quality, data, size, err);
+  std::vector<uint8_t> out;
+  if (ok) out.assign(data, data + size);
+  else log::warn("image: cannot encode JPEG: ", err.message);
+  std::free(data);
+  return out;
+}
+
 bool writePngFile(const std::string& path, int width, int height, std::span<const uint8_t> rgba) {
   auto data = encodePng(width, height, rgba);
   if (data.empty()) {
     log::error("image: cannot encode a ", width, "x", height, " PNG for ", path);
     return false;
   }
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-  file.close();
-  if (!file) {
-    log::error("image: cannot write ", path);
-    return false;
-  }
-  return true;
+  return storage::writeFileAtomic(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
 std::optional<Image> readImageFile(const std::string& path, const DecodeLimits& limits) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  auto bytes = storage::readFile(path);
+  if (!bytes) {
     log::warn("image: cannot open ", path);
     return std::nullopt;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  return decodeImage(bytes, path, limits);
+  return decodeImage(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()), path, limits);
 }
 
-}  // namespace sw::render
+}  // namespace sw::image

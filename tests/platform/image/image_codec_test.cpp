@@ -1,5 +1,5 @@
 // Picture decoding: PNG and JPEG content, damaged and oversized files, screenshot encoding.
-#include "platform/render/image_codec.h"
+#include "platform/image/image_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "platform/engine/log.h"
 
-namespace sw::render {
+namespace sw::image {
 namespace {
 
 std::vector<uint8_t> readFixture(const std::string& name) {
@@ -144,11 +144,15 @@ TEST(ImageCodec, RandomlyDamagedFilesNeverCrash) {
 
 TEST(ImageCodec, WritePngFileReportsAPathItCannotWrite) {
   log::Capture capture;
-  EXPECT_FALSE(writePngFile("/nonexistent-dir/shot.png", 2, 2, pattern(2, 2)));
-  EXPECT_TRUE(capture.contains("/nonexistent-dir/shot.png"));
+  // A folder that cannot exist: its parent is a file.
+  const std::string notAFolder = ::testing::TempDir() + "image-codec-not-a-folder";
+  { std::ofstream(notAFolder) << "x"; }
+  EXPECT_FALSE(writePngFile(notAFolder + "/shot.png", 2, 2, pattern(2, 2)));
+  EXPECT_TRUE(capture.contains(notAFolder + "/shot.png"));
+  std::remove(notAFolder.c_str());
   EXPECT_FALSE(writePngFile("/tmp/never.png", 2, 2, std::vector<uint8_t>(3)));
   EXPECT_FALSE(readImageFile("/nonexistent-dir/none.png"));
 }
 
 }  // namespace
-}  // namespace sw::render
+}  // namespace sw::image

@@ -1,4 +1,5 @@
-// PNG and JPEG pictures to and from RGBA8 pixels: texture decoding for content loads, PNG for screenshots.
+// PNG and JPEG pictures to and from RGBA8 pixels: the one decoder of the project (content loads, target
+// pictures, camera pictures), with size limits; PNG for screenshots, JPEG for copied target pictures.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +10,7 @@
 
 #include "platform/engine/texture.h"
 
-namespace sw::render {
+namespace sw::image {
 
 // RGBA8 pixels, row 0 at the top, as sw::Texture keeps them.
 struct Image {
@@ -35,9 +36,11 @@ TexturePtr decodeTexture(std::span<const uint8_t> bytes, const std::string& what
 
 // PNG file data of RGBA8 pixels (row 0 at the top); empty on failure.
 std::vector<uint8_t> encodePng(int width, int height, std::span<const uint8_t> rgba);
-// Writes a PNG file; false (and a log line) when it cannot.
+// JPEG file data at quality 1..100 of RGBA8 pixels (alpha dropped); empty on failure.
+std::vector<uint8_t> encodeJpeg(int width, int height, std::span<const uint8_t> rgba, int quality = 90);
+// Writes a PNG file atomically; false (and a log line) when it cannot.
 bool writePngFile(const std::string& path, int width, int height, std::span<const uint8_t> rgba);
 // Reads and decodes a picture file; no image (and a log line) when it cannot.
 std::optional<Image> readImageFile(const std::string& path, const DecodeLimits& limits = {});
 
-}  // namespace sw::render
+}  // namespace sw::image

@@ -1,0 +1,35 @@
+#version 300 es
+precision highp float;
+// A blob layer's surface: the summed field of its soft shapes (premultiplied colour, alpha) thresholded
+// into one liquid shape with an anti-aliased edge, an optional rim, clipped by the mask's alpha.
+uniform sampler2D uMask;
+uniform sampler2D uField;
+uniform float uThreshold;
+// Edge ramp and rim width, in pixels.
+uniform float uSoftness;
+uniform float uOutline;
+uniform vec4 uOutlineColor;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vFill;
+out vec4 fragColor;
+
+void main() {
+  vec4 field = texelFetch(uField, ivec2(gl_FragCoord.xy), 0);
+  float a = field.a;
+  // Distance to the threshold's contour in pixels, from the field's slope.
+  float slope = max(length(vec2(dFdx(a), dFdy(a))), 1e-5);
+  float d = (a - uThreshold) / slope;
+  float w = max(uSoftness, 1.0);
+  float cover = clamp(d / w + 0.5, 0.0, 1.0);
+  // The shapes' colours, averaged by their weight where they meet.
+  vec3 shapes = a > 1e-4 ? clamp(field.rgb / a, 0.0, 1.0) : vec3(1.0);
+  vec4 fill = vec4(shapes * vColor.rgb, 1.0);
+  if (uOutline > 0.0) {
+    float inner = clamp((d - uOutline) / w + 0.5, 0.0, 1.0);
+    fill = mix(uOutlineColor, fill, inner);
+  }
+  float mask = texture(uMask, vUv).a;
+  float alpha = cover * mask * vColor.a * fill.a;
+  fragColor = vec4(fill.rgb * alpha, alpha);
+}

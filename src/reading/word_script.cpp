@@ -1,0 +1,193 @@
+#include "reading/word_script.h"
+
+#include <cmath>
+
+#include "core/shared_object.h"
+#include "core/tools.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/node.h"
+#include "platform/text/text_engine.h"
+#include "platform/tween/node_tweens.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_tweens.h"
+
+namespace sw::app {
+
+void wordScript::setHead(ui::SpritePtr sprite) {
+  if (!head) return;
+  if (sprite) {
+    head->sprite = std::move(sprite);
+    head->node().setActive(true);
+  } else {
+    head->node().setActive(false);
+  }
+}
+
+void wordScript::onStart() {
+  audioSource = node().addComponent<audio::AudioSource>();
+  audioSource->setPlayOnStart(false);
+  if (text) text->setText(content);
+  scene().startRoutine(setWitdh(), &node());
+
+  auto& random = engine().random();
+  float r = random.range(-5.0f, 5.0f);
+  if (std::fabs(r) <= 1) r = 1;
+  randomInstance = r;
+  if (auto* shared = SharedObject::Instance()) {
+    try {
+      color = shared->themeColor();
+    } catch (const std::out_of_range&) {
+      log::warn("wordScript ", node().path(), ": theme colour ", SharedObject::themeColorId(),
+                " is not in the table");
+    }
+  }
+  if (!bg) return;
+  bg->renewMaterial();
+  float m = decalBackgroundMarge;
+  float dx = random.range(-m, m);
+  float dy = random.range(-m, m);
+  bg->node().setLocalPosition({dx, dy, 0});
+  angle = r;
+  ui::materialColorTo(bg.get(), color.withAlpha(1), 0);
+  if (rotateBackground) bg->node().setLocalRotation(bg->node().localRotation() * Quat::fromEulerZ(angle));
+}
+
+void wordScript::onFrame(float dt) {
+  if (sizeForsed) return;
+  if (width == 0 && text) width = GetSizeOfWord(*text.get(), content);
+  scale += backgroundSpeed * dt;
+  if (bg)
+    bg->node().setLocalScale({std::fabs(std::sin(0.55f * scale) * 0.15f) + 0.98f,
+                              std::fabs(std::cos(0.55f * scale) * 0.15f) + 0.98f, 1});
+}
+
+float wordScript::GetSizeOfWord(const ui::Text& label, const std::string& word) {
+  return text::TextEngine::shared().advanceOf(word, label.font, label.fontSize);
+}
+
+void wordScript::sizeShapes() {
+  Vec2 size{width + kBubblePadding, height};
+  if (circle) ui::rectOf(circle->node()).setSize(size);
+  if (bg) ui::rectOf(bg->node()).setSize(size);
+}
+
+Routine wordScript::setWitdh() {
+  while (width <= 0) co_await nextFrame();
+  sizeShapes();
+  if (head && circle) {
+    Vec3 c = circle->node().worldPosition();
+    float headWidth = ui::rectOf(head->node()).size().x;
+    head->node().setWorldPosition({c.x - 0.5f * width - 38 - 0.25f * headWidth, c.y, c.z});
+  }
+  if (_callBack && !placed_) {
+    placed_ = true;
+    _callBack(width, &node(), localX, localY, pos);
+  }
+}
+
+void wordScript::forceSize(float w, float h) {
+  width = w;
+  height = h > 0 ? h : kDefaultHeight;
+  sizeShapes();
+  sizeForsed = true;
+}
+
+void wordScript::changeColor(Color c) {
+  if (circle) circle->color = c;
+  if (text) text->color = c;
+}
+
+void wordScript::changeBgColor(Color c) {
+  if (!bg) return;
+  bg->renewMaterial();
+  ui::materialColorTo(bg.get(), c, 0);
+}
+
+void wordScript::onDown() {
+  initScale = node().localScale();
+  anim::scaleTo(&node(), initScale + Vec3{0.1f, 0.1f, 0.1f}, 0.3f).setEase(Ease::OutBack);
+}
+
+void wordScript::onUp() { anim::scaleTo(&node(), initScale, 0.3f).setEase(Ease::OutBack); }
+
+void wordScript::onClick() {
+  log::info("Sound actionId:", actionId);
+  Tools* tools = Tools::Instance();
+  if (tools) {
+    Watch<wordScript> self(this);
+    tools->loadResourceAudio(
+        "sounds/fx/" + actionId + ".mp3",
+        [self](audio::AudioClipPtr clip, bool) {
+          if (self) self->playLoaded(clip);
+        },
+        false);
+    tools->trackGAEvent("Bouton", "Mots interactifs");
+  } else {
+    log::warn("wordScript ", node().path(), ": no services object for the sound ", actionId);
+  }
+  if (_onClickSoundCallBack) _onClickSoundCallBack(this);
+}
+
+void wordScript::playLoaded(const audio::AudioClipPtr& clip) {
+  audio::AudioSource* source = audioSource.get();
+  if (!source) return;
+  // A fade still running would take the new sound down with it.
+  fade_.kill();
+  source->setClip(clip);
+  Watch<audio::AudioSource> w(source);
+  anim::floatTo(
+      &node(), [w] { return w ? w->volume() : 0.0f; },
+      [w](float v) {
+        if (w) w->setVolume(v);
+      },
+      1.0f, 0);
+  source->setLoop(false);
+  source->play();
+  log::info("clip:", clip ? clip->name() : std::string("none"));
+}
+
+void wordScript::soundFadeOut() {
+  audio::AudioSource* source = audioSource.get();
+  if (!source) return;
+  Watch<audio::AudioSource> w(source);
+  fade_ = anim::floatTo(
+      &node(), [w] { return w ? w->volume() : 0.0f; },
+      [w](float v) {
+        if (w) w->setVolume(v);
+      },
+      0.0f, 2.0f);
+}
+
+void wordScript::onPdfLinkClick() {
+  if (_onClickCallBack) _onClickCallBack();
+}
+
+void wordScript::describe(FieldSink& out) const {
+  out.field("content", content);
+  out.field("decalBackgroundMarge", decalBackgroundMarge);
+  out.field("backgroundSpeed", backgroundSpeed);
+  out.field("rotateBackground", rotateBackground);
+  out.field("color", color);
+  out.field("randomInstance", randomInstance);
+  out.field("angle", angle);
+  out.field("scale", scale);
+  out.field("initScale", initScale);
+  out.field("width", width);
+  out.field("height", height);
+  out.field("sizeForsed", sizeForsed);
+  out.field("actionId", actionId);
+  out.field("localX", localX);
+  out.field("localY", localY);
+  out.field("pos", pos);
+}
+
+void wordScript::remapCopy(const CopyMap& map) {
+  bg = map.map(bg);
+  circle = map.map(circle);
+  text = map.map(text);
+  head = map.map(head);
+  audioSource = map.map(audioSource);
+}
+
+}  // namespace sw::app

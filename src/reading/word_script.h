@@ -1,0 +1,106 @@
+// The interactive word bubble: a label on a breathing coloured shape, with an optional head picture, that
+// measures itself, reports its width once, swells under the finger and plays its sound effect when tapped.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/audio/audio_clip.h"
+#include "platform/audio/audio_source.h"
+#include "platform/engine/component.h"
+#include "platform/engine/routine.h"
+#include "platform/tween/tween.h"
+#include "platform/ui/image.h"
+#include "platform/ui/sprite.h"
+#include "platform/ui/text.h"
+
+namespace sw::app {
+
+class wordScript : public Behaviour<wordScript> {
+ public:
+  SW_COMPONENT(wordScript)
+  void remapCopy(const CopyMap& map) override;
+
+  // Told when the word plays its sound (the story layout fades the previous word out).
+  using onClickSoundCallBack = std::function<void(wordScript* word)>;
+  // Placing callback: measured width, the widget's object, its offsets and its anchor.
+  using callBack = std::function<void(float width, Node* target, float localX, float localY, Vec3 pos)>;
+
+  // Scene references of the template.
+  Watch<ui::Image> bg;
+  Watch<ui::Image> circle;
+  Watch<ui::Text> text;
+  Watch<ui::Image> head;
+
+  // Settings.
+  std::string content;
+  float decalBackgroundMarge = 5;
+  float backgroundSpeed = 2;
+  bool rotateBackground = true;
+
+  // Run-time state.
+  Color color = Color::white();
+  float randomInstance = 0;
+  float angle = 0;
+  float scale = 0;
+  Vec3 initScale{1, 1, 1};
+  float width = 0;
+  float height = kDefaultHeight;
+  bool sizeForsed = false;
+  std::string actionId;
+  float localX = 0;
+  float localY = 0;
+  Vec3 pos{};
+  Watch<audio::AudioSource> audioSource;
+
+  static constexpr float kDefaultHeight = 104;
+  // Added to the label's width to give the bubble's width.
+  static constexpr float kBubblePadding = 100;
+
+  void setLabel(const std::string& label) { content = label; }
+  void setActionId(const std::string& id, onClickSoundCallBack cb) {
+    actionId = id;
+    _onClickSoundCallBack = std::move(cb);
+  }
+  void setHead(ui::SpritePtr sprite);
+  void setVerticalAlign(float y) { localY = y; }
+  void setHorizontalAlign(float x) { localX = x; }
+  void setPos(Vec3 p) { pos = p; }
+  void onInit(callBack arg) { _callBack = std::move(arg); }
+  void onClickCallBack(std::function<void()> cb) { _onClickCallBack = std::move(cb); }
+
+  void changeColor(Color c);
+  void changeBgColor(Color c);
+  void forceSize(float w, float h);
+  void soundFadeOut();
+
+  void onDown();
+  void onUp();
+  void onClick();
+  void onPdfLinkClick();
+
+  // The sum of the advances of the word's characters in the label's font at its size (0 until the font
+  // has them).
+  static float GetSizeOfWord(const ui::Text& label, const std::string& word);
+
+  // Whether the placing callback has been called (it is called at most once).
+  bool placed() const { return placed_; }
+
+  void describe(FieldSink& out) const override;
+
+ protected:
+  void onStart() override;
+  void onFrame(float dt) override;
+
+ private:
+  Routine setWitdh();
+  void sizeShapes();
+  void playLoaded(const audio::AudioClipPtr& clip);
+
+  std::function<void()> _onClickCallBack;
+  onClickSoundCallBack _onClickSoundCallBack;
+  callBack _callBack;
+  bool placed_ = false;
+  TweenHandle fade_;
+};
+
+}  // namespace sw::app
