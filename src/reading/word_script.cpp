@@ -163,31 +163,28 @@ void wordScript::onPdfLinkClick() {
   if (_onClickCallBack) _onClickCallBack();
 }
 
-void wordScript::describe(FieldSink& out) const {
-  out.field("content", content);
-  out.field("decalBackgroundMarge", decalBackgroundMarge);
-  out.field("backgroundSpeed", backgroundSpeed);
-  out.field("rotateBackground", rotateBackground);
-  out.field("color", color);
-  out.field("randomInstance", randomInstance);
-  out.field("angle", angle);
-  out.field("scale", scale);
-  out.field("initScale", initScale);
-  out.field("width", width);
-  out.field("height", height);
-  out.field("sizeForsed", sizeForsed);
-  out.field("actionId", actionId);
-  out.field("localX", localX);
-  out.field("localY", localY);
-  out.field("pos", pos);
-}
-
-void wordScript::remapCopy(const CopyMap& map) {
-  bg = map.map(bg);
-  circle = map.map(circle);
-  text = map.map(text);
-  head = map.map(head);
-  audioSource = map.map(audioSource);
+void wordScript::visitFields(FieldVisitor& v) {
+  v.field("bg", bg);
+  v.field("circle", circle);
+  v.field("text", text);
+  v.field("head", head);
+  v.field("content", content);
+  v.field("decalBackgroundMarge", decalBackgroundMarge);
+  v.field("backgroundSpeed", backgroundSpeed);
+  v.field("rotateBackground", rotateBackground);
+  v.field("color", color);
+  v.field("randomInstance", randomInstance);
+  v.field("angle", angle);
+  v.field("scale", scale);
+  v.field("initScale", initScale);
+  v.field("width", width);
+  v.field("height", height);
+  v.field("sizeForsed", sizeForsed);
+  v.field("actionId", actionId);
+  v.field("localX", localX);
+  v.field("localY", localY);
+  v.field("pos", pos);
+  v.field("audioSource", audioSource);
 }
 
 }  // namespace sw::app

@@ -18,7 +18,7 @@ namespace sw::app {
 class wordScript : public Behaviour<wordScript> {
  public:
   SW_COMPONENT(wordScript)
-  void remapCopy(const CopyMap& map) override;
+  void visitFields(FieldVisitor& v) override;
 
   // Told when the word plays its sound (the story layout fades the previous word out).
   using onClickSoundCallBack = std::function<void(wordScript* word)>;
@@ -85,7 +85,6 @@ class wordScript : public Behaviour<wordScript> {
   // Whether the placing callback has been called (it is called at most once).
   bool placed() const { return placed_; }
 
-  void describe(FieldSink& out) const override;
 
  protected:
   void onStart() override;
