@@ -1,0 +1,189 @@
+#include "listening/line.h"
+
+#include <cmath>
+
+#include "listening/bezier_curve.h"
+#include "navigation/page_fixture.h"
+#include "platform/tween/tween.h"
+
+namespace sw::app::testing {
+namespace {
+
+struct LineTest : PageFixture {
+  Node* container = nullptr;
+
+  // A row as the pages make it: an inactive point template with an image, an empty container.
+  Line* makeLine(int width, int height, bool dynamic = false) {
+    input.setScreenSize(width, height);
+    Node* canvas = scene().find("Canvas");
+    Node* point = scene().createNode("Point", canvas);
+    point->addComponent<ui::RectTransform>()->setSizeDelta({2.5f, 2.5f});
+    point->addComponent<ui::Image>();
+    point->setActive(false);
+    container = scene().createNode("container", canvas);
+    Line* line = scene().createNode("line", canvas)->addComponent<Line>();
+    line->Point = point;
+    line->container = container;
+    line->dynamicLinePosition = dynamic;
+    frame();
+    return line;
+  }
+  static Color colorOf(const Watch<Node>& p) { return p->getComponent<ui::Image>()->color; }
+};
+
+TEST_F(LineTest, RowShapeFollowsTheScreenRatio) {
+  struct Case {
+    int w, h;
+    bool dynamic;
+    size_t count;
+    float pointsNb, firstX, y;
+  };
+  for (Case c : {Case{630, 1000, false, 30, 30.72f, -730, 0}, Case{631, 1000, false, 33, 33.72f, -806, 0},
+                 Case{540, 960, true, 30, 30.72f, -730, -90}, Case{720, 960, true, 33, 33.72f, -806, 0}}) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h);
+    Line* line = makeLine(c.w, c.h, c.dynamic);
+    ASSERT_EQ(line->points.size(), c.count);
+    EXPECT_FLOAT_EQ(line->pointsNb, c.pointsNb);
+    EXPECT_EQ(container->childCount(), c.count);
+    for (size_t i = 0; i < c.count; ++i) {
+      EXPECT_EQ(line->points[i]->localPosition(), (Vec3{c.firstX + 50 * float(i), c.y, 0}));
+      EXPECT_EQ(line->points[i]->localScale(), (Vec3{7, 7, 1}));
+      EXPECT_TRUE(line->points[i]->activeSelf());
+      EXPECT_FLOAT_EQ(line->initX[i], c.firstX + 50 * float(i));
+    }
+    EXPECT_EQ(line->currentId, -1);
+    line->node().destroy();
+    container->destroy();
+    frame();
+  }
+}
+
+TEST_F(LineTest, FocusGrowsThePointAndColoursTheRowUpToIt) {
+  SharedObject::setThemeColorId(3);
+  Line* line = makeLine(540, 960);
+  Color theme = SharedObject::Instance()->themeColor();
+  Color dark = SharedObject::hexToRgb("333333ff");
+  line->focusPoint(0, 60);
+  EXPECT_EQ(line->currentId, 0);
+  for (size_t i = 0; i < line->points.size(); ++i)
+    expectColorNear(colorOf(line->points[i]), i == 0 ? theme : dark);
+  EXPECT_FALSE(line->currentPoint);
+  run(0.6);
+  EXPECT_EQ(line->currentPoint.get(), line->points[0].get());
+  EXPECT_NEAR(line->points[0]->localScale().x, 40, 1e-4);
+
+  // The end of the clip focuses the last point of either row.
+  line->focusPoint(60, 60);
+  EXPECT_EQ(line->currentId, 29);
+  run(0.6);
+  EXPECT_NEAR(line->points[0]->localScale().x, 7, 1e-3);
+  EXPECT_NEAR(line->points[29]->localScale().x, 40, 1e-3);
+  for (auto& p : line->points) expectColorNear(colorOf(p), theme);
+}
+
+TEST_F(LineTest, SameIndexChangesNothingEvenWithANewThemeColour) {
+  Line* line = makeLine(540, 960);
+  line->focusPoint(10, 60);
+  int32_t id = line->currentId;
+  Color before = colorOf(line->points[0]);
+  run(0.6);
+  SharedObject::setThemeColorId(7);
+  size_t tweensBefore = sw::tweens(scene()).activeCount();
+  line->focusPoint(10.01f, 60);
+  EXPECT_EQ(line->currentId, id);
+  EXPECT_EQ(sw::tweens(scene()).activeCount(), tweensBefore);
+  expectColorNear(colorOf(line->points[0]), before);
+}
+
+TEST_F(LineTest, QuickDoubleMoveLeavesTheFirstGrownPointBig) {
+  Line* line = makeLine(540, 960);
+  line->focusPoint(0, 29);  // point 0
+  run(0.6);
+  line->focusPoint(5, 29.72f);  // point 5; shrinks point 0
+  run(0.1);
+  line->focusPoint(10, 29.72f);  // point 10 within 0.5 s: shrinks point 0 again, not point 5
+  run(0.7);
+  EXPECT_NEAR(line->points[0]->localScale().x, 7, 1e-3);
+  EXPECT_NEAR(line->points[5]->localScale().x, 40, 1e-3);
+  EXPECT_NEAR(line->points[10]->localScale().x, 40, 1e-3);
+  EXPECT_EQ(line->currentPoint.get(), line->points[10].get());
+}
+
+TEST_F(LineTest, WaveIsACosineThatOnlyGoesUpUnlessRewound) {
+  Line* line = makeLine(540, 960);
+  line->setLateralPosition(0.3f);
+  struct Case {
+    float amp;
+    bool rewind;
+  };
+  for (Case c : {Case{50, false}, Case{-50, false}, Case{-50, true}, Case{50, true}}) {
+    line->drawCurve(c.amp, c.rewind);
+    EXPECT_FLOAT_EQ(line->amplitude(), c.amp);
+    for (auto& p : line->points) {
+      float x = p->localPosition().x;
+      float wave = std::cos(0.3f + x / 400) * c.amp;
+      float expected = c.rewind && c.amp < 0 ? std::min(wave, 0.0f) : std::max(wave, 0.0f);
+      EXPECT_FLOAT_EQ(p->localPosition().y, expected) << "x " << x;
+    }
+  }
+}
+
+TEST_F(LineTest, ReleaseSpringsBackAndKeepsScales) {
+  Line* line = makeLine(540, 960);
+  line->focusPoint(0, 60);
+  run(0.6);
+  line->drawCurve(80, false);
+  line->points[3]->setLocalPosition({-500, 40, 0});
+  line->release();
+  run(0.3);
+  EXPECT_NE(line->points[3]->localPosition().y, 0);
+  run(1.3);
+  for (size_t i = 0; i < line->points.size(); ++i) {
+    EXPECT_NEAR(line->points[i]->localPosition().x, line->initX[i], 1e-3);
+    EXPECT_NEAR(line->points[i]->localPosition().y, 0, 1e-3);
+  }
+  EXPECT_NEAR(line->points[0]->localScale().x, 40, 1e-3);
+}
+
+TEST_F(LineTest, ChangeColorPaintsEveryPoint) {
+  Line* line = makeLine(720, 960);
+  Color pink{1, 0.5f, 0.7f, 1};
+  line->changeColor(pink);
+  for (auto& p : line->points) expectColorNear(colorOf(p), pink);
+}
+
+TEST(BezierCurveTest, EndsMiddleAndClampedParameters) {
+  Vec3 p0{0, 0, 0}, p1{0, 100, 0}, p2{100, 100, 0}, p3{100, 0, 0};
+  struct Case {
+    float x;
+    Vec3 expected;
+  };
+  for (Case c : {Case{0, p0}, Case{1, p3}, Case{-2, p0}, Case{3, p3}, Case{0.5f, {50, 75, 0}}}) {
+    Vec3 r = bezierCurve::drawCurve(p0, p1, p2, p3, c.x);
+    EXPECT_NEAR(r.x, c.expected.x, 1e-4) << c.x;
+    EXPECT_NEAR(r.y, c.expected.y, 1e-4) << c.x;
+  }
+}
+
+TEST_F(LineTest, BezierComponentMovesItsImageEachFrame) {
+  Node* canvas = scene().find("Canvas");
+  auto* curve = scene().createNode("curve", canvas)->addComponent<bezierCurve>();
+  Node* pts[4];
+  Vec3 at[4] = {{0, 0, 0}, {0, 100, 0}, {100, 100, 0}, {100, 0, 0}};
+  for (int i = 0; i < 4; ++i) {
+    pts[i] = scene().createNode("p" + std::to_string(i), canvas);
+    pts[i]->setLocalPosition(at[i]);
+  }
+  curve->p0 = pts[0];
+  curve->p1 = pts[1];
+  curve->p2 = pts[2];
+  curve->p3 = pts[3];
+  curve->point = scene().createNode("point", canvas);
+  curve->x = 0.5f;
+  frame();
+  EXPECT_NEAR(curve->point->localPosition().x, 50, 1e-4);
+  EXPECT_NEAR(curve->point->localPosition().y, 75, 1e-4);
+}
+
+}  // namespace
+}  // namespace sw::app::testing
