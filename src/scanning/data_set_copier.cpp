@@ -139,18 +139,16 @@ void dataSetCopier::onDestroy() {
   finish();
 }
 
-void dataSetCopier::describe(FieldSink& out) const {
-  out.field("SetDat", SetDat);
-  out.field("isRunning", isRunning);
-  out.field("isEditor", isEditor);
-  out.field("localPath", localPath);
-  out.field("dataLocation", int(dataLocation));
-  std::string names;
-  for (size_t i = 0; i < dataSetName.size(); ++i) names += (i ? "," : "") + dataSetName[i];
-  out.field("dataSetName", names);
-  out.field("DataSetFolderLocation", DataSetFolderLocation);
-  out.field("runOnce", runOnce);
-  out.field("dataSetsUID", dataSetsUID);
+void dataSetCopier::visitFields(FieldVisitor& v) {
+  v.field("SetDat", SetDat);
+  v.field("isRunning", isRunning);
+  v.field("isEditor", isEditor);
+  v.field("localPath", localPath);
+  v.field("dataLocation", dataLocation);
+  v.field("dataSetName", dataSetName);
+  v.field("DataSetFolderLocation", DataSetFolderLocation);
+  v.field("runOnce", runOnce);
+  v.field("dataSetsUID", dataSetsUID);
 }
 
 }  // namespace sw::app

@@ -49,7 +49,7 @@ class dataSetCopier : public Behaviour<dataSetCopier> {
   // smallest date, "01/01/0001 00:00:00".
   static std::string dateText(std::optional<int64_t> seconds);
 
-  void describe(FieldSink& out) const override;
+  void visitFields(FieldVisitor& v) override;
 
  protected:
   void onCreate() override;

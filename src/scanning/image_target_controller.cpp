@@ -96,15 +96,16 @@ void ImageTargetController::onDestroy() {
   });
 }
 
-void ImageTargetController::describe(FieldSink& out) const {
-  out.field("Tracked", Tracked);
-  out.field("TargetName", TargetName);
-  out.field("TargetPath", TargetPath);
-  out.field("TargetSize", TargetSize);
-  out.field("Type", Type);
-  out.field("targetType", int(targetType));
-  out.field("xFlip", xFlip);
-  out.field("loaded", loaded_);
+void ImageTargetController::visitFields(FieldVisitor& v) {
+  v.field("Tracked", Tracked);
+  v.field("TargetName", TargetName);
+  v.field("TargetPath", TargetPath);
+  v.field("TargetSize", TargetSize);
+  v.field("Type", Type);
+  v.field("targetType", targetType);
+  v.field("xFlip", xFlip);
 }
+
+void ImageTargetController::describe(FieldSink& out) const { out.field("loaded", loaded_); }
 
 }  // namespace sw::app

@@ -66,6 +66,7 @@ class ImageTargetController : public Behaviour<ImageTargetController>, public ar
   void OnTracking(const Mat4& pose) override;
   void OnLost() override;
 
+  void visitFields(FieldVisitor& v) override;
   void describe(FieldSink& out) const override;
 
  protected:

@@ -112,15 +112,21 @@ void InitARTarget::onFrame(float) {
   }
 }
 
+void InitARTarget::visitFields(FieldVisitor& v) {
+  v.field("ImageTargetPrefab", ImageTargetPrefab);
+  v.field("TargetsContainer", TargetsContainer);
+  v.field("tracked", tracked);
+  v.field("founded", founded);
+  v.field("mTrackableBehaviour", mTrackableBehaviour);
+  v.field("mainCamera", mainCamera);
+}
+
 void InitARTarget::describe(FieldSink& out) const {
-  out.field("tracked", tracked);
-  out.field("founded", founded);
   out.field("targetNbr", targetNbr);
   out.field("minDistanceoffset", minDistanceoffset);
   out.field("maxDistanceDetection", maxDistanceDetection);
   out.field("distanceCancel", distanceCancel);
   out.field("distance", distance_);
-  out.field("mTrackableBehaviour", mTrackableBehaviour ? mTrackableBehaviour->TargetName : std::string());
 }
 
 }  // namespace sw::app

@@ -34,6 +34,7 @@ class InitARTarget : public Behaviour<InitARTarget> {
   // The last measured distance (0 before any).
   float distance() const { return distance_; }
 
+  void visitFields(FieldVisitor& v) override;
   void describe(FieldSink& out) const override;
 
  protected:

@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
+#include "scenes/scan_scene.h"
 
 namespace sw::scenes {
 namespace {
@@ -17,7 +18,7 @@ void addCoreObjects(Scene& scene) {
 
 void registerAll(Engine& engine) {
   engine.registerScene(kHome, "home", [](Scene& s) { addCoreObjects(s); });
-  engine.registerScene(kScan, "scan", [](Scene& s) { addCoreObjects(s); });
+  engine.registerScene(kScan, "scan", [](Scene& s) { buildScan(s); });
   engine.registerScene(kChoice, "choice", [](Scene& s) { addCoreObjects(s); });
   engine.registerScene(kReading, "reading", [](Scene& s) { addCoreObjects(s); });
   engine.registerScene(kListening, "listening", [](Scene& s) { addCoreObjects(s); });
