@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
+#include "scenes/home_scene.h"
 #include "scenes/scan_scene.h"
 
 namespace sw::scenes {
@@ -17,8 +18,8 @@ void addCoreObjects(Scene& scene) {
 }  // namespace
 
 void registerAll(Engine& engine) {
-  engine.registerScene(kHome, "home", [](Scene& s) { addCoreObjects(s); });
-  engine.registerScene(kScan, "scan", [](Scene& s) { buildScan(s); });
+  engine.registerScene(kHome, "home", buildHome);
+  engine.registerScene(kScan, "scan", buildScan);
   engine.registerScene(kChoice, "choice", [](Scene& s) { addCoreObjects(s); });
   engine.registerScene(kReading, "reading", [](Scene& s) { addCoreObjects(s); });
   engine.registerScene(kListening, "listening", [](Scene& s) { addCoreObjects(s); });
