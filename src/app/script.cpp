@@ -402,6 +402,24 @@ bool ScriptRunner::expect(const ScriptCommand& c) {
          : op == "<=" ? a <= e
          : op == ">"  ? a > e
                       : a >= e;
+  } else if (op == "contains" || op == "lacks") {
+    // A list holds an element equal to the value (for objects: one having all of the value's members), or
+    // a text holds the value's text.
+    auto matches = [&](const Json& element) {
+      if (!expected->is_object() || !element.is_object()) return element == *expected;
+      for (auto& [key, value] : expected->items())
+        if (!element.contains(key) || element[key] != value) return false;
+      return true;
+    };
+    bool found = false;
+    if (actual->is_array()) {
+      for (const Json& element : *actual) found = found || matches(element);
+    } else if (actual->is_string() && expected->is_string()) {
+      found = actual->get<std::string>().find(expected->get<std::string>()) != std::string::npos;
+    } else {
+      return fail(c, "not a list or a text: " + actual->dump());
+    }
+    ok = op == "contains" ? found : !found;
   } else {
     return error(c, "unknown operator " + op);
   }

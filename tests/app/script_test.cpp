@@ -31,6 +31,8 @@ class ScriptTest : public ::testing::Test {
       b.rect("Button", canvas).size(100, 100).at(-300, 400);
       b.rect("Hidden", canvas).size(100, 100).get()->node().setActive(false);
       b.rect("Away", canvas).size(100, 100).at(5000, 0);
+      b.button("One", canvas).bg("").at(0, -200);
+      b.button("Two", canvas).bg("").at(0, -500);
     });
     input.setScreenSize(540, 960);
     engine.loadScene(0);
@@ -149,6 +151,37 @@ TEST_F(ScriptTest, InputTheRunCannotGiveFailsClearly) {
   std::string failure;
   EXPECT_FALSE(runScript("press 1 1\n", &failure));
   EXPECT_NE(failure.find("no pointer input"), std::string::npos);
+}
+
+TEST_F(ScriptTest, ExpectationsNameNodesAndFieldsOrEndTheRunWithAScriptError) {
+  EXPECT_TRUE(runScript("expect SharedObject.themeColorId == 0\nexpect node[Canvas/One/bg] exists\n"
+                        "expect node[One/bg].components.Image.raycastTarget == true\n"
+                        "expect node[Nobody] missing\nexpect node[Canvas/Two].components.btnScript.isText == false\n"));
+  struct Case {
+    const char* line;
+    const char* failure;
+    bool scriptError;
+  };
+  const Case cases[] = {
+      {"expect btnScript.color == 1", "the name btnScript is ambiguous: 2 components", true},
+      {"expect Tools.nothing == 1", "Tools has no field nothing", true},
+      {"expect Nobody.field == 1", "no component Nobody in the scene", true},
+      {"expect whatever == 1", "unknown value whatever", true},
+      {"expect node[bg] exists", "the name bg is ambiguous: 2 nodes", true},
+      {"expect node[Nobody].active == true", "no node named Nobody", true},
+      {"expect node[btnScript.bg] exists", "ambiguous", true},
+      {"expect shared.trackingAccess ?? true", "unknown operator ??", true},
+      {"expect node[Canvas/One].active == false", "actual value true", false},
+      {"expect node[Canvas/One].nothing == 1", "no field nothing", false},
+      {"expect node[Canvas/One] missing", "it exists", false},
+  };
+  for (const Case& c : cases) {
+    std::string failure;
+    EXPECT_FALSE(runScript(std::string(c.line) + "\n", &failure)) << c.line;
+    EXPECT_NE(failure.find(c.failure), std::string::npos) << c.line << ": " << failure;
+    EXPECT_NE(failure.find("script line 1"), std::string::npos) << failure;
+    EXPECT_EQ(lastScriptError, c.scriptError) << c.line;
+  }
 }
 
 }  // namespace
