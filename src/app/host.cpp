@@ -249,6 +249,7 @@ int run(const Options& o) {
   if (!o.assets.empty()) storage::setStreamingAssetsPath(o.assets);
   if (!o.dataDir.empty()) storage::setPersistentDataPath(o.dataDir);
   storage::makeDirectories(storage::persistentDataPath());
+  storage::sweepStaleTemporaries(storage::persistentDataPath());
 
   std::vector<ScriptCommand> commands;
   if (!o.script.empty()) {
