@@ -27,6 +27,7 @@ sys.path.insert(0, HERE)
 import art  # noqa: E402
 import art_home  # noqa: E402
 import art_render  # noqa: E402
+import art_choice  # noqa: E402
 import atlas  # noqa: E402
 import stories  # noqa: E402
 import textlayout  # noqa: E402
@@ -411,6 +412,13 @@ def build_steps(ctx):
             write(ctx.path(rel), art.png_bytes(img))
         return list(files)
     steps.append(Step("home pictures", [chars_json], home_pictures))
+
+    def choice_pictures(pool):
+        files = art_choice.pictures(ctx.characters)
+        for rel, img in files.items():
+            write(ctx.path(rel), art.png_bytes(img))
+        return list(files)
+    steps.append(Step("choice pictures", [chars_json], choice_pictures))
     return steps
 
 
