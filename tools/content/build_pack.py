@@ -25,7 +25,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import art  # noqa: E402
+import art_home  # noqa: E402
 import art_render  # noqa: E402
+import art_choice  # noqa: E402
 import atlas  # noqa: E402
 import stories  # noqa: E402
 import textlayout  # noqa: E402
@@ -403,6 +405,20 @@ def build_steps(ctx):
     steps.append(Step("home video", [chars_json], video))
     steps.append(Step("shared page art", [chars_json], lambda pool: art_render.build(ctx, pool),
                       {"frames": art_render.SEQUENCE_FRAMES, "size": art_render.SEQUENCE_SIZE}))
+
+    def home_pictures(pool):
+        files = art_home.pictures(ctx.characters)
+        for rel, img in files.items():
+            write(ctx.path(rel), art.png_bytes(img))
+        return list(files)
+    steps.append(Step("home pictures", [chars_json], home_pictures))
+
+    def choice_pictures(pool):
+        files = art_choice.pictures(ctx.characters)
+        for rel, img in files.items():
+            write(ctx.path(rel), art.png_bytes(img))
+        return list(files)
+    steps.append(Step("choice pictures", [chars_json], choice_pictures))
     return steps
 
 
