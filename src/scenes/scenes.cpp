@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
+#include "home/sound_settings.h"
 #include "scenes/home_scene.h"
 
 namespace sw::scenes {
@@ -17,6 +18,7 @@ void addCoreObjects(Scene& scene) {
 }  // namespace
 
 void registerAll(Engine& engine) {
+  app::applySoundSettings();
   engine.registerScene(kHome, "home", buildHome);
   engine.registerScene(kScan, "scan", [](Scene& s) { addCoreObjects(s); });
   engine.registerScene(kChoice, "choice", [](Scene& s) { addCoreObjects(s); });

@@ -56,7 +56,8 @@ TEST_F(CaptchaScreenTest, TheSentenceNamesTheOrderAndPressingItPasses) {
                         Case{"1234", "QUATRE, DEUX, TROIS, UN", {3, 1, 2, 0}}}) {
     shuffleTo(c.digits);
     EXPECT_EQ(gate->question, c.question);
-    EXPECT_EQ(gate->text->text(), "<font=\"Bariol_Regular SDF\">APPUYEZ SUR LES BOUTONS :</font>\n" + c.question);
+    EXPECT_EQ(gate->text->text(),
+              "<font=\"Bariol_Regular SDF\">APPUYEZ SUR LES BOUTONS :</font>\n" + c.question);
     int before = tutoCalls;
     for (int b : c.presses) press(b);
     // Both callbacks at once, the panel hidden at the bulge's peak, a new shuffle a second later.

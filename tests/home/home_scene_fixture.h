@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "core/shared_object.h"
 #include "core/persisted_records.h"
 #include "core/settings.h"
+#include "core/shared_object.h"
 #include "core/tools.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/browser/browser.h"
 #include "platform/engine/engine.h"
 #include "platform/input/input_system.h"
 #include "platform/storage/storage.h"
+#include "platform/storage/temp_folder.h"
 #include "platform/text/text_engine.h"
 #include "platform/ui/ui_event_router.h"
-#include "platform/storage/temp_folder.h"
 #include "scenes/home_scene.h"
 
 namespace sw::app::testing {
