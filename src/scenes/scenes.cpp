@@ -25,6 +25,7 @@ void registerAll(Engine& engine) {
   engine.registerScene(kListening, "listening", [](Scene& s) { addCoreObjects(s); });
 }
 
+void visitSharedState(FieldVisitor& v) { app::SharedObject::visitShared(v); }
 void describeSharedState(FieldSink& out) { app::SharedObject::describeShared(out); }
 
 std::string analyticsCollectorAddress() { return app::Settings::current().analyticsCollector; }
