@@ -20,6 +20,7 @@
 #include "platform/video/video_player.h"
 #include "reading/word_script.h"
 #include "scenes/kit/page_builder.h"
+#include "scenes/scan_scene.h"
 
 namespace sw::scenes {
 namespace {
@@ -481,6 +482,8 @@ void buildDejaVu(PageBuilder& b, Node* canvas, ui::Camera* cam, app::HomeControl
 void buildHome(Scene& scene) {
   PageBuilder b(scene);
   b.coreObjects();
+  // The target pictures are copied out of the package while the child is on the home screen.
+  addTargetCopier(scene);
   ui::Camera* cam = b.mainCamera();
   auto canvas = b.canvas("Canvas").camera(cam);
   Home home = buildHomeScreen(b, canvas, cam);
