@@ -327,12 +327,18 @@ int run(const Options& o) {
   to.camera = o.camera;
   to.picturesFolder = storage::streamingAssetsPath();
   to.deterministic = o.headless;
+  if (o.camera.empty() || o.camera == "virtual") {
+    // A phone held upright: portrait 9:16 frames, as the scan page frames its targets for them.
+    to.width = 360;
+    to.height = 640;
+  }
   auto* tracker = engine.addSystem(std::make_unique<ar::ImageTrackerSystem>(to));
   scenes::registerAll(engine);
   if (!engine.hasScene(o.scene)) {
     log::error("--scene ", o.scene, ": there is no scene ", o.scene, " (0 to ", engine.sceneCount() - 1, ")");
     return 2;
   }
+  engine.setStepObserver(o.stepObserver);
   QaRecord& record = QaRecord::of(engine);
   if (o.headless) {
     // A QA run never starts a browser: the address is in the log and in snapshots.

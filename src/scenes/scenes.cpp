@@ -5,6 +5,7 @@
 #include "core/tools.h"
 #include "scenes/choice_scene.h"
 #include "scenes/home_scene.h"
+#include "scenes/scan_scene.h"
 
 namespace sw::scenes {
 namespace {
@@ -19,7 +20,7 @@ void addCoreObjects(Scene& scene) {
 
 void registerAll(Engine& engine) {
   engine.registerScene(kHome, "home", buildHome);
-  engine.registerScene(kScan, "scan", [](Scene& s) { addCoreObjects(s); });
+  engine.registerScene(kScan, "scan", buildScan);
   engine.registerScene(kChoice, "choice", buildChoice);
   engine.registerScene(kReading, "reading", [](Scene& s) { addCoreObjects(s); });
   engine.registerScene(kListening, "listening", [](Scene& s) { addCoreObjects(s); });

@@ -197,6 +197,26 @@ class Leaver : public Behaviour<Leaver> {
   void onDestroy() override { gEvents.push_back("leaver:destroy"); }
 };
 
+// A platform module whose step throws ends that step only; the frame and the next ones run.
+class Thrower : public System {
+ public:
+  void onPhase(FramePhase phase, float) override {
+    if (phase == FramePhase::Routines) throw std::runtime_error("decoder gave up");
+  }
+};
+
+TEST_F(FrameContractTest, AnExceptionFromAPlatformStepEndsThatStepOnly) {
+  engine.addSystem(std::make_unique<Thrower>());
+  engine.registerScene(0, "a", [](Scene& s) { s.createNode("n")->addComponent<Recorder>("a"); });
+  engine.loadScene(0);
+  log::Capture capture;
+  gEvents.clear();
+  engine.frame(0.01);
+  engine.frame(0.01);
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"a:start", "a:frame", "a:fixed", "a:frame"}));
+  EXPECT_TRUE(capture.contains("decoder gave up"));
+}
+
 TEST_F(FrameContractTest, TwoFramesRunEveryPhaseInTheContractsOrder) {
   engine.addSystem(std::make_unique<PhaseLog>());
   engine.registerScene(0, "a", [](Scene& s) {
