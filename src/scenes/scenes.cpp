@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
+#include "scenes/listening_scene.h"
 
 namespace sw::scenes {
 namespace {
@@ -20,7 +21,7 @@ void registerAll(Engine& engine) {
   engine.registerScene(kScan, "scan", [](Scene& s) { addCoreObjects(s); });
   engine.registerScene(kChoice, "choice", [](Scene& s) { addCoreObjects(s); });
   engine.registerScene(kReading, "reading", [](Scene& s) { addCoreObjects(s); });
-  engine.registerScene(kListening, "listening", [](Scene& s) { addCoreObjects(s); });
+  engine.registerScene(kListening, "listening", buildListening);
 }
 
 void describeSharedState(FieldSink& out) { app::SharedObject::describeShared(out); }

@@ -25,6 +25,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import art  # noqa: E402
+import art_listening  # noqa: E402
 import atlas  # noqa: E402
 import stories  # noqa: E402
 import textlayout  # noqa: E402
@@ -216,6 +217,8 @@ def job_ui_pictures(args):
              "textures/ui/panels/marieLouise.png": art.png_bytes(art.picture_mat(1200, 1600))}
     for k in range(3):
         files[f"textures/ui/tuto/{k}.png"] = art.png_bytes(art.tutorial_slide(k, chars, 1024, 1280))
+    for rel, img in art_listening.pictures().items():
+        files[rel] = art.png_bytes(img)
     for rel, data in files.items():
         write(os.path.join(out, rel), data)
     return list(files)
