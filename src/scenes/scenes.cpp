@@ -3,6 +3,8 @@
 #include "core/settings.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
+#include "scenes/choice_scene.h"
+#include "scenes/home_scene.h"
 #include "scenes/listening_scene.h"
 
 namespace sw::scenes {
@@ -17,9 +19,9 @@ void addCoreObjects(Scene& scene) {
 }  // namespace
 
 void registerAll(Engine& engine) {
-  engine.registerScene(kHome, "home", [](Scene& s) { addCoreObjects(s); });
+  engine.registerScene(kHome, "home", buildHome);
   engine.registerScene(kScan, "scan", [](Scene& s) { addCoreObjects(s); });
-  engine.registerScene(kChoice, "choice", [](Scene& s) { addCoreObjects(s); });
+  engine.registerScene(kChoice, "choice", buildChoice);
   engine.registerScene(kReading, "reading", [](Scene& s) { addCoreObjects(s); });
   engine.registerScene(kListening, "listening", buildListening);
 }

@@ -98,7 +98,7 @@ TEST_F(ScriptTest, ClickOnAMissingNodeFails) {
 
 TEST_F(ScriptTest, ExpectationsReadTheSnapshot) {
   EXPECT_TRUE(runScript("at 1\nexpect scene == 0\nexpect shared.trackingAccess == true\n"
-                        "expect shared.coefTimeIntro ~ 1 0.001\nexpect time ~ 1 0.001\n"
+                        "expect shared.characterNumber == 0\nexpect time ~ 1 0.001\n"
                         "expect node[Tools] exists\nexpect node[Nope] missing\n"
                         "expect node[SharedObject].localScale.0 == 1\nexpect shared.histoiresLus == \"\"\n"));
   std::string failure;

@@ -2,6 +2,7 @@
 #pragma once
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -42,6 +43,25 @@ class ContentPack {
 
   std::string dir() const { return dir_.string(); }
 
+  static std::string white(int size) {
+    std::vector<uint8_t> rgba(size_t(size) * size_t(size) * 4, 255);
+    auto bytes = image::encodePng(size, size, rgba);
+    return std::string(bytes.begin(), bytes.end());
+  }
+  // A white disk on transparency; soft: alpha falling smoothly from the middle, else a hard edge.
+  static std::string disk(int size, bool soft) {
+    std::vector<uint8_t> rgba(size_t(size) * size_t(size) * 4, 255);
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        const float dx = (x + 0.5f) / size - 0.5f, dy = (y + 0.5f) / size - 0.5f;
+        const float d2 = std::min(1.0f, (dx * dx + dy * dy) * 4);
+        const float a = soft ? (1 - d2) * (1 - d2) : (d2 < 1 ? 1.0f : 0.0f);
+        rgba[(size_t(y) * size + x) * 4 + 3] = uint8_t(a * 255 + 0.5f);
+      }
+    auto bytes = image::encodePng(size, size, rgba);
+    return std::string(bytes.begin(), bytes.end());
+  }
+
   void write(const std::string& rel, const std::string& bytes) const {
     auto p = dir_ / rel;
     std::filesystem::create_directories(p.parent_path());
@@ -72,6 +92,13 @@ class ContentPack {
   }
 
   void build() {
+    for (const char* p : {"textures/ui/transition/blob.png", "textures/ui/transition/circle.png",
+                          "textures/ui/wavePoint.png"})
+      write(p, disk(16, false));
+    write("textures/ui/blobs/blob.png", disk(64, true));
+    write("textures/ui/blobs/drop.png", disk(64, true));
+    write("textures/ui/whiteLayer.png", white(4));
+    for (int n = 1; n <= 60; ++n) write(app::paths::frameSequence(10, n), disk(8, false));
     const std::string tone = contentFixture("tone.mp3");
     for (const char* p : {app::paths::kHomeMusic, app::paths::kBigButton, app::paths::kMiniButton,
                           app::paths::kReverseButton, app::paths::kRemplissage})

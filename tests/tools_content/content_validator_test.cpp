@@ -50,6 +50,30 @@ void editStory0(const ContentPack& p, const std::function<void(Json&)>& edit) {
 }
 
 const Breakage kBreakages[] = {
+    {"SequencePictureMissing", [](const ContentPack& p) { p.remove("textures/10/10_37.png"); },
+     "textures/10/10_37.png", "missing"},
+    {"SequencePictureOfAnotherSize",
+     [](const ContentPack& p) { p.copy(p.dir() + "/textures/ui/wavePoint.png", "textures/10/10_5.png"); },
+     "textures/10/10_5.png", "the sequence's first picture 8x8"},
+    {"SequencePictureARectangle",
+     [](const ContentPack& p) { p.copy(p.dir() + "/textures/ui/whiteLayer.png", "textures/10/10_60.png"); },
+     "textures/10/10_60.png", "transparent in its corners"},
+    {"SoftShapeWithAHardEdge",
+     [](const ContentPack& p) { p.write("textures/ui/blobs/drop.png", ContentPack::disk(64, false)); },
+     "textures/ui/blobs/drop.png", "hard edge"},
+    {"TintedPictureNotWhite",
+     [](const ContentPack& p) {
+       p.copy(p.dir() + "/textures/ui/cadre.png", "textures/ui/transition/blob.png");
+     },
+     "textures/ui/transition/blob.png", "not white in the middle"},
+    {"WhiteLayerNotOpaque",
+     [](const ContentPack& p) {
+       p.copy(p.dir() + "/textures/ui/blobs/blob.png", "textures/ui/whiteLayer.png");
+     },
+     "textures/ui/whiteLayer.png", "not opaque white"},
+    {"TransitionCircleNotAPicture",
+     [](const ContentPack& p) { p.write("textures/ui/transition/circle.png", "PNG?"); },
+     "textures/ui/transition/circle.png", "not a picture"},
     {"MissingUiSound", [](const ContentPack& p) { p.remove("sounds/ui/minibutton.mp3"); },
      "sounds/ui/minibutton.mp3", "missing"},
     {"MissingCharacterPicture", [](const ContentPack& p) { p.remove("textures/characters/7.png"); },

@@ -25,6 +25,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import art  # noqa: E402
+import art_home  # noqa: E402
+import art_render  # noqa: E402
+import art_choice  # noqa: E402
 import art_listening  # noqa: E402
 import atlas  # noqa: E402
 import stories  # noqa: E402
@@ -217,8 +220,6 @@ def job_ui_pictures(args):
              "textures/ui/panels/marieLouise.png": art.png_bytes(art.picture_mat(1200, 1600))}
     for k in range(3):
         files[f"textures/ui/tuto/{k}.png"] = art.png_bytes(art.tutorial_slide(k, chars, 1024, 1280))
-    for rel, img in art_listening.pictures().items():
-        files[rel] = art.png_bytes(img)
     for rel, data in files.items():
         write(os.path.join(out, rel), data)
     return list(files)
@@ -403,6 +404,29 @@ def build_steps(ctx):
     def video(pool):
         return job_video((ctx.char_specs, ctx.out))
     steps.append(Step("home video", [chars_json], video))
+    steps.append(Step("shared page art", [chars_json], lambda pool: art_render.build(ctx, pool),
+                      {"frames": art_render.SEQUENCE_FRAMES, "size": art_render.SEQUENCE_SIZE}))
+
+    def home_pictures(pool):
+        files = art_home.pictures(ctx.characters)
+        for rel, img in files.items():
+            write(ctx.path(rel), art.png_bytes(img))
+        return list(files)
+    steps.append(Step("home pictures", [chars_json], home_pictures))
+
+    def choice_pictures(pool):
+        files = art_choice.pictures(ctx.characters)
+        for rel, img in files.items():
+            write(ctx.path(rel), art.png_bytes(img))
+        return list(files)
+    steps.append(Step("choice pictures", [chars_json], choice_pictures))
+
+    def listening_pictures(pool):
+        files = art_listening.pictures()
+        for rel, img in files.items():
+            write(ctx.path(rel), art.png_bytes(img))
+        return list(files)
+    steps.append(Step("listening pictures", [], listening_pictures))
     return steps
 
 

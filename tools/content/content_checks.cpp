@@ -1,5 +1,7 @@
 #include "content/content_checks.h"
 
+#include "content/shared_art_checks.h"
+
 #include <algorithm>
 #include <cmath>
 #include <array>
@@ -490,6 +492,7 @@ Report validatePack(const std::string& dir, const ValidateOptions& options) {
     }
   }
   checkAtlases(pack, report);
+  checkSharedArt(pack, report);
   if (options.audio) checkAudio(pack, report);
   if (options.targets) checkTargets(pack, report, options.thresholds);
   return report;

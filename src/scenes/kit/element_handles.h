@@ -232,7 +232,11 @@ class ButtonHandle : public RectHandleOf<ButtonHandle> {
   ButtonHandle& circle(std::string_view path) {
     return apply([&] { circleImage().sprite(path); });
   }
-  // The images, made on first use, to set them further (an icon smaller than the button...).
+  // The icon at the button's centre with its own size instead of filling the button.
+  ButtonHandle& iconSize(float width, float height) {
+    return apply([&] { iconImage().anchor(anchor::kCenter).size(width, height).at(0, 0); });
+  }
+  // The images, made on first use, to set them further.
   ImageHandle bgImage();
   ImageHandle iconImage();
   ImageHandle circleImage();
