@@ -25,11 +25,11 @@ constexpr float kBlobUnit = 110;
 constexpr float kBelow = 840;
 constexpr float kAbove = 640;
 const BlobSpec kBlobs[] = {
-    {-2.6f, 5.2f, 4.2f, "metaball", {1, 1, 1, 1}},          {2.4f, 3.4f, 5.0f, "bean", {0.82f, 0.86f, 1, 1}},
-    {-1.8f, 0.8f, 5.6f, "metaball", {0.9f, 0.9f, 1, 1}},    {2.8f, -1.4f, 4.4f, "metaball", {1, 1, 1, 1}},
-    {-2.2f, -4.4f, 5.2f, "bean", {0.78f, 0.82f, 1, 1}},     {1.4f, -6.6f, 4.0f, "metaball", {0.92f, 0.92f, 1, 1}},
-    {0.4f, 7.6f, 3.6f, "bean", {1, 1, 1, 1}},               {-3.4f, -8.2f, 3.8f, "metaball", {0.86f, 0.88f, 1, 1}},
-    {3.6f, 8.6f, 3.4f, "metaball", {0.8f, 0.84f, 1, 1}},
+    {-2.2f, 4.6f, 5.0f, "metaball", {1, 1, 1, 1}},          {2.0f, 3.0f, 6.0f, "bean", {0.82f, 0.86f, 1, 1}},
+    {-1.6f, 0.6f, 6.6f, "metaball", {0.9f, 0.9f, 1, 1}},    {2.4f, -1.2f, 5.4f, "metaball", {1, 1, 1, 1}},
+    {-2.0f, -3.8f, 6.2f, "bean", {0.78f, 0.82f, 1, 1}},     {1.2f, -5.8f, 5.0f, "metaball", {0.92f, 0.92f, 1, 1}},
+    {0.4f, 6.8f, 4.6f, "bean", {1, 1, 1, 1}},               {-3.0f, -7.4f, 4.8f, "metaball", {0.86f, 0.88f, 1, 1}},
+    {3.2f, 7.8f, 4.2f, "metaball", {0.8f, 0.84f, 1, 1}},
 };
 }  // namespace
 
@@ -41,14 +41,15 @@ void buildListening(Scene& scene) {
   auto* page = canvas.add<app::EcoutePageController>();
   page->mainCamera = cam;
 
-  // The background: the second theme colour, and over it the theme colour fading out, both deepened
-  // towards the night; large enough to cover the screen at any angle while it turns.
+  // The background: a deep night blue lit by glows of the two theme colours from opposite sides; large
+  // enough to cover the screen at any angle while it turns.
   auto gradient = b.rect("gradient", canvas).size(4200, 4200);
-  auto deep = b.gradient("gradientColor0", gradient).stretch().colors(hex("5a5a78"), hex("3a3a5e"));
-  auto fade = b.gradient("gradientColor1", gradient).stretch().colors(hex("6e6a8cff"), hex("6e6a8c00")).angle(35);
+  b.gradient("night", gradient).stretch().colors(hex("1c1f4a"), hex("2b2460"));
+  auto glow0 = b.gradient("gradientColor0", gradient).stretch().colors(hex("ffffff70"), hex("ffffff00")).angle(0);
+  auto glow1 = b.gradient("gradientColor1", gradient).stretch().colors(hex("ffffff00"), hex("ffffff60")).angle(60);
   page->gradient = gradient.node();
-  page->gradientColor0 = deep.get();
-  page->gradientColor1 = fade.get();
+  page->gradientColor0 = glow0.get();
+  page->gradientColor1 = glow1.get();
 
   // A tap anywhere on the page brings the controls back.
   b.image("tapArea", canvas).stretch().color(Color{1, 1, 1, 0}).onClick(&app::EcoutePageController::onClick);
@@ -93,7 +94,8 @@ void buildListening(Scene& scene) {
   page->title = title.get();
 
   auto panel = b.rect("controlsPanel", controls).size(1536, 760).anchor(anchor::kBottom).pivot(0.5f, 0).at(0, 60);
-  b.image("controlsFrame", panel, art("frame")).size(1460, 520).anchor(anchor::kBottom).pivot(0.5f, 0).at(0, 0)
+  // A sheet wider than the screen, so the row's first and last points sit well inside it.
+  b.image("controlsFrame", panel, art("frame")).size(1700, 620).anchor(anchor::kBottom).pivot(0.5f, 0).at(0, -100)
       .color("f6f2ff")
       .raycast(false);
   // The finger drags along the row to seek; the story is silent while it is down.
@@ -127,7 +129,7 @@ void buildListening(Scene& scene) {
   page->rightTime = times("rightTime", ui::TextAlignment::Left, 300).get();
   auto playButton = [&](const char* name, const char* icon) {
     auto btn = b.button(name, panel).bg(art("button")).themeColor().size(330, 330).anchor(anchor::kBottom).at(0, 530);
-    btn.iconImage().sprite(art(icon)).color("333333").size(150, 150);
+    btn.iconImage().sprite(art(icon)).color("333333").anchor(anchor::kCenter).size(170, 170);
     return btn.get();
   };
   page->play = playButton("play", "play");
@@ -135,7 +137,7 @@ void buildListening(Scene& scene) {
 
   auto back = b.button("back", canvas).bg(art("button")).color("f6f2ff").transition(cam).size(220, 220);
   back.anchor(anchor::kTopLeft).at(150, -170);
-  back.iconImage().sprite(art("back")).size(120, 120);
+  back.iconImage().sprite(art("back")).anchor(anchor::kCenter).size(130, 130);
   page->back = back.get();
 
   app::TransitionObjects t =
