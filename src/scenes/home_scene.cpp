@@ -14,6 +14,7 @@
 #include "platform/ui/pointer_events.h"
 #include "platform/video/video_player.h"
 #include "scenes/kit/page_builder.h"
+#include "scenes/scan_scene.h"
 
 namespace sw::scenes {
 namespace {
@@ -266,6 +267,8 @@ void buildTutorial(PageBuilder& b, Node* canvas, ui::Camera* cam, app::HomeContr
 void buildHome(Scene& scene) {
   PageBuilder b(scene);
   b.coreObjects();
+  // The target pictures are copied out of the package while the child is on the home screen.
+  addTargetCopier(scene);
   ui::Camera* cam = b.mainCamera();
   auto canvas = b.canvas("Canvas").camera(cam);
   Home home = buildHomeScreen(b, canvas, cam);

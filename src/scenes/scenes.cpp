@@ -6,6 +6,7 @@
 #include "scenes/choice_scene.h"
 #include "scenes/home_scene.h"
 #include "scenes/listening_scene.h"
+#include "scenes/scan_scene.h"
 
 namespace sw::scenes {
 namespace {
@@ -20,12 +21,13 @@ void addCoreObjects(Scene& scene) {
 
 void registerAll(Engine& engine) {
   engine.registerScene(kHome, "home", buildHome);
-  engine.registerScene(kScan, "scan", [](Scene& s) { addCoreObjects(s); });
+  engine.registerScene(kScan, "scan", buildScan);
   engine.registerScene(kChoice, "choice", buildChoice);
   engine.registerScene(kReading, "reading", [](Scene& s) { addCoreObjects(s); });
   engine.registerScene(kListening, "listening", buildListening);
 }
 
+void visitSharedState(FieldVisitor& v) { app::SharedObject::visitShared(v); }
 void describeSharedState(FieldSink& out) { app::SharedObject::describeShared(out); }
 
 std::string analyticsCollectorAddress() { return app::Settings::current().analyticsCollector; }

@@ -1,6 +1,7 @@
 #include "platform/ar/camera_source.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,14 +9,17 @@
 #include "ar_fixtures.h"
 #include "platform/ar/virtual_camera.h"
 #include "platform/engine/log.h"
+#include "platform/storage/temp_folder.h"
 
 namespace sw::ar {
 namespace {
 
 namespace fs = std::filesystem;
 
+// Inside a folder of this process's own, so that parallel runs never share a file.
 fs::path freshDir(const char* name) {
-  fs::path d = fs::path(::testing::TempDir()) / name;
+  static test::TempFolder root;
+  fs::path d = fs::path(root.path()) / name;
   fs::remove_all(d);
   fs::create_directories(d);
   return d;
@@ -50,7 +54,7 @@ TEST(FolderSource, ReadsPicturesInNameOrderAndSkipsBadOnes) {
 
 TEST(CameraSourceChoice, OpensWhatTheSettingNamesOrNothing) {
   log::Capture capture;
-  EXPECT_EQ(openCameraSource((fs::path(::testing::TempDir()) / "ar-no-such-thing").string(), {}), nullptr);
+  EXPECT_EQ(openCameraSource((freshDir("ar-parent") / "ar-no-such-thing").string(), {}), nullptr);
   EXPECT_TRUE(capture.contains("no such device, folder or file"));
   auto empty = freshDir("ar-empty-frames");
   EXPECT_EQ(openCameraSource(empty.string(), {}), nullptr);
@@ -63,6 +67,11 @@ TEST(CameraSourceChoice, OpensWhatTheSettingNamesOrNothing) {
   auto d = openCameraSource("", noDevice);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->describe(), "virtual camera");
+  // A named pipe in place of a video file is refused, not waited on.
+  auto pipe = freshDir("ar-pipe") / "video.mp4";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  EXPECT_EQ(openCameraSource(pipe.string(), {}), nullptr);
+  EXPECT_TRUE(capture.contains("is not a regular video file"));
   // A device number past any int is no device, not an exception.
   EXPECT_EQ(openCameraSource("99999999999999999999", {}), nullptr);
   EXPECT_TRUE(capture.contains("no device number 99999999999999999999"));
