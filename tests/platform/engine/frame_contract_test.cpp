@@ -264,3 +264,39 @@ TEST_F(FrameContractTest, LoadRequestedInAFrameSwitchesAtItsEndAndAsyncOneFrameL
 
 }  // namespace
 }  // namespace sw
+
+namespace sw {
+namespace {
+
+// Writes the steps into the same event list as the components, so that each step shows what ran in it.
+class StepLog : public FrameStepObserver {
+ public:
+  void stepBegins(FrameStep step) override {
+    static const char* const names[] = {"Events",    "Fixed",       "Starts",      "Frame", "Routines",
+                                        "Animations", "Render", "Destruction", "SceneSwitch", "Done"};
+    gEvents.push_back(std::string("#") + names[int(step)]);
+  }
+};
+
+TEST_F(FrameContractTest, AnObserverIsToldEachStepOfTheFrameAsItBegins) {
+  engine.registerScene(0, "a", [](Scene& s) { s.createNode("n")->addComponent<Recorder>("a"); });
+  engine.registerScene(1, "b", [](Scene&) {});
+  engine.loadScene(0);
+  StepLog steps;
+  engine.setStepObserver(&steps);
+  gEvents.clear();
+  engine.frame(0.02);
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"#Events", "#Fixed", "#Starts", "a:start", "#Frame", "a:frame",
+                                               "#Routines", "#Animations", "#Render", "#Destruction",
+                                               "#SceneSwitch", "#Done"}));
+  gEvents.clear();
+  engine.loadSceneAsync(1);
+  engine.frame(0.02);
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"#Events", "#Fixed", "a:fixed", "#Starts", "#Frame", "a:frame", "#Routines",
+                                               "#Animations", "#Render", "#Destruction", "#SceneSwitch",
+                                               "a:destroy", "#Done"}));
+  engine.setStepObserver(nullptr);
+}
+
+}  // namespace
+}  // namespace sw
