@@ -6,6 +6,7 @@
 #include "home/sound_settings.h"
 #include "scenes/choice_scene.h"
 #include "scenes/home_scene.h"
+#include "scenes/listening_scene.h"
 #include "scenes/scan_scene.h"
 
 namespace sw::scenes {
@@ -25,7 +26,7 @@ void registerAll(Engine& engine) {
   engine.registerScene(kScan, "scan", buildScan);
   engine.registerScene(kChoice, "choice", buildChoice);
   engine.registerScene(kReading, "reading", [](Scene& s) { addCoreObjects(s); });
-  engine.registerScene(kListening, "listening", [](Scene& s) { addCoreObjects(s); });
+  engine.registerScene(kListening, "listening", buildListening);
 }
 
 void visitSharedState(FieldVisitor& v) { app::SharedObject::visitShared(v); }
