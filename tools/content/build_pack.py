@@ -28,6 +28,8 @@ import art  # noqa: E402
 import art_home  # noqa: E402
 import art_render  # noqa: E402
 import art_choice  # noqa: E402
+import art_listening  # noqa: E402
+import art_scan  # noqa: E402
 import atlas  # noqa: E402
 import stories  # noqa: E402
 import textlayout  # noqa: E402
@@ -219,6 +221,7 @@ def job_ui_pictures(args):
              "textures/ui/panels/marieLouise.png": art.png_bytes(art.picture_mat(1200, 1600))}
     for k in range(3):
         files[f"textures/ui/tuto/{k}.png"] = art.png_bytes(art.tutorial_slide(k, chars, 1024, 1280))
+    files.update(art_scan.scan_files())
     for rel, data in files.items():
         write(os.path.join(out, rel), data)
     return list(files)
@@ -419,6 +422,13 @@ def build_steps(ctx):
             write(ctx.path(rel), art.png_bytes(img))
         return list(files)
     steps.append(Step("choice pictures", [chars_json], choice_pictures))
+
+    def listening_pictures(pool):
+        files = art_listening.pictures()
+        for rel, img in files.items():
+            write(ctx.path(rel), art.png_bytes(img))
+        return list(files)
+    steps.append(Step("listening pictures", [], listening_pictures))
     return steps
 
 

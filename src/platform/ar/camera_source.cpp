@@ -151,6 +151,11 @@ std::unique_ptr<CameraSource> openCameraSource(const std::string& setting, const
       log::error("camera: no such device, folder or file: ", setting);
       return nullptr;
     }
+    // A named pipe or a socket would block the start.
+    if (!fs::is_regular_file(setting, ec)) {
+      log::error("camera: ", setting, " is not a regular video file");
+      return nullptr;
+    }
     std::string error;
     auto decoder = video::VideoDecoder::open(setting, error);
     if (!decoder) {
