@@ -1,5 +1,7 @@
 #include "core/tools.h"
 
+#include "core/scene_assets.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,8 +16,6 @@
 namespace sw::app {
 
 Tools* Tools::instance_ = nullptr;
-Tools::AudioDecoder Tools::audioDecoder_;
-Tools::ImageDecoder Tools::imageDecoder_;
 
 void Tools::onCreate() { instance_ = this; }
 
@@ -58,7 +58,7 @@ void Tools::loadResourceJson(const std::string& file, OnJsonLoaded callback) {
     track(scene().startRoutine(body(file, std::move(callback)), &node()));
     return;
   }
-  auto text = readAsset(file);
+  auto text = SceneAssets::of(scene()).text(file);
   if (!text) {
     log::error("loadResourceJson: cannot read ", file);
     return;
@@ -67,41 +67,28 @@ void Tools::loadResourceJson(const std::string& file, OnJsonLoaded callback) {
 }
 
 void Tools::loadResourceAudio(const std::string& file, OnAudioLoaded callback, bool loop) {
-  auto body = [](std::string f, OnAudioLoaded cb, bool lp) -> Routine {
+  auto body = [](Scene* scene, std::string f, OnAudioLoaded cb, bool lp) -> Routine {
     co_await nextFrame();
-    audio::AudioClipPtr clip;
-    auto file = audioDecoder_ ? std::nullopt : storage::assetSource().filePath(f);
-    if (file) {
-      // From the file, so that a long narration streams instead of keeping its whole MP3 in memory.
-      clip = audio::AudioClip::load(*file);
-    } else {
-      auto bytes = readAsset(f);
-      if (!bytes) log::warn("loadResourceAudio: cannot read ", f);
-      clip = audioDecoder_ ? audioDecoder_(bytes.value_or(""), f) : audio::AudioClip::decode(bytes.value_or(""), f);
-    }
+    // Shared with every other user of the same sound in this scene.
+    audio::AudioClipPtr clip = SceneAssets::of(*scene).clip(f);
     if (cb) cb(clip, lp);
   };
-  track(scene().startRoutine(body(file, std::move(callback), loop), &node()));
+  track(scene().startRoutine(body(&scene(), file, std::move(callback), loop), &node()));
 }
 
 void Tools::loadResourceTexture(const std::string& file, int width, int height, OnTextureLoaded callback) {
-  auto tex = std::make_shared<Texture>(width, height);
-  tex->name = file;
-  auto body = [](std::string f, std::shared_ptr<Texture> t, OnTextureLoaded cb) -> Routine {
+  auto body = [](Scene* scene, std::string f, int w, int h, OnTextureLoaded cb) -> Routine {
     co_await nextFrame();
-    auto bytes = readAsset(f);
-    if (!bytes) {
-      log::warn("loadResourceTexture: cannot read ", f);
-    } else if (imageDecoder_) {
-      if (!imageDecoder_(*bytes, *t)) log::warn("loadResourceTexture: ", f, " is not a picture");
-    } else {
-      auto data = reinterpret_cast<const uint8_t*>(bytes->data());
-      if (auto image = image::decodeImage({data, bytes->size()}, f))
-        t->setPixels(image->width, image->height, std::move(image->rgba));
+    // Shared with every other user of the same picture in this scene; a missing one stays a blank texture of
+    // the asked size.
+    TexturePtr t = SceneAssets::of(*scene).findTexture(f);
+    if (!t) {
+      t = std::make_shared<Texture>(w, h);
+      t->name = f;
     }
     if (cb) cb(t);
   };
-  track(scene().startRoutine(body(file, std::move(tex), std::move(callback)), &node()));
+  track(scene().startRoutine(body(&scene(), file, width, height, std::move(callback)), &node()));
 }
 
 std::string Tools::getAssetStreamPath(const std::string& file) const {
@@ -109,6 +96,9 @@ std::string Tools::getAssetStreamPath(const std::string& file) const {
   // "jar:file://PACKAGE!/assets/" form instead.
   return "file://" + storage::join(storage::streamingAssetsPath(), file);
 }
+
+void Tools::setAudioDecoder(AudioDecoder decoder) { SceneAssets::setAudioDecoder(std::move(decoder)); }
+void Tools::setImageDecoder(ImageDecoder decoder) { SceneAssets::setImageDecoder(std::move(decoder)); }
 
 void Tools::trackGAScreen(const std::string& screen) { analytics::screen(screen); }
 void Tools::trackGAEvent(const std::string& cat, const std::string& action) { analytics::event(cat, action); }

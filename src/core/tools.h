@@ -38,7 +38,8 @@ class Tools : public Behaviour<Tools> {
   // Direct reads call back before returning; a "://" location is fetched and calls back on a later frame
   // (with empty text when it fails). A missing file is logged and never calls back.
   void loadResourceJson(const std::string& file, OnJsonLoaded callback);
-  // Always call back on a later frame, also when the file is missing (an empty clip, a 4 x 4 texture).
+  // Always call back on a later frame, also when the file is missing (an empty clip, a blank texture of the
+  // asked size). Clips and pictures come from the scene's asset cache, shared with other users of the path.
   void loadResourceAudio(const std::string& file, OnAudioLoaded callback, bool loop);
   void loadResourceTexture(const std::string& file, int width, int height, OnTextureLoaded callback);
   // The location of a streaming asset: an in-package URL on Android, a file URL elsewhere.
@@ -51,8 +52,8 @@ class Tools : public Behaviour<Tools> {
   static float pos2angle(Vec3 centerPoint, Vec3 position);
 
   // Decoders: MP3 and PNG/JPEG by default; tests may put others in (none restores the default).
-  static void setAudioDecoder(AudioDecoder decoder) { audioDecoder_ = std::move(decoder); }
-  static void setImageDecoder(ImageDecoder decoder) { imageDecoder_ = std::move(decoder); }
+  static void setAudioDecoder(AudioDecoder decoder);
+  static void setImageDecoder(ImageDecoder decoder);
 
   size_t pendingCount() const;
 
@@ -67,8 +68,6 @@ class Tools : public Behaviour<Tools> {
 
   std::vector<RoutineHandle> pending_;
   static Tools* instance_;
-  static AudioDecoder audioDecoder_;
-  static ImageDecoder imageDecoder_;
 };
 
 }  // namespace sw::app

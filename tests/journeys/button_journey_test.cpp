@@ -13,40 +13,22 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/ui_event_router.h"
+#include "scenes/kit/page_builder.h"
 
 namespace sw::app {
 namespace {
 
 void buildHome(Scene& s) {
-  s.createNode("SharedObject")->addComponent<SharedObject>();
-  s.createNode("Tools")->addComponent<Tools>();
-  Node* camNode = s.createNode("Main Camera");
-  auto* cam = camNode->addComponent<ui::Camera>();
-  Node* canvas = s.createNode("Canvas");
-  canvas->addComponent<ui::RectTransform>();
-  canvas->addComponent<ui::Canvas>()->camera = cam;
-  Node* menu = s.createNode("Menu", canvas);
-  menu->addComponent<ui::RectTransform>()->setAnchors({0, 0}, {1, 1});
-  menu->getComponent<ui::RectTransform>()->setSizeDelta({0, 0});
-  auto* menuCanvas = menu->addComponent<ui::Canvas>();
-  Node* loader = s.createNode("LoaderTransition", canvas);
+  scenes::PageBuilder b(s);
+  b.coreObjects();
+  ui::Camera* cam = b.mainCamera();
+  auto canvas = b.canvas("Canvas").camera(cam);
+  auto menu = b.canvas("Menu", canvas);
+  Node* loader = b.node("LoaderTransition", canvas);
   loader->setActive(false);
-
-  Node* button = s.createNode("btnTwo", menu);
-  button->addComponent<ui::RectTransform>()->setSizeDelta({300, 300});
-  button->getComponent<ui::RectTransform>()->setAnchoredPosition({300, -400});
-  Node* bg = s.createNode("bg", button);
-  bg->addComponent<ui::RectTransform>()->setSizeDelta({300, 300});
-  auto* btn = button->addComponent<btnScript>();
-  btn->bg = bg->addComponent<ui::Image>();
-  btn->mainCamera = cam;
-  btn->canvasParent = menuCanvas;
-  auto& wiring = ui::bindingsOf(*button);
-  wiring.bind(ui::PointerEventKind::Down, &btnScript::onDown);
-  wiring.bind(ui::PointerEventKind::Up, &btnScript::onUp);
-  wiring.bind(ui::PointerEventKind::Click, &btnScript::onClick);
+  auto button = b.button("btnTwo", menu).bg("").transition(cam, menu.get()).size(300, 300).at(300, -400);
   Scene* scene = &s;
-  btn->onTransition([scene, cam, loader] {
+  button.get()->onTransition([scene, cam, loader] {
     SharedObject::setCharacterNumber(2);
     TransitionObjects objects;
     objects.mainCamera = cam;
@@ -56,20 +38,10 @@ void buildHome(Scene& s) {
 
 // A reading-like page: a scroll view holding a long column of text.
 void buildList(Scene& s) {
-  s.createNode("SharedObject")->addComponent<SharedObject>();
-  Node* canvas = s.createNode("Canvas");
-  canvas->addComponent<ui::RectTransform>();
-  canvas->addComponent<ui::Canvas>();
-  Node* view = s.createNode("Scroll", canvas);
-  view->addComponent<ui::RectTransform>()->setSizeDelta({1536, 2000});
-  view->addComponent<ui::Image>();
-  Node* content = s.createNode("Content", view);
-  auto* rt = content->addComponent<ui::RectTransform>();
-  rt->setAnchors({0, 1}, {1, 1});
-  rt->setPivot({0.5f, 1});
-  rt->setSizeDelta({0, 6000});
-  rt->setAnchoredPosition({0, 0});
-  view->addComponent<ui::ScrollView>()->content = rt;
+  scenes::PageBuilder b(s);
+  b.coreObjects();
+  auto canvas = b.canvas("Canvas");
+  b.scroll("Scroll", canvas).size(1536, 2000).contentLength(6000);
 }
 
 // Runs a script of this folder on the engine as the headless host does; returns the runner's failure.

@@ -16,6 +16,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_event_router.h"
+#include "scenes/kit/page_builder.h"
 
 namespace sw::app::testing {
 
@@ -36,30 +37,17 @@ struct PageFixture : ::testing::Test {
   void TearDown() override { SharedObject::resetClassState(); }
 
   static void buildPage(Scene& s) {
-    Node* core = s.createNode("Core");
-    core->addComponent<SharedObject>();
-    core->addComponent<Tools>();
-    Node* cam = s.createNode("Main Camera");
-    cam->setLocalPosition({0, 0, -10});
-    cam->addComponent<ui::Camera>();
-    Node* canvas = s.createNode("Canvas");
-    canvas->addComponent<ui::RectTransform>();
-    canvas->addComponent<ui::Canvas>()->camera = cam->getComponent<ui::Camera>();
-    Node* background = s.createNode("background", canvas);
-    background->addComponent<ui::RectTransform>()->setSizeDelta({300, 300});
-    background->addComponent<ui::Image>();
-    Node* controls = s.createNode("Controls", canvas);
-    controls->addComponent<ui::RectTransform>()->setAnchors({0, 0}, {1, 1});
-    controls->getComponent<ui::RectTransform>()->setSizeDelta({0, 0});
-    controls->addComponent<ui::Canvas>();
-    for (const char* name : {"transitionArtefact", "transitionCircle", "whiteLayer", "transitionColor"}) {
-      Node* n = s.createNode(name, canvas);
-      n->addComponent<ui::RectTransform>()->setSizeDelta({300, 300});
-      n->addComponent<ui::Image>();
-    }
-    // Blob and circle start hidden and small; the white and colour layers opaque.
-    s.find("Canvas/transitionArtefact")->setActive(false);
-    s.find("Canvas/transitionCircle")->setActive(false);
+    scenes::PageBuilder b(s);
+    b.coreObjects();
+    ui::Camera* cam = b.mainCamera();
+    auto canvas = b.canvas("Canvas").camera(cam);
+    auto background = b.image("background", canvas).size(300, 300);
+    auto controls = b.canvas("Controls", canvas);
+    b.transitionObjects(canvas, {.mainCamera = cam,
+                                 .background = background.get(),
+                                 .canvasParent = controls.get(),
+                                 .whiteLayerShown = true,
+                                 .colorLayerShown = true});
   }
 
   Scene& scene() { return *engine.activeScene(); }

@@ -58,12 +58,15 @@ Node* Scene::cloneInto(const Node& original, Node* parent, CopyMap& map,
   return copy;
 }
 
-Node* Scene::instantiate(const Node& original, Node* parent) {
+Node* Scene::instantiate(const Node& original, Node* parent) { return instantiate(original, parent, original.active_); }
+
+Node* Scene::instantiate(const Node& original, Node* parent, bool active) {
   // Copy the whole tree first and point references inside it at the copies; each copy's onCreate comes once
   // every copy is in place.
   CopyMap map;
   std::vector<std::pair<Node*, std::unique_ptr<Component>>> made;
   Node* copy = cloneInto(original, parent ? parent : root_.get(), map, made);
+  copy->active_ = active;
   std::vector<Component*> created;
   RemapVisitor remap(map);
   for (auto& [node, component] : made) {

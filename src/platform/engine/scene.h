@@ -66,7 +66,10 @@ class Scene {
   // A node by its path from the top ("Canvas/Panel/Button"), or none.
   Node* find(std::string_view path) const;
   // Copies a node with its children and copyable components below parent; onCreate runs on each copy.
+  // The copy keeps the original's active flag (templates are usually inactive)...
   Node* instantiate(const Node& original, Node* parent);
+  // ...or takes the one given, set before any onCreate of the copy runs.
+  Node* instantiate(const Node& original, Node* parent, bool active);
 
   // Starts a routine; it runs up to its first wait inside this call. With an owner node, it ends when the
   // owner is freed.

@@ -27,6 +27,7 @@ class BlobLayer : public GraphicOf<BlobLayer> {
   // Clips the surface to this picture's alpha, stretched over the layer's rectangle; none clips nothing.
   SpritePtr mask;
 
+  void visitFields(FieldVisitor& v) override;
   void describe(FieldSink& out) const override;
 };
 

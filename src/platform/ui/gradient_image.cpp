@@ -16,11 +16,11 @@ Color GradientImage::colorAt(Vec2 point, const Rect& rect) const {
   return lerp(from, to, t);
 }
 
-void GradientImage::describe(FieldSink& out) const {
-  Graphic::describe(out);
-  out.field("from", from);
-  out.field("to", to);
-  out.field("angle", angle);
+void GradientImage::visitFields(FieldVisitor& v) {
+  Graphic::visitFields(v);
+  v.field("from", from);
+  v.field("to", to);
+  v.field("angle", angle);
 }
 
 }  // namespace sw::ui

@@ -18,7 +18,7 @@ class GradientImage : public GraphicOf<GradientImage> {
   // corner furthest behind the direction, `to` at the one furthest ahead.
   Color colorAt(Vec2 point, const Rect& rect) const;
 
-  void describe(FieldSink& out) const override;
+  void visitFields(FieldVisitor& v) override;
 };
 
 }  // namespace sw::ui

@@ -96,6 +96,39 @@ TEST_F(NodeTest, InstantiateCopiesTreeComponentsAndRunsCreate) {
   EXPECT_EQ(t->getComponent<Counter>()->value, 7);
 }
 
+class ActiveAtCreate : public Behaviour<ActiveAtCreate> {
+ public:
+  SW_COMPONENT(ActiveAtCreate)
+  bool activeAtCreate = false;
+  bool startedOnce = false;
+
+ protected:
+  void onCreate() override { activeAtCreate = node().activeInHierarchy(); }
+  void onStart() override { startedOnce = true; }
+};
+
+TEST_F(NodeTest, InstantiateTakesTheCopysActiveFlagBeforeItsOnCreate) {
+  struct Case {
+    bool templateActive;
+    int given;  // -1: the two-argument form, which keeps the template's flag
+    bool copyActive;
+  };
+  const Case cases[] = {{false, 1, true}, {false, 0, false}, {true, 0, false}, {true, 1, true},
+                        {false, -1, false}, {true, -1, true}};
+  for (const Case& c : cases) {
+    Node* t = scene().createNode("template");
+    t->createChild("child")->addComponent<ActiveAtCreate>();
+    t->setActive(c.templateActive);
+    Node* copy = c.given < 0 ? scene().instantiate(*t, nullptr) : scene().instantiate(*t, nullptr, c.given == 1);
+    auto* probe = copy->findChild("child")->getComponent<ActiveAtCreate>();
+    EXPECT_EQ(copy->activeSelf(), c.copyActive);
+    EXPECT_EQ(t->activeSelf(), c.templateActive);
+    EXPECT_EQ(probe->activeAtCreate, c.copyActive);
+    engine.frame(1.0 / 60);
+    EXPECT_EQ(probe->startedOnce, c.copyActive);
+  }
+}
+
 }  // namespace
 }  // namespace sw
 

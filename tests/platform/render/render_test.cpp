@@ -13,6 +13,7 @@
 #include "platform/ui/sprite_renderer.h"
 #include "platform/ui/text.h"
 #include "render_fixture.h"
+#include "scenes/kit/page_builder.h"
 
 namespace sw::render {
 namespace {
@@ -310,34 +311,18 @@ TEST(Render, UiModelPageThroughTheMainCamera) {
     auto* sr = blob->addComponent<ui::SpriteRenderer>();
     sr->sprite = diskSprite;
     sr->color = rgb(120, 200, 160);
-    Node* canvasNode = s.createNode("Canvas");
-    canvasNode->addComponent<ui::Canvas>()->camera = cam;
-    canvasNode->addComponent<ui::RectTransform>();
-    auto add = [&](Node* parent, const char* name, float x, float y, float w, float h) {
-      Node* n = s.createNode(name, parent);
-      auto* rt = n->addComponent<ui::RectTransform>();
-      rt->setSizeDelta({w, h});
-      rt->setAnchoredPosition({x, y});
-      return n;
-    };
-    auto* button = add(canvasNode, "button", 0, -300, 700, 700)->addComponent<ui::Image>();
-    button->sprite = diskSprite;
-    button->color = rgb(242, 156, 56);
-    auto* label = add(&button->node(), "label", 0, 0, 700, 300)->addComponent<ui::Text>();
-    label->font = "Quicksand";
-    label->fontSize = 220;
-    label->alignment = ui::TextAlignment::Center;
-    label->color = rgb(51, 51, 51);
-    label->setText("Lire");
-    auto* loader = add(canvasNode, "loader", 0, 700, 500, 500)->addComponent<ui::Image>();
-    loader->sprite = diskSprite;
-    loader->color = rgb(40, 120, 200);
-    loader->fillMethod = ui::FillMethod::Radial360;
-    loader->setFillAmount(0.5f);
-    Node* overlay = s.createNode("Overlay");
-    overlay->addComponent<ui::Canvas>()->sortingOrder = 10;
-    overlay->addComponent<ui::RectTransform>();
-    add(overlay, "bar", 0, -1250, 1536, 100)->addComponent<ui::Image>()->color = rgb(51, 51, 51);
+    scenes::PageBuilder b(s);
+    auto canvas = b.canvas("Canvas").camera(cam);
+    auto button = b.image("button", canvas).sprite(diskSprite).color(rgb(242, 156, 56)).size(700, 700).at(0, -300);
+    b.text("label", button, "Lire")
+        .font("Quicksand")
+        .fontSize(220)
+        .align(ui::TextAlignment::Center)
+        .color(rgb(51, 51, 51))
+        .size(700, 300);
+    b.image("loader", canvas).sprite(diskSprite).color(rgb(40, 120, 200)).radialFill(0.5f).size(500, 500).at(0, 700);
+    auto overlay = b.canvas("Overlay").sortingOrder(10);
+    b.image("bar", overlay).color(rgb(51, 51, 51)).size(1536, 100).at(0, -1250);
   });
   engine.loadScene(0);
   auto* renderer = engine.addSystem(std::make_unique<Renderer>(*gl().window));

@@ -8,6 +8,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_event_router.h"
+#include "scenes/kit/page_builder.h"
 
 namespace sw::ui::testing {
 
@@ -22,19 +23,12 @@ struct UiFixture : ::testing::Test {
     engine.registerScene(0, "test", [](Scene&) {});
     engine.loadScene(0);
     scene = engine.activeScene();
-    canvas = scene->createNode("Canvas");
-    canvas->addComponent<Canvas>();
-    canvas->addComponent<RectTransform>();
+    canvas = scenes::PageBuilder(*scene).canvas("Canvas");
   }
 
   // An image of that size centred at (x, y) canvas units below parent (the canvas when none).
   Node* image(const char* name, float x, float y, float w, float h, Node* parent = nullptr) {
-    Node* n = scene->createNode(name, parent ? parent : canvas);
-    auto* rt = n->addComponent<RectTransform>();
-    rt->setSizeDelta({w, h});
-    rt->setAnchoredPosition({x, y});
-    n->addComponent<Image>();
-    return n;
+    return scenes::PageBuilder(*scene).image(name, parent ? parent : canvas).size(w, h).at(x, y);
   }
 
   // Canvas units to screen pixels on the 540 x 960 screen (1536 units wide).

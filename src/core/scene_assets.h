@@ -1,0 +1,71 @@
+// The assets of one scene: pictures, sprites, sound clips and text files (stories, atlases) read once
+// from the streaming assets and shared by everything in the scene that asks for the same path. They are
+// freed when the scene ends, or earlier by releaseUnreferenced() once nothing else holds them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/audio/audio_clip.h"
+#include "platform/engine/scene.h"
+#include "platform/engine/texture.h"
+#include "platform/ui/sprite.h"
+
+namespace sw::app {
+
+class SceneAssets : public SceneService {
+ public:
+  // Turns the bytes of an MP3 file into a clip (a clip of length 0 when they are not audio).
+  using AudioDecoder = std::function<audio::AudioClipPtr(const std::string& bytes, const std::string& name)>;
+  // Loads PNG or JPEG bytes into the texture (which takes the picture's size); false when they are not a
+  // picture.
+  using ImageDecoder = std::function<bool(const std::string& bytes, Texture& into)>;
+
+  explicit SceneAssets(Scene& scene);
+  ~SceneAssets() override;
+
+  // The cache of the scene, made on first use.
+  static SceneAssets& of(Scene& scene) { return scene.service<SceneAssets>(); }
+
+  // The picture at path. A missing or broken picture logs one line (once per path) and gives none.
+  TexturePtr findTexture(const std::string& path);
+  // The picture as a sprite (the whole texture, pivot in the centre). A missing picture gives a transparent
+  // 1 x 1 sprite, so an image shows nothing instead of a plain rectangle.
+  ui::SpritePtr sprite(const std::string& path);
+  // The sound at path; a missing or broken file gives a clip of length 0 (and one log line).
+  audio::AudioClipPtr clip(const std::string& path);
+  // The text of a file (a story, an atlas); none when it is missing (one log line).
+  std::shared_ptr<const std::string> text(const std::string& path);
+
+  // Frees every asset that nothing outside this cache holds any more; returns how many were freed.
+  size_t releaseUnreferenced();
+  // Assets currently cached (found or not).
+  size_t size() const;
+
+  // Bytes of pixels and samples of every loaded asset still alive, over every scene of the process (an asset
+  // that outlives its cache because something still holds it counts until it is freed).
+  static int64_t liveBytes();
+  static int64_t liveAssets();
+
+  // Decoders: MP3 and PNG/JPEG by default; tests may put others in (none restores the default).
+  static void setAudioDecoder(AudioDecoder decoder);
+  static void setImageDecoder(ImageDecoder decoder);
+  static bool hasAudioDecoder();
+  static bool hasImageDecoder();
+
+  // Reads and decodes without caching: the picture, or none (with a log line naming the reason).
+  static TexturePtr loadTexture(const std::string& path);
+  static audio::AudioClipPtr loadClip(const std::string& path);
+
+ private:
+  Scene& scene_;
+  std::unordered_map<std::string, TexturePtr> textures_;
+  std::unordered_map<std::string, ui::SpritePtr> sprites_;
+  std::unordered_map<std::string, audio::AudioClipPtr> clips_;
+  std::unordered_map<std::string, std::shared_ptr<const std::string>> texts_;
+};
+
+}  // namespace sw::app

@@ -1,0 +1,171 @@
+#include "scenes/kit/page_builder.h"
+
+#include <cctype>
+
+#include "platform/engine/log.h"
+
+namespace sw::scenes {
+
+Color hex(std::string_view text) {
+  auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  if (text.size() != 6 && text.size() != 8) {
+    log::error("colour \"", text, "\" is not rrggbb or rrggbbaa");
+    return Color::white();
+  }
+  float v[4] = {1, 1, 1, 1};
+  for (size_t i = 0; i < text.size() / 2; ++i) {
+    int hi = nibble(text[2 * i]), lo = nibble(text[2 * i + 1]);
+    if (hi < 0 || lo < 0) {
+      log::error("colour \"", text, "\" is not hexadecimal");
+      return Color::white();
+    }
+    v[i] = float(hi * 16 + lo) / 255.0f;
+  }
+  return {v[0], v[1], v[2], v[3]};
+}
+
+ImageHandle& ImageHandle::sprite(std::string_view path) {
+  return apply([&] { get()->sprite = path.empty() ? nullptr : builder_->sprite(path); });
+}
+
+ImageHandle& ImageHandle::nativeSize(float factor) {
+  return apply([&] {
+    if (auto& s = get()->sprite) rect()->setSizeDelta({s->width * factor, s->height * factor});
+  });
+}
+
+ImageHandle ButtonHandle::part(const char* name, Watch<ui::Image> app::btnScript::*field) {
+  app::btnScript* btn = get();
+  if (ui::Image* made = (btn->*field).get()) return ImageHandle(*builder_, &made->node());
+  ImageHandle img = builder_->image(name, node_).stretch().raycast(false);
+  btn->*field = img.get();
+  // Drawing order: the shape, then the ring, then the icon, whatever order they were asked in.
+  int order = 0;
+  for (auto f : {&app::btnScript::bg, &app::btnScript::circle, &app::btnScript::icon})
+    if (ui::Image* i = (btn->*f).get()) i->node().setSiblingIndex(order++);
+  return img;
+}
+
+ImageHandle ButtonHandle::bgImage() {
+  ImageHandle img = part("bg", &app::btnScript::bg);
+  // The shape takes the button's hits.
+  img.raycast(true);
+  return img;
+}
+ImageHandle ButtonHandle::iconImage() { return part("icon", &app::btnScript::icon); }
+ImageHandle ButtonHandle::circleImage() { return part("circle", &app::btnScript::circle); }
+
+RectHandle ScrollHandle::content() const { return RectHandle(*builder_, &get()->content->node()); }
+
+ScrollHandle& ScrollHandle::contentLength(float length) {
+  return apply([&] {
+    auto* c = content().rect();
+    Vec2 d = c->sizeDelta();
+    c->setSizeDelta(get()->horizontal ? Vec2{length, d.y} : Vec2{d.x, length});
+  });
+}
+
+CoreObjects PageBuilder::coreObjects() {
+  CoreObjects o;
+  o.sharedObject = scene_.createNode("SharedObject")->addComponent<app::SharedObject>();
+  o.tools = scene_.createNode("Tools")->addComponent<app::Tools>();
+  return o;
+}
+
+ui::Camera* PageBuilder::mainCamera(std::string name) {
+  Node* n = scene_.createNode(std::move(name));
+  n->setLocalPosition({0, 0, -10});
+  return n->addComponent<ui::Camera>();
+}
+
+Node* PageBuilder::node(std::string name, Node* parent) { return scene_.createNode(std::move(name), parent); }
+
+CanvasHandle PageBuilder::canvas(std::string name, Node* parent) {
+  Node* n = scene_.createNode(std::move(name), parent);
+  auto* rt = n->addComponent<ui::RectTransform>();
+  n->addComponent<ui::Canvas>();
+  if (parent) {
+    rt->setAnchors({0, 0}, {1, 1});
+    rt->setSizeDelta({0, 0});
+  }
+  return CanvasHandle(*this, n);
+}
+
+RectHandle PageBuilder::rect(std::string name, Node* parent) {
+  Node* n = scene_.createNode(std::move(name), parent);
+  n->addComponent<ui::RectTransform>();
+  return RectHandle(*this, n);
+}
+
+ImageHandle PageBuilder::image(std::string name, Node* parent, std::string_view spritePath) {
+  Node* n = scene_.createNode(std::move(name), parent);
+  n->addComponent<ui::RectTransform>();
+  n->addComponent<ui::Image>();
+  ImageHandle h(*this, n);
+  if (!spritePath.empty()) h.sprite(spritePath);
+  return h;
+}
+
+TextHandle PageBuilder::text(std::string name, Node* parent, std::string text) {
+  Node* n = scene_.createNode(std::move(name), parent);
+  n->addComponent<ui::RectTransform>();
+  auto* label = n->addComponent<ui::Text>();
+  label->setText(std::move(text));
+  // Labels do not take hits unless asked: a label on a button must not steal its press.
+  label->raycastTarget = false;
+  return TextHandle(*this, n);
+}
+
+ButtonHandle PageBuilder::button(std::string name, Node* parent) {
+  Node* n = scene_.createNode(std::move(name), parent);
+  n->addComponent<ui::RectTransform>();
+  n->addComponent<app::btnScript>();
+  auto& wiring = ui::bindingsOf(*n);
+  wiring.bind(ui::PointerEventKind::Down, &app::btnScript::onDown);
+  wiring.bind(ui::PointerEventKind::Up, &app::btnScript::onUp);
+  wiring.bind(ui::PointerEventKind::Click, &app::btnScript::onClick);
+  return ButtonHandle(*this, n);
+}
+
+ScrollHandle PageBuilder::scroll(std::string name, Node* parent) {
+  Node* n = scene_.createNode(std::move(name), parent);
+  n->addComponent<ui::RectTransform>();
+  // An invisible surface that takes the drags anywhere in the viewport.
+  n->addComponent<ui::Image>()->color = Color{1, 1, 1, 0};
+  Node* c = scene_.createNode("Content", n);
+  auto* rt = c->addComponent<ui::RectTransform>();
+  rt->setAnchors({0, 1}, {1, 1});
+  rt->setPivot({0.5f, 1});
+  rt->setSizeDelta({0, 0});
+  rt->setAnchoredPosition({0, 0});
+  n->addComponent<ui::ScrollView>()->content = rt;
+  return ScrollHandle(*this, n);
+}
+
+app::TransitionObjects PageBuilder::transitionObjects(Node* parent, const TransitionSetup& setup) {
+  app::TransitionObjects o;
+  o.mainCamera = setup.mainCamera;
+  o.background = setup.background;
+  o.canvasParent = setup.canvasParent;
+  auto burst = [&](const char* name, const std::string& path) {
+    ImageHandle img = image(name, parent, path).size(setup.burstSize, setup.burstSize).scale(0, 0, 1);
+    img.raycast(false).active(false);
+    return img.get();
+  };
+  o.transitionArtefact = burst("transitionArtefact", setup.artefactSprite);
+  o.transitionCircle = burst("transitionCircle", setup.circleSprite);
+  auto layer = [&](const char* name, Color c, bool shown) {
+    ImageHandle img = image(name, parent).stretch().color(c).raycast(false).active(shown);
+    return img.get();
+  };
+  o.whiteLayer = layer("whiteLayer", Color::white(), setup.whiteLayerShown);
+  o.transitionColor = layer("transitionColor", setup.colorLayer, setup.colorLayerShown);
+  return o;
+}
+
+}  // namespace sw::scenes
