@@ -30,9 +30,12 @@ function(storywall_library)
   target_link_libraries(${L_NAME} PUBLIC ${L_DEPS} PRIVATE ${L_PRIVATE_DEPS})
 endfunction()
 
-# storywall_test(NAME t SOURCES ... LIBS ... LABELS unit [...])
+# storywall_test(NAME t SOURCES ... LIBS ... LABELS unit [...] [TIMEOUT seconds])
 function(storywall_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 1500)
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(${T_NAME} PRIVATE ${STORYWALL_WARNINGS})
@@ -40,7 +43,7 @@ function(storywall_test)
   target_compile_definitions(${T_NAME} PRIVATE
     STORYWALL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" STORYWALL_BINARY_DIR="${PROJECT_BINARY_DIR}")
   include(GoogleTest)
-  gtest_discover_tests(${T_NAME} PROPERTIES LABELS "${T_LABELS}" DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # storywall_tool_command(NAME records FUNCTION sw::recordsToolMain HEADER core/records_tool.h LIB sw_core

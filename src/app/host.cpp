@@ -64,13 +64,26 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       auto v = value();
       if (!v) return std::nullopt;
       auto n = toNumber(*v);
-      if (!n || *n < 0 || (a == "--fps" && *n < 1)) {
-        error = a + " takes a positive number";
-        return std::nullopt;
+      if (a == "--seed") {
+        // A whole number a double holds exactly.
+        if (!n || *n < 0 || *n > 9007199254740992.0 || *n != std::floor(*n)) {
+          error = "--seed takes a whole number from 0 to 2^53";
+          return std::nullopt;
+        }
+        o.seed = uint64_t(*n);
+      } else if (a == "--fps") {
+        if (!n || *n < 1 || *n > 1000) {
+          error = "--fps takes a number from 1 to 1000";
+          return std::nullopt;
+        }
+        o.fps = *n;
+      } else {
+        if (!n || *n < 0 || *n > kMaxScriptSeconds) {
+          error = "--until takes seconds, 0 to " + std::to_string(int(kMaxScriptSeconds));
+          return std::nullopt;
+        }
+        o.until = *n;
       }
-      if (a == "--fps") o.fps = *n;
-      if (a == "--until") o.until = *n;
-      if (a == "--seed") o.seed = uint64_t(*n);
     } else if (a == "--snapshot-at" || a == "--screenshot-at") {
       auto v = value();
       if (!v) return std::nullopt;
@@ -93,6 +106,11 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     } else if (a == "--script" || a == "--log" || a == "--assets" || a == "--data-dir" || a == "--camera") {
       auto v = value();
       if (!v) return std::nullopt;
+      if (v->empty()) {
+        // An empty folder or file name would silently mean the default one.
+        error = a + " takes a non-empty value";
+        return std::nullopt;
+      }
       if (a == "--script") o.script = *v;
       if (a == "--log") o.logFile = *v;
       if (a == "--assets") o.assets = *v;

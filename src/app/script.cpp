@@ -74,7 +74,8 @@ const Json* lookup(const Json& snap, const std::string& expr, std::string& error
   while (!rest.empty() && std::getline(parts, key, '.')) {
     if (at->is_object() && at->contains(key)) {
       at = &(*at)[key];
-    } else if (at->is_array() && number(key) && *number(key) >= 0 && size_t(*number(key)) < at->size()) {
+    } else if (at->is_array() && number(key) && *number(key) >= 0 && *number(key) < double(at->size()) &&
+               *number(key) == std::floor(*number(key))) {
       at = &(*at)[size_t(*number(key))];
     } else {
       error = "no field " + key + " in " + expr;
@@ -118,8 +119,11 @@ std::optional<std::vector<ScriptCommand>> parseScript(const std::string& text, s
     };
     if (std::find(verbs.begin(), verbs.end(), verb) == verbs.end()) return bad("unknown command '" + verb + "'");
     if (verb == "at" || verb == "wait") {
-      if (args.size() != 1 || !number(args[0]) || *number(args[0]) < 0) return bad(verb + " takes seconds");
+      if (args.size() != 1 || !number(args[0]) || *number(args[0]) < 0 || *number(args[0]) > kMaxScriptSeconds)
+        return bad(verb + " takes seconds, 0 to " + std::to_string(int(kMaxScriptSeconds)));
       double v = *number(args[0]);
+      if (verb == "wait" && cursor + v > kMaxScriptSeconds)
+        return bad("the script runs past " + std::to_string(int(kMaxScriptSeconds)) + " s");
       if (verb == "at" && v < cursor) return bad("at " + args[0] + " is earlier than the line before");
       cursor = verb == "at" ? v : cursor + v;
       continue;
@@ -128,6 +132,14 @@ std::optional<std::vector<ScriptCommand>> parseScript(const std::string& text, s
     if (verb == "accel" && (args.size() < 2 || !number(args[0]) || !number(args[1])))
       return bad("accel takes x y [z]");
     if ((verb == "snapshot" || verb == "screenshot") && args.size() != 1) return bad(verb + " takes a file");
+    if (verb == "drag") {
+      size_t fromWords = !args.empty() && args[0].rfind('@', 0) == 0 ? 1 : 2;
+      if (args.size() == fromWords + 3) {
+        auto s = number(args.back());
+        if (!s || *s < 0 || *s > kMaxDragSeconds)
+          return bad("drag takes 0 to " + std::to_string(int(kMaxDragSeconds)) + " seconds");
+      }
+    }
     out.push_back({lineNo, cursor, verb, "", args, line});
   }
   return out;

@@ -38,6 +38,9 @@ struct ScriptCommand {
 
 // A whole text read as a finite number, or none.
 std::optional<double> parseNumber(const std::string& text);
+// Bounds of scripts and runs: times and durations past them are errors, not runs that never end.
+inline constexpr double kMaxScriptSeconds = 86400;
+inline constexpr double kMaxDragSeconds = 60;
 
 // Parses a script; on an error returns none and sets error to "line N: ...".
 std::optional<std::vector<ScriptCommand>> parseScript(const std::string& text, std::string& error);

@@ -24,6 +24,33 @@ namespace {
 bool writeReadList(const std::string& path) {
   return storage::writeFileAtomic(path, SavedData{SharedObject::histoiresLus()}.toBytes());
 }
+
+// Moves a record the application cannot use out of the way, under a name that keeps it; false when it cannot.
+bool keepAside(const std::string& path, const std::string& problem) {
+  std::string aside = damagedCopyPath(path);
+  if (!storage::renameFile(path, aside)) {
+    log::error("records: ", path, " ", problem, " and cannot be moved aside; leaving it as it is");
+    return false;
+  }
+  log::warn("records: ", path, " ", problem, "; kept it as ", aside, " and started a fresh record");
+  return true;
+}
+
+// Whether the stored record can be read back as a read list (a save may replace it then).
+bool readable(const std::string& path, std::string& problem) {
+  std::optional<std::string> bytes = storage::readFile(path);
+  if (!bytes) {
+    problem = "cannot be read";
+    return false;
+  }
+  try {
+    SavedData::fromBytes(*bytes);
+    return true;
+  } catch (const nrbf::FormatError& e) {
+    problem = std::string("is damaged (") + e.what() + ")";
+    return false;
+  }
+}
 }  // namespace
 
 ReadListRestore restoreReadList() {
@@ -34,24 +61,18 @@ ReadListRestore restoreReadList() {
     return ReadListRestore::Created;
   }
   std::optional<std::string> bytes = storage::readFile(path);
-  if (!bytes) {
-    log::error("records: cannot read ", path, "; leaving it as it is");
-    return ReadListRestore::Failed;
-  }
-  try {
-    SharedObject::setHistoiresLus(SavedData::fromBytes(*bytes).histoiresLus);
-    return ReadListRestore::Restored;
-  } catch (const nrbf::FormatError& e) {
-    // Nothing the child has read is lost for good: the damaged file stays on disk under another name.
-    std::string aside = damagedCopyPath(path);
-    if (!storage::renameFile(path, aside)) {
-      log::error("records: ", path, " is damaged (", e.what(), ") and cannot be moved aside; leaving it");
-      return ReadListRestore::Failed;
+  std::string problem = "cannot be read";
+  if (bytes) {
+    try {
+      SharedObject::setHistoiresLus(SavedData::fromBytes(*bytes).histoiresLus);
+      return ReadListRestore::Restored;
+    } catch (const nrbf::FormatError& e) {
+      problem = std::string("is damaged (") + e.what() + ")";
     }
-    log::warn("records: ", path, " is damaged (", e.what(), "); kept it as ", aside,
-              " and started a fresh record");
-    return writeReadList(path) ? ReadListRestore::Recovered : ReadListRestore::Failed;
   }
+  // Nothing the child has read is lost for good: the file stays on disk under another name.
+  if (!keepAside(path, problem)) return ReadListRestore::Failed;
+  return writeReadList(path) ? ReadListRestore::Recovered : ReadListRestore::Failed;
 }
 
 bool tutorialShownBefore() {
@@ -63,7 +84,13 @@ bool tutorialShownBefore() {
 
 bool saveReadList() {
   std::string path = playerInfoPath();
-  if (!storage::exists(path)) log::warn("records: ", path, " has vanished; creating it again");
+  std::string problem;
+  if (!storage::exists(path)) {
+    log::warn("records: ", path, " has vanished; creating it again");
+  } else if (!readable(path, problem) && !keepAside(path, problem)) {
+    // A record we could not read is never replaced without a copy of it.
+    return false;
+  }
   if (!writeReadList(path)) return false;
   log::info("save:", SharedObject::histoiresLus());
   return true;

@@ -153,6 +153,12 @@ size_t SceneAssets::releaseUnreferenced() {
   return freed;
 }
 
+void SceneAssets::release(const TexturePtr& texture) {
+  if (!texture) return;
+  std::erase_if(sprites_, [&](const auto& e) { return e.second && e.second->texture == texture; });
+  std::erase_if(textures_, [&](const auto& e) { return e.second == texture; });
+}
+
 size_t SceneAssets::size() const {
   return textures_.size() + sprites_.size() + clips_.size() + texts_.size();
 }

@@ -42,6 +42,9 @@ class SceneAssets : public SceneService {
 
   // Frees every asset that nothing outside this cache holds any more; returns how many were freed.
   size_t releaseUnreferenced();
+  // Lets go of that picture (and its sprite) at once, as a page destroying a texture it loaded: it is freed
+  // when its other holders let go too, and read afresh when asked for again.
+  void release(const TexturePtr& texture);
   // Assets currently cached (found or not).
   size_t size() const;
 

@@ -34,7 +34,8 @@ size_t Tools::pendingCount() const {
   return size_t(std::count_if(pending_.begin(), pending_.end(), [](const RoutineHandle& p) { return p.running(); }));
 }
 
-RoutineHandle Tools::delay(float time, std::function<void()> callback) {
+RoutineHandle Tools::delay(float time, std::function<void()> callback, Component* owner) {
+  if (owner) return track(scene().delay(time, std::move(callback), owner));
   return track(scene().delay(time, std::move(callback), &node()));
 }
 
@@ -110,6 +111,27 @@ Vec3 Tools::angle2pos(Vec3 centerPoint, float rayon, float angle) {
 
 float Tools::pos2angle(Vec3 centerPoint, Vec3 position) {
   return std::atan2(centerPoint.z - position.z, centerPoint.x - position.x) * 57.295776f + 180.0f;
+}
+
+Pending<std::string> Tools::awaitJson(const std::string& file) {
+  Pending<std::string> result;
+  loadResourceJson(file, [result](const std::string& text) { result.resolve(text); });
+  // A direct read that failed never calls back: the routine goes on with nothing.
+  if (!result.done() && storage::join(storage::streamingAssetsPath(), file).find("://") == std::string::npos)
+    result.resolve("");
+  return result;
+}
+
+Pending<audio::AudioClipPtr> Tools::awaitAudio(const std::string& file) {
+  Pending<audio::AudioClipPtr> result;
+  loadResourceAudio(file, [result](audio::AudioClipPtr clip, bool) { result.resolve(std::move(clip)); }, false);
+  return result;
+}
+
+Pending<std::shared_ptr<Texture>> Tools::awaitTexture(const std::string& file, int width, int height) {
+  Pending<std::shared_ptr<Texture>> result;
+  loadResourceTexture(file, width, height, [result](std::shared_ptr<Texture> tex) { result.resolve(std::move(tex)); });
+  return result;
 }
 
 }  // namespace sw::app

@@ -9,6 +9,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
+#include "platform/engine/pending.h"
 #include "platform/engine/routine.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/engine/texture.h"
@@ -29,8 +30,9 @@ class Tools : public Behaviour<Tools> {
 
   static Tools* Instance() { return instance_; }
 
-  // Runs callback once after time seconds of game time, never inside this call.
-  RoutineHandle delay(float time, std::function<void()> callback);
+  // Runs callback once after time seconds of game time, never inside this call. With an owner, the call is
+  // dropped when the owner is destroyed first (a page's delays end with the page).
+  RoutineHandle delay(float time, std::function<void()> callback, Component* owner = nullptr);
   void killDelay(RoutineHandle handle);
   // Cancels every delayed call and every load still pending on this object.
   void stopAllDelay();
@@ -42,6 +44,11 @@ class Tools : public Behaviour<Tools> {
   // asked size). Clips and pictures come from the scene's asset cache, shared with other users of the path.
   void loadResourceAudio(const std::string& file, OnAudioLoaded callback, bool loop);
   void loadResourceTexture(const std::string& file, int width, int height, OnTextureLoaded callback);
+  // The same loads for routines: `std::string text = co_await tools->awaitJson(file);`. Content that cannot
+  // be loaded gives empty text, an empty clip, a 4 x 4 texture (and the load's log line).
+  Pending<std::string> awaitJson(const std::string& file);
+  Pending<audio::AudioClipPtr> awaitAudio(const std::string& file);
+  Pending<std::shared_ptr<Texture>> awaitTexture(const std::string& file, int width, int height);
   // The location of a streaming asset: an in-package URL on Android, a file URL elsewhere.
   std::string getAssetStreamPath(const std::string& file) const;
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/content_records.h"
+#include "core/scene_assets.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
 #include "platform/engine/log.h"
@@ -116,7 +117,12 @@ void AnimationTest::showNext() {
 
 void AnimationTest::dispose() {
   if (!arrayMade_) return;
-  for (auto& t : texturesArray) t.reset();
+  // The pictures go from the scene's cache too, so that they are freed now rather than with the scene.
+  auto& assets = SceneAssets::of(scene());
+  for (auto& t : texturesArray) {
+    assets.release(t);
+    t.reset();
+  }
   disposed = true;
   if (mat) mat->mainTexture = transparentTexture();
 }

@@ -36,7 +36,11 @@ TEST(OptionsTest, ReadsEveryOption) {
 TEST(OptionsTest, RejectsBadValues) {
   const std::vector<std::vector<const char*>> bad = {
       {"--fps", "0"}, {"--until"}, {"--until", "x"}, {"--snapshot-at", "a.json"}, {"--snapshot-at", "-1=a"},
-      {"--size", "12"}, {"--size", "0x100"}, {"--bogus"}};
+      {"--size", "12"}, {"--size", "0x100"}, {"--bogus"},
+      // Numbers that would never end a run, or overflow converting to an integer.
+      {"--until", "1e308"}, {"--fps", "1e9"}, {"--seed", "1e30"}, {"--seed", "1.5"}, {"--seed", "-1"},
+      // An empty folder would silently mean the real data folder.
+      {"--data-dir", ""}, {"--assets", ""}, {"--camera", ""}};
   for (auto& args : bad) {
     std::string error;
     EXPECT_FALSE(parse(args, error)) << args[0];

@@ -57,7 +57,12 @@ TEST_F(ScriptTest, ParseErrorsNameTheLine) {
                         {"# c\nfly 1 2\n", "line 2: unknown command 'fly'"},
                         {"wait -1", "line 1"},
                         {"accel x 1", "line 1"},
-                        {"expect scene", "line 1"}};
+                        {"expect scene", "line 1"},
+                        {"at 1e308", "line 1"},
+                        {"wait 1\nwait 1e308", "line 2"},
+                        {"wait 80000\nwait 80000", "line 2"},
+                        {"drag 0 0 10 10 1000000", "line 1"},
+                        {"drag @a +1 +2 -1", "line 1"}};
   for (const Case& c : cases) {
     std::string error;
     EXPECT_FALSE(parseScript(c.text, error)) << c.text;
@@ -99,6 +104,9 @@ TEST_F(ScriptTest, ExpectationsReadTheSnapshot) {
   std::string failure;
   EXPECT_FALSE(runScript("expect shared.characterNumber == 2\n", &failure));
   EXPECT_NE(failure.find("actual value 0"), std::string::npos) << failure;
+  EXPECT_FALSE(runScript("expect node[SharedObject].localScale.1e300 == 1\n", &failure));
+  EXPECT_NE(failure.find("no field 1e300"), std::string::npos) << failure;
+  EXPECT_FALSE(runScript("expect node[SharedObject].localScale.0.5 == 1\n", &failure));
   EXPECT_FALSE(runScript("expect node[SharedObject].nothing == 1\n", &failure));
   EXPECT_NE(failure.find("no field nothing"), std::string::npos) << failure;
 }

@@ -44,6 +44,40 @@ TEST(ContentRecordsTest, WrongTypesKeepTheInitialValue) {
   EXPECT_FLOAT_EQ(w.localX, 0);
 }
 
+TEST(ContentRecordsTest, NumbersOutOfRangeKeepTheInitialValue) {
+  struct Case {
+    const char* json;
+    int pos;
+  };
+  for (Case c : {Case{R"({"pos":18446744073709551615})", 0}, Case{R"({"pos":4294967297})", 0},
+                 Case{R"({"pos":-9223372036854775808})", 0}, Case{R"({"pos":1e308})", 0},
+                 Case{R"({"pos":2147483647})", 2147483647}, Case{R"({"pos":-2147483648})", -2147483648}}) {
+    Word w;
+    ASSERT_TRUE(readJsonRecord(c.json, w)) << c.json;
+    EXPECT_EQ(w.pos, c.pos) << c.json;
+  }
+}
+
+TEST(ContentRecordsTest, DocumentsOverTheBoundsAreRefusedWithALogLine) {
+  log::Capture logs;
+  // Deep nesting (which would exhaust the stack of a recursive walk) and objects with very many members
+  // (whose document-order insertion is quadratic).
+  std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  EXPECT_FALSE(parseJson(deep, "deep.json"));
+  std::string wide = "{";
+  for (int i = 0; i < 5000; ++i) wide += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+  wide += "}";
+  EXPECT_FALSE(parseJson(wide, "wide.json"));
+  EXPECT_TRUE(logs.contains("deep.json nests too deep"));
+  EXPECT_TRUE(logs.contains("wide.json has too many members"));
+  // Within the bounds: 60 levels, 4,000 members; arrays of any length.
+  EXPECT_TRUE(parseJson(std::string(60, '[') + std::string(60, ']')));
+  EXPECT_TRUE(parseJson(wide.substr(0, wide.find(",\"k4000")) + "}"));
+  std::string longArray = "[0";
+  for (int i = 1; i < 100000; ++i) longArray += ",0";
+  EXPECT_TRUE(parseJson(longArray + "]"));
+}
+
 TEST(ContentRecordsTest, TitleLookupTakesTheFirstOfEitherOrder) {
   Titles t;
   ASSERT_TRUE(readJsonRecord(R"({"titres":[{"id":"4","text":"Quatre","assetid":4},

@@ -132,5 +132,46 @@ TEST(ToolsAnglesTest, CircleHelpersUseXAndZ) {
   EXPECT_NEAR(Tools::pos2angle({0, 0, 0}, {-1, 0, 0}), 180, 1e-4);
 }
 
+class PageController : public Behaviour<PageController> {
+ public:
+  SW_COMPONENT(PageController)
+};
+
+TEST_F(ToolsTest, ADelayWithAnOwnerEndsWhenTheOwnerIsDestroyed) {
+  Node* page = engine.activeScene()->createNode("Page");
+  auto* owner = page->addComponent<PageController>();
+  int fired = 0;
+  tools->delay(0.5f, [&] { ++fired; }, owner);
+  tools->delay(0.5f, [&] { fired += 10; });
+  EXPECT_EQ(tools->pendingCount(), 2u);
+  frames(3);
+  page->destroy();
+  frames(60);
+  EXPECT_EQ(fired, 10);
+  EXPECT_EQ(tools->pendingCount(), 0u);
+}
+
+Routine loadAll(Tools* tools, std::vector<std::string>& out) {
+  std::string titles = co_await tools->awaitJson("json/titles.json");
+  out.push_back(titles);
+  std::string missing = co_await tools->awaitJson("json/none.json");
+  out.push_back("missing:" + missing);
+  auto tex = co_await tools->awaitTexture("pic.png", 4, 4);
+  out.push_back("texture " + std::to_string(tex->width()) + "x" + std::to_string(tex->height()));
+  auto clip = co_await tools->awaitAudio("nothing.mp3");
+  out.push_back(clip ? "clip" : "no clip");
+}
+
+TEST_F(ToolsTest, RoutinesAwaitContentLoads) {
+  std::vector<std::string> out;
+  log::setMinLevel(log::Level::Error);
+  engine.activeScene()->startRoutine(loadAll(tools, out));
+  // The direct reads are there at once; the texture comes on a later frame.
+  EXPECT_EQ(out, (std::vector<std::string>{R"({"titres":[]})", "missing:"}));
+  frames(5);
+  log::setMinLevel(log::Level::Info);
+  EXPECT_EQ(out, (std::vector<std::string>{R"({"titres":[]})", "missing:", "texture 32x16", "clip"}));
+}
+
 }  // namespace
 }  // namespace sw::app

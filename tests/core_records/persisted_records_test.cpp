@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include "core/saved_config_data.h"
 #include "core/saved_data.h"
@@ -128,15 +131,45 @@ TEST_F(PersistedRecords, DamagedFileIsKeptAsideAndAFreshRecordStarted) {
   }
 }
 
-TEST_F(PersistedRecords, UnreadableFileIsLeftAlone) {
-  // A folder where the file should be: it exists but cannot be read.
-  std::filesystem::create_directory(playerInfo());
-  SharedObject::setHistoiresLus("3");
+TEST_F(PersistedRecords, UnreadableFileIsKeptAsideBeforeAnythingReplacesIt) {
+  // Things that exist where the record should be but cannot be read as a file: a folder, a named pipe (which
+  // must not block the start either).
+  for (const char* kind : {"folder", "pipe"}) {
+    SCOPED_TRACE(kind);
+    std::filesystem::remove_all(dir_.path());
+    std::filesystem::create_directories(dir_.path());
+    SharedObject::resetClassState();
+    if (std::string(kind) == "folder") {
+      std::filesystem::create_directory(playerInfo());
+      std::ofstream(playerInfo() + "/inside") << "4,12,33,";
+    } else {
+      ASSERT_EQ(::mkfifo(playerInfo().c_str(), 0644), 0);
+    }
+    SharedObject::setHistoiresLus("3");
+    log::Capture capture;
+    EXPECT_EQ(restoreReadList(), ReadListRestore::Recovered);
+    EXPECT_TRUE(capture.contains("cannot be read"));
+    EXPECT_TRUE(std::filesystem::exists(playerInfo() + ".damaged"));
+    EXPECT_EQ(stored(), "3,");
+    EXPECT_EQ(SharedObject::histoiresLus(), "3,");
+  }
+}
+
+TEST_F(PersistedRecords, SaveKeepsARecordThatBecameUnreadable) {
+  ASSERT_EQ(restoreReadList(), ReadListRestore::Created);
+  std::filesystem::remove(playerInfo());
+  ASSERT_EQ(::mkfifo(playerInfo().c_str(), 0644), 0);
+  SharedObject::setHistoiresLus("5");
   log::Capture capture;
-  EXPECT_EQ(restoreReadList(), ReadListRestore::Failed);
-  EXPECT_TRUE(capture.contains("cannot read"));
-  EXPECT_TRUE(std::filesystem::is_directory(playerInfo()));
-  EXPECT_EQ(SharedObject::histoiresLus(), "3,");
+  EXPECT_TRUE(saveReadList());
+  EXPECT_TRUE(std::filesystem::is_fifo(playerInfo() + ".damaged"));
+  EXPECT_EQ(stored(), "5,");
+  // A damaged regular file is kept the same way, byte for byte.
+  ASSERT_TRUE(storage::writeFileAtomic(playerInfo(), "4,12,33,"));
+  SharedObject::setHistoiresLus("6");
+  EXPECT_TRUE(saveReadList());
+  EXPECT_EQ(storage::readFile(playerInfo() + ".damaged.1"), "4,12,33,");
+  EXPECT_EQ(stored(), "5,6,");
 }
 
 TEST_F(PersistedRecords, TutorialRecordOnlyCountsByExistence) {

@@ -99,5 +99,26 @@ TEST(RecordJson, AnObjectThatHoldsItselfPrintsOnce) {
   EXPECT_NE(json.find("\"n\": -3"), std::string::npos) << json;
 }
 
+TEST(RecordJson, ALongChainOfObjectsPrintsQuicklyAndBounded) {
+  // 30,000 class records, each holding the next one by reference: printed as nested objects this took over
+  // half an hour, or overflowed the stack.
+  constexpr int kLinks = 30000;
+  nrbf::StreamWriter w;
+  w.header(1);
+  w.library(kLinks + 1, "L");
+  const nrbf::MemberSpec members[] = {{"next", nrbf::BinaryType::Object}};
+  for (int i = 1; i <= kLinks; ++i) {
+    w.classWithMembersAndTypes(i, "Link", members, kLinks + 1);
+    if (i < kLinks)
+      w.memberReference(i + 1);
+    else
+      w.objectNull();
+  }
+  w.messageEnd();
+  std::string json = recordJson(nrbf::readStream(w.bytes()));
+  EXPECT_LT(json.size(), 100000u);
+  EXPECT_NE(json.find("{\"ref\": 17}"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace sw::tool

@@ -1,5 +1,6 @@
 // The frame-sequence player: which pictures it loads, when it is ready, its timed loop, its 30 plays and
 // what its material shows after dispose.
+#include "core/scene_assets.h"
 #include "decorations/animation_test.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +200,8 @@ TEST_F(AnimationTestTest, DisposeReleasesThePicturesAndLeavesATransparentTexture
   EXPECT_EQ(renderer->material->mainTexture.get(), after);
   EXPECT_EQ(after->width() * after->height(), 1);
   EXPECT_EQ(after->pixels()[3], 0);
+  // Nothing of the player holds the released pictures: the scene's cache can free them.
+  app::SceneAssets::of(scene()).releaseUnreferenced();
   EXPECT_TRUE(entry.expired());
   for (const auto& t : player->texturesArray) EXPECT_EQ(t, nullptr);
   // Pictures that arrive after dispose are not kept.

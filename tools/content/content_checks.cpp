@@ -267,8 +267,8 @@ void checkAtlas(const Pack& pack, const std::string& atlasPath, std::vector<std:
                                    imagePath);
     if (!img)
       report.add(imagePath, "does not decode as a picture");
-    else if (img->width != int(aw) || img->height != int(ah))
-      report.add(atlasPath, "meta size " + str(int(aw)) + "x" + str(int(ah)) + " differs from the image's " +
+    else if (double(img->width) != aw || double(img->height) != ah)
+      report.add(atlasPath, "meta size " + str(aw) + "x" + str(ah) + " differs from the image's " +
                                 str(img->width) + "x" + str(img->height));
   }
   for (const auto& [name, f] : d["frames"].items()) {

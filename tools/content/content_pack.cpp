@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/storage/storage.h"
+
 namespace sw::content {
 
 namespace fs = std::filesystem;
@@ -48,12 +50,7 @@ bool Pack::exists(std::string_view relative) const {
 std::optional<std::string> Pack::read(std::string_view relative) const {
   auto p = path(relative);
   if (!p) return std::nullopt;
-  std::ifstream in(*p, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return out.str();
+  return storage::readFile(*p);
 }
 
 std::vector<std::string> Pack::list(std::string_view folder, std::string_view suffix) const {

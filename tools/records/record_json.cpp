@@ -29,7 +29,7 @@ class Printer {
   explicit Printer(const nrbf::Stream& stream) : stream_(stream) {}
 
   std::string object(const nrbf::ClassObject& object, int32_t id, int indent) {
-    visiting_.insert(id);
+    printed_.insert(id);
     std::string pad(size_t(indent + 2), ' ');
     std::string out = "{\n" + pad + "\"class\": " + jsonString(object.className()) + ",\n";
     out += pad + "\"library\": " + jsonString(stream_.libraryOf(object)) + ",\n";
@@ -42,7 +42,6 @@ class Printer {
     out += names.empty() ? "}" : "\n" + pad + "}";
     if (object.className() == "SavedData") out += ",\n" + pad + "\"stories\": " + stories(object);
     out += "\n" + std::string(size_t(indent), ' ') + "}";
-    visiting_.erase(id);
     return out;
   }
 
@@ -62,8 +61,9 @@ class Printer {
     int32_t id = std::get<nrbf::ObjectRef>(v).id;
     const nrbf::Object* target = stream_.find(id);
     if (const auto* text = std::get_if<std::string>(target)) return jsonString(*text);
-    // An object met again on the way down would print forever.
-    if (visiting_.count(id)) return "{\"ref\": " + std::to_string(id) + "}";
+    // Each object is written out once, and only so deep: a crafted chain or a web of references would
+    // otherwise take time and memory far beyond the file's size (or print for ever, for a cycle).
+    if (printed_.count(id) || indent / 4 >= kMaxNesting) return "{\"ref\": " + std::to_string(id) + "}";
     return object(std::get<nrbf::ClassObject>(*target), id, indent);
   }
 
@@ -93,7 +93,8 @@ class Printer {
   }
 
   const nrbf::Stream& stream_;
-  std::set<int32_t> visiting_;
+  static constexpr int kMaxNesting = 16;
+  std::set<int32_t> printed_;
 };
 
 }  // namespace

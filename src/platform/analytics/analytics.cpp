@@ -1,6 +1,9 @@
 #include "platform/analytics/analytics.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -31,11 +34,13 @@ class Sender {
     if (queue_.size() < kMaxQueued) queue_.push_back(std::move(hit));
     wake_.notify_one();
   }
+  // Sends what it can within kShutdownBudget, then gives up: unsent hits stay in the local log.
   void stop() {
     {
       std::lock_guard lock(mutex_);
       if (!running_) return;
       running_ = false;
+      deadline_ = Clock::now() + kShutdownBudget;
       wake_.notify_one();
     }
     if (thread_.joinable()) thread_.join();
@@ -43,8 +48,25 @@ class Sender {
   ~Sender() { stop(); }
 
  private:
+  using Clock = std::chrono::steady_clock;
   static constexpr size_t kMaxQueued = 1000;
   static constexpr size_t kBatch = 20;
+  static constexpr auto kShutdownBudget = std::chrono::seconds(2);
+
+  bool pastDeadline() {
+    std::lock_guard lock(mutex_);
+    return !running_ && Clock::now() >= deadline_;
+  }
+  // Milliseconds a post may take: 10 s while running, what is left of the budget once stopping.
+  long postTimeoutMs() {
+    std::lock_guard lock(mutex_);
+    if (running_) return 10000;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+    return left < 1 ? 1 : long(left);
+  }
+  static int abortPastDeadline(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Sender*>(self)->pastDeadline() ? 1 : 0;
+  }
 
   void run() {
     CURL* curl = curl_easy_init();
@@ -62,6 +84,12 @@ class Sender {
       }
       if (!batch.empty() && curl) post(curl, batch);
       if (last) break;
+      if (pastDeadline()) {
+        std::lock_guard lock(mutex_);
+        if (!queue_.empty()) log::debug("analytics: ", queue_.size(), " hits left unsent at shutdown");
+        queue_.clear();
+        break;
+      }
     }
     if (curl) curl_easy_cleanup(curl);
   }
@@ -76,7 +104,12 @@ class Sender {
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, text.c_str());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(text.size()));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+    long timeout = postTimeoutMs();
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeout);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Sender::abortPastDeadline);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     CURLcode rc = curl_easy_perform(curl);
     if (rc != CURLE_OK) log::debug("analytics: sending ", hits.size(), " hits failed: ", curl_easy_strerror(rc));
@@ -89,6 +122,7 @@ class Sender {
   std::condition_variable wake_;
   std::deque<Json> queue_;
   bool running_ = false;
+  Clock::time_point deadline_{};
   std::thread thread_;
 };
 
@@ -105,6 +139,22 @@ State& state() {
 }
 
 bool isHttpUrl(const std::string& url) { return url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0; }
+
+// The log lives in the data folder: a link there must not make us append to a file elsewhere, and a pipe
+// must not block the start.
+std::FILE* openLog(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = ::fdopen(fd, "a");
+  if (!file) ::close(fd);
+  return file;
+}
 
 void record(Json hit, const std::string& line) {
   log::info("analytics: ", line);
@@ -125,8 +175,8 @@ void configure(const Config& config) {
   shutdown();
   s.config = config;
   if (!config.logPath.empty()) {
-    s.file = std::fopen(config.logPath.c_str(), "a");
-    if (!s.file) log::warn("analytics: cannot open ", config.logPath);
+    s.file = openLog(config.logPath);
+    if (!s.file) log::warn("analytics: cannot open ", config.logPath, " (a regular file, not a link, is needed)");
   }
   if (!config.collectorUrl.empty()) {
     if (isHttpUrl(config.collectorUrl)) {

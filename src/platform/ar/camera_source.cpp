@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <filesystem>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
@@ -132,7 +133,13 @@ std::unique_ptr<CameraSource> openCameraSource(const std::string& setting, const
                             [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
   try {
     if (digits) {
-      if (auto dev = openDevice("", std::stoi(setting), options)) return dev;
+      int index = -1;
+      auto [end, ec] = std::from_chars(setting.data(), setting.data() + setting.size(), index);
+      if (ec != std::errc() || end != setting.data() + setting.size() || index > 255) {
+        log::error("camera: no device number ", setting);
+        return nullptr;
+      }
+      if (auto dev = openDevice("", index, options)) return dev;
       log::error("camera: cannot open device ", setting);
       return nullptr;
     }

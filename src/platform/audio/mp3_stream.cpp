@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/storage/storage.h"
+
 namespace sw::audio::detail {
 
 // Where mpg123 reads from: a shared block of memory or an open file.
@@ -65,6 +67,10 @@ std::unique_ptr<Mp3Stream> Mp3Stream::openMemory(std::shared_ptr<const std::stri
 }
 
 std::unique_ptr<Mp3Stream> Mp3Stream::openFile(const std::string& path, std::string& error) {
+  if (!storage::isRegularFile(path)) {
+    error = "not a regular file";
+    return nullptr;
+  }
   auto io = std::make_unique<Io>();
   io->file = std::fopen(path.c_str(), "rb");
   if (!io->file) {

@@ -1,10 +1,12 @@
 // Components: behaviour attached to a node, with the lifecycle of the frame contract.
 #pragma once
+#include <functional>
 #include <memory>
 
 #include "platform/engine/copy_map.h"
 #include "platform/engine/field_sink.h"
 #include "platform/engine/field_visitor.h"
+#include "platform/engine/routine.h"
 #include "platform/engine/watch.h"
 
 namespace sw {
@@ -42,6 +44,11 @@ class Component {
   // A copy for instantiating templates (every member copied; its references are then remapped through
   // visitFields); components that cannot be copied return none.
   virtual std::unique_ptr<Component> clone() const { return nullptr; }
+
+  // Routines and delayed calls that belong to this component: they end, without running further, when it
+  // is destroyed (and with the scene). The delayed call never runs inside this call.
+  RoutineHandle startRoutine(Routine routine);
+  RoutineHandle callLater(double seconds, std::function<void()> callback);
 
   // Lifetime token: expires when the component is freed (see Watch).
   std::weak_ptr<void> lifetime() const { return life_; }

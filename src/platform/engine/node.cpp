@@ -1,6 +1,7 @@
 #include "platform/engine/node.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/scene.h"
 
@@ -126,6 +127,14 @@ void Node::setWorldMatrix(const Mat4& m) {
     return;
   }
   setLocalMatrix(parent_->worldMatrix().inverse() * m);
+}
+
+std::optional<Vec3> Node::convertPointTo(Vec3 localPoint, const Node& other) const {
+  Vec3 s = other.worldScale();
+  if (s.x == 0 || s.y == 0 || s.z == 0) return std::nullopt;
+  Vec3 p = other.worldMatrix().inverse().transformPoint(worldMatrix().transformPoint(localPoint));
+  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return std::nullopt;
+  return p;
 }
 
 Component* Node::attach(std::unique_ptr<Component> component) {

@@ -2,6 +2,7 @@
 // and components.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -72,6 +73,9 @@ class Node {
   Vec3 worldScale() const;
   // Sets the local transform so that the world matrix becomes m.
   void setWorldMatrix(const Mat4& m);
+  // A point given in this node's local space, in other's local space (a label's character corner in the
+  // scroll content, for a child placed there); none when other is scaled to nothing.
+  std::optional<Vec3> convertPointTo(Vec3 localPoint, const Node& other) const;
 
   // Components, in the order they were added.
   template <class T, class... Args>

@@ -3,14 +3,18 @@
 //
 //   void onStart() override {
 //     checkReferences(*this).require("cadre", cadre).require("close", close).require("btns", btns);
+//     // or every reference field the component lists in visitFields, but those that may stay empty:
+//     checkReferences(*this).requireAll({"tmp"});
 //     if (cadre) cadre->...;  // a missing one is skipped, never dereferenced
 //   }
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/engine/component.h"
+#include "platform/engine/field_visitor.h"
 #include "platform/engine/log.h"
 #include "platform/engine/node.h"
 #include "platform/engine/scene.h"
@@ -48,6 +52,41 @@ class ReferenceCheck {
       missingFields_.emplace_back(field);
     }
     return require(field, refs);
+  }
+
+  // Every reference field of the component's visitFields, and every element of its lists of references,
+  // except the fields named in optional (which may stay empty).
+  ReferenceCheck& requireAll(std::initializer_list<std::string_view> optional = {}) {
+    struct Walker : FieldVisitor {
+      ReferenceCheck* check;
+      std::vector<std::string_view> skip;
+      std::string prefix;
+      int depth = 0;
+      bool skipped(std::string_view name) const {
+        for (auto s : skip)
+          if (s == name) return true;
+        return false;
+      }
+      void visit(std::string_view name, ReferenceSlot& ref) override {
+        if (depth == 0 && skipped(name)) return;
+        if (!ref.node())
+          check->missing(prefix.empty() ? std::string(name) : prefix + "." + std::string(name), -1);
+      }
+      void visit(std::string_view name, ListSlot& list) override {
+        if (depth == 0 && skipped(name)) return;
+        std::string saved = prefix;
+        prefix = saved.empty() ? std::string(name) : saved + "." + std::string(name);
+        ++depth;
+        for (size_t i = 0; i < list.size(); ++i) list.element(i, *this);
+        --depth;
+        prefix = saved;
+      }
+    } walker;
+    walker.check = this;
+    walker.skip.assign(optional.begin(), optional.end());
+    // Visiting reads only: the walker never writes a field.
+    const_cast<Component&>(owner_).visitFields(walker);
+    return *this;
   }
 
   // Whether every required field was set.

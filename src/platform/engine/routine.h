@@ -1,5 +1,6 @@
-// Routines: C++20 coroutines that wait for the next frame, for game seconds or for a condition, resumed
-// by their scene in the routine phase of the frame; handles cancel them.
+// Routines: C++20 coroutines that wait for the next frame, for game seconds, for a condition, for another
+// routine or for a pending value (a content load, an animation), resumed by their scene in the routine
+// phase of the frame; handles cancel them.
 #pragma once
 #include <coroutine>
 #include <functional>
@@ -10,11 +11,16 @@ namespace sw {
 class Routine;
 
 namespace detail {
-enum class WaitKind { None, NextFrame, Seconds, Until };
+enum class WaitKind { None, NextFrame, Seconds, Until, Routine };
 struct RoutinePromise {
   WaitKind wait = WaitKind::None;
   double seconds = 0;
   std::function<bool()> until;
+  // The routine awaited (WaitKind::Routine), started by the scene when this one suspends.
+  std::coroutine_handle<RoutinePromise> child;
+  ~RoutinePromise() {
+    if (child) child.destroy();
+  }
   Routine get_return_object();
   std::suspend_always initial_suspend() noexcept { return {}; }
   std::suspend_always final_suspend() noexcept { return {}; }
@@ -40,6 +46,10 @@ class Routine {
     handle_ = {};
     return h;
   }
+
+  // A routine awaits another one: `co_await fadeIn();` starts it (with the same owner) and goes on when
+  // it has ended. Cancelling the outer routine ends the inner one too.
+  auto operator co_await() && noexcept;
 
  private:
   Handle handle_;
@@ -69,6 +79,22 @@ inline detail::WaitAwaiter waitUntil(std::function<bool()> condition) {
   return {detail::WaitKind::Until, 0, std::move(condition)};
 }
 
+namespace detail {
+// Waits for a routine of this one's, started with operator co_await above.
+struct RoutineAwaiter {
+  std::coroutine_handle<RoutinePromise> child;
+  bool await_ready() const noexcept { return !child; }
+  void await_suspend(std::coroutine_handle<RoutinePromise> h) noexcept {
+    h.promise().wait = WaitKind::Routine;
+    h.promise().child = child;
+    child = {};
+  }
+  void await_resume() const noexcept {}
+};
+}  // namespace detail
+
+inline auto Routine::operator co_await() && noexcept { return detail::RoutineAwaiter{release()}; }
+
 struct RoutineState;
 
 // Cancels a running routine; a handle that is empty or whose routine has ended is ignored.
@@ -79,6 +105,11 @@ class RoutineHandle {
   void cancel();
   bool running() const;
   bool empty() const { return state_.expired() && !running(); }
+  // A routine waits for one that is already running: `co_await handle;` goes on once it has ended.
+  detail::WaitAwaiter operator co_await() const {
+    RoutineHandle self = *this;
+    return waitUntil([self] { return !self.running(); });
+  }
 
  private:
   std::weak_ptr<RoutineState> state_;

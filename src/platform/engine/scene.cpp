@@ -141,38 +141,63 @@ void Scene::runFrame(float dt) {
   }
 }
 
-RoutineHandle Scene::startRoutine(Routine routine, Node* owner) {
+bool RoutineOwner::gone() const {
+  if (!hasOwner) return false;
+  if (node) return node->destroyed();
+  if (Component* c = component.get()) return c->destroyed() || c->node().destroyed();
+  return true;
+}
+
+RoutineHandle Scene::startRoutine(Routine routine, RoutineOwner owner) {
+  auto state = launch(routine.release(), owner, nullptr);
+  return state ? RoutineHandle(state) : RoutineHandle();
+}
+
+std::shared_ptr<RoutineState> Scene::launch(Routine::Handle handle, const RoutineOwner& owner,
+                                            const std::shared_ptr<RoutineState>& parent) {
   auto state = std::make_shared<RoutineState>();
-  state->handle = routine.release();
-  if (owner) {
-    state->owner = owner->lifetime();
-    state->hasOwner = true;
+  state->handle = handle;
+  state->owner = owner;
+  if (parent) {
+    state->parent = parent;
+    state->hasParent = true;
   }
-  if (!state->handle || unloading_) return {};
+  if (!state->handle || unloading_ || owner.gone()) return nullptr;
   routines_.push_back(state);
   resume(state);
-  return RoutineHandle(state);
+  return state;
 }
 
 void Scene::resume(const std::shared_ptr<RoutineState>& r) {
-  r->handle.promise().wait = detail::WaitKind::None;
-  r->handle.resume();
-  if (r->handle.done()) {
-    r->done = true;
-    return;
+  for (;;) {
+    auto& p = r->handle.promise();
+    p.wait = detail::WaitKind::None;
+    r->handle.resume();
+    if (r->handle.done()) {
+      r->done = true;
+      return;
+    }
+    r->suspendFrame = engine_.frameCount();
+    r->wakeTime = engine_.time() + p.seconds;
+    if (p.wait == detail::WaitKind::None) p.wait = detail::WaitKind::NextFrame;
+    if (p.wait != detail::WaitKind::Routine) return;
+    // The awaited routine runs up to its first wait at once; one that ends there lets this one go on.
+    auto child = p.child;
+    p.child = {};
+    auto started = launch(child, r->owner, r);
+    if (started && !started->done) {
+      r->child = started;
+      return;
+    }
   }
-  auto& p = r->handle.promise();
-  r->suspendFrame = engine_.frameCount();
-  r->wakeTime = engine_.time() + p.seconds;
-  if (p.wait == detail::WaitKind::None) p.wait = detail::WaitKind::NextFrame;
 }
 
-RoutineHandle Scene::delay(double seconds, std::function<void()> callback, Node* owner) {
+RoutineHandle Scene::delay(double seconds, std::function<void()> callback, RoutineOwner owner) {
   auto body = [](double s, std::function<void()> cb) -> Routine {
     co_await waitSeconds(s);
     cb();
   };
-  return startRoutine(body(seconds, std::move(callback)), owner);
+  return startRoutine(body(seconds, std::move(callback)), std::move(owner));
 }
 
 size_t Scene::runningRoutines() const {
@@ -180,32 +205,57 @@ size_t Scene::runningRoutines() const {
                               [](auto& r) { return !r->done && !r->cancelled; }));
 }
 
+bool Scene::ready(RoutineState& r) {
+  auto& p = r.handle.promise();
+  switch (p.wait) {
+    case detail::WaitKind::None:
+    case detail::WaitKind::NextFrame: return true;
+    case detail::WaitKind::Seconds: return engine_.time() + kTimeEpsilon >= r.wakeTime;
+    case detail::WaitKind::Routine: {
+      auto child = r.child.lock();
+      return !child || child->done || child->cancelled;
+    }
+    case detail::WaitKind::Until:
+      try {
+        return !p.until || p.until();
+      } catch (const std::exception& e) {
+        log::error("routine condition failed: ", e.what());
+        r.cancelled = true;
+      }
+      return false;
+  }
+  return false;
+}
+
 void Scene::runRoutines() {
   size_t n = routines_.size();
   for (size_t i = 0; i < n; ++i) {
     auto r = routines_[i];
     if (r->done || r->cancelled) continue;
-    if (r->hasOwner && r->owner.expired()) {
+    if (r->owner.gone()) {
       r->cancelled = true;
       continue;
     }
-    if (engine_.frameCount() <= r->suspendFrame) continue;
-    auto& p = r->handle.promise();
-    bool ready = false;
-    switch (p.wait) {
-      case detail::WaitKind::None:
-      case detail::WaitKind::NextFrame: ready = true; break;
-      case detail::WaitKind::Seconds: ready = engine_.time() + kTimeEpsilon >= r->wakeTime; break;
-      case detail::WaitKind::Until:
-        try {
-          ready = !p.until || p.until();
-        } catch (const std::exception& e) {
-          log::error("routine condition failed: ", e.what());
-          r->cancelled = true;
-        }
-        break;
+    if (r->hasParent) {
+      auto parent = r->parent.lock();
+      if (!parent || parent->cancelled) {
+        r->cancelled = true;
+        continue;
+      }
     }
-    if (ready && !r->cancelled) resume(r);
+    if (engine_.frameCount() <= r->suspendFrame) continue;
+    if (!ready(*r) || r->cancelled) continue;
+    resume(r);
+    // A routine that awaited this one goes on in the same phase, so awaited steps follow each other
+    // without a frame between them.
+    for (auto at = r; at->done && at->hasParent;) {
+      auto parent = at->parent.lock();
+      if (!parent || parent->cancelled || parent->done || parent->child.lock() != at) break;
+      if (parent->owner.gone()) break;
+      parent->child.reset();
+      resume(parent);
+      at = parent;
+    }
   }
   routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](auto& r) { return r->done || r->cancelled; }),
                   routines_.end());

@@ -36,10 +36,27 @@ class SceneService {
   virtual void onPhase(FramePhase /*phase*/, float /*dt*/) {}
 };
 
+// Who a routine or delayed call belongs to: it ends, without running further, once its owner node or
+// component is destroyed (none: it lives as long as the scene).
+struct RoutineOwner {
+  RoutineOwner() = default;
+  RoutineOwner(std::nullptr_t) {}  // NOLINT: implicit on purpose
+  RoutineOwner(Node* owner) : node(owner), hasOwner(owner != nullptr) {}  // NOLINT
+  RoutineOwner(Component* owner) : component(owner), hasOwner(owner != nullptr) {}  // NOLINT
+  Watch<Node> node;
+  Watch<Component> component;
+  bool hasOwner = false;
+  // Freed, or destroyed and waiting to be freed at the end of the frame.
+  bool gone() const;
+};
+
 struct RoutineState {
   std::coroutine_handle<detail::RoutinePromise> handle;
-  std::weak_ptr<void> owner;
-  bool hasOwner = false;
+  RoutineOwner owner;
+  // The routine that awaits this one (it ends when that one ends) and the one this one awaits.
+  std::weak_ptr<RoutineState> parent;
+  bool hasParent = false;
+  std::weak_ptr<RoutineState> child;
   bool cancelled = false;
   bool done = false;
   double wakeTime = 0;
@@ -71,11 +88,11 @@ class Scene {
   // ...or takes the one given, set before any onCreate of the copy runs.
   Node* instantiate(const Node& original, Node* parent, bool active);
 
-  // Starts a routine; it runs up to its first wait inside this call. With an owner node, it ends when the
-  // owner is freed.
-  RoutineHandle startRoutine(Routine routine, Node* owner = nullptr);
+  // Starts a routine; it runs up to its first wait inside this call. With an owner (a node or a
+  // component), it ends when the owner is destroyed.
+  RoutineHandle startRoutine(Routine routine, RoutineOwner owner = {});
   // Runs callback once after seconds of game time; never inside this call, at the earliest the next frame.
-  RoutineHandle delay(double seconds, std::function<void()> callback, Node* owner = nullptr);
+  RoutineHandle delay(double seconds, std::function<void()> callback, RoutineOwner owner = {});
   size_t runningRoutines() const;
 
   // The scene's service of type T, made on first use.
@@ -119,6 +136,9 @@ class Scene {
   template <class F>
   void guarded(Component* c, const char* step, F&& f);
   void resume(const std::shared_ptr<RoutineState>& r);
+  std::shared_ptr<RoutineState> launch(Routine::Handle handle, const RoutineOwner& owner,
+                                       const std::shared_ptr<RoutineState>& parent);
+  bool ready(RoutineState& r);
   Node* cloneInto(const Node& original, Node* parent, CopyMap& map,
                   std::vector<std::pair<Node*, std::unique_ptr<Component>>>& made);
 

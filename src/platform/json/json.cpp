@@ -7,13 +7,58 @@
 
 namespace sw {
 
-std::optional<Json> parseJson(std::string_view text, std::string_view what) {
-  Json doc = Json::parse(text.begin(), text.end(), nullptr, false);
+namespace {
+
+// Thrown from the parser callback to stop at the first bound crossed.
+struct OverBounds {
+  const char* what;
+};
+
+}  // namespace
+
+std::optional<Json> parseJson(std::string_view text, std::string_view what, const JsonBounds& bounds) {
+  std::string_view name = what.empty() ? std::string_view("document") : what;
+  // Members of each open object, innermost last (-1 for an array).
+  std::vector<int64_t> members;
+  auto check = [&](int depth, Json::parse_event_t event, Json&) {
+    switch (event) {
+      case Json::parse_event_t::object_start:
+      case Json::parse_event_t::array_start:
+        if (depth >= bounds.maxDepth) throw OverBounds{"nests too deep"};
+        members.push_back(event == Json::parse_event_t::object_start ? 0 : -1);
+        break;
+      case Json::parse_event_t::object_end:
+      case Json::parse_event_t::array_end:
+        if (!members.empty()) members.pop_back();
+        break;
+      case Json::parse_event_t::key:
+        if (!members.empty() && ++members.back() > bounds.maxMembers) throw OverBounds{"has too many members"};
+        break;
+      case Json::parse_event_t::value:
+        break;
+    }
+    return true;
+  };
+  Json doc;
+  try {
+    doc = Json::parse(text.begin(), text.end(), check, false);
+  } catch (const OverBounds& e) {
+    log::warn("json: ", name, " ", e.what, " (at most ", bounds.maxDepth, " levels and ", bounds.maxMembers,
+              " members an object)");
+    return std::nullopt;
+  }
   if (doc.is_discarded()) {
-    log::warn("json: ", what.empty() ? std::string_view("document") : what, " is not JSON");
+    log::warn("json: ", name, " is not JSON");
     return std::nullopt;
   }
   return doc;
+}
+
+std::string excerpt(const Json& value, size_t maxLength) {
+  // Documents come through parseJson, so their depth is bounded and dump() cannot run out of stack.
+  std::string text = value.dump();
+  if (text.size() > maxLength) text = text.substr(0, maxLength) + "...";
+  return text;
 }
 
 void logNotAnObject(std::string_view what) {
@@ -31,7 +76,10 @@ void JsonRecordReader::readValue(const Json& v, std::string& out) {
 }
 
 void JsonRecordReader::readValue(const Json& v, int& out) {
-  if (v.is_number_integer()) {
+  if (v.is_number_unsigned()) {
+    auto x = v.get<uint64_t>();
+    if (x <= uint64_t(std::numeric_limits<int>::max())) out = int(x);
+  } else if (v.is_number_integer()) {
     auto x = v.get<int64_t>();
     if (x >= std::numeric_limits<int>::min() && x <= std::numeric_limits<int>::max()) out = int(x);
   } else if (v.is_number_float()) {

@@ -13,8 +13,18 @@ namespace sw {
 
 using Json = nlohmann::ordered_json;
 
-// The parsed document, or none (with a log line naming `what`) when the text is not JSON.
-std::optional<Json> parseJson(std::string_view text, std::string_view what = "");
+// What the application accepts of a document: members in document order make each insertion a linear search,
+// and deep nesting exhausts the stack of anything that walks the tree recursively.
+struct JsonBounds {
+  int maxDepth = 64;
+  int64_t maxMembers = 4096;
+};
+
+// The parsed document, or none (with a log line naming `what`) when the text is not JSON or crosses the bounds.
+std::optional<Json> parseJson(std::string_view text, std::string_view what = "", const JsonBounds& bounds = {});
+
+// The value as JSON text, cut to maxLength characters, for log lines.
+std::string excerpt(const Json& value, size_t maxLength = 120);
 
 class JsonRecordReader;
 

@@ -28,6 +28,9 @@ std::optional<std::string> safeAssetPath(std::string_view relative);
 std::optional<std::string> safeJoin(std::string_view folder, std::string_view relative);
 
 bool exists(const std::string& path);
+// A regular file (a link is followed): what every reader of the application opens; a named pipe or a device
+// would block or never end.
+bool isRegularFile(const std::string& path);
 // The whole file, or none when it cannot be read (logged at debug level).
 std::optional<std::string> readFile(const std::string& path);
 // Replaces the file atomically: writes a temporary file beside it, flushes it to disk and renames it over the

@@ -1,7 +1,6 @@
 // Reading the font table of the streaming assets.
-#include <nlohmann/json.hpp>
-
 #include "platform/engine/log.h"
+#include "platform/json/json.h"
 #include "platform/text/text_engine.h"
 
 #ifdef STORYWALL_TEXT_WITH_STORAGE
@@ -30,8 +29,9 @@ bool isSafeRelativePath(const std::string& path) {
 }  // namespace
 
 bool TextEngine::loadFontTable(std::string_view json, const AssetReader& read) {
-  nlohmann::json table = nlohmann::json::parse(json, nullptr, false);
-  if (table.is_discarded() || !table.is_object() || !table.contains("fonts") || !table["fonts"].is_array()) {
+  std::optional<Json> parsed = parseJson(json, "the font table");
+  Json table = parsed ? std::move(*parsed) : Json();
+  if (!table.is_object() || !table.contains("fonts") || !table["fonts"].is_array()) {
     log::error("text: the font table is not a JSON object with a \"fonts\" array");
     return false;
   }
@@ -40,7 +40,7 @@ bool TextEngine::loadFontTable(std::string_view json, const AssetReader& read) {
   for (const auto& entry : table["fonts"]) {
     if (!entry.is_object() || !entry.contains("name") || !entry["name"].is_string() ||
         !entry.contains("file") || !entry["file"].is_string()) {
-      log::error("text: font table entry without a \"name\" and a \"file\" text: ", entry.dump());
+      log::error("text: font table entry without a \"name\" and a \"file\" text: ", excerpt(entry));
       continue;
     }
     std::string name = entry["name"].get<std::string>();

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/engine/log.h"
+#include "platform/storage/storage.h"
 #include "platform/text/font.h"
 #include "platform/text/rich_text.h"
 
@@ -37,8 +38,9 @@ bool TextEngine::addFont(const std::string& name, std::string bytes) {
 }
 
 bool TextEngine::addFontFile(const std::string& name, const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::ifstream in;
+  if (storage::isRegularFile(path)) in.open(path, std::ios::binary);
+  if (!in.is_open() || !in) {
     log::error("text: cannot read font file \"", path, "\" for font \"", name, "\"");
     return false;
   }

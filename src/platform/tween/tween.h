@@ -54,6 +54,7 @@ struct TypedTween : TweenState {
   void apply(float e) override { set(e == 1.0f ? to : lerp(from, to, e)); }
 };
 
+struct TweenAwaiter;
 }  // namespace detail
 
 // A reference to an animation; every call is ignored once the animation has ended.
@@ -80,9 +81,30 @@ class TweenHandle {
   bool finished() const;
 
  private:
+  friend struct detail::TweenAwaiter;
   std::shared_ptr<detail::TweenState> lock() const { return state_.lock(); }
   std::weak_ptr<detail::TweenState> state_;
 };
+
+namespace detail {
+struct TweenAwaiter {
+  explicit TweenAwaiter(const TweenHandle& h) : state(h.lock()) {}
+  std::shared_ptr<TweenState> state;
+  bool await_ready() const noexcept { return !state || state->finished || state->killed; }
+  void await_suspend(std::coroutine_handle<RoutinePromise> h) const {
+    auto s = state;
+    WaitAwaiter wait{WaitKind::Until, 0, [s] { return s->finished || s->killed; }};
+    wait.await_suspend(h);
+  }
+  // Whether it reached its end value (an animation already dropped counts as ended there).
+  bool await_resume() const noexcept { return !state || state->finished; }
+};
+}  // namespace detail
+
+// A routine waits for an animation: `bool completed = co_await anim::moveTo(...);` goes on in the routine
+// phase after it reached its end (true) or was killed (false, also when its target node was destroyed).
+// An animation that loops for ever never ends.
+inline detail::TweenAwaiter operator co_await(const TweenHandle& handle) { return detail::TweenAwaiter(handle); }
 
 class Tweens : public SceneService {
  public:

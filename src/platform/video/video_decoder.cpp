@@ -10,6 +10,8 @@ extern "C" {
 #include <cstring>
 #include <mutex>
 
+#include "platform/storage/storage.h"
+
 namespace sw::video {
 
 struct VideoDecoder::State {
@@ -53,6 +55,10 @@ VideoDecoder::~VideoDecoder() = default;
 std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::string& path, std::string& error) {
   static std::once_flag quiet;
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
+  if (!storage::isRegularFile(path)) {
+    error = "not a regular file";
+    return nullptr;
+  }
   std::unique_ptr<VideoDecoder> d(new VideoDecoder());
   State& s = *d->s_;
   // Videos are files of the application: no network or other protocols, whatever the path looks like.

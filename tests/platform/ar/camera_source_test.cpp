@@ -63,6 +63,9 @@ TEST(CameraSourceChoice, OpensWhatTheSettingNamesOrNothing) {
   auto d = openCameraSource("", noDevice);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->describe(), "virtual camera");
+  // A device number past any int is no device, not an exception.
+  EXPECT_EQ(openCameraSource("99999999999999999999", {}), nullptr);
+  EXPECT_TRUE(capture.contains("no device number 99999999999999999999"));
 }
 
 TEST(VirtualCamera, ReadsTheTenPicturesOfAFolderAndRendersReproducibly) {

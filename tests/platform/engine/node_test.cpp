@@ -184,3 +184,40 @@ TEST(InstantiateTest, ReferencesInsideTheCopyPointAtTheCopiesBeforeOnCreate) {
 
 }  // namespace
 }  // namespace sw
+
+namespace sw {
+namespace {
+
+TEST_F(NodeTest, PointsConvertBetweenTheSpacesOfTwoNodes) {
+  Node* content = scene().createNode("content");
+  content->setLocalPosition({0, 100, 0});
+  content->setLocalScale({2, 2, 1});
+  Node* label = content->createChild("label");
+  label->setLocalPosition({10, -20, 0});
+  label->setLocalEulerZ(90);
+  Node* elsewhere = scene().createNode("elsewhere");
+  elsewhere->setLocalPosition({-50, 0, 0});
+  struct Case {
+    Node* from;
+    Node* to;
+    Vec3 point;
+    Vec3 expected;
+  };
+  const Case cases[] = {
+      {label, content, {0, 0, 0}, {10, -20, 0}},
+      {label, content, {5, 0, 0}, {10, -15, 0}},   // turned a quarter: x runs along the content's y
+      {content, label, {10, -15, 0}, {5, 0, 0}},   // and back
+      {label, elsewhere, {0, 0, 0}, {70, 60, 0}},  // content scales by 2 and sits 100 up
+      {label, label, {3, 4, 0}, {3, 4, 0}},
+  };
+  for (const Case& c : cases) {
+    auto p = c.from->convertPointTo(c.point, *c.to);
+    ASSERT_TRUE(p.has_value());
+    expectNear(*p, c.expected);
+  }
+  content->setLocalScale({0, 0, 1});
+  EXPECT_FALSE(elsewhere->convertPointTo({0, 0, 0}, *label).has_value());
+}
+
+}  // namespace
+}  // namespace sw

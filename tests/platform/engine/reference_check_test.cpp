@@ -22,11 +22,22 @@ class PageController : public Behaviour<PageController> {
   std::vector<Watch<Part>> btns;
   std::vector<std::string> missing;
   int cadreUses = 0;
+  bool checkAll = false;
+
+  void visitFields(FieldVisitor& v) override {
+    v.field("cadre", cadre);
+    v.field("close", close);
+    v.field("btns", btns);
+    v.field("cadreUses", cadreUses);
+  }
 
  protected:
   void onStart() override {
     auto check = checkReferences(*this);
-    check.require("cadre", cadre).require("close", close).require("btns", btns, 2);
+    if (checkAll)
+      check.requireAll({"close"});
+    else
+      check.require("cadre", cadre).require("close", close).require("btns", btns, 2);
     missing = check.missingFields();
     if (cadre) ++cadreUses;
   }
@@ -70,6 +81,22 @@ TEST(ReferenceCheck, AListShorterThanAskedIsOneLine) {
   EXPECT_EQ(page->cadreUses, 1);
   // The empty list is allowed as such, but two elements were asked for.
   EXPECT_TRUE(capture.contains("PageController.btns has 0 of 2 elements")) << capture.text();
+}
+
+TEST(ReferenceCheck, TheVisitorWalksEveryReferenceFieldButTheOptionalOnes) {
+  Engine engine;
+  PageController* page = nullptr;
+  engine.registerScene(2, "choice", [&](Scene& s) {
+    page = s.createNode("Controller")->addComponent<PageController>();
+    page->checkAll = true;
+    page->btns = {nullptr, s.createNode("b")->addComponent<Part>(), nullptr};
+  });
+  log::Capture capture;
+  engine.loadScene(2);
+  engine.frame(1.0 / 60);
+  EXPECT_EQ(page->missing, (std::vector<std::string>{"cadre", "btns.0", "btns.2"}));
+  EXPECT_TRUE(capture.contains("page 2 (choice): PageController.btns.2 is not set")) << capture.text();
+  EXPECT_FALSE(capture.contains("close"));
 }
 
 }  // namespace

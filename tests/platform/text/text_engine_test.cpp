@@ -84,6 +84,11 @@ TEST(FontTable, SkipsBrokenEntriesAndNeverReadsOutsideTheAssets) {
     TextEngine empty;
     EXPECT_FALSE(empty.loadFontTable(bad, assets.reader())) << bad;
   }
+  // An entry nested 30,000 levels deep is refused, not walked (a recursive dump of it overflowed the stack).
+  TextEngine deep;
+  std::string nested = R"({"fonts": [)" + std::string(30000, '[') + std::string(30000, ']') + "]}";
+  EXPECT_FALSE(deep.loadFontTable(nested, assets.reader()));
+  EXPECT_TRUE(capture.contains("nests too deep"));
 }
 
 TEST(TextEngine, UnknownFontFallsBackToTheDefaultAndNoFontLaysOutWithoutGlyphs) {

@@ -137,3 +137,49 @@ TEST_F(TweenTest, YoyoLoopsEndWhereTheyShould) {
 
 }  // namespace
 }  // namespace sw
+
+namespace sw {
+namespace {
+
+Routine awaitAnimation(TweenHandle h, int& result, double& at, Engine& e) {
+  bool completed = co_await h;
+  result = completed ? 1 : 0;
+  at = e.time();
+}
+
+TEST_F(TweenTest, RoutinesAwaitAnAnimationUntilItCompletesOrIsKilled) {
+  struct Case {
+    const char* what;
+    int kill;  // 0: runs to its end, 1: killed, 2: its target destroyed
+    int expected;
+  };
+  for (Case c : {Case{"completes", 0, 1}, Case{"killed", 1, 0}, Case{"target destroyed", 2, 0}}) {
+    engine.loadScene(0);
+    frames(1);
+    Node* n = engine.activeScene()->createNode("n");
+    TweenHandle h = anim::scaleTo(n, {2, 2, 2}, 0.5f);
+    int result = -1;
+    double at = -1;
+    double start = engine.time();
+    engine.activeScene()->startRoutine(awaitAnimation(h, result, at, engine));
+    frames(2);
+    if (c.kill == 1) h.kill();
+    if (c.kill == 2) n->destroy();
+    frames(8);
+    EXPECT_EQ(result, c.expected) << c.what;
+    // It ends in the animation phase; the routine goes on in the next frame's routine phase.
+    if (c.kill == 0) {
+      EXPECT_NEAR(at - start, 0.6, 1e-6) << c.what;
+    }
+  }
+  // An animation that has already ended is not waited for.
+  float v = 0;
+  TweenHandle instant = animate(v, 1, 0);
+  int result = -1;
+  double at = -1;
+  engine.activeScene()->startRoutine(awaitAnimation(instant, result, at, engine));
+  EXPECT_EQ(result, 1);
+}
+
+}  // namespace
+}  // namespace sw

@@ -91,6 +91,21 @@ TEST_F(SceneAssetsTest, ReleasingFreesOnlyWhatNothingReferences) {
   EXPECT_TRUE(assets().findTexture("textures/a.png"));
 }
 
+TEST_F(SceneAssetsTest, ReleasingOnePictureFreesItWhenItsLastHolderLetsGo) {
+  TexturePtr a = assets().findTexture("textures/a.png");
+  ui::SpritePtr sprite = assets().sprite("textures/a.png");
+  TexturePtr b = assets().findTexture("textures/b.png");
+  sprite.reset();
+  assets().release(a);
+  EXPECT_EQ(SceneAssets::liveBytes(), base + 2 * 16 * 16 * 4);
+  std::weak_ptr<Texture> gone = a;
+  a.reset();
+  EXPECT_TRUE(gone.expired());
+  EXPECT_EQ(SceneAssets::liveBytes(), base + 16 * 16 * 4);
+  EXPECT_EQ(assets().findTexture("textures/b.png"), b);
+  EXPECT_NE(assets().findTexture("textures/a.png"), nullptr);
+}
+
 TEST_F(SceneAssetsTest, ToolsLoadsAreServedFromTheCache) {
   std::vector<TexturePtr> got;
   tools->loadResourceTexture("textures/b.png", 4, 4, [&](TexturePtr t) { got.push_back(t); });
