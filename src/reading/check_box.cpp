@@ -59,34 +59,36 @@ void CheckBox::onAction() {
   Node* transitionNode = bg_transition ? &bg_transition->node() : nullptr;
 
   if (bgNode) {
-    anim::scaleTo(bgNode, scale2(0.45f, 0.45f), 0.1f * t);                   // 1
-    anim::moveLocal(bgNode, {20 * side, 0, 0}, 0.25f * t);                    // 2
-    anim::scaleTo(bgNode, scale2(0.6f, 0.6f), 0.15f * t, 0.2f * t);           // 3
+    anim::scaleTo(bgNode, scale2(0.45f, 0.45f), 0.1f * t);           // 1
+    anim::moveLocal(bgNode, {20 * side, 0, 0}, 0.25f * t);           // 2
+    anim::scaleTo(bgNode, scale2(0.6f, 0.6f), 0.15f * t, 0.2f * t);  // 3
   }
   if (onNode) {
-    anim::moveLocal(onNode, {20 * side, 0, 0}, 0.25f * t);                    // 4
-    anim::scaleTo(onNode, scale2(0.3f, 0.3f), 0.1f * t);                      // 5
-    anim::scaleTo(onNode, scale2(0.2f, 0.3f), 0.1f * t, 0.1f * t);            // 6
+    anim::moveLocal(onNode, {20 * side, 0, 0}, 0.25f * t);          // 4
+    anim::scaleTo(onNode, scale2(0.3f, 0.3f), 0.1f * t);            // 5
+    anim::scaleTo(onNode, scale2(0.2f, 0.3f), 0.1f * t, 0.1f * t);  // 6
   }
   if (offContentNode) anim::scaleTo(offContentNode, scale2(0.5f, 1), 0.05f * t, 0.13f * t);  // 7
   if (onNode) {
-    anim::rotateZ(onNode, turn, 0.3f * t, 0.15f * t);                         // 8
-    anim::scaleTo(onNode, scale2(0.4f, 0.4f), 0.15f * t, 0.2f * t);           // 9
+    anim::rotateZ(onNode, turn, 0.3f * t, 0.15f * t);                // 8
+    anim::scaleTo(onNode, scale2(0.4f, 0.4f), 0.15f * t, 0.2f * t);  // 9
   }
   Watch<CheckBox> self(this);
   auto reopen = [self] {
     if (self) self->access = true;
   };
   if (offNode) {
-    anim::rotateZ(offNode, turn, 0.6f * t, 0.15f * t).setEase(Ease::OutExpo);  // 10
+    anim::rotateZ(offNode, turn, 0.6f * t, 0.15f * t).setEase(Ease::OutExpo);                        // 10
     anim::rotateZ(offNode, turn, 0.7f * t, 0.35f * t).setEase(Ease::OutElastic).onComplete(reopen);  // 11
   } else {
     // Without the part the busy window still ends when its animation would have.
-    anim::floatTo(&node(), [] { return 0.0f; }, [](float) {}, 1, 0.7f * t, 0.35f * t).onComplete(reopen);
+    anim::floatTo(
+        &node(), [] { return 0.0f; }, [](float) {}, 1, 0.7f * t, 0.35f * t)
+        .onComplete(reopen);
   }
   if (transitionNode) {
-    anim::scaleTo(transitionNode, scale2(0.77f, 1), 0.3f * t, 0.15f * t).setEase(Ease::OutExpo);    // 12
-    anim::scaleTo(transitionNode, scale2(0.77f, 0.4f), 0.4f * t, 0.3f * t).setEase(Ease::OutExpo);  // 13
+    anim::scaleTo(transitionNode, scale2(0.77f, 1), 0.3f * t, 0.15f * t).setEase(Ease::OutExpo);         // 12
+    anim::scaleTo(transitionNode, scale2(0.77f, 0.4f), 0.4f * t, 0.3f * t).setEase(Ease::OutExpo);       // 13
     anim::moveLocal(transitionNode, {-11 * side, 2.2f, 0}, 0.3f * t, 0.15f * t).setEase(Ease::OutExpo);  // 14
   }
   if (offContentNode) anim::scaleTo(offContentNode, scale2(1, 1), 0.05f * t, 0.3f * t);  // 15

@@ -56,7 +56,8 @@ void LecturePageController::onStart() {
       if (Tools* t = Tools::Instance()) t->trackGAEvent("Bouton", "Back Liseuse");
       LecturePageController* page = self.get();
       transitions::bubbleLeave(page->scene(), page->transitionObjects(), transitions::Page::Reading,
-                               scene::kChoice, [page](const std::string& path, bool loop) { page->playSound(path, loop); });
+                               scene::kChoice,
+                               [page](const std::string& path, bool loop) { page->playSound(path, loop); });
     });
     back->initIcoColor(night, -1);
   }

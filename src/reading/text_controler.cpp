@@ -88,8 +88,8 @@ Routine TextControler::buildWords() {
     const bool headOk = record.head == -1 || (headIndex >= 0 && size_t(headIndex) < heads.size());
     if (!posOk || !headOk || !Word) {
       if (skipped++ == 0)
-        firstSkip = "word " + std::to_string(i) + " \"" + record.label + "\" (pos " + std::to_string(record.pos) +
-                    ", head " + std::to_string(record.head) + ")";
+        firstSkip = "word " + std::to_string(i) + " \"" + record.label + "\" (pos " +
+                    std::to_string(record.pos) + ", head " + std::to_string(record.head) + ")";
       continue;
     }
     const text::CharacterInfo& ch = chars[size_t(record.pos)];
@@ -123,10 +123,11 @@ Routine TextControler::buildWords() {
     wordsElements[i] = w;
   }
   if (skipped)
-    log::warn("TextControler: skipped ", skipped, " word record(s) out of range of the text or the heads; first: ",
-              firstSkip);
+    log::warn("TextControler: skipped ", skipped,
+              " word record(s) out of range of the text or the heads; first: ", firstSkip);
   if (content && textRenderer)
-    content->setSizeWithCurrentAnchors(ui::Axis::Vertical, textRenderer->textBounds().height + 500);
+    content->setSizeWithCurrentAnchors(ui::Axis::Vertical,
+                                       story::contentHeight(textRenderer->textBounds().height));
   buildBlobs();
   built_ = true;
 }
@@ -218,15 +219,14 @@ void TextControler::onFrame(float) {
   }
   if (notended) {
     const float h = content->size().y;
-    if (h > 1 && y / (h * 0.5f) >= 0.8f) {
+    if (h > 1 && y / (h * 0.5f) >= story::kEndRatio) {
       log::info("OK");
       SharedObject::setHistoiresLus(std::to_string(SharedObject::currentAssetId()));
       if (save()) notended = false;
     }
   }
   refPos = y - kScrollReference;
-  if (character)
-    character->setWorldPosition({initCharacterPosition.x, initCharacterPosition.y + refPos, 0});
+  if (character) character->setWorldPosition({initCharacterPosition.x, initCharacterPosition.y + refPos, 0});
 }
 
 void TextControler::onFixedStep(float) {
@@ -250,7 +250,8 @@ void TextControler::onFixedStep(float) {
         if (bigMetaScript* previous = currentMetaballInstance.get()) previous->soundFadeOut();
         currentMetaballInstance = blob;
         if (Artefact) {
-          Node* burst = scene().instantiate(*Artefact.get(), metaballContainer ? metaballContainer.get() : &node(), true);
+          Node* burst = scene().instantiate(*Artefact.get(),
+                                            metaballContainer ? metaballContainer.get() : &node(), true);
           burst->setLocalRotation(node().localRotation());
           burst->setWorldPosition({at.x, y - 80, 0});
         }

@@ -17,6 +17,7 @@
 #include "platform/ui/sprite.h"
 #include "platform/ui/text.h"
 #include "reading/big_meta_script.h"
+#include "reading/story_geometry.h"
 #include "reading/word_script.h"
 
 namespace sw::app {
@@ -67,15 +68,15 @@ class TextControler : public Behaviour<TextControler> {
   static constexpr const char* kEndMarker = "fin";
   // World heights: the line threshold, where the line is brought into place and where it rests, the scroll
   // reference, and where new blobs wait.
-  static constexpr float kLinePos = 384;
-  static constexpr float kLineTrigger = 1130;
+  static constexpr float kLinePos = story::kLinePos;
+  static constexpr float kLineTrigger = story::kLineTrigger;
   static constexpr float kLineRest = 380;
-  static constexpr float kScrollReference = 520;
+  static constexpr float kScrollReference = story::kScrollReference;
   static constexpr float kBlobStart = -500;
   // Word bubbles are placed this far below their character in the content (the text's place in it).
   static constexpr float kWordOffset = 1525;
   // Below this pressing ratio the blob bursts.
-  static constexpr float kBurstRatio = 0.85f;
+  static constexpr float kBurstRatio = story::kBurstRatio;
 
   void init(const std::string& titleText, const std::string& contentText, const std::vector<app::Word>& words,
             const std::vector<Bubbles>& bubbles);

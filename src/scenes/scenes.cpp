@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
+#include "scenes/reading_scene.h"
 
 namespace sw::scenes {
 namespace {
@@ -19,7 +20,7 @@ void registerAll(Engine& engine) {
   engine.registerScene(kHome, "home", [](Scene& s) { addCoreObjects(s); });
   engine.registerScene(kScan, "scan", [](Scene& s) { addCoreObjects(s); });
   engine.registerScene(kChoice, "choice", [](Scene& s) { addCoreObjects(s); });
-  engine.registerScene(kReading, "reading", [](Scene& s) { addCoreObjects(s); });
+  engine.registerScene(kReading, "reading", buildReading);
   engine.registerScene(kListening, "listening", [](Scene& s) { addCoreObjects(s); });
 }
 

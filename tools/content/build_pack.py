@@ -25,6 +25,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import art  # noqa: E402
+import art_reading  # noqa: E402
 import atlas  # noqa: E402
 import stories  # noqa: E402
 import textlayout  # noqa: E402
@@ -315,6 +316,13 @@ def build_steps(ctx):
         outs += job_ui_pictures((ctx.char_specs, ctx.out))
         return outs
     steps.append(Step("pictures", [chars_json], pictures))
+
+    def reading_art(pool):
+        files = art_reading.reading_pictures()
+        for rel, data in files.items():
+            write(ctx.path(rel), data)
+        return list(files)
+    steps.append(Step("reading page art", [], reading_art))
 
     def targets(pool):
         outs = []
