@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what storywall needs, builds with warnings as errors, runs every test, then the unit and scene
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and the tests that start threads under
+# ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
@@ -14,4 +15,27 @@ if [ "${STORYWALL_SKIP_SANITIZE:-0}" != "1" ]; then
     -DSTORYWALL_SANITIZE=ON -DSTORYWALL_BENCH=OFF -DSTORYWALL_CONTENT=OFF
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" -L 'unit|scene'
+fi
+
+if [ "${STORYWALL_SKIP_SANITIZE:-0}" != "1" ]; then
+  # Only what starts threads: the log, the tracker system, audio and the analytics sender.
+  tsan_tests=(platform/engine/engine_tests platform/ar/ar_system_test platform/audio/audio_clip_test
+              platform/audio/audio_source_test platform/analytics/analytics_test)
+  cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTORYWALL_WERROR=ON \
+    -DSTORYWALL_SANITIZE_THREAD=ON -DSTORYWALL_BENCH=OFF -DSTORYWALL_CONTENT=OFF >/dev/null
+  cmake --build "$root/build-tsan" -j "$jobs" --target "${tsan_tests[@]##*/}"
+  passed=0
+  failed=0
+  for t in "${tsan_tests[@]}"; do
+    echo "ThreadSanitizer: $t"
+    if (cd "$root/build-tsan/tests/${t%/*}" &&
+        TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/tsan.supp" \
+        "$root/build-tsan/tests/$t" --gtest_brief=1); then
+      passed=$((passed + 1))
+    else
+      failed=$((failed + 1))
+    fi
+  done
+  echo "ThreadSanitizer: $passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
 fi

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/qa_record.h"
 #include "app/script.h"
+#include "app/shared_values.h"
 #include "app/snapshot.h"
 #include "platform/analytics/analytics.h"
 #include "platform/ar/image_tracker_system.h"
@@ -42,7 +44,7 @@ const char* usage() {
   return "usage: storywall [--headless] [--fps N] [--until SECONDS] [--seed N] [--script FILE]\n"
          "                 [--snapshot-at T=FILE]... [--screenshot-at T=FILE.png]... [--size WxH]\n"
          "                 [--log FILE] [--assets DIR] [--data-dir DIR] [--camera virtual|DEVICE|FILE|DIR]\n"
-         "                 [--verbose]\n";
+         "                 [--scene N] [--set NAME=VALUE]... [--verbose]\n";
 }
 
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
@@ -84,6 +86,23 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         }
         o.until = *n;
       }
+    } else if (a == "--scene") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      auto n = toNumber(*v);
+      if (!n || *n < 0 || *n != std::floor(*n) || *n > 1000) {
+        error = "--scene takes a scene index";
+        return std::nullopt;
+      }
+      o.scene = int(*n);
+    } else if (a == "--set") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      if (v->find('=') == std::string::npos || v->front() == '=') {
+        error = "--set takes NAME=VALUE";
+        return std::nullopt;
+      }
+      o.sets.push_back(*v);
     } else if (a == "--snapshot-at" || a == "--screenshot-at") {
       auto v = value();
       if (!v) return std::nullopt;
@@ -230,6 +249,7 @@ int run(const Options& o) {
   if (!o.assets.empty()) storage::setStreamingAssetsPath(o.assets);
   if (!o.dataDir.empty()) storage::setPersistentDataPath(o.dataDir);
   storage::makeDirectories(storage::persistentDataPath());
+  storage::sweepStaleTemporaries(storage::persistentDataPath());
 
   std::vector<ScriptCommand> commands;
   if (!o.script.empty()) {
@@ -256,9 +276,13 @@ int run(const Options& o) {
     ac.installId = prefs::getString("analyticsInstallId");
   }
   analytics::configure(ac);
-  if (o.headless) {
-    // A QA run never starts a browser; the address is in the log.
-    browser::setOpener([](const std::string&) { return true; });
+  // Checked before anything opens: a run asked for a scene or values that do not exist ends at once.
+  for (const std::string& assignment : o.sets) {
+    std::string error;
+    if (!setSharedValue(assignment, error)) {
+      log::error(error);
+      return 2;
+    }
   }
 
   // The window (or the off-screen surface of a headless run that takes screenshots) comes before the engine,
@@ -303,8 +327,25 @@ int run(const Options& o) {
   to.camera = o.camera;
   to.picturesFolder = storage::streamingAssetsPath();
   to.deterministic = o.headless;
+  if (o.camera.empty() || o.camera == "virtual") {
+    // A phone held upright: portrait 9:16 frames, as the scan page frames its targets for them.
+    to.width = 360;
+    to.height = 640;
+  }
   auto* tracker = engine.addSystem(std::make_unique<ar::ImageTrackerSystem>(to));
   scenes::registerAll(engine);
+  if (!engine.hasScene(o.scene)) {
+    log::error("--scene ", o.scene, ": there is no scene ", o.scene, " (0 to ", engine.sceneCount() - 1, ")");
+    return 2;
+  }
+  QaRecord& record = QaRecord::of(engine);
+  if (o.headless) {
+    // A QA run never starts a browser: the address is in the log and in snapshots.
+    browser::setOpener([&record](const std::string& url) {
+      record.addOpened(url);
+      return true;
+    });
+  }
 
   auto screenshot = [&](const std::string& file) { return renderer && renderer->screenshot(file); };
   ScriptActions actions;
@@ -312,12 +353,6 @@ int run(const Options& o) {
     if (a == PointerAction::Press) input.pointerDown(0, x, y);
     if (a == PointerAction::Move) input.pointerMove(0, x, y);
     if (a == PointerAction::Release) input.pointerUp(0, x, y);
-  };
-  actions.nodeScreenPosition = [&engine](const std::string& path) -> std::optional<Vec2> {
-    Scene* scene = engine.activeScene();
-    Node* node = scene ? scene->find(path) : nullptr;
-    if (!node || !node->activeInHierarchy()) return std::nullopt;
-    return ui::screenPositionOf(*node);
   };
   actions.accelerometer = [&input](float x, float y, float z) { input.setAcceleration(x, y, z); };
   actions.key = [&input](const std::string& name, bool down) {
@@ -331,7 +366,7 @@ int run(const Options& o) {
   double step = 1.0 / o.fps;
   ScriptRunner runner(std::move(commands), engine, actions, step);
 
-  engine.loadScene(app::scene::kHome);
+  engine.loadScene(o.scene);
   auto snapshots = o.snapshots;
   auto screenshots = o.screenshots;
   int status = 0;
@@ -374,7 +409,8 @@ int run(const Options& o) {
       if (o.until && engine.time() >= *o.until) break;
     }
   }
-  if (runner.failed()) status = 1;
+  if (runner.failed()) status = runner.scriptError() ? 2 : 1;
+  if (o.headless) browser::setOpener(nullptr);
   analytics::shutdown();
   log::info("run ended at ", engine.time(), " s with status ", status);
   return status;

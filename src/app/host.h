@@ -24,6 +24,9 @@ struct Options {
   int width = 540;
   int height = 960;
   bool verbose = false;
+  // The scene the run starts on, and class-level shared values set before it starts ("NAME=VALUE").
+  int scene = 0;
+  std::vector<std::string> sets;
 };
 
 // Parses the command line; on an error returns none and sets error (usage is printed by the caller).

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <sstream>
 
+#include "app/node_address.h"
 #include "app/snapshot.h"
+#include "platform/ui/ui_event_router.h"
 #include "platform/engine/log.h"
 
 namespace sw::host {
@@ -45,44 +47,113 @@ std::string unquote(const std::string& s) {
   return s;
 }
 
-// A value in a snapshot: scene, time, shared.NAME, node[PATH].FIELD.SUB...
-const Json* lookup(const Json& snap, const std::string& expr, std::string& error) {
-  std::string rest = expr;
-  const Json* at = &snap;
-  if (rest.rfind("node[", 0) == 0) {
-    size_t close = rest.find(']');
-    if (close == std::string::npos) {
-      error = "missing ] in " + expr;
-      return nullptr;
-    }
-    std::string path = rest.substr(5, close - 5);
-    at = nullptr;
-    for (const Json& n : snap["nodes"])
-      if (n["path"] == path) {
-        at = &n;
-        break;
-      }
-    if (!at) {
-      error = "no node " + path;
-      return nullptr;
-    }
-    rest = rest.substr(close + 1);
-    if (!rest.empty() && rest[0] == '.') rest.erase(0, 1);
-  }
+// Follows FIELD.SUB... (object keys, array indices) from a value of the snapshot.
+const Json* follow(const Json* at, const std::string& rest, const std::string& expr, std::string& error) {
   std::stringstream parts(rest);
   std::string key;
   while (!rest.empty() && std::getline(parts, key, '.')) {
     if (at->is_object() && at->contains(key)) {
       at = &(*at)[key];
-    } else if (at->is_array() && number(key) && *number(key) >= 0 && *number(key) < double(at->size()) &&
-               *number(key) == std::floor(*number(key))) {
-      at = &(*at)[size_t(*number(key))];
+    } else if (auto n = number(key); at->is_array() && n && *n >= 0 && *n < double(at->size()) && *n == std::floor(*n)) {
+      at = &(*at)[size_t(*n)];
     } else {
       error = "no field " + key + " in " + expr;
       return nullptr;
     }
   }
   return at;
+}
+
+const Json* nodeOf(const Json& snap, const std::string& address) {
+  for (const Json& n : snap["nodes"])
+    if (n["path"] == address) return &n;
+  return nullptr;
+}
+
+// The snapshot key of a component on its node: its type, with #k for the k-th of that type there.
+std::string componentKey(const Component& c) {
+  int same = 0;
+  for (auto& other : c.node().components()) {
+    if (other.get() == &c) break;
+    if (!other->destroyed() && std::string_view(other->typeName()) == c.typeName()) ++same;
+  }
+  return same == 0 ? std::string(c.typeName()) : std::string(c.typeName()) + "#" + std::to_string(same + 1);
+}
+
+bool topLevel(const std::string& key) {
+  static const char* const keys[] = {"scene", "sceneName", "time",       "frame",  "shared",
+                                     "nodes", "opened",    "animations", "audio",  "scenes"};
+  for (const char* k : keys)
+    if (key == k) return true;
+  return false;
+}
+
+// A value in a snapshot: scene, time, shared.NAME, opened.N, node[NAME].FIELD.SUB..., Type.field.SUB...
+// NAME is a node address, a path suffix naming one node, or Type.field[.N]. Names that are unknown or
+// ambiguous set nameError; `missing` is set when no such node exists now (a reference field that is
+// empty, or, with nameError, a node name that matches nothing).
+const Json* lookup(const Json& snap, const Scene* scene, const std::string& expr, std::string& error,
+                   bool& nameError, bool& missing) {
+  nameError = false;
+  missing = false;
+  if (expr.rfind("node[", 0) == 0) {
+    size_t close = expr.find(']');
+    if (close == std::string::npos) {
+      error = "missing ] in " + expr;
+      nameError = true;
+      return nullptr;
+    }
+    std::string name = expr.substr(5, close - 5);
+    std::string rest = expr.substr(close + 1);
+    if (!rest.empty() && rest[0] == '.') rest.erase(0, 1);
+    if (!scene) {
+      error = "no scene is running";
+      return nullptr;
+    }
+    NodeLookup found = findNode(*scene, name);
+    if (!found.node) {
+      // A node that does not exist is what "missing" checks (an unknown name elsewhere is an error); an
+      // ambiguous name or a bad field is always an error.
+      error = found.empty ? name + " refers to no node" : found.error;
+      bool unknown = !found.empty && found.error.rfind("no node named", 0) == 0;
+      missing = found.empty || unknown;
+      nameError = !found.empty;
+      return nullptr;
+    }
+    const Json* at = nodeOf(snap, addressOf(*found.node));
+    if (!at) {
+      missing = true;
+      error = "no node " + name;
+      return nullptr;
+    }
+    return follow(at, rest, expr, error);
+  }
+  std::string head = expr.substr(0, expr.find('.'));
+  if (topLevel(head)) return follow(&snap, expr, expr, error);
+  // Type.field...: a field of the scene's only component of that type.
+  size_t dot = expr.find('.');
+  std::vector<Component*> found = scene ? componentsOfType(*scene, head) : std::vector<Component*>{};
+  nameError = true;
+  if (dot == std::string::npos || found.empty()) {
+    error = "unknown value " + expr + (dot == std::string::npos ? "" : " (no component " + head + " in the scene)");
+    return nullptr;
+  }
+  if (found.size() > 1) {
+    error = "the name " + head + " is ambiguous: " + std::to_string(found.size()) + " components of that type (" +
+            addressOf(found[0]->node()) + ", " + addressOf(found[1]->node()) + (found.size() > 2 ? ", ..." : "") +
+            ")";
+    return nullptr;
+  }
+  const Json* node = nodeOf(snap, addressOf(found[0]->node()));
+  const Json* fields = node ? &(*node)["components"][componentKey(*found[0])] : nullptr;
+  std::string rest = expr.substr(dot + 1);
+  std::string field = rest.substr(0, rest.find('.'));
+  if (!fields || !fields->is_object() || !fields->contains(field)) {
+    error = head + " has no field " + field;
+    return nullptr;
+  }
+  nameError = false;
+  return follow(fields, rest, expr, error);
 }
 
 }  // namespace
@@ -202,14 +273,34 @@ bool ScriptRunner::fail(const ScriptCommand& c, const std::string& why) {
   return false;
 }
 
-std::optional<Vec2> ScriptRunner::point(const ScriptCommand& c, size_t i, size_t& used) {
+bool ScriptRunner::error(const ScriptCommand& c, const std::string& why) {
+  scriptError_ = true;
+  return fail(c, why);
+}
+
+std::optional<Vec2> ScriptRunner::point(const ScriptCommand& c, size_t i, size_t& used, std::string& why,
+                                        bool& nameError) {
+  nameError = false;
   if (i < c.args.size() && c.args[i].rfind('@', 0) == 0) {
     used = 1;
-    std::string path = c.args[i].substr(1);
-    if (!actions_.nodeScreenPosition) return std::nullopt;
-    return actions_.nodeScreenPosition(path);
+    std::string name = c.args[i].substr(1);
+    Scene* scene = engine_.activeScene();
+    if (!scene) {
+      why = "no scene is running";
+      return std::nullopt;
+    }
+    NodeLookup found = findNode(*scene, name);
+    if (!found.node) {
+      nameError = !found.empty;
+      why = found.empty ? name + " refers to no node" : found.error;
+      return std::nullopt;
+    }
+    auto p = ui::pressablePositionOf(*found.node);
+    if (!p) why = name + " is not shown on the screen";
+    return p;
   }
   used = 2;
+  why = "no such point";
   if (i + 1 >= c.args.size()) return std::nullopt;
   auto x = number(c.args[i]), y = number(c.args[i + 1]);
   if (!x || !y) return std::nullopt;
@@ -221,8 +312,10 @@ bool ScriptRunner::run(const ScriptCommand& c) {
   if (v == "press" || v == "move" || v == "release" || v == "pointer-press" || v == "pointer-move" ||
       v == "pointer-release") {
     size_t used = 0;
-    auto p = point(c, 0, used);
-    if (!p) return fail(c, "no such point or node on screen");
+    std::string why;
+    bool nameError = false;
+    auto p = point(c, 0, used, why, nameError);
+    if (!p) return nameError ? error(c, why) : fail(c, why);
     PointerAction action = PointerAction::Move;
     if (v == "press" || v == "pointer-press") action = PointerAction::Press;
     if (v == "release" || v == "pointer-release") action = PointerAction::Release;
@@ -230,8 +323,9 @@ bool ScriptRunner::run(const ScriptCommand& c) {
     if (c.origin == "drag" && c.verb != "pointer-press") {
       // The end point of a drag, reached in proportion on each move.
       size_t toUsed = 0;
-      auto to = point(c, used, toUsed);
+      auto to = point(c, used, toUsed, why, nameError);
       bool relative = used < c.args.size() && (c.args[used][0] == '+' || c.args[used][0] == '-');
+      if (!to && nameError) return error(c, why);
       if (!to) return fail(c, "drag needs an end point");
       Vec2 end = relative ? *p + *to : *to;
       double f = 1;
@@ -275,38 +369,61 @@ bool ScriptRunner::run(const ScriptCommand& c) {
     quit_ = true;
     return true;
   }
-  if (v == "expect") {
-    Json snap = takeSnapshot(engine_);
-    std::string error;
-    const Json* actual = lookup(snap, unquote(c.args[0]), error);
-    const std::string& op = c.args[1];
-    if (op == "exists") return actual ? true : fail(c, error);
-    if (op == "missing") return actual ? fail(c, "it exists") : true;
-    if (!actual) return fail(c, error);
-    if (c.args.size() < 3) return fail(c, "expect needs a value after " + op);
-    auto expected = parseJson(c.args[2]);
-    if (!expected) expected = Json(unquote(c.args[2]));
-    bool ok = false;
-    if (op == "==" || op == "!=") {
-      bool same = *actual == *expected;
-      if (actual->is_number() && expected->is_number())
-        same = std::fabs(actual->get<double>() - expected->get<double>()) <= 1e-9;
-      ok = op == "==" ? same : !same;
-    } else if (op == "~" || op == "<" || op == "<=" || op == ">" || op == ">=") {
-      if (!actual->is_number() || !expected->is_number()) return fail(c, "not a number: " + actual->dump());
-      double a = actual->get<double>(), e = expected->get<double>();
-      double tol = c.args.size() > 3 ? number(c.args[3]).value_or(1e-3) : 1e-3;
-      ok = op == "~"    ? std::fabs(a - e) <= tol
-           : op == "<"  ? a < e
-           : op == "<=" ? a <= e
-           : op == ">"  ? a > e
-                        : a >= e;
-    } else {
-      return fail(c, "unknown operator " + op);
-    }
-    return ok ? true : fail(c, "actual value " + actual->dump());
-  }
+  if (v == "expect") return expect(c);
   return fail(c, "cannot run " + v);
+}
+
+bool ScriptRunner::expect(const ScriptCommand& c) {
+  Json snap = takeSnapshot(engine_);
+  std::string why;
+  bool nameError = false, missing = false;
+  const Json* actual = lookup(snap, engine_.activeScene(), unquote(c.args[0]), why, nameError, missing);
+  const std::string& op = c.args[1];
+  bool presence = op == "exists" || op == "missing";
+  if (nameError && !(presence && missing)) return error(c, why);
+  if (op == "exists") return actual ? true : fail(c, why);
+  if (op == "missing") return actual ? fail(c, "it exists") : true;
+  if (!actual) return fail(c, why);
+  if (c.args.size() < 3) return fail(c, "expect needs a value after " + op);
+  auto expected = parseJson(c.args[2]);
+  if (!expected) expected = Json(unquote(c.args[2]));
+  bool ok = false;
+  if (op == "==" || op == "!=") {
+    bool same = *actual == *expected;
+    if (actual->is_number() && expected->is_number())
+      same = std::fabs(actual->get<double>() - expected->get<double>()) <= 1e-9;
+    ok = op == "==" ? same : !same;
+  } else if (op == "~" || op == "<" || op == "<=" || op == ">" || op == ">=") {
+    if (!actual->is_number() || !expected->is_number()) return fail(c, "not a number: " + actual->dump());
+    double a = actual->get<double>(), e = expected->get<double>();
+    double tol = c.args.size() > 3 ? number(c.args[3]).value_or(1e-3) : 1e-3;
+    ok = op == "~"    ? std::fabs(a - e) <= tol
+         : op == "<"  ? a < e
+         : op == "<=" ? a <= e
+         : op == ">"  ? a > e
+                      : a >= e;
+  } else if (op == "contains" || op == "lacks") {
+    // A list holds an element equal to the value (for objects: one having all of the value's members), or
+    // a text holds the value's text.
+    auto matches = [&](const Json& element) {
+      if (!expected->is_object() || !element.is_object()) return element == *expected;
+      for (auto& [key, value] : expected->items())
+        if (!element.contains(key) || element[key] != value) return false;
+      return true;
+    };
+    bool found = false;
+    if (actual->is_array()) {
+      for (const Json& element : *actual) found = found || matches(element);
+    } else if (actual->is_string() && expected->is_string()) {
+      found = actual->get<std::string>().find(expected->get<std::string>()) != std::string::npos;
+    } else {
+      return fail(c, "not a list or a text: " + actual->dump());
+    }
+    ok = op == "contains" ? found : !found;
+  } else {
+    return error(c, "unknown operator " + op);
+  }
+  return ok ? true : fail(c, "actual value " + actual->dump());
 }
 
 bool ScriptRunner::runDue() {

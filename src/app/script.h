@@ -1,5 +1,7 @@
 // Scripts that drive a run on the deterministic clock: waits, pointer and accelerometer input, camera moves,
 // snapshots, screenshots and expectations that end the run with a failure (format in docs/headless.md).
+// Nodes are pressed where the UI says they are shown (ui::pressablePositionOf), by address, path suffix or
+// `Type.field`; a name that is unknown or ambiguous is a script error rather than a failed expectation.
 #pragma once
 #include <functional>
 #include <optional>
@@ -17,8 +19,6 @@ enum class PointerAction { Press, Move, Release };
 struct ScriptActions {
   // Pointer input in screen pixels (origin top-left, y down).
   std::function<void(PointerAction, float x, float y)> pointer;
-  // The screen position of a node's centre, or none when it is not on screen.
-  std::function<std::optional<Vec2>(const std::string& path)> nodeScreenPosition;
   std::function<void(float x, float y, float z)> accelerometer;
   std::function<void(const std::string& name, bool down)> key;
   std::function<bool(const std::string& file)> screenshot;
@@ -51,6 +51,8 @@ class ScriptRunner {
   // Runs every command due at or before the engine's current time; false once an expectation failed.
   bool runDue();
   bool failed() const { return failed_; }
+  // The failure is a script error (an unknown or ambiguous name): the run ends with status 2.
+  bool scriptError() const { return scriptError_; }
   bool quitRequested() const { return quit_; }
   const std::string& failure() const { return failure_; }
   bool done() const { return next_ >= commands_.size(); }
@@ -59,7 +61,11 @@ class ScriptRunner {
  private:
   bool run(const ScriptCommand& c);
   bool fail(const ScriptCommand& c, const std::string& why);
-  std::optional<Vec2> point(const ScriptCommand& c, size_t argIndex, size_t& used);
+  bool error(const ScriptCommand& c, const std::string& why);
+  // A point of a pointer command: "X Y" or "@NAME"; on none, why is set (and nameError for a bad name).
+  std::optional<Vec2> point(const ScriptCommand& c, size_t argIndex, size_t& used, std::string& why,
+                            bool& nameError);
+  bool expect(const ScriptCommand& c);
   void expand();
 
   std::vector<ScriptCommand> commands_;
@@ -68,6 +74,7 @@ class ScriptRunner {
   double frameStep_;
   size_t next_ = 0;
   bool failed_ = false;
+  bool scriptError_ = false;
   bool quit_ = false;
   std::string failure_;
 };

@@ -3,6 +3,10 @@
 #include <fstream>
 
 #include "app/node_address.h"
+#include "app/qa_record.h"
+#include "platform/audio/audio_source.h"
+#include "platform/engine/node.h"
+#include "platform/tween/tween.h"
 #include "platform/engine/log.h"
 #include "platform/storage/storage.h"
 #include "scenes/scenes.h"
@@ -99,6 +103,31 @@ void addNode(const Node& node, Json& nodes) {
     if (!node.child(i)->destroyed()) addNode(*node.child(i), nodes);
 }
 
+// A clip's asset path: relative to the streaming assets when it was read from there.
+std::string assetPath(const std::string& name) {
+  std::string root = storage::streamingAssetsPath();
+  if (!root.empty() && name.size() > root.size() + 1 && name.compare(0, root.size(), root) == 0 &&
+      name[root.size()] == '/')
+    return name.substr(root.size() + 1);
+  return name;
+}
+
+Json audioSources() {
+  Json out = Json::array();
+  for (const audio::AudioSource* a : audio::AudioSource::all()) {
+    if (a->destroyed()) continue;
+    Json j;
+    j["node"] = addressOf(a->node());
+    j["clip"] = a->clip() ? assetPath(a->clip()->name()) : "";
+    j["playing"] = a->isPlaying();
+    j["position"] = a->position();
+    j["volume"] = a->volume();
+    j["loop"] = a->loop();
+    out.push_back(std::move(j));
+  }
+  return out;
+}
+
 }  // namespace
 
 Json takeSnapshot(const Engine& engine) {
@@ -109,9 +138,31 @@ Json takeSnapshot(const Engine& engine) {
   s["time"] = engine.time();
   s["frame"] = engine.frameCount();
   Json shared = Json::object();
+  JsonFieldWriter values(shared);
+  scenes::visitSharedState(values);
   JsonSink sink(shared);
   scenes::describeSharedState(sink);
   s["shared"] = std::move(shared);
+  const QaRecord* record = engine.system<QaRecord>();
+  s["opened"] = record ? Json(record->opened()) : Json::array();
+  Json loads = Json::array();
+  if (record)
+    for (auto& l : record->sceneLoads()) loads.push_back({{"index", l.index}, {"time", l.time}});
+  s["scenes"] = std::move(loads);
+  s["audio"] = audioSources();
+  Json animations = Json::array();
+  if (const Tweens* tweens = scene ? scene->findService<Tweens>() : nullptr)
+    for (auto& a : tweens->running()) {
+      Json j;
+      j["id"] = a.id;
+      j["target"] = a.target ? Json(addressOf(*a.target)) : Json(nullptr);
+      j["duration"] = a.duration;
+      j["delay"] = a.delay;
+      j["elapsed"] = a.elapsed;
+      j["paused"] = a.paused;
+      animations.push_back(std::move(j));
+    }
+  s["animations"] = std::move(animations);
   Json nodes = Json::array();
   if (scene)
     for (size_t i = 0; i < scene->root().childCount(); ++i) addNode(*scene->root().child(i), nodes);

@@ -132,21 +132,24 @@ void SharedObject::onDestroy() {
 
 void SharedObject::describe(FieldSink& out) const { out.field("themeColorId", currentColorId); }
 
+void SharedObject::visitShared(FieldVisitor& v) {
+  v.field("themeColorId", currentColorId);
+  v.field("currentTargetId", _currentTargetId);
+  v.field("currentStyleId", _currentStyleId);
+  v.field("currentCharacterId", _currentCharacterId);
+  v.field("currentAssetId", _currentAssetId);
+  v.field("characterNumber", _characterNumber);
+  v.field("oldCharacterId", _oldCharacterId);
+  v.field("oldTargetId", _oldTargetId);
+  v.field("trackingAccess", _trackingAccess);
+  v.field("canAddSecond", _canAddSecond);
+  v.field("currentThemeColor", _currentThemeColor);
+  v.field("currentSecondThemeColor", _currentSecondThemeColor);
+  v.field("coefTimeIntro", _coefTimeIntro);
+  v.field("histoiresLus", _histoiresLus);
+}
+
 void SharedObject::describeShared(FieldSink& out) {
-  out.field("themeColorId", currentColorId);
-  out.field("currentTargetId", _currentTargetId);
-  out.field("currentStyleId", _currentStyleId);
-  out.field("currentCharacterId", _currentCharacterId);
-  out.field("currentAssetId", _currentAssetId);
-  out.field("characterNumber", _characterNumber);
-  out.field("oldCharacterId", _oldCharacterId);
-  out.field("oldTargetId", _oldTargetId);
-  out.field("trackingAccess", _trackingAccess);
-  out.field("canAddSecond", _canAddSecond);
-  out.field("currentThemeColor", _currentThemeColor);
-  out.field("currentSecondThemeColor", _currentSecondThemeColor);
-  out.field("coefTimeIntro", _coefTimeIntro);
-  out.field("histoiresLus", _histoiresLus);
   out.field("hasFoundCallback", bool(_foundCallBack));
   out.field("hasLostCallback", bool(_lostCallBack));
 }

@@ -83,7 +83,9 @@ class SharedObject : public Behaviour<SharedObject> {
   // Back to the values a new process starts with (tests, and hosts that run several sessions).
   static void resetClassState();
   void describe(FieldSink& out) const override;
-  // The class-level values, for snapshots.
+  // The class-level values, each once by name: snapshots read them, `--set NAME=VALUE` writes them.
+  static void visitShared(FieldVisitor& v);
+  // Whether the tracking callbacks are set, for snapshots.
   static void describeShared(FieldSink& out);
 
  protected:

@@ -6,6 +6,7 @@
 #include "core/scene_ids.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/field_sink.h"
+#include "platform/engine/field_visitor.h"
 
 namespace sw::scenes {
 
@@ -17,7 +18,9 @@ using app::scene::kScan;
 
 // Registers every scene with the engine.
 void registerAll(Engine& engine);
-// The class-level shared state, for snapshots.
+// The class-level shared state: its values by name (snapshots read them, `--set` writes them), and what
+// else snapshots show of it.
+void visitSharedState(FieldVisitor& v);
 void describeSharedState(FieldSink& out);
 // Where analytics hits are posted, from the settings (empty: nowhere).
 std::string analyticsCollectorAddress();

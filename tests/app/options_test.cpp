@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "app/host.h"
+#include "app/shared_values.h"
+#include "core/shared_object.h"
+#include "scenes/scenes.h"
 
 namespace sw::host {
 namespace {
@@ -31,6 +34,12 @@ TEST(OptionsTest, ReadsEveryOption) {
   EXPECT_EQ(o->height, 400);
   EXPECT_EQ(o->dataDir, "/d");
   EXPECT_EQ(o->camera, "virtual");
+  EXPECT_EQ(o->scene, 0);
+  EXPECT_TRUE(o->sets.empty());
+  o = parse({"--scene", "3", "--set", "currentAssetId=12", "--set", "histoiresLus=1,2,"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_EQ(o->scene, 3);
+  EXPECT_EQ(o->sets, (std::vector<std::string>{"currentAssetId=12", "histoiresLus=1,2,"}));
 }
 
 TEST(OptionsTest, RejectsBadValues) {
@@ -40,12 +49,56 @@ TEST(OptionsTest, RejectsBadValues) {
       // Numbers that would never end a run, or overflow converting to an integer.
       {"--until", "1e308"}, {"--fps", "1e9"}, {"--seed", "1e30"}, {"--seed", "1.5"}, {"--seed", "-1"},
       // An empty folder would silently mean the real data folder.
-      {"--data-dir", ""}, {"--assets", ""}, {"--camera", ""}};
+      {"--data-dir", ""}, {"--assets", ""}, {"--camera", ""},
+      {"--scene", "-1"}, {"--scene", "1.5"}, {"--scene", "x"}, {"--set", "novalue"}, {"--set", "=3"}, {"--set"}};
   for (auto& args : bad) {
     std::string error;
     EXPECT_FALSE(parse(args, error)) << args[0];
     EXPECT_FALSE(error.empty());
   }
+}
+
+TEST(SharedValuesTest, SetsClassLevelValuesByNameCheckingTheirType) {
+  scenes::resetApplicationState();
+  struct Case {
+    const char* assignment;
+    const char* error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"currentAssetId=12", ""},
+      {"characterNumber=2", ""},
+      {"coefTimeIntro=0.25", ""},
+      {"trackingAccess=false", ""},
+      {"histoiresLus=3,7,", ""},
+      {"currentThemeColor=ff000080", ""},
+      {"currentSecondThemeColor=0,0.5,1,1", ""},
+      {"characterNumber=two", "characterNumber takes a whole number, not 'two'"},
+      {"characterNumber=1.5", "whole number"},
+      {"characterNumber=99999999999", "whole number"},
+      {"coefTimeIntro=fast", "coefTimeIntro takes a number"},
+      {"trackingAccess=yes", "true or false"},
+      {"currentThemeColor=red", "r,g,b,a or hex"},
+      {"currentThemeColor=1,0,0", "r,g,b,a or hex"},
+      {"nothing=1", "no shared value named nothing (known: themeColorId"},
+      {"=1", "NAME=VALUE"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    bool ok = setSharedValue(c.assignment, error);
+    EXPECT_EQ(ok, !*c.error) << c.assignment << ": " << error;
+    if (*c.error) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+  }
+  EXPECT_EQ(app::SharedObject::currentAssetId(), 12);
+  EXPECT_EQ(app::SharedObject::characterNumber(), 2);
+  EXPECT_FLOAT_EQ(app::SharedObject::coefTimeIntro(), 0.25f);
+  EXPECT_FALSE(app::SharedObject::trackingAccess());
+  EXPECT_EQ(app::SharedObject::histoiresLus(), "3,7,");
+  EXPECT_FLOAT_EQ(app::SharedObject::currentThemeColor().r, 1);
+  EXPECT_NEAR(app::SharedObject::currentThemeColor().a, 0.502f, 1e-3);
+  EXPECT_FLOAT_EQ(app::SharedObject::currentSecondThemeColor().g, 0.5f);
+  scenes::resetApplicationState();
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 
 #include "app/script.h"
 #include "core/shared_object.h"
+#include "platform/engine/node.h"
+#include "platform/input/input_system.h"
+#include "platform/ui/ui_event_router.h"
+#include "scenes/kit/page_builder.h"
 #include "scenes/scenes.h"
 
 namespace sw::host {
@@ -20,13 +24,19 @@ class ScriptTest : public ::testing::Test {
  protected:
   void SetUp() override {
     scenes::resetApplicationState();
-    scenes::registerAll(engine);
+    engine.registerScene(0, "page", [](Scene& s) {
+      scenes::PageBuilder b(s);
+      b.coreObjects();
+      auto canvas = b.canvas("Canvas");
+      b.rect("Button", canvas).size(100, 100).at(-300, 400);
+      b.rect("Hidden", canvas).size(100, 100).get()->node().setActive(false);
+      b.rect("Away", canvas).size(100, 100).at(5000, 0);
+      b.button("One", canvas).bg("").at(0, -200);
+      b.button("Two", canvas).bg("").at(0, -500);
+    });
+    input.setScreenSize(540, 960);
     engine.loadScene(0);
     actions.pointer = [this](PointerAction a, float x, float y) { events.push_back({a, x, y, engine.time()}); };
-    actions.nodeScreenPosition = [](const std::string& path) -> std::optional<Vec2> {
-      if (path == "Canvas/Button") return Vec2{100, 200};
-      return std::nullopt;
-    };
   }
   // Runs the script at 10 frames a second until it is done or fails; returns the runner's verdict.
   bool runScript(const std::string& text, std::string* failure = nullptr) {
@@ -41,11 +51,14 @@ class ScriptTest : public ::testing::Test {
       runner.runDue();
     }
     if (failure) *failure = runner.failure();
+    lastScriptError = runner.scriptError();
     return !runner.failed();
   }
   Engine engine;
+  input::InputSystem& input = input::InputSystem::of(engine);
   ScriptActions actions;
   std::vector<Event> events;
+  bool lastScriptError = false;
 };
 
 TEST_F(ScriptTest, ParseErrorsNameTheLine) {
@@ -77,8 +90,12 @@ TEST_F(ScriptTest, ClickOnANodePressesAndReleasesThereOnSuccessiveFrames) {
   EXPECT_NEAR(events[0].time, 0.5, 1e-9);
   EXPECT_EQ(events[1].action, PointerAction::Release);
   EXPECT_NEAR(events[1].time, 0.6, 1e-9);
-  EXPECT_FLOAT_EQ(events[1].x, 100);
-  EXPECT_FLOAT_EQ(events[1].y, 200);
+  // Where the UI shows the node's centre, also for the release.
+  auto at = ui::screenPositionOf(*engine.activeScene()->find("Canvas/Button"));
+  ASSERT_TRUE(at);
+  EXPECT_FLOAT_EQ(events[0].x, at->x);
+  EXPECT_FLOAT_EQ(events[1].x, at->x);
+  EXPECT_FLOAT_EQ(events[1].y, at->y);
 }
 
 TEST_F(ScriptTest, DragMovesInEvenStepsToARelativeEnd) {
@@ -90,15 +107,33 @@ TEST_F(ScriptTest, DragMovesInEvenStepsToARelativeEnd) {
   EXPECT_FLOAT_EQ(events[3].y, 120);
 }
 
-TEST_F(ScriptTest, ClickOnAMissingNodeFails) {
-  std::string failure;
-  EXPECT_FALSE(runScript("click @Canvas/Nothing\n", &failure));
-  EXPECT_NE(failure.find("script line 1"), std::string::npos);
+TEST_F(ScriptTest, ClicksOnNodesThatAreNotShownFailAndUnknownNamesAreScriptErrors) {
+  struct Case {
+    const char* script;
+    const char* failure;
+    bool scriptError;
+  };
+  const Case cases[] = {
+      {"click @Canvas/Hidden\n", "Canvas/Hidden is not shown on the screen", false},
+      {"click @Away\n", "Away is not shown on the screen", false},
+      {"wait 0.1\nclick @Canvas/Nothing\n", "script line 2 (click @Canvas/Nothing): no node named Canvas/Nothing", true},
+      {"click @Button.x\n", "no node named Button.x", true},
+      {"drag @Button @Nothing\n", "no node named Nothing", true},
+  };
+  for (const Case& c : cases) {
+    std::string failure;
+    EXPECT_FALSE(runScript(c.script, &failure)) << c.script;
+    EXPECT_NE(failure.find(c.failure), std::string::npos) << failure;
+    EXPECT_EQ(lastScriptError, c.scriptError) << c.script;
+  }
+  events.clear();
+  EXPECT_TRUE(runScript("click @Button\n"));
+  EXPECT_EQ(events.size(), 2u);
 }
 
 TEST_F(ScriptTest, ExpectationsReadTheSnapshot) {
   EXPECT_TRUE(runScript("at 1\nexpect scene == 0\nexpect shared.trackingAccess == true\n"
-                        "expect shared.coefTimeIntro ~ 1 0.001\nexpect time ~ 1 0.001\n"
+                        "expect shared.characterNumber == 0\nexpect time ~ 1 0.001\n"
                         "expect node[Tools] exists\nexpect node[Nope] missing\n"
                         "expect node[SharedObject].localScale.0 == 1\nexpect shared.histoiresLus == \"\"\n"));
   std::string failure;
@@ -116,6 +151,37 @@ TEST_F(ScriptTest, InputTheRunCannotGiveFailsClearly) {
   std::string failure;
   EXPECT_FALSE(runScript("press 1 1\n", &failure));
   EXPECT_NE(failure.find("no pointer input"), std::string::npos);
+}
+
+TEST_F(ScriptTest, ExpectationsNameNodesAndFieldsOrEndTheRunWithAScriptError) {
+  EXPECT_TRUE(runScript("expect SharedObject.themeColorId == 0\nexpect node[Canvas/One/bg] exists\n"
+                        "expect node[One/bg].components.Image.raycastTarget == true\n"
+                        "expect node[Nobody] missing\nexpect node[Canvas/Two].components.btnScript.isText == false\n"));
+  struct Case {
+    const char* line;
+    const char* failure;
+    bool scriptError;
+  };
+  const Case cases[] = {
+      {"expect btnScript.color == 1", "the name btnScript is ambiguous: 2 components", true},
+      {"expect Tools.nothing == 1", "Tools has no field nothing", true},
+      {"expect Nobody.field == 1", "no component Nobody in the scene", true},
+      {"expect whatever == 1", "unknown value whatever", true},
+      {"expect node[bg] exists", "the name bg is ambiguous: 2 nodes", true},
+      {"expect node[Nobody].active == true", "no node named Nobody", true},
+      {"expect node[btnScript.bg] exists", "ambiguous", true},
+      {"expect shared.trackingAccess ?? true", "unknown operator ??", true},
+      {"expect node[Canvas/One].active == false", "actual value true", false},
+      {"expect node[Canvas/One].nothing == 1", "no field nothing", false},
+      {"expect node[Canvas/One] missing", "it exists", false},
+  };
+  for (const Case& c : cases) {
+    std::string failure;
+    EXPECT_FALSE(runScript(std::string(c.line) + "\n", &failure)) << c.line;
+    EXPECT_NE(failure.find(c.failure), std::string::npos) << c.line << ": " << failure;
+    EXPECT_NE(failure.find("script line 1"), std::string::npos) << failure;
+    EXPECT_EQ(lastScriptError, c.scriptError) << c.line;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/storage/storage.h"
+#include "platform/storage/temp_folder.h"
 
 namespace sw::app {
 namespace {
@@ -17,8 +18,11 @@ namespace fs = std::filesystem;
 class ToolsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("storywall-tools-" + std::to_string(::getpid()));
+    dir = fs::path(folder.path()) / "assets";
     fs::create_directories(dir / "json");
+    // Reached through "/etc/hostname" only if an absolute path were joined to the folder like a relative one.
+    fs::create_directories(dir / "etc");
+    std::ofstream(dir / "etc" / "hostname") << "{}";
     std::ofstream(dir / "json" / "titles.json") << R"({"titres":[]})";
     std::ofstream(dir / "pic.png") << "PNGDATA";
     std::ofstream(dir / "fx.mp3") << "MP3DATA";
@@ -35,13 +39,12 @@ class ToolsTest : public ::testing::Test {
     engine.loadScene(0);
   }
   void TearDown() override {
-    fs::remove_all(dir);
-    fs::remove(dir.parent_path() / "outside.json");
     Tools::setImageDecoder(nullptr);
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) engine.frame(1.0 / 60);
   }
+  test::TempFolder folder;
   fs::path dir;
   Engine engine;
   Tools* tools = nullptr;

@@ -63,7 +63,6 @@ std::string runScript(const char* file, const std::function<void(Engine&)>& regi
     else if (a == host::PointerAction::Move) input.pointerMove(0, x, y);
     else input.pointerUp(0, x, y);
   };
-  actions.nodeScreenPosition = [&engine](const std::string& path) { return ui::screenPositionOfPath(engine, path); };
   const double step = 1.0 / 60;
   host::ScriptRunner runner(std::move(*commands), engine, actions, step);
   engine.loadScene(0);

@@ -76,9 +76,11 @@ TEST_F(BtnScriptTest, BreathingSwingsWithinItsRangeAndPeriod) {
 
 TEST_F(BtnScriptTest, StartDrawsItsTurnFromTheRandomGenerator) {
   btnScript* btn = makeButton();
+  btnScript* other = makeButton("Other");
   frame();
-  EXPECT_EQ(btn->randomInstance, 1);
-  EXPECT_EQ(btn->angle, 1);
+  // Each button draws its own speed and phase from the scene's generator.
+  EXPECT_NE(btn->randomVal, other->randomVal);
+  EXPECT_NE(btn->scale, other->scale);
   EXPECT_GE(btn->randomVal, 1);
   EXPECT_LE(btn->randomVal, 4);
   EXPECT_GE(btn->scale, -0.5f);

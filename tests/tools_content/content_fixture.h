@@ -2,12 +2,14 @@
 #pragma once
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 
 #include "core/content_records.h"
+#include "platform/audio/audio_clip.h"
 #include "platform/json/json.h"
 #include "platform/image/image_codec.h"
 
@@ -41,6 +43,25 @@ class ContentPack {
 
   std::string dir() const { return dir_.string(); }
 
+  static std::string white(int size) {
+    std::vector<uint8_t> rgba(size_t(size) * size_t(size) * 4, 255);
+    auto bytes = image::encodePng(size, size, rgba);
+    return std::string(bytes.begin(), bytes.end());
+  }
+  // A white disk on transparency; soft: alpha falling smoothly from the middle, else a hard edge.
+  static std::string disk(int size, bool soft) {
+    std::vector<uint8_t> rgba(size_t(size) * size_t(size) * 4, 255);
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        const float dx = (x + 0.5f) / size - 0.5f, dy = (y + 0.5f) / size - 0.5f;
+        const float d2 = std::min(1.0f, (dx * dx + dy * dy) * 4);
+        const float a = soft ? (1 - d2) * (1 - d2) : (d2 < 1 ? 1.0f : 0.0f);
+        rgba[(size_t(y) * size + x) * 4 + 3] = uint8_t(a * 255 + 0.5f);
+      }
+    auto bytes = image::encodePng(size, size, rgba);
+    return std::string(bytes.begin(), bytes.end());
+  }
+
   void write(const std::string& rel, const std::string& bytes) const {
     auto p = dir_ / rel;
     std::filesystem::create_directories(p.parent_path());
@@ -71,6 +92,13 @@ class ContentPack {
   }
 
   void build() {
+    for (const char* p : {"textures/ui/transition/blob.png", "textures/ui/transition/circle.png",
+                          "textures/ui/wavePoint.png"})
+      write(p, disk(16, false));
+    write("textures/ui/blobs/blob.png", disk(64, true));
+    write("textures/ui/blobs/drop.png", disk(64, true));
+    write("textures/ui/whiteLayer.png", white(4));
+    for (int n = 1; n <= 60; ++n) write(app::paths::frameSequence(10, n), disk(8, false));
     const std::string tone = contentFixture("tone.mp3");
     for (const char* p : {app::paths::kHomeMusic, app::paths::kBigButton, app::paths::kMiniButton,
                           app::paths::kReverseButton, app::paths::kRemplissage})
@@ -145,6 +173,11 @@ class ContentPack {
     for (int a = 0; a < 10; ++a)
       for (int b = a + 1; b < 10; ++b) addTitle(std::to_string(a) + "_" + std::to_string(b));
     writeJson(app::paths::kTitles, {{"titres", titres}});
+    // The lengths the narrations were made with, as the pipeline records them.
+    Json lengths = Json::object();
+    double toneLength = audio::AudioClip::load(tone)->exactLength();
+    for (int a = 0; a < asset; ++a) lengths[std::to_string(a)] = toneLength;
+    writeJson("sounds/histoires/lengths.json", lengths);
   }
 
   std::filesystem::path dir_;

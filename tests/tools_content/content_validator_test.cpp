@@ -50,6 +50,30 @@ void editStory0(const ContentPack& p, const std::function<void(Json&)>& edit) {
 }
 
 const Breakage kBreakages[] = {
+    {"SequencePictureMissing", [](const ContentPack& p) { p.remove("textures/10/10_37.png"); },
+     "textures/10/10_37.png", "missing"},
+    {"SequencePictureOfAnotherSize",
+     [](const ContentPack& p) { p.copy(p.dir() + "/textures/ui/wavePoint.png", "textures/10/10_5.png"); },
+     "textures/10/10_5.png", "the sequence's first picture 8x8"},
+    {"SequencePictureARectangle",
+     [](const ContentPack& p) { p.copy(p.dir() + "/textures/ui/whiteLayer.png", "textures/10/10_60.png"); },
+     "textures/10/10_60.png", "transparent in its corners"},
+    {"SoftShapeWithAHardEdge",
+     [](const ContentPack& p) { p.write("textures/ui/blobs/drop.png", ContentPack::disk(64, false)); },
+     "textures/ui/blobs/drop.png", "hard edge"},
+    {"TintedPictureNotWhite",
+     [](const ContentPack& p) {
+       p.copy(p.dir() + "/textures/ui/cadre.png", "textures/ui/transition/blob.png");
+     },
+     "textures/ui/transition/blob.png", "not white in the middle"},
+    {"WhiteLayerNotOpaque",
+     [](const ContentPack& p) {
+       p.copy(p.dir() + "/textures/ui/blobs/blob.png", "textures/ui/whiteLayer.png");
+     },
+     "textures/ui/whiteLayer.png", "not opaque white"},
+    {"TransitionCircleNotAPicture",
+     [](const ContentPack& p) { p.write("textures/ui/transition/circle.png", "PNG?"); },
+     "textures/ui/transition/circle.png", "not a picture"},
     {"MissingUiSound", [](const ContentPack& p) { p.remove("sounds/ui/minibutton.mp3"); },
      "sounds/ui/minibutton.mp3", "missing"},
     {"MissingCharacterPicture", [](const ContentPack& p) { p.remove("textures/characters/7.png"); },
@@ -175,6 +199,27 @@ const Breakage kBreakages[] = {
     {"SettingsWithoutShop",
      [](const ContentPack& p) { p.editJson("settings.json", [](Json& s) { s.erase("siteUrl"); }); },
      "settings.json", "\"siteUrl\" is not a web address"},
+    {"SettingsShopWithoutHost",
+     [](const ContentPack& p) { p.editJson("settings.json", [](Json& s) { s["siteUrl"] = "https://"; }); },
+     "settings.json", "\"siteUrl\" is not a web address"},
+    {"SettingsDocumentWithALineFeed",
+     [](const ContentPack& p) {
+       p.editJson("settings.json", [](Json& s) { s["pdfUrl"] = "https://example.org/a\n--x"; });
+     },
+     "settings.json", "\"pdfUrl\" is not a web address"},
+    {"SettingsCollectorLocalFile",
+     [](const ContentPack& p) {
+       p.editJson("settings.json", [](Json& s) { s["analytics"]["collector"] = "file:///tmp/hits"; });
+     },
+     "settings.json", "\"analytics.collector\" is not empty nor a web address"},
+    {"NarrationCutShort",
+     [](const ContentPack& p) {
+       // The file decodes but lasts far less than the length it was made with (a narration cut short).
+       p.editJson("sounds/histoires/lengths.json", [](Json& l) { l["4"] = 20.0; });
+     },
+     "sounds/histoires/4.mp3", "instead of the 20", Breakage::Audio},
+    {"NarrationLengthsMissing", [](const ContentPack& p) { p.remove("sounds/histoires/lengths.json"); },
+     "sounds/histoires/lengths.json", "missing", Breakage::Audio},
     {"Mp3NotAudio", [](const ContentPack& p) { p.write("sounds/fx/ploc.mp3", std::string(3000, 'x')); },
      "sounds/fx/ploc.mp3", "does not decode", Breakage::Audio},
     {"Mp3Empty", [](const ContentPack& p) { p.write("sounds/home.mp3", ""); }, "sounds/home.mp3",

@@ -25,7 +25,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import art  # noqa: E402
+<<<<<<< HEAD
 import art_reading  # noqa: E402
+=======
+import art_home  # noqa: E402
+import art_render  # noqa: E402
+import art_choice  # noqa: E402
+import art_scan  # noqa: E402
+>>>>>>> origin/main
 import atlas  # noqa: E402
 import stories  # noqa: E402
 import textlayout  # noqa: E402
@@ -35,6 +42,7 @@ FRAME_SIZE = 300
 ATLAS_PAGE = 1024
 TARGET_SIZE = 800
 SAMPLE_RATE = 22050
+NARRATION_LENGTHS = "sounds/histoires/lengths.json"
 FONTS = [
     # (name used by the rich text, Debian file, file in the pack, the name of its bold variant)
     ("Bariol_Regular SDF", "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf", "Quicksand-Bold.ttf", None),
@@ -111,13 +119,17 @@ def run(cmd, **kw):
 # ---- audio helpers (run in worker processes) ----
 
 def _sox_to_mp3(sox_in, effects, out, bitrate=48):
+    """Returns the sound's length in seconds, as the encoder was given it."""
     with tempfile.TemporaryDirectory() as tmp:
         wav = os.path.join(tmp, "a.wav")
         run(["sox", "-R", "-V1"] + sox_in + ["-r", str(SAMPLE_RATE), "-c", "1", "-b", "16", wav] + effects)
+        with wave.open(wav, "rb") as w:
+            seconds = w.getnframes() / w.getframerate()
         mp3 = os.path.join(tmp, "a.mp3")
         run(["lame", "--quiet", "-m", "m", "-b", str(bitrate), wav, mp3])
         with open(mp3, "rb") as f:
             write(out, f.read())
+    return seconds
 
 
 def job_synth(args):
@@ -126,7 +138,7 @@ def job_synth(args):
     return out
 
 
-def job_say(args):
+def _say(args):
     text, voice, pitch, speed, effects, out = args
     with tempfile.TemporaryDirectory() as tmp:
         raw = os.path.join(tmp, "say.wav")
@@ -134,8 +146,16 @@ def job_say(args):
         with open(txt, "w", encoding="utf-8") as f:
             f.write(text)
         run(["espeak-ng", "-v", voice, "-p", str(pitch), "-s", str(speed), "-g", "3", "-f", txt, "-w", raw])
-        _sox_to_mp3([raw], effects + ["norm", "-2"], out)
-    return out
+        return out, _sox_to_mp3([raw], effects + ["norm", "-2"], out)
+
+
+def job_say(args):
+    return _say(args)[0]
+
+
+def job_narration(args):
+    """The narration file and its length in seconds."""
+    return _say(args)
 
 
 def job_wave(args):
@@ -204,6 +224,7 @@ def job_ui_pictures(args):
              "textures/ui/panels/marieLouise.png": art.png_bytes(art.picture_mat(1200, 1600))}
     for k in range(3):
         files[f"textures/ui/tuto/{k}.png"] = art.png_bytes(art.tutorial_slide(k, chars, 1024, 1280))
+    files.update(art_scan.scan_files())
     for rel, data in files.items():
         write(os.path.join(out, rel), data)
     return list(files)
@@ -360,8 +381,11 @@ def build_steps(ctx):
             text = story["titre"] + ".\n\n" + stories.strip_tags(story["texte"])
             text = " ".join(w.lower() if w.isupper() and len(w) > 1 else w for w in text.split(" "))
             jobs.append((text, "fr", 50, 150, [], ctx.path(f"sounds/histoires/{t['assetid']}.mp3")))
-        done = pool.map(job_say, jobs)
-        return [os.path.relpath(p, ctx.out) for p in done]
+        done = pool.map(job_narration, jobs)
+        # The length each narration was made with, so that the validator can tell a cut file from a short one.
+        lengths = {os.path.splitext(os.path.basename(p))[0]: round(s, 3) for p, s in done}
+        write(ctx.path(NARRATION_LENGTHS), json.dumps(lengths, indent=1, sort_keys=True) + "\n")
+        return [os.path.relpath(p, ctx.out) for p, _ in done] + [NARRATION_LENGTHS]
     steps.append(Step("narration", [chars_json, sounds_json] + story_files, narration))
 
     def effects(pool):
@@ -392,6 +416,22 @@ def build_steps(ctx):
     def video(pool):
         return job_video((ctx.char_specs, ctx.out))
     steps.append(Step("home video", [chars_json], video))
+    steps.append(Step("shared page art", [chars_json], lambda pool: art_render.build(ctx, pool),
+                      {"frames": art_render.SEQUENCE_FRAMES, "size": art_render.SEQUENCE_SIZE}))
+
+    def home_pictures(pool):
+        files = art_home.pictures(ctx.characters)
+        for rel, img in files.items():
+            write(ctx.path(rel), art.png_bytes(img))
+        return list(files)
+    steps.append(Step("home pictures", [chars_json], home_pictures))
+
+    def choice_pictures(pool):
+        files = art_choice.pictures(ctx.characters)
+        for rel, img in files.items():
+            write(ctx.path(rel), art.png_bytes(img))
+        return list(files)
+    steps.append(Step("choice pictures", [chars_json], choice_pictures))
     return steps
 
 
@@ -400,6 +440,7 @@ def apply_overrides(ctx):
     Checked on every build, since any step that runs again writes its own file back."""
     root = os.path.join(ctx.content, "overrides")
     replaced = 0
+    recorded = set()
     for dp, _, fs in os.walk(root):
         for name in sorted(fs):
             src = os.path.join(dp, name)
@@ -409,6 +450,8 @@ def apply_overrides(ctx):
             with open(src, "rb") as f:
                 data = f.read()
             dst = ctx.path(rel)
+            if rel.startswith("sounds/histoires/") and rel.endswith(".mp3"):
+                recorded.add(os.path.splitext(name)[0])
             try:
                 with open(dst, "rb") as f:
                     same = f.read() == data
@@ -417,6 +460,14 @@ def apply_overrides(ctx):
             if not same:
                 write(dst, data)
                 replaced += 1
+    # A recorded narration has a length of its own: the made one's no longer applies.
+    lengths_path = ctx.path(NARRATION_LENGTHS)
+    if recorded and os.path.exists(lengths_path):
+        with open(lengths_path, encoding="utf-8") as f:
+            lengths = json.load(f)
+        kept = {k: v for k, v in lengths.items() if k not in recorded}
+        if kept != lengths:
+            write(lengths_path, json.dumps(kept, indent=1, sort_keys=True) + "\n")
     return replaced
 
 

@@ -1,10 +1,14 @@
 #include "content/content_checks.h"
 
+#include "content/shared_art_checks.h"
+
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <set>
 
 #include "platform/audio/audio_clip.h"
+#include "platform/browser/browser.h"
 #include "platform/image/image_codec.h"
 #include "platform/json/json.h"
 #include "platform/text/rich_text.h"
@@ -385,8 +389,33 @@ void checkMp3(const Pack& pack, const std::string& relative, Report& report) {
                              std::to_string(clip->exactLength()) + " s");
 }
 
+// A narration cut short still decodes: its length is compared with the one the pipeline made it with.
+void checkNarrationLengths(const Pack& pack, Report& report) {
+  const std::string path = "sounds/histoires/lengths.json";
+  auto doc = readJson(pack, path, report);
+  if (!doc) return;
+  if (!doc->is_object()) {
+    report.add(path, "is not a JSON object of lengths");
+    return;
+  }
+  for (const auto& [id, seconds] : doc->items()) {
+    const std::string mp3 = "sounds/histoires/" + id + ".mp3";
+    if (!seconds.is_number() || !pack.exists(mp3)) {
+      report.add(path, "\"" + id + "\" names no narration with a length");
+      continue;
+    }
+    audio::AudioClipPtr clip = audio::AudioClip::load(*pack.path(mp3));
+    double expected = seconds.get<double>(), actual = clip ? clip->exactLength() : 0;
+    // An MP3 frame is 26 ms at 44.1 kHz, 52 ms at 22.05 kHz; a cut file is short by far more.
+    if (std::abs(actual - expected) > 0.25)
+      report.add(mp3, "lasts " + std::to_string(actual) + " s instead of the " + std::to_string(expected) +
+                          " s it was made with (cut short?)");
+  }
+}
+
 void checkAudio(const Pack& pack, Report& report) {
   for (const std::string& f : pack.list("sounds", ".mp3")) checkMp3(pack, f, report);
+  checkNarrationLengths(pack, report);
 }
 
 void checkTargets(const Pack& pack, Report& report, const QualityThresholds& thresholds) {
@@ -463,12 +492,18 @@ void checkFonts(const Pack& pack, Report& report) {
 void checkSettings(const Pack& pack, Report& report) {
   auto doc = readJson(pack, "settings.json", report);
   if (!doc) return;
+  const Json& d = *doc;
+  // The addresses go to the system browser: only a web page, by the browser's own rule.
   for (const char* key : {"pdfUrl", "siteUrl"}) {
-    const Json& d = *doc;
     std::string url = d.contains(key) && d[key].is_string() ? d[key].get<std::string>() : "";
-    // The address goes to the system browser: only a web page, never a local file or another scheme.
-    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0)
+    if (!browser::isOpenable(url))
       report.add("settings.json", std::string("\"") + key + "\" is not a web address (http:// or https://)");
+  }
+  // The analytics collector may be left empty (no traffic); when set, it follows the same rule.
+  if (d.contains("analytics") && d["analytics"].is_object() && d["analytics"].contains("collector")) {
+    const Json& c = d["analytics"]["collector"];
+    if (!c.is_string() || (!c.get<std::string>().empty() && !browser::isOpenable(c.get<std::string>())))
+      report.add("settings.json", "\"analytics.collector\" is not empty nor a web address (http:// or https://)");
   }
 }
 
@@ -486,6 +521,7 @@ Report validatePack(const std::string& dir, const ValidateOptions& options) {
     }
   }
   checkAtlases(pack, report);
+  checkSharedArt(pack, report);
   if (options.audio) checkAudio(pack, report);
   if (options.targets) checkTargets(pack, report, options.thresholds);
   return report;

@@ -13,6 +13,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/browser/browser.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/json/json.h"
@@ -138,7 +139,6 @@ State& state() {
   return s;
 }
 
-bool isHttpUrl(const std::string& url) { return url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0; }
 
 // The log lives in the data folder: a link there must not make us append to a file elsewhere, and a pipe
 // must not block the start.
@@ -179,7 +179,7 @@ void configure(const Config& config) {
     if (!s.file) log::warn("analytics: cannot open ", config.logPath, " (a regular file, not a link, is needed)");
   }
   if (!config.collectorUrl.empty()) {
-    if (isHttpUrl(config.collectorUrl)) {
+    if (browser::isOpenable(config.collectorUrl)) {
       s.sender.start(config.collectorUrl, config.installId);
       s.sending = true;
     } else {

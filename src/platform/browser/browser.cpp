@@ -43,7 +43,10 @@ bool isOpenable(const std::string& url) {
   bool scheme = lower.rfind("https://", 0) == 0 || lower.rfind("http://", 0) == 0;
   if (!scheme) return false;
   size_t hostStart = lower.rfind("https://", 0) == 0 ? 8 : 7;
-  if (url.size() <= hostStart) return false;
+  // A host must follow the scheme.
+  size_t hostEnd = url.find_first_of("/?#", hostStart);
+  if (hostEnd == std::string::npos) hostEnd = url.size();
+  if (hostEnd == hostStart || url[hostStart] == ':' || url[hostStart] == '@') return false;
   for (char c : url)
     if (static_cast<unsigned char>(c) < 0x21 || c == 0x7f) return false;  // no spaces or control characters
   return true;

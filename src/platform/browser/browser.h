@@ -6,6 +6,8 @@
 
 namespace sw::browser {
 
+// The one rule for web addresses of the application (the browser's links, the analytics collector, the
+// content validator): http or https in any case, a host, no spaces or control characters.
 bool isOpenable(const std::string& url);
 // True when the address was handed to the opener.
 bool openUrl(const std::string& url);

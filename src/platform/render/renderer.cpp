@@ -376,12 +376,12 @@ void Renderer::render(const DrawList& list, int width, int height) {
       minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
       minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
     }
-    // Two pixels of margin keep the slope of the field right at the bounds. A perspective pass is not
+    // Four pixels of margin keep the slope of the field (read two pixels away) right at the bounds. A perspective pass is not
     // bounded this simply: the whole frame then.
-    int x0 = std::clamp(int(std::floor((minX + 1) / 2 * width)) - 2, 0, width);
-    int y0 = std::clamp(int(std::floor((minY + 1) / 2 * height)) - 2, 0, height);
-    int x1 = std::clamp(int(std::ceil((maxX + 1) / 2 * width)) + 2, 0, width);
-    int y1 = std::clamp(int(std::ceil((maxY + 1) / 2 * height)) + 2, 0, height);
+    int x0 = std::clamp(int(std::floor((minX + 1) / 2 * width)) - 4, 0, width);
+    int y0 = std::clamp(int(std::floor((minY + 1) / 2 * height)) - 4, 0, height);
+    int x1 = std::clamp(int(std::ceil((maxX + 1) / 2 * width)) + 4, 0, width);
+    int y1 = std::clamp(int(std::ceil((maxY + 1) / 2 * height)) + 4, 0, height);
     const float* vp = pass.viewProjection.m;
     if (vp[3] != 0 || vp[7] != 0 || vp[11] != 0) x0 = 0, y0 = 0, x1 = width, y1 = height;
     if (x1 <= x0 || y1 <= y0) return;

@@ -1,9 +1,11 @@
 #include "platform/storage/storage.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -222,6 +224,37 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes) {
     ::close(dir);
   }
   return true;
+}
+
+namespace {
+// The process id of a name writeFileAtomic made ("x.tmp-123-4"), or 0.
+pid_t temporaryOwner(const std::string& name) {
+  size_t at = name.rfind(".tmp-");
+  if (at == std::string::npos || at == 0) return 0;
+  std::string rest = name.substr(at + 5);
+  size_t dash = rest.find('-');
+  if (dash == std::string::npos || dash == 0 || dash + 1 >= rest.size()) return 0;
+  auto digits = [](std::string_view s) {
+    return !s.empty() && s.size() < 10 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(std::string_view(rest).substr(0, dash)) || !digits(std::string_view(rest).substr(dash + 1))) return 0;
+  return pid_t(std::stol(rest.substr(0, dash)));
+}
+}  // namespace
+
+int sweepStaleTemporaries(const std::string& folder) {
+  std::error_code ec;
+  int removed = 0;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    std::string name = entry.path().filename().string();
+    pid_t owner = temporaryOwner(name);
+    if (owner <= 0 || owner == ::getpid() || !entry.is_regular_file(ec)) continue;
+    // Still running (or not ours to ask about): its save may be in progress.
+    if (::kill(owner, 0) == 0 || errno == EPERM) continue;
+    if (::unlink(entry.path().c_str()) == 0) ++removed;
+  }
+  if (removed) log::info("storage: removed ", removed, " temporary files left by interrupted saves in ", folder);
+  return removed;
 }
 
 bool makeDirectories(const std::string& path) {

@@ -36,6 +36,9 @@ std::optional<std::string> readFile(const std::string& path);
 // Replaces the file atomically: writes a temporary file beside it, flushes it to disk and renames it over the
 // old one; a crash leaves either the old or the new file, never a torn one. Returns false (logged) on failure.
 bool writeFileAtomic(const std::string& path, std::string_view bytes);
+// Removes the temporary files that writeFileAtomic leaves behind when a process dies mid-save (NAME.tmp-PID-N,
+// PID no longer running) directly in folder; returns how many it removed. Other files are never touched.
+int sweepStaleTemporaries(const std::string& folder);
 // Creates the folder and its parents; true when it exists afterwards.
 bool makeDirectories(const std::string& path);
 bool removeFile(const std::string& path);

@@ -129,6 +129,15 @@ void Tweens::killAll() {
   for (auto& t : tweens_) t->killed = true;
 }
 
+std::vector<Tweens::Running> Tweens::running() const {
+  std::vector<Running> out;
+  for (auto& t : tweens_) {
+    if (t->killed || t->finished) continue;
+    out.push_back({t->id, t->hasTarget ? t->target.get() : nullptr, t->duration, t->delay, t->elapsed, t->paused});
+  }
+  return out;
+}
+
 size_t Tweens::activeCount() const {
   return size_t(std::count_if(tweens_.begin(), tweens_.end(), [](auto& t) { return !t->killed && !t->finished; }));
 }

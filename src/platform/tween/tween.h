@@ -132,6 +132,17 @@ class Tweens : public SceneService {
   void killAll();
   size_t activeCount() const;
   bool isTweening(const std::string& id) const;
+  // The animations that are running (not ended, killed or paused at their end), in creation order.
+  struct Running {
+    std::string id;
+    // The node it drives, when it was given one (and that node still exists).
+    Node* target = nullptr;
+    float duration = 0;
+    float delay = 0;
+    float elapsed = 0;
+    bool paused = false;
+  };
+  std::vector<Running> running() const;
 
   void onPhase(FramePhase phase, float dt) override;
   void advance(float dt);

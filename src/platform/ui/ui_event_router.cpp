@@ -147,9 +147,14 @@ std::optional<Vec2> screenPositionOf(const Node& node) {
 std::optional<Vec2> screenPositionOfPath(Engine& engine, std::string_view path) {
   Scene* scene = engine.activeScene();
   Node* node = scene ? scene->find(path) : nullptr;
-  if (!node || !Canvas::visible(*node)) return std::nullopt;
-  auto p = screenPositionOf(*node);
-  auto* input = engine.system<input::InputSystem>();
+  if (!node) return std::nullopt;
+  return pressablePositionOf(*node);
+}
+
+std::optional<Vec2> pressablePositionOf(const Node& node) {
+  if (node.destroyed() || !Canvas::visible(node)) return std::nullopt;
+  auto p = screenPositionOf(node);
+  auto* input = node.scene().engine().system<input::InputSystem>();
   if (!p || !input) return p;
   if (p->x < 0 || p->y < 0 || p->x > float(input->screenWidth()) || p->y > float(input->screenHeight()))
     return std::nullopt;

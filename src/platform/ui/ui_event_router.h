@@ -37,8 +37,10 @@ Graphic* hitTest(Scene& scene, Vec2 pixels);
 // The centre of a UI element's rectangle in screen pixels (for scripts pressing on a node by path),
 // or none when the node is not under a canvas.
 std::optional<Vec2> screenPositionOf(const Node& node);
-// The same for a node of the active scene by its path, when it is shown and its centre is on the screen
-// (what a script's "click @PATH" presses).
+// The same when the node is shown (active, under enabled canvases) and its centre is on the screen: what
+// a script's "click @NAME" presses, in the application and in tests alike.
+std::optional<Vec2> pressablePositionOf(const Node& node);
+// pressablePositionOf for a node of the active scene by its path.
 std::optional<Vec2> screenPositionOfPath(Engine& engine, std::string_view path);
 
 class UiEventRouter : public System, public input::PointerListener {

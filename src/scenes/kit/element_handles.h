@@ -7,9 +7,12 @@
 
 #include "navigation/btn_script.h"
 #include "platform/engine/node.h"
+#include "platform/ui/blob_layer.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/gradient_image.h"
 #include "platform/ui/image.h"
+#include "platform/ui/mesh_renderer.h"
 #include "platform/ui/pointer_events.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_view.h"
@@ -229,7 +232,11 @@ class ButtonHandle : public RectHandleOf<ButtonHandle> {
   ButtonHandle& circle(std::string_view path) {
     return apply([&] { circleImage().sprite(path); });
   }
-  // The images, made on first use, to set them further (an icon smaller than the button...).
+  // The icon at the button's centre with its own size instead of filling the button.
+  ButtonHandle& iconSize(float width, float height) {
+    return apply([&] { iconImage().anchor(anchor::kCenter).size(width, height).at(0, 0); });
+  }
+  // The images, made on first use, to set them further.
   ImageHandle bgImage();
   ImageHandle iconImage();
   ImageHandle circleImage();
@@ -312,5 +319,82 @@ class ScrollHandle : public RectHandleOf<ScrollHandle> {
     return apply([&] { get()->inertia = on; });
   }
 };
+
+// A blob layer: the images declared below it are its soft shapes, drawn as one liquid surface.
+class BlobLayerHandle : public RectHandleOf<BlobLayerHandle> {
+ public:
+  using RectHandleOf::RectHandleOf;
+  ui::BlobLayer* get() const { return node_->getComponent<ui::BlobLayer>(); }
+
+  BlobLayerHandle& color(Color c) {
+    return apply([&] { get()->color = c; });
+  }
+  BlobLayerHandle& color(std::string_view hexText) { return color(hex(hexText)); }
+  // Summed shape alpha where the surface begins.
+  BlobLayerHandle& threshold(float t) {
+    return apply([&] { get()->threshold = t; });
+  }
+  // Edge ramp in canvas units (0: one-pixel anti-aliasing).
+  BlobLayerHandle& softness(float s) {
+    return apply([&] { get()->softness = s; });
+  }
+  // A dark rim inside the edge, in canvas units.
+  BlobLayerHandle& outline(float width, Color c = hex("333333")) {
+    return apply([&] {
+      get()->outlineWidth = width;
+      get()->outlineColor = c;
+    });
+  }
+  // Clips the surface to the alpha of the picture at path, stretched over the rectangle.
+  BlobLayerHandle& mask(std::string_view path);
+  // A soft shape of the layer: an image of the picture at path that takes no hits.
+  ImageHandle shape(std::string name, std::string_view path);
+};
+
+// A two-colour gradient filling its rectangle.
+class GradientHandle : public RectHandleOf<GradientHandle> {
+ public:
+  using RectHandleOf::RectHandleOf;
+  ui::GradientImage* get() const { return node_->getComponent<ui::GradientImage>(); }
+
+  GradientHandle& colors(Color from, Color to) {
+    return apply([&] {
+      get()->from = from;
+      get()->to = to;
+    });
+  }
+  // Degrees, counter-clockwise; 0 runs from the bottom to the top.
+  GradientHandle& angle(float degrees) {
+    return apply([&] { get()->angle = degrees; });
+  }
+  GradientHandle& raycast(bool takesHits) {
+    return apply([&] { get()->raycastTarget = takesHits; });
+  }
+};
+
+// A textured quad mesh (1 x 1 unit, centred, scaled by the node) with its own material, for sprite sheets
+// and frame sequences whose texture is swapped as they play. Under a canvas it draws in canvas units.
+class QuadHandle : public RectHandleOf<QuadHandle> {
+ public:
+  using RectHandleOf::RectHandleOf;
+  ui::MeshRenderer* get() const { return node_->getComponent<ui::MeshRenderer>(); }
+
+  // The quad's size: its node's scale in x and y.
+  QuadHandle& quadSize(float width, float height) { return scale(width, height, 1); }
+  // The material's main texture: the picture at path from the scene's cache.
+  QuadHandle& texture(std::string_view path);
+  QuadHandle& texture(TexturePtr t) {
+    return apply([&] { get()->material->mainTexture = std::move(t); });
+  }
+  QuadHandle& color(Color c) {
+    return apply([&] { get()->material->color = c; });
+  }
+  QuadHandle& sortingOrder(int order) {
+    return apply([&] { get()->sortingOrder = order; });
+  }
+};
+
+// A quad of 1 x 1 unit centred on its node, texture coordinates 0..1 with v up.
+ui::MeshPtr unitQuad();
 
 }  // namespace sw::scenes

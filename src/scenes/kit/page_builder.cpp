@@ -147,6 +147,52 @@ ScrollHandle PageBuilder::scroll(std::string name, Node* parent) {
   return ScrollHandle(*this, n);
 }
 
+BlobLayerHandle& BlobLayerHandle::mask(std::string_view path) {
+  return apply([&] { get()->mask = builder_->sprite(path); });
+}
+
+ImageHandle BlobLayerHandle::shape(std::string name, std::string_view path) {
+  return builder_->image(std::move(name), node_, path).raycast(false);
+}
+
+QuadHandle& QuadHandle::texture(std::string_view path) {
+  return apply([&] { get()->material->mainTexture = builder_->sprite(path)->texture; });
+}
+
+ui::MeshPtr unitQuad() {
+  auto m = std::make_shared<ui::Mesh>();
+  m->vertices = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+  m->uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  m->normals = {{0, 0, -1}, {0, 0, -1}, {0, 0, -1}, {0, 0, -1}};
+  m->triangles = {0, 1, 2, 0, 2, 3};
+  m->markChanged();
+  return m;
+}
+
+BlobLayerHandle PageBuilder::blobLayer(std::string name, Node* parent) {
+  Node* n = scene_.createNode(std::move(name), parent);
+  n->addComponent<ui::RectTransform>();
+  n->addComponent<ui::BlobLayer>();
+  return BlobLayerHandle(*this, n);
+}
+
+GradientHandle PageBuilder::gradient(std::string name, Node* parent) {
+  Node* n = scene_.createNode(std::move(name), parent);
+  n->addComponent<ui::RectTransform>();
+  n->addComponent<ui::GradientImage>()->raycastTarget = false;
+  return GradientHandle(*this, n);
+}
+
+QuadHandle PageBuilder::quad(std::string name, Node* parent, std::string_view texturePath) {
+  Node* n = scene_.createNode(std::move(name), parent);
+  auto* r = n->addComponent<ui::MeshRenderer>();
+  r->mesh = unitQuad();
+  r->material = ui::Material::create(ui::defaultShader());
+  QuadHandle h(*this, n);
+  if (!texturePath.empty()) h.texture(texturePath);
+  return h;
+}
+
 app::TransitionObjects PageBuilder::transitionObjects(Node* parent, const TransitionSetup& setup) {
   app::TransitionObjects o;
   o.mainCamera = setup.mainCamera;

@@ -71,6 +71,11 @@ class PageBuilder {
   ButtonHandle button(std::string name, Node* parent);
   // A vertical scroll view (drag to scroll) with its content "Content".
   ScrollHandle scroll(std::string name, Node* parent);
+  // A blob layer; declare its shapes with .shape(name, path) (or images below it).
+  BlobLayerHandle blobLayer(std::string name, Node* parent);
+  GradientHandle gradient(std::string name, Node* parent);
+  // A textured quad mesh showing the picture at texturePath (none: no texture yet).
+  QuadHandle quad(std::string name, Node* parent, std::string_view texturePath = {});
 
   // The four transition images, created last below parent so that they cover the page, and the page's
   // TransitionObjects naming them (with the setup's camera, background and canvas).

@@ -7,6 +7,7 @@
 
 #include "ar_fixtures.h"
 #include "platform/ar/virtual_camera.h"
+#include "platform/storage/temp_folder.h"
 
 namespace sw::ar {
 namespace {
@@ -31,10 +32,8 @@ std::vector<std::string> lines(const std::string& text) {
 class TrackTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Tests run in parallel processes: each gets its own folder.
-    root = fs::path(::testing::TempDir()) /
-           ("track-tool-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(root);
+    // Tests run in parallel processes, and runs in parallel: each gets its own folder.
+    root = fs::path(folder.path());
     fs::create_directories(root / "targets");
     fs::create_directories(root / "frames");
     for (int i = 0; i < 3; ++i)
@@ -50,6 +49,7 @@ class TrackTool : public ::testing::Test {
           writeImageFile((root / "frames" / ("f" + std::to_string(10 + f) + ".png")).string(), frame));
     }
   }
+  test::TempFolder folder;
   fs::path root;
   Corners truth;
 };

@@ -8,14 +8,17 @@
 #include "ar_fixtures.h"
 #include "platform/ar/virtual_camera.h"
 #include "platform/engine/log.h"
+#include "platform/storage/temp_folder.h"
 
 namespace sw::ar {
 namespace {
 
 namespace fs = std::filesystem;
 
+// Inside a folder of this process's own, so that parallel runs never share a file.
 fs::path freshDir(const char* name) {
-  fs::path d = fs::path(::testing::TempDir()) / name;
+  static test::TempFolder root;
+  fs::path d = fs::path(root.path()) / name;
   fs::remove_all(d);
   fs::create_directories(d);
   return d;
@@ -50,7 +53,7 @@ TEST(FolderSource, ReadsPicturesInNameOrderAndSkipsBadOnes) {
 
 TEST(CameraSourceChoice, OpensWhatTheSettingNamesOrNothing) {
   log::Capture capture;
-  EXPECT_EQ(openCameraSource((fs::path(::testing::TempDir()) / "ar-no-such-thing").string(), {}), nullptr);
+  EXPECT_EQ(openCameraSource((freshDir("ar-parent") / "ar-no-such-thing").string(), {}), nullptr);
   EXPECT_TRUE(capture.contains("no such device, folder or file"));
   auto empty = freshDir("ar-empty-frames");
   EXPECT_EQ(openCameraSource(empty.string(), {}), nullptr);

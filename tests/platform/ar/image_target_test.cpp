@@ -9,6 +9,7 @@
 #include "platform/ar/camera_intrinsics.h"
 #include "platform/ar/target_tracker.h"
 #include "platform/ar/virtual_camera.h"
+#include "platform/storage/temp_folder.h"
 
 namespace sw::ar {
 namespace {
@@ -142,7 +143,8 @@ TEST(CameraIntrinsics, FromFieldOfViewAndCalibrationFile) {
   EXPECT_NEAR(half.fx, k.fx / 2, 1e-9);
   EXPECT_NEAR(half.horizontalFovDegrees(), 60, 1e-6);
 
-  std::string path = ::testing::TempDir() + "ar-calibration.yml";
+  test::TempFolder dir;
+  std::string path = dir / "ar-calibration.yml";
   std::ofstream(path)
       << "%YAML:1.0\n---\nimage_width: 1280\nimage_height: 720\ncamera_matrix: !!opencv-matrix\n"
          "   rows: 3\n   cols: 3\n   dt: d\n   data: [ 1000., 0., 641., 0., 1002., 359., 0., 0., 1. ]\n";
@@ -154,10 +156,10 @@ TEST(CameraIntrinsics, FromFieldOfViewAndCalibrationFile) {
   EXPECT_DOUBLE_EQ(c->cx, 641);
   EXPECT_DOUBLE_EQ(c->cy, 359);
 
-  std::string broken = ::testing::TempDir() + "ar-broken-calibration.yml";
+  std::string broken = dir / "ar-broken-calibration.yml";
   std::ofstream(broken) << "%YAML:1.0\n---\nimage_width: 1280\n";
   EXPECT_FALSE(CameraIntrinsics::fromCalibrationFile(broken));
-  EXPECT_FALSE(CameraIntrinsics::fromCalibrationFile(::testing::TempDir() + "ar-missing-calibration.yml"));
+  EXPECT_FALSE(CameraIntrinsics::fromCalibrationFile(dir / "ar-missing-calibration.yml"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/ar/virtual_camera.h"
 #include "platform/engine/log.h"
 #include "platform/image/image_codec.h"
+#include "platform/storage/temp_folder.h"
 
 namespace sw::ar {
 namespace {
@@ -61,9 +62,8 @@ TEST(TargetPictureLimits, AHeaderOverTheLimitsDecodesToNothing) {
 }
 
 TEST(TargetPictureLimits, AVirtualCameraOverBadPicturesLeavesTheirPlacesBlank) {
-  const fs::path dir = fs::path(::testing::TempDir()) / "picture-limits-wall";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  test::TempFolder folder;
+  const fs::path dir = folder.path();
   auto write = [&](int i, const std::string& bytes) { std::ofstream(dir / (std::to_string(i) + ".jpg")) << bytes; };
   write(0, jpegOf(1000, 2));
   write(1, jpegOf(2, 1000));
@@ -76,7 +76,6 @@ TEST(TargetPictureLimits, AVirtualCameraOverBadPicturesLeavesTheirPlacesBlank) {
   EXPECT_TRUE(camera->grab(frame));
   EXPECT_TRUE(capture.contains("0.jpg"));
   EXPECT_TRUE(capture.contains("2.jpg"));
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ TEST(BrowserTest, OnlyWebAddressesAreOpened) {
   });
   log::Capture logs;
   const char* refused[] = {"file:///etc/passwd", "javascript:alert(1)", "--help", "https://", "ftp://x.org",
-                           "https://a.org/x y", "https://a.org/\n-x", ""};
+                           "https://a.org/x y", "https://a.org/\n-x", "", "https:///path", "http://?q",
+                           "https://:443/x", "http://@", "https:x.org"};
   for (const char* url : refused) EXPECT_FALSE(openUrl(url)) << url;
   EXPECT_TRUE(opened.empty());
   EXPECT_TRUE(logs.contains("refused"));

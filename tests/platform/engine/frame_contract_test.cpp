@@ -135,14 +135,33 @@ TEST_F(FrameContractTest, DestructionIsDeferredToTheEndOfTheFrame) {
   EXPECT_EQ(engine.activeScene()->componentCount(), 0u);
 }
 
+// Class-level state: what one scene's objects leave behind is there for the next scene's objects.
+class Handover : public Behaviour<Handover> {
+ public:
+  SW_COMPONENT(Handover)
+  static inline std::string left;
+  static inline std::string found;
+  std::string tag;
+  explicit Handover(std::string t = "") : tag(std::move(t)) {}
+
+ protected:
+  void onCreate() override { found = left; }
+  void onDestroy() override { left = tag + " was here"; }
+};
+
 TEST_F(FrameContractTest, SceneSwitchEndsRoutinesDelaysAndKeepsClassState) {
   static int fired = 0;
   fired = 0;
+  Handover::left = Handover::found = "";
   engine.registerScene(0, "a", [](Scene& s) {
     s.createNode("n")->addComponent<Recorder>("a");
+    s.createNode("h")->addComponent<Handover>("a");
     s.delay(0.05, [] { ++fired; });
   });
-  engine.registerScene(1, "b", [](Scene& s) { s.createNode("m")->addComponent<Recorder>("b"); });
+  engine.registerScene(1, "b", [](Scene& s) {
+    s.createNode("m")->addComponent<Recorder>("b");
+    s.createNode("h")->addComponent<Handover>("b");
+  });
   engine.loadScene(0);
   engine.frame(0.01);
   gEvents.clear();
@@ -151,6 +170,58 @@ TEST_F(FrameContractTest, SceneSwitchEndsRoutinesDelaysAndKeepsClassState) {
   for (int i = 0; i < 10; ++i) engine.frame(0.01);
   EXPECT_EQ(fired, 0);
   EXPECT_EQ(engine.activeScene()->buildIndex(), 1);
+  // The old scene's objects were destroyed before the new ones were made, and what they left lives on.
+  EXPECT_EQ(Handover::found, "a was here");
+}
+
+// Every phase of two frames, in order: platform systems, fixed steps, starts, per-frame steps, routines and
+// delayed calls, animations, rendering, destruction.
+class PhaseLog : public System {
+ public:
+  void onPhase(FramePhase phase, float) override {
+    static const char* names[] = {"events", "after-fixed", "after-starts", "after-frame",
+                                  "routines", "animations",  "render",       "end-of-frame"};
+    gEvents.push_back(std::string("phase:") + names[int(phase)]);
+  }
+};
+
+class Leaver : public Behaviour<Leaver> {
+ public:
+  SW_COMPONENT(Leaver)
+
+ protected:
+  void onFrame(float) override {
+    gEvents.push_back("leaver:frame");
+    node().destroy();
+  }
+  void onDestroy() override { gEvents.push_back("leaver:destroy"); }
+};
+
+TEST_F(FrameContractTest, TwoFramesRunEveryPhaseInTheContractsOrder) {
+  engine.addSystem(std::make_unique<PhaseLog>());
+  engine.registerScene(0, "a", [](Scene& s) {
+    s.createNode("n")->addComponent<Recorder>("a");
+    s.createNode("l")->addComponent<Leaver>();
+    s.delay(0, [] { gEvents.push_back("delay:0"); });
+    s.startRoutine([]() -> Routine {
+      gEvents.push_back("routine:begin");
+      co_await nextFrame();
+      gEvents.push_back("routine:resumed");
+    }());
+  });
+  engine.loadScene(0);
+  gEvents.clear();
+  engine.frame(0.02);
+  engine.frame(0.02);
+  const std::vector<std::string> expected = {
+      // frame 1: nothing has started yet at the fixed step; delayed calls due, then routines
+      "phase:events", "phase:after-fixed", "a:start", "phase:after-starts", "a:frame", "leaver:frame",
+      "phase:after-frame", "delay:0", "routine:resumed", "phase:routines", "phase:animations",
+      "phase:render", "phase:end-of-frame", "leaver:destroy",
+      // frame 2: the leaver is gone
+      "phase:events", "a:fixed", "phase:after-fixed", "phase:after-starts", "a:frame", "phase:after-frame",
+      "phase:routines", "phase:animations", "phase:render", "phase:end-of-frame"};
+  EXPECT_EQ(gEvents, expected);
 }
 
 TEST_F(FrameContractTest, LoadRequestedInAFrameSwitchesAtItsEndAndAsyncOneFrameLater) {

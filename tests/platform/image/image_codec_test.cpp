@@ -8,6 +8,7 @@
 #include <random>
 
 #include "platform/engine/log.h"
+#include "platform/storage/temp_folder.h"
 
 namespace sw::image {
 namespace {
@@ -145,12 +146,12 @@ TEST(ImageCodec, RandomlyDamagedFilesNeverCrash) {
 TEST(ImageCodec, WritePngFileReportsAPathItCannotWrite) {
   log::Capture capture;
   // A folder that cannot exist: its parent is a file.
-  const std::string notAFolder = ::testing::TempDir() + "image-codec-not-a-folder";
+  test::TempFolder dir;
+  const std::string notAFolder = dir / "not-a-folder";
   { std::ofstream(notAFolder) << "x"; }
   EXPECT_FALSE(writePngFile(notAFolder + "/shot.png", 2, 2, pattern(2, 2)));
   EXPECT_TRUE(capture.contains(notAFolder + "/shot.png"));
-  std::remove(notAFolder.c_str());
-  EXPECT_FALSE(writePngFile("/tmp/never.png", 2, 2, std::vector<uint8_t>(3)));
+  EXPECT_FALSE(writePngFile(dir / "never.png", 2, 2, std::vector<uint8_t>(3)));
   EXPECT_FALSE(readImageFile("/nonexistent-dir/none.png"));
 }
 

@@ -8,7 +8,9 @@
 #include "platform/ui/blob_layer.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/gradient_image.h"
 #include "platform/ui/image.h"
+#include "platform/ui/mesh_renderer.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/sprite_renderer.h"
 #include "platform/ui/text.h"
@@ -399,6 +401,70 @@ TEST(Render, BlobLayerMeltsSoftShapesIntoOneMaskedSurface) {
   layer->color.a = 0;
   engine.frame(1.0 / 60);
   EXPECT_TRUE(near(renderer->readFrame(), pxX(0), pxY(0), 250, 240, 225));
+}
+
+// A quad mesh under a canvas is drawn in canvas units at its place in the hierarchy (over the gradient
+// before it, under the image after it); its material's main texture may change every frame, and each
+// picture is uploaded once.
+TEST(Render, CanvasQuadMeshSwapsItsTextureWithoutUploadingAgain) {
+  SW_REQUIRE_GL();
+  Engine engine;
+  input::InputSystem::of(engine).setScreenSize(kW, kH);
+  auto solid = [](uint8_t r, uint8_t g, uint8_t b) {
+    auto t = std::make_shared<Texture>(2, 2);
+    auto& px = t->editPixels();
+    for (size_t i = 0; i < px.size(); i += 4) px[i] = r, px[i + 1] = g, px[i + 2] = b, px[i + 3] = 255;
+    return t;
+  };
+  auto red = solid(220, 40, 40), green = solid(40, 200, 60);
+  ui::MeshRenderer* quad = nullptr;
+  engine.registerScene(0, "quad", [&](Scene& s) {
+    Node* canvasNode = s.createNode("Canvas");
+    canvasNode->addComponent<ui::Canvas>();
+    canvasNode->addComponent<ui::RectTransform>();
+    Node* bg = s.createNode("gradient", canvasNode);
+    ui::rectOf(*bg).setSizeDelta({1536, 2800});
+    auto* g = bg->addComponent<ui::GradientImage>();
+    g->from = rgb(250, 226, 236);
+    g->to = rgb(217, 236, 251);
+    Node* q = s.createNode("sheet", canvasNode);
+    q->setLocalPosition({-200, 300, -75});
+    q->setLocalScale({600, 600, 1});
+    quad = q->addComponent<ui::MeshRenderer>();
+    quad->mesh = std::make_shared<ui::Mesh>();
+    quad->mesh->vertices = {{-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}};
+    quad->mesh->uv = {{0, 0}, {1, 1}, {1, 0}, {0, 1}};
+    quad->mesh->triangles = {0, 1, 2, 0, 3, 1};
+    quad->material = ui::Material::create(nullptr);
+    quad->material->mainTexture = red;
+    Node* over = s.createNode("over", canvasNode);
+    ui::rectOf(*over).setSizeDelta({200, 200});
+    over->setLocalPosition({100, 600, 0});
+    over->addComponent<ui::Image>()->color = rgb(51, 51, 51);
+  });
+  engine.loadScene(0);
+  auto* renderer = engine.addSystem(std::make_unique<Renderer>(*gl().window));
+  engine.frame(1.0 / 60);
+  Image frame = renderer->readFrame();
+  // 600 units wide around (-200, 300): inside at -450, outside at -550.
+  EXPECT_TRUE(near(frame, pxX(-450), pxY(300), 220, 40, 40));
+  EXPECT_FALSE(near(frame, pxX(-550), pxY(300), 220, 40, 40, 40));
+  EXPECT_TRUE(near(frame, pxX(50), pxY(550), 51, 51, 51));
+  // The gradient runs from its colour at the bottom to the other at the top.
+  EXPECT_TRUE(near(frame, pxX(0), 1, 217, 236, 251, 8));
+  EXPECT_TRUE(near(frame, pxX(0), kH - 2, 250, 226, 236, 8));
+  EXPECT_TRUE(matchesReference(frame, "canvas_quad"));
+  int uploads = 0;
+  for (int i = 0; i < 6; ++i) {
+    quad->material->mainTexture = i % 2 ? red : green;
+    engine.frame(1.0 / 60);
+    uploads += renderer->lastFrame().textureUploads;
+    EXPECT_TRUE(near(renderer->readFrame(), pxX(-200), pxY(300), i % 2 ? 220 : 40, i % 2 ? 40 : 200,
+                     i % 2 ? 40 : 60))
+        << i;
+  }
+  // Green once; red and the gradient's plain colour were uploaded in the first frame.
+  EXPECT_EQ(uploads, 1);
 }
 
 }  // namespace

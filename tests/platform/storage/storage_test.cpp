@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -141,6 +142,28 @@ TEST(StorageFiles, ReadExistRemoveRenameAndCreationTime) {
   EXPECT_FALSE(renameFile(a, dir / "c.txt"));
   EXPECT_TRUE(removeFile(dir / "b.txt"));
   EXPECT_FALSE(removeFile(dir / "b.txt"));
+}
+
+TEST(StorageFiles, StaleTemporariesOfDeadProcessesAreSweptAndNothingElse) {
+  test::TempFolder dir;
+  // A pid that cannot be running: past the kernel's pid range.
+  const std::string dead = "99999999";
+  const std::string alive = std::to_string(::getppid());
+  const std::string own = std::to_string(::getpid());
+  for (std::string name : {"playerInfo.dat.tmp-" + dead + "-0", "config.dat.tmp-" + dead + "-12",
+                           "playerInfo.dat.tmp-" + alive + "-0", "playerInfo.dat.tmp-" + own + "-3",
+                           std::string("playerInfo.dat"), std::string("notes.tmp-abc-1"),
+                           std::string("x.tmp-" + dead), std::string(".tmp-" + dead + "-1")})
+    std::ofstream(dir / name) << "x";
+  fs::create_directory(dir / ("folder.tmp-" + dead + "-1"));
+  EXPECT_EQ(sweepStaleTemporaries(dir.path()), 2);
+  for (std::string kept : {"playerInfo.dat.tmp-" + alive + "-0", "playerInfo.dat.tmp-" + own + "-3",
+                           std::string("playerInfo.dat"), std::string("notes.tmp-abc-1"),
+                           std::string("x.tmp-" + dead), std::string(".tmp-" + dead + "-1"),
+                           std::string("folder.tmp-" + dead + "-1")})
+    EXPECT_TRUE(fs::exists(dir / kept)) << kept;
+  EXPECT_FALSE(fs::exists(dir / ("playerInfo.dat.tmp-" + dead + "-0")));
+  EXPECT_EQ(sweepStaleTemporaries(dir / "missing"), 0);
 }
 
 TEST(StorageFiles, DataFolderIsCreatedWhenFirstNeeded) {

@@ -9,8 +9,8 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
-#include "platform/input/input_system.h"
 #include "platform/image/image_codec.h"
+#include "platform/input/input_system.h"
 #include "platform/storage/asset_source.h"
 #include "platform/storage/storage.h"
 #include "platform/ui/ui_event_router.h"
@@ -149,6 +149,7 @@ TEST_F(PageBuilderTest, ButtonsCarryTheirImagesFieldsAndWiring) {
     b.button("play", menu)
         .icon("textures/ui/cadre.png")
         .bg("textures/ui/cadre.png")
+        .iconSize(120, 100)
         .color("ff0000")
         .size(300, 300)
         .at(0, -400);
@@ -162,6 +163,8 @@ TEST_F(PageBuilderTest, ButtonsCarryTheirImagesFieldsAndWiring) {
   EXPECT_EQ(play->bg->node().name(), "bg");
   EXPECT_LT(play->bg->node().siblingIndex(), play->icon->node().siblingIndex());
   EXPECT_EQ(play->color, (Color{1, 0, 0, 1}));
+  EXPECT_EQ(play->icon->node().getComponent<ui::RectTransform>()->size(), (Vec2{120, 100}));
+  EXPECT_EQ(play->bg->node().getComponent<ui::RectTransform>()->size(), (Vec2{300, 300}));
   EXPECT_FALSE(play->mainCamera);
   auto* leave = scene().find("Canvas/Menu/leave")->getComponent<app::btnScript>();
   EXPECT_EQ(leave->mainCamera.get(), camera);

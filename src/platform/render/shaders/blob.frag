@@ -15,15 +15,22 @@ in vec4 vFill;
 out vec4 fragColor;
 
 void main() {
-  vec4 field = texelFetch(uField, ivec2(gl_FragCoord.xy), 0);
-  float a = field.a;
-  // Distance to the threshold's contour in pixels, from the field's slope.
-  float slope = max(length(vec2(dFdx(a), dFdy(a))), 1e-5);
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  vec4 field = texelFetch(uField, p, 0);
+  // Only the field near the threshold shapes the surface: clamped above twice the threshold, the steps
+  // where shapes overlap deep inside draw no rim.
+  float top = 2.0 * uThreshold;
+  float a = min(field.a, top);
+  // Distance to the threshold's contour in pixels, from the field's slope: central differences over four
+  // pixels, steadier than the derivatives of one pixel quad on the small steps of 8-bit shape pictures.
+  float gx = min(texelFetch(uField, p + ivec2(2, 0), 0).a, top) - min(texelFetch(uField, p - ivec2(2, 0), 0).a, top);
+  float gy = min(texelFetch(uField, p + ivec2(0, 2), 0).a, top) - min(texelFetch(uField, p - ivec2(0, 2), 0).a, top);
+  float slope = max(length(vec2(gx, gy)) * 0.25, 1e-5);
   float d = (a - uThreshold) / slope;
   float w = max(uSoftness, 1.0);
   float cover = clamp(d / w + 0.5, 0.0, 1.0);
   // The shapes' colours, averaged by their weight where they meet.
-  vec3 shapes = a > 1e-4 ? clamp(field.rgb / a, 0.0, 1.0) : vec3(1.0);
+  vec3 shapes = field.a > 1e-4 ? clamp(field.rgb / field.a, 0.0, 1.0) : vec3(1.0);
   vec4 fill = vec4(shapes * vColor.rgb, 1.0);
   if (uOutline > 0.0) {
     float inner = clamp((d - uOutline) / w + 0.5, 0.0, 1.0);

@@ -1,0 +1,272 @@
+#include "home/home_control.h"
+
+#include "core/shared_object.h"
+#include "core/tools.h"
+#include "navigation/scene_transitions.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/node.h"
+#include "platform/tween/node_tweens.h"
+#include "platform/ui/ui_tweens.h"
+
+namespace sw::app {
+
+namespace {
+void delayOnServices(float seconds, std::function<void()> call) {
+  if (Tools* tools = Tools::Instance())
+    tools->delay(seconds, std::move(call));
+  else
+    log::warn("HomeControl: no services object for a delayed call");
+}
+}  // namespace
+
+std::vector<ui::Image*> HomeControl::buttonShapes() const {
+  std::vector<ui::Image*> out;
+  for (auto* w : {&play1, &play2, &dejaVu, &help})
+    if (*w) out.push_back(w->get());
+  return out;
+}
+
+void HomeControl::onCreate() {
+  for (ui::Image* img : buttonShapes()) ui::materialColorTo(img, Color::white(), 0);
+  for (auto& img : title)
+    if (img) ui::materialColorTo(img.get(), Color::white(), 0);
+}
+
+void HomeControl::onStart() {
+  // The builder sets references after creation: paint them white here too, before anything shows.
+  onCreate();
+  if (Tools* tools = Tools::Instance()) tools->trackGAScreen("Home");
+  initSound();
+  playReverseSound(kReverseSound);
+  playSound(kMusic, true);
+  coefTimeIntro = SharedObject::coefTimeIntro();
+  SharedObject::setCanAddSecond(false);
+  SharedObject::setCharacterNumber(0);
+  SharedObject::setOldCharacterId(-1);
+
+  Watch<HomeControl> self(this);
+  if (play1Btn)
+    play1Btn->onTransition([self] {
+      if (!self) return;
+      if (Tools* tools = Tools::Instance()) tools->trackGAEvent("Bouton", "1 personnage");
+      SharedObject::setCharacterNumber(1);
+      self->bubbleTransition();
+    });
+  if (play2Btn)
+    play2Btn->onTransition([self] {
+      if (!self) return;
+      if (Tools* tools = Tools::Instance()) tools->trackGAEvent("Bouton", "2 personnages");
+      SharedObject::setCharacterNumber(2);
+      self->bubbleTransition();
+    });
+  if (Quad) {
+    Quad->setActive(false);
+    Watch<Node> quad = Quad;
+    delayOnServices(1, [quad] {
+      if (quad) quad->setActive(true);
+    });
+  }
+}
+
+Color HomeControl::tableColor(int32_t id, bool second) const {
+  SharedObject* shared = SharedObject::Instance();
+  if (!shared || id < 0 || id >= SharedObject::kColorCount) {
+    log::warn("HomeControl: colour ", id, " is not in the table");
+    return Color::white();
+  }
+  const auto& entry = shared->getColors()[size_t(id)];
+  return second ? entry.secondeColor : entry.color;
+}
+
+void HomeControl::colorArtefact() {
+  if (!transitionArtefact) return;
+  ui::materialColorTo(transitionArtefact.get(), currentColor, 0);
+  Node& blob = transitionArtefact->node();
+  blob.setLocalRotation(blob.localRotation() * Quat::fromEulerZ(engine().random().range(0.0f, 45.0f)));
+}
+
+void HomeControl::startAnimation() {
+  introStarted_ = true;
+  float k = coefTimeIntro;
+  if (video)
+    video->play();
+  else
+    log::warn("HomeControl: no background video");
+
+  Watch<HomeControl> self(this);
+  delayOnServices(0.5f, [self] {
+    if (!self || self->colorArray.empty()) return;
+    self->currentColor = self->tableColor(self->colorArray[size_t(self->idColor)], false);
+    SharedObject::setCurrentThemeColor(self->currentColor);
+    for (ui::Image* img : self->buttonShapes())
+      ui::materialColorTo(img, self->currentColor, self->transitionSpeed);
+    self->colorArtefact();
+  });
+
+  for (size_t i = 0; i < title.size() && i < lettres.size(); ++i) {
+    if (!lettres[i]) continue;
+    Node* letter = &lettres[i]->node();
+    float fi = float(i);
+    letter->setLocalScale({0, 0, 1});
+    anim::scaleTo(letter, {1.9f, 1.9f, 1}, 0.2f * k, (0.1f * fi + 0.4f) * k).setEase(Ease::Linear);
+    anim::moveWorldAxis(letter, anim::Axis::Y, letter->worldPosition().y - 2, 0.5f * k,
+                        (0.1f * fi + 0.6f) * k)
+        .setEase(Ease::OutBounce);
+  }
+
+  for (size_t i = 0; i < animators.size(); ++i) {
+    if (!animators[i]) continue;
+    if (i < animatorControllers.size()) animators[i]->play(animatorControllers[i]);
+    if (k == 0) animators[i]->speed = i == 0 ? 10.0f : 100.0f;
+  }
+
+  delayOnServices(delayVal, [self] {
+    if (self) self->upDateColor();
+  });
+
+  if (background) {
+    background->setAlpha(0);
+    ui::fadeTo(background.get(), 1, 1);
+  }
+  if (characterAnimation)
+    anim::scaleTo(characterAnimation.get(), {240, 240, 1}, transitionIntroSpeed, 1.2f * k);
+
+  for (auto* b : {&play1Btn, &play2Btn, &dejaVuBtn, &helpBtn})
+    if (*b) (*b)->fade(0, 0, 0);
+  if (play1Btn) {
+    play1Btn->fade(1, 1, 1.6f * k);
+    anim::moveLocal(&play1Btn->node(), {-130, -960, 0}, transitionIntroSpeed, 1.5f * k)
+        .setEase(Ease::OutBack);
+  }
+  if (play2Btn) {
+    play2Btn->fade(1, 1, 1.85f * k);
+    anim::moveLocal(&play2Btn->node(), {130, -960, 0}, transitionIntroSpeed, 1.75f * k)
+        .setEase(Ease::OutBack);
+  }
+  if (dejaVuBtn) dejaVuBtn->fade(1, 1, 2.5f * k);
+  if (helpBtn) helpBtn->fade(1, 1, 2.75f * k);
+  SharedObject::setCoefTimeIntro(0);
+}
+
+void HomeControl::upDateColor() {
+  delayVal = 1;
+  if (video) {
+    if (idColor != 0)
+      video->pause();
+    else
+      video->stop();
+  }
+  if (colorArray.empty()) return;
+  if (idColor < int32_t(colorArray.size()) - 1) {
+    ++idColor;
+  } else {
+    idColor = 0;
+    colorDelay = 1;
+  }
+  int32_t entry = colorArray[size_t(idColor)];
+  currentColor = tableColor(entry, false);
+  SharedObject::setCurrentThemeColor(currentColor);
+  for (ui::Image* img : buttonShapes()) ui::materialColorTo(img, currentColor, transitionSpeed, colorDelay);
+  Color second = tableColor(entry, true);
+  for (auto& img : title)
+    if (img) ui::materialColorTo(img.get(), second, transitionSpeed, colorDelay);
+  SharedObject::setCurrentSecondThemeColor(second);
+  colorArtefact();
+  if (video) video->play();
+  Watch<HomeControl> self(this);
+  delayOnServices(videoTimeToPlay, [self] {
+    if (!self) return;
+    if (self->video) self->video->pause();
+    delayOnServices(self->delayVal, [self] {
+      if (self) self->upDateColor();
+    });
+  });
+}
+
+void HomeControl::bubbleTransition() {
+  TransitionObjects objects;
+  objects.mainCamera = mainCamera;
+  objects.transitionArtefact = transitionArtefact;
+  objects.background = background;
+  Watch<HomeControl> self(this);
+  transitions::homeLeave(scene(), objects, loaderTransition.get(), loaderIco.get(), loaderOverlay.get(),
+                         [self](const std::string& path, bool loop) {
+                           if (self) self->playSound(path, loop);
+                         });
+}
+
+void HomeControl::initSound() {
+  audioSource = addAudioSource(node());
+  reverseAudioSource = addAudioSource(node());
+}
+
+void HomeControl::playSound(const std::string& path, bool loop) {
+  Tools* tools = Tools::Instance();
+  if (!tools) return;
+  Watch<HomeControl> self(this);
+  tools->loadResourceAudio(
+      path,
+      [self](audio::AudioClipPtr clip, bool lp) {
+        if (self) self->onAudioLoaded(clip, lp);
+      },
+      loop);
+}
+
+void HomeControl::playReverseSound(const std::string& path) {
+  Tools* tools = Tools::Instance();
+  if (!tools) return;
+  Watch<HomeControl> self(this);
+  tools->loadResourceAudio(
+      path,
+      [self](audio::AudioClipPtr clip, bool) {
+        if (self) self->onAudioReverseLoaded(clip);
+      },
+      false);
+}
+
+void HomeControl::onAudioLoaded(const audio::AudioClipPtr& clip, bool loop) {
+  playOn(audioSource.get(), clip, loop, loop ? kMusicVolume : 1.0f);
+}
+
+void HomeControl::onAudioReverseLoaded(const audio::AudioClipPtr& clip) {
+  playOn(reverseAudioSource.get(), clip, false, 1.0f);
+}
+
+void HomeControl::describe(FieldSink& out) const { out.field("introStarted", introStarted_); }
+
+void HomeControl::visitFields(FieldVisitor& v) {
+  v.field("play1Btn", play1Btn);
+  v.field("play2Btn", play2Btn);
+  v.field("dejaVuBtn", dejaVuBtn);
+  v.field("helpBtn", helpBtn);
+  v.field("play1", play1);
+  v.field("play2", play2);
+  v.field("dejaVu", dejaVu);
+  v.field("help", help);
+  v.field("lettres", lettres);
+  v.field("title", title);
+  v.field("transitionArtefact", transitionArtefact);
+  v.field("background", background);
+  v.field("characterAnimation", characterAnimation);
+  v.field("animators", animators);
+  v.field("video", video);
+  v.field("Quad", Quad);
+  v.field("loaderTransition", loaderTransition);
+  v.field("loaderIco", loaderIco);
+  v.field("loaderOverlay", loaderOverlay);
+  v.field("mainCamera", mainCamera);
+  v.field("colorArray", colorArray);
+  v.field("transitionSpeed", transitionSpeed);
+  v.field("transitionIntroSpeed", transitionIntroSpeed);
+  v.field("videoTimeToPlay", videoTimeToPlay);
+  v.field("colorDelay", colorDelay);
+  v.field("idColor", idColor);
+  v.field("currentColor", currentColor);
+  v.field("coefTimeIntro", coefTimeIntro);
+  v.field("delayVal", delayVal);
+  v.field("audioSource", audioSource);
+  v.field("reverseAudioSource", reverseAudioSource);
+}
+
+}  // namespace sw::app

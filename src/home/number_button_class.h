@@ -1,0 +1,28 @@
+// One number button of the parental gate: shows a digit, swells when pressed and tells the gate its digit.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "platform/engine/component.h"
+#include "platform/ui/text.h"
+
+namespace sw::app {
+
+class NumberButtonClass : public Behaviour<NumberButtonClass> {
+ public:
+  SW_COMPONENT(NumberButtonClass)
+
+  Watch<ui::Text> text;
+
+  void setText(const std::string& str);
+  void onClickCB(std::function<void(const std::string&)> callBack) { cb = std::move(callBack); }
+  void onClick();
+  void reset();
+
+  void visitFields(FieldVisitor& v) override;
+
+ private:
+  std::function<void(const std::string&)> cb;
+};
+
+}  // namespace sw::app

@@ -1,0 +1,344 @@
+#include "listening/ecoute_page_controller.h"
+
+#include <cmath>
+
+#include "core/page_sound.h"
+#include "core/persisted_records.h"
+#include "core/scene_assets.h"
+#include "core/shared_object.h"
+#include "core/tools.h"
+#include "navigation/scene_transitions.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/reference_check.h"
+#include "platform/input/input_system.h"
+#include "platform/json/json.h"
+#include "platform/tween/node_tweens.h"
+#include "platform/ui/ui_tweens.h"
+
+namespace sw::app {
+
+namespace {
+constexpr const char* kDarkGrey = "333333ff";
+
+Color themeColor(bool second) {
+  SharedObject* shared = SharedObject::Instance();
+  if (!shared) {
+    log::warn("EcoutePageController: no shared state for the theme colours");
+    return Color::white();
+  }
+  return second ? shared->themeSecondeColor() : shared->themeColor();
+}
+
+void setShown(Node* node, bool shown) {
+  if (node) node->setActive(shown);
+}
+
+// Gives the graphic a material of its own and sets its colour at once.
+void recolor(ui::Graphic* graphic, Color color) {
+  if (!graphic) return;
+  graphic->renewMaterial();
+  ui::materialColorTo(graphic, color, 0);
+}
+}  // namespace
+
+std::string EcoutePageController::fmtMSS(float time) {
+  if (!std::isfinite(time) || time < 0) time = 0;
+  float s = std::fmod(time, 60.0f);
+  long minutes = std::lround((time - s) / 60);
+  int seconds = int(s);
+  return std::to_string(minutes) + (seconds < 10 ? ":0" : ":") + std::to_string(seconds);
+}
+
+void EcoutePageController::onStart() {
+  checkReferences(*this)
+      .require("back", back)
+      .require("transitionColor", transitionColor)
+      .require("metaballs", metaballs, 1)
+      .require("metaballsContent", metaballsContent)
+      .require("gradient", gradient)
+      .require("gradientColor0", gradientColor0)
+      .require("gradientColor1", gradientColor1)
+      .require("play", play)
+      .require("pause", pause)
+      .require("leftTime", leftTime)
+      .require("rightTime", rightTime)
+      .require("contols", contols)
+      .require("line", line)
+      .require("character", character)
+      .require("secondCharacter", secondCharacter)
+      .require("title", title)
+      .require("whiteLayer", whiteLayer)
+      .require("caracterHideLayer", caracterHideLayer)
+      .require("mainCamera", mainCamera)
+      .require("transitionArtefact", transitionArtefact)
+      .require("transitionCircle", transitionCircle);
+  Tools* tools = Tools::Instance();
+  if (tools) tools->trackGAScreen("Audio page");
+  initSound();
+  playSound(paths::kReverseButton, false);
+
+  // White layer and colour layer fade out, the distortion relaxes with a bounce.
+  TransitionObjects arrival;
+  arrival.mainCamera = mainCamera;
+  arrival.whiteLayer = whiteLayer;
+  arrival.transitionColor = transitionColor;
+  arrival.transitionTime = transitionTime;
+  transitions::arrive(scene(), arrival, transitions::Page::Listening);
+
+  int assetId = SharedObject::currentAssetId();
+  log::info("Sound: ", assetId);
+  if (tools) {
+    Watch<EcoutePageController> self(this);
+    tools->loadResourceAudio(paths::storyAudio(assetId), [self](audio::AudioClipPtr loaded, bool loop) {
+      if (self) self->onAudioLoaded(std::move(loaded), loop);
+    }, false);
+  }
+
+  if (back) {
+    back->initIcoColor(SharedObject::hexToRgb(kDarkGrey), -1);
+    Watch<EcoutePageController> self(this);
+    back->onTransition([self] {
+      if (!self) return;
+      if (auto* t = Tools::Instance()) t->trackGAEvent("Bouton", "Back Veilleuse");
+      setShown(self->metaballsContent.get(), false);
+      setShown(self->contols.get(), false);
+      self->bubbleTransition(2);
+    });
+  }
+
+  setUpNightLight();
+
+  setShown(play ? &play->node() : nullptr, false);
+  {
+    Watch<EcoutePageController> self(this);
+    if (play) play->onClickCallBack([self] {
+      if (self) self->onPlay();
+    });
+    if (pause) pause->onClickCallBack([self] {
+      if (self) self->onPause();
+    });
+  }
+
+  recolor(gradientColor0.get(), themeColor(false));
+  recolor(gradientColor1.get(), themeColor(true));
+
+  loadCharacter(SharedObject::currentTargetId(), character);
+  if (SharedObject::characterNumber() == 2) {
+    towCharacters = true;
+    if (character) anim::moveWorldAxis(&character->node(), anim::Axis::X, -90, 0);
+    if (secondCharacter) anim::moveWorldAxis(&secondCharacter->node(), anim::Axis::X, 90, 0);
+    loadCharacter(SharedObject::oldTargetId(), secondCharacter);
+  }
+
+  if (tools) {
+    Watch<EcoutePageController> self(this);
+    tools->loadResourceJson(paths::kTitles, [self](const std::string& json) {
+      if (self) self->onJsonLoaded(json);
+    });
+  }
+
+  effect = mainCamera;
+}
+
+void EcoutePageController::initSound() {
+  audioSource = addAudioSource(node());
+  audioSourceMusic = addAudioSource(node());
+}
+
+void EcoutePageController::playSound(const std::string& path, bool loop) {
+  Tools* tools = Tools::Instance();
+  if (!tools) return;
+  Watch<EcoutePageController> self(this);
+  tools->loadResourceAudio(path, [self](audio::AudioClipPtr loaded, bool lp) {
+    if (self) self->onAudioBackLoaded(std::move(loaded), lp);
+  }, loop);
+}
+
+void EcoutePageController::onAudioBackLoaded(audio::AudioClipPtr loaded, bool /*loop*/) {
+  playOn(audioSourceMusic.get(), loaded, false, 1);
+}
+
+void EcoutePageController::onAudioLoaded(audio::AudioClipPtr loaded, bool loop) {
+  clip = std::move(loaded);
+  audioSource = node().getComponent<audio::AudioSource>();
+  if (!audioSource) return;
+  audioSource->setClip(clip);
+  audioSource->setVolume(1);
+  audioSource->setLoop(loop);
+  float length = clip ? clip->length() : 0;
+  totalTime = fmtMSS(length);
+  if (rightTime) rightTime->setText("/ " + totalTime);
+  if (!hasStory()) {
+    // Without sound the story never ends: the page shows 0:00 and never marks it read.
+    if (!silentStoryLogged_) log::warn("Sound: story ", SharedObject::currentAssetId(), " has no narration to play");
+    silentStoryLogged_ = true;
+    if (leftTime) leftTime->setText(fmtMSS(0));
+    return;
+  }
+  audioSource->play();
+}
+
+bool EcoutePageController::hasStory() const { return audioSource && clip && clip->length() > 0; }
+
+void EcoutePageController::onJsonLoaded(const std::string& json) {
+  if (!readJsonRecord(json, titresClass, paths::kTitles)) titresClass = Titles{};
+  bool two = SharedObject::characterNumber() == 2;
+  TitleKeys keys = titleKeys(two, SharedObject::currentCharacterId(), SharedObject::oldCharacterId());
+  if (title) title->setText(lookingForTitle(keys.key1, keys.key2));
+}
+
+std::string EcoutePageController::lookingForTitle(const std::string& id0, const std::string& id1) const {
+  const Title* found = findTitle(titresClass, TitleKeys{id0, id1});
+  return found ? found->text : std::string();
+}
+
+void EcoutePageController::loadCharacter(int targetId, Watch<ui::Image> into) {
+  Tools* tools = Tools::Instance();
+  if (!tools || !into) return;
+  tools->loadResourceTexture(paths::characterPicture(targetId), 4, 4, [into](std::shared_ptr<Texture> tex) {
+    ui::Image* image = into.get();
+    if (!image || !tex) return;
+    auto sprite = std::make_shared<ui::Sprite>(*ui::Sprite::fromTexture(tex));
+    sprite->pivot = {0, 0};
+    image->sprite = sprite;
+    transitions::show(image);
+  });
+}
+
+void EcoutePageController::onFrame(float dt) {
+  playbackStep();
+  nightLightStep(dt);
+}
+
+void EcoutePageController::playbackStep() {
+  if (!hasStory()) return;
+  float length = clip->length();
+  float position = audioSource->position();
+  if (leftTime) leftTime->setText(fmtMSS(position));
+  if (position >= length) {
+    setShown(play ? &play->node() : nullptr, true);
+    setShown(pause ? &pause->node() : nullptr, false);
+    // The position can read as the length a moment before the clip runs out: stop it there, back at 0.
+    audioSource->stop();
+    SharedObject::setHistoiresLus(std::to_string(SharedObject::currentAssetId()));
+    save();
+  }
+  if (line) line->focusPoint(audioSource->position(), length);
+}
+
+void EcoutePageController::onPlay() {
+  if (auto* t = Tools::Instance()) t->trackGAEvent("Bouton", "Play");
+  setShown(play ? &play->node() : nullptr, false);
+  setShown(pause ? &pause->node() : nullptr, true);
+  if (hasStory()) audioSource->play();
+  rearmTaps();
+}
+
+void EcoutePageController::onPause() {
+  if (auto* t = Tools::Instance()) t->trackGAEvent("Bouton", "Pause");
+  setShown(play ? &play->node() : nullptr, true);
+  setShown(pause ? &pause->node() : nullptr, false);
+  if (audioSource) audioSource->pause();
+  suspendTaps();
+}
+
+void EcoutePageController::onTouchBegin() {
+  if (audioSource) audioSource->setVolume(0);
+}
+
+void EcoutePageController::onTouchEnd() {
+  if (audioSource) audioSource->setVolume(1);
+}
+
+void EcoutePageController::ondrag() {
+  auto& input = input::InputSystem::of(engine());
+  mousePosition = input.pointerPosition();
+  float fraction = mousePosition.x / float(input.screenWidth());
+  log::debug("drag: ", fraction);
+  if (hasStory()) {
+    progress = clip->length() * fraction;
+    audioSource->setPosition(progress);
+  }
+  rearmTaps();
+}
+
+void EcoutePageController::save() { saveReadList(); }
+
+void EcoutePageController::bubbleTransition(int sceneId) {
+  TransitionObjects leaving;
+  leaving.mainCamera = mainCamera;
+  leaving.transitionArtefact = transitionArtefact;
+  leaving.transitionCircle = transitionCircle;
+  Watch<EcoutePageController> self(this);
+  transitions::bubbleLeave(scene(), leaving, transitions::Page::Listening, sceneId,
+                           [self](const std::string& path, bool loop) {
+                             if (self) self->playSound(path, loop);
+                           });
+}
+
+void EcoutePageController::onDestroy() {
+  // The pictures and the story's stream go before the rest of the scene.
+  for (ui::Image* image : {character.get(), secondCharacter.get()}) {
+    if (!image) continue;
+    image->sprite.reset();
+    image->node().destroyComponent(image);
+  }
+  if (audio::AudioSource* source = audioSource.get()) {
+    source->stop();
+    source->node().destroyComponent(source);
+  }
+  clip.reset();
+  // Leaving by a scene switch, the cache has already gone with its scene.
+  if (auto* assets = scene().findService<SceneAssets>()) assets->releaseUnreferenced();
+}
+
+void EcoutePageController::visitFields(FieldVisitor& v) {
+  v.field("back", back);
+  v.field("transitionColor", transitionColor);
+  v.field("transitionTime", transitionTime);
+  v.field("metaballs", metaballs);
+  v.field("metaballsContent", metaballsContent);
+  v.field("gradient", gradient);
+  v.field("gradientColor0", gradientColor0);
+  v.field("gradientColor1", gradientColor1);
+  v.field("play", play);
+  v.field("pause", pause);
+  v.field("leftTime", leftTime);
+  v.field("rightTime", rightTime);
+  v.field("contols", contols);
+  v.field("line", line);
+  v.field("character", character);
+  v.field("secondCharacter", secondCharacter);
+  v.field("title", title);
+  v.field("whiteLayer", whiteLayer);
+  v.field("caracterHideLayer", caracterHideLayer);
+  v.field("mainCamera", mainCamera);
+  v.field("transitionArtefact", transitionArtefact);
+  v.field("transitionCircle", transitionCircle);
+  v.field("mousePosition", mousePosition);
+}
+
+void EcoutePageController::describe(FieldSink& out) const {
+  out.field("totalTime", totalTime);
+  out.field("progress", progress);
+  out.field("towCharacters", towCharacters);
+  out.field("access", access);
+  out.field("_isActivated", _isActivated);
+  out.field("_accessActivate", _accessActivate);
+  out.field("_clickAccess", _clickAccess);
+  out.field("animationEnded", animationEnded);
+  out.field("firstTime", firstTime);
+  out.field("activateAcc", activateAcc);
+  out.field("deltaX", deltaX);
+  out.field("deltaY", deltaY);
+  out.field("sensibilityVal", sensibilityVal);
+  out.field("scale", scale);
+  out.field("posScale", posScale);
+  out.field("sens", sens);
+  out.field("storyPosition", audioSource ? audioSource->position() : 0.0f);
+  out.field("storyLength", clip ? clip->length() : 0.0f);
+  out.field("storyPlaying", audioSource ? audioSource->isPlaying() : false);
+}
+
+}  // namespace sw::app

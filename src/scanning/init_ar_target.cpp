@@ -1,0 +1,132 @@
+#include "scanning/init_ar_target.h"
+
+#include <string>
+
+#include "core/shared_object.h"
+#include "core/tools.h"
+#include "platform/engine/log.h"
+#include "platform/engine/node.h"
+#include "platform/engine/scene.h"
+#include "platform/storage/storage.h"
+#include "scanning/data_set_copier.h"
+
+namespace sw::app {
+
+void InitARTarget::onStart() { scene().startRoutine(createTargets(), &node()); }
+
+Routine InitARTarget::createTargets() {
+  // The pictures are read from the copies: a copy still running finishes first.
+  if (dataSetCopier::copying()) {
+    log::info("InitARTarget: waiting for the target pictures to be copied");
+    co_await waitUntil([] { return !dataSetCopier::copying(); });
+  }
+  if (!ImageTargetPrefab || !TargetsContainer) {
+    log::error("InitARTarget: no target template or container; nothing will be tracked");
+    co_return;
+  }
+  std::string prefix = storage::persistentDataPath() + "/";
+  for (int i = 0; i < targetNbr; ++i) {
+    Node* copy = scene().instantiate(*ImageTargetPrefab.get(), TargetsContainer.get());
+    copy->setActive(true);
+    copy->setName(std::to_string(i));
+    auto* controller = copy->getComponent<ImageTargetController>();
+    if (!controller) {
+      log::error("InitARTarget: the target template has no ImageTargetController");
+      co_return;
+    }
+    controller->TargetName = std::to_string(i);
+    controller->TargetPath = prefix + std::to_string(i) + ".jpg";
+    controller->TargetSize = 1;
+    controller->Type = 0;
+    controller->targetType = TargetType::LocalImage;
+    controller->ImageTracker = ImageTrackerBehaviourGO;
+    Watch<InitARTarget> self(this);
+    controller->OnFoundEvent.subscribe([self](ImageTargetController* s, const MyEventArgs& e) {
+      if (self) self->onFound(s, e);
+    });
+    controller->OnLostEvent.subscribe([self](ImageTargetController* s, const MyEventArgs& e) {
+      if (self) self->onLost(s, e);
+    });
+    targets_.push_back(controller);
+  }
+}
+
+void InitARTarget::onFound(ImageTargetController* sender, const MyEventArgs& e) {
+  log::info("found:", e.Info);
+  founded = true;
+  mTrackableBehaviour = sender;
+}
+
+void InitARTarget::onLost(ImageTargetController* sender, const MyEventArgs&) {
+  mTrackableBehaviour = sender;
+  if (!SharedObject::trackingAccess()) return;
+  log::info("lost:", sender ? sender->TargetName : std::string());
+  OnTrackingLost();
+}
+
+void InitARTarget::OnTrackingLost() {
+  ImageTargetController* current = mTrackableBehaviour.get();
+  try {
+    if (current && SharedObject::currentTargetId() == SharedObject::targetIdToInt(current->TargetName))
+      SharedObject::onTrackingLostCB();
+  } catch (const std::invalid_argument&) {
+    log::warn("InitARTarget: target name \"", current->TargetName, "\" is not a number");
+  }
+  founded = false;
+  tracked = false;
+}
+
+void InitARTarget::onFrame(float) {
+  if (!founded) return;
+  ImageTargetController* current = mTrackableBehaviour.get();
+  if (!current || !mainCamera) return;
+  float d = (mainCamera->worldPosition() - current->node().worldPosition()).length();
+  distance_ = d;
+  log::debug("distance:", d);
+  if (tracked) {
+    if (d > distanceCancel) {
+      ar::ImageTrackerSystem* tracker = ImageTrackerBehaviourGO;
+      if (tracker) tracker->stop();
+      OnTrackingLost();
+      auto restart = [tracker] {
+        if (tracker) tracker->start();
+        log::info(" **** tracker.StartTrack ***");
+      };
+      if (auto* tools = Tools::Instance()) tools->delay(1, restart);
+      else scene().delay(1, restart, &node());
+    }
+    return;
+  }
+  if (d > minDistanceoffset && d < maxDistanceDetection) {
+    int id = 0;
+    try {
+      id = SharedObject::targetIdToInt(current->TargetName);
+    } catch (const std::invalid_argument&) {
+      log::warn("InitARTarget: target name \"", current->TargetName, "\" is not a number");
+      return;
+    }
+    SharedObject::setCurrentCharacterId(id);
+    SharedObject::onTrackingFoundCB();
+    tracked = true;
+    log::info(" **** SharedObject.Instance.currentCharacterId *** : ", SharedObject::currentCharacterId());
+  }
+}
+
+void InitARTarget::visitFields(FieldVisitor& v) {
+  v.field("ImageTargetPrefab", ImageTargetPrefab);
+  v.field("TargetsContainer", TargetsContainer);
+  v.field("tracked", tracked);
+  v.field("founded", founded);
+  v.field("mTrackableBehaviour", mTrackableBehaviour);
+  v.field("mainCamera", mainCamera);
+}
+
+void InitARTarget::describe(FieldSink& out) const {
+  out.field("targetNbr", targetNbr);
+  out.field("minDistanceoffset", minDistanceoffset);
+  out.field("maxDistanceDetection", maxDistanceDetection);
+  out.field("distanceCancel", distanceCancel);
+  out.field("distance", distance_);
+}
+
+}  // namespace sw::app

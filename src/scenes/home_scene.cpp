@@ -1,0 +1,285 @@
+#include "scenes/home_scene.h"
+
+#include <string>
+
+#include "core/settings.h"
+#include "home/captcha_screen.h"
+#include "home/home_control.h"
+#include "home/number_button_class.h"
+#include "home/tuto_controller.h"
+#include "platform/engine/log.h"
+#include "platform/storage/asset_source.h"
+#include "platform/ui/keyframe_player.h"
+#include "platform/ui/mesh_renderer.h"
+#include "platform/ui/pointer_events.h"
+#include "platform/video/video_player.h"
+#include "scenes/kit/page_builder.h"
+#include "scenes/scan_scene.h"
+
+namespace sw::scenes {
+namespace {
+
+using app::btnScript;
+using ui::PointerEventKind;
+
+constexpr const char* kInk = "333333ff";
+constexpr const char* kHomeArt = "textures/ui/home/";
+
+std::string art(const std::string& name) { return std::string(kHomeArt) + name + ".png"; }
+
+// A 1 x 1 quad centred on its node, for world-sized pictures under a canvas.
+ui::MeshPtr unitQuad() {
+  auto m = std::make_shared<ui::Mesh>();
+  m->vertices = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+  m->uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  m->triangles = {0, 1, 2, 0, 2, 3};
+  return m;
+}
+
+// The pop of a title word when the intro gives it its controller: played once, it ends at rest.
+ui::KeyframeClipPtr wordPop(const std::string& name, float tilt) {
+  auto clip = std::make_shared<ui::KeyframeClip>(name, false);
+  clip->scale(
+          "",
+          {{0, {0.6f, 0.6f, 1}}, {0.45f, {1.12f, 1.12f, 1}}, {0.7f, {0.96f, 0.96f, 1}}, {0.9f, {1, 1, 1}}})
+      .rotation("", {{0, -tilt}, {0.45f, tilt * 0.5f}, {0.7f, 0}});
+  return clip;
+}
+
+// A round button of the page: tinted shape, icon on top.
+ButtonHandle roundButton(PageBuilder& b, const char* name, Node* parent, const std::string& shape,
+                         const std::string& icon, float size) {
+  auto btn = b.button(name, parent).bg(art(shape)).icon(art(icon)).size(size, size);
+  return btn;
+}
+
+struct Home {
+  app::HomeControl* control = nullptr;
+  ui::Camera* cam = nullptr;
+};
+
+Home buildHomeScreen(PageBuilder& b, Node* canvas, ui::Camera* cam) {
+  Home h;
+  h.cam = cam;
+  Scene& s = b.scene();
+  auto* control = b.node("HomeControl", canvas)->addComponent<app::HomeControl>();
+  h.control = control;
+
+  // The background video, shown after the first second (its first frames may be black).
+  auto quad = b.image("Quad", canvas).stretch().raycast(false);
+  auto* video = quad.add<video::VideoPlayer>();
+  if (auto file = storage::assetSource().filePath("video/home.mp4"))
+    video->setFile(*file);
+  else
+    sw::log::warn("home: no background video");
+  video->setLooping(true);
+  quad.sprite(ui::Sprite::fromTexture(video->texture()));
+  auto background = b.image("background", canvas, art("background")).stretch().raycast(false);
+
+  auto page = b.rect("Home", canvas).stretch();
+  auto artefact =
+      b.image("transitionArtefact", page, art("shape_blob")).size(1000, 1000).at(0, -20).raycast(false);
+
+  // The waving character, a world-sized quad grown in by the intro.
+  Node* stage = b.node("characterStage", page);
+  stage->setLocalPosition({0, -40, 0});
+  stage->setLocalScale({3.7f, 3.7f, 1});
+  Node* character = s.createNode("characterAnimation", stage);
+  character->setLocalScale({0, 0, 1});
+  auto* quadRenderer = character->addComponent<ui::MeshRenderer>();
+  quadRenderer->mesh = unitQuad();
+  quadRenderer->material = ui::Material::create(nullptr);
+  quadRenderer->material->mainTexture = b.assets().sprite("textures/characters/3.png")->texture;
+
+  // The title: two words of letters, each letter a breathing text-mode button.
+  const char* words[] = {"STORY", "WALL"};
+  int letter = 0;
+  for (int w = 0; w < 2; ++w) {
+    auto word = b.rect(w == 0 ? "titleWord1" : "titleWord2", page)
+                    .anchor(anchor::kTop)
+                    .at(0, w == 0 ? -330 : -560)
+                    .size(1200, 220);
+    auto* animator = word.add<ui::KeyframePlayer>();
+    control->animators.push_back(animator);
+    control->animatorControllers.push_back(wordPop(word.node()->name(), w == 0 ? 6.0f : -6.0f));
+    int n = int(std::string(words[w]).size());
+    for (int i = 0; i < n; ++i, ++letter) {
+      auto l = b.button("lettre" + std::to_string(letter), word)
+                   .bg(art("title_" + std::to_string(letter)))
+                   .textMode()
+                   .rotateSpeed(0)
+                   .size(110, 110)
+                   .at((float(i) - float(n - 1) / 2) * 225, 0)
+                   .scale(0, 0, 1);
+      l.bgImage().raycast(false);
+      control->lettres.push_back(l.get());
+      control->title.push_back(l.get()->bg);
+    }
+  }
+
+  // The two play buttons, moved to their places by the intro.
+  auto playGroup = b.rect("playButtons", page).anchor(anchor::kBottom).at(0, 600 + 1.75f * 960).scale(1.75f);
+  auto play1 =
+      roundButton(b, "play1Btn", playGroup, "shape_play1", "icon_one", 240).transition(cam).at(-130, -1200);
+  auto play2 =
+      roundButton(b, "play2Btn", playGroup, "shape_play2", "icon_two", 240).transition(cam).at(130, -1200);
+  auto dejaVu = roundButton(b, "dejaVuBtn", page, "shape_dejaVu", "icon_book", 260)
+                    .anchor(anchor::kBottomLeft)
+                    .at(210, 210);
+  auto help = roundButton(b, "helpBtn", page, "shape_help", "icon_help", 260)
+                  .anchor(anchor::kBottomRight)
+                  .at(-210, 210);
+
+  control->play1Btn = play1.get();
+  control->play2Btn = play2.get();
+  control->dejaVuBtn = dejaVu.get();
+  control->helpBtn = help.get();
+  control->play1 = play1.get()->bg;
+  control->play2 = play2.get()->bg;
+  control->dejaVu = dejaVu.get()->bg;
+  control->help = help.get()->bg;
+  control->transitionArtefact = artefact.get();
+  control->background = background.get();
+  control->characterAnimation = character;
+  control->video = video;
+  control->Quad = quad.node();
+  control->mainCamera = cam;
+  control->colorArray = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  return h;
+}
+
+// The leaving transition's loader: a veil and the loader icon in the current colour.
+void buildLoader(PageBuilder& b, Node* canvas, app::HomeControl* control) {
+  auto overlay = b.image("loaderOverlay", canvas).stretch().color("fffaf0ff").active(false);
+  auto loader = b.rect("loaderTransition", canvas).stretch().active(false);
+  auto ico = b.button("loaderIco", loader).bg(art("shape_blob")).icon(art("icon_star")).size(420, 420);
+  control->loaderTransition = loader.node();
+  control->loaderIco = ico.get();
+  control->loaderOverlay = overlay.node();
+}
+
+// The parental gate: a veil, a card with the sentence, four number badges and a close button.
+app::CaptchaScreen* buildGate(PageBuilder& b, Node* canvas, ui::Camera* cam) {
+  auto* gate = b.node("CaptchaScreen", canvas)->addComponent<app::CaptchaScreen>();
+  auto access = b.rect("parentalAccess", canvas).stretch();
+  b.image("veil", access).stretch().color("33333399");
+  auto cardNode = b.image("gateCard", access, art("card")).size(1320, 1320).at(0, 40);
+  b.text("text", cardNode)
+      .font("Comfortaa Bold")
+      .fontSize(78)
+      .color(kInk)
+      .align(ui::TextAlignment::Center)
+      .lineSpacing(20)
+      .size(1160, 420)
+      .at(0, 330)
+      .raycast(false);
+  gate->text = cardNode.node()->findChild("text")->getComponent<ui::Text>();
+  for (int i = 0; i < 4; ++i) {
+    auto badge = b.image("btn" + std::to_string(i), cardNode, art("dot"))
+                     .size(250, 250)
+                     .at(-435 + 290 * float(i), -200);
+    badge.get()->renewMaterial().color = scenes::hex("fecd34ff");
+    auto digit = b.text("digit", badge)
+                     .font("Comfortaa Bold")
+                     .fontSize(130)
+                     .color(kInk)
+                     .align(ui::TextAlignment::Center)
+                     .stretch()
+                     .raycast(false);
+    auto* number = badge.add<app::NumberButtonClass>();
+    number->text = digit.get();
+    badge.onClick(&app::NumberButtonClass::onClick);
+    gate->btns.push_back(number);
+  }
+  auto close = b.button("close", cardNode)
+                   .bg(art("shape_close"))
+                   .icon(art("icon_close"))
+                   .size(190, 190)
+                   .at(600, 600)
+                   .color("ea5348ff");
+  gate->parentContainer = access.node();
+  gate->mainCamera = cam;
+  gate->close = close.get();
+  return gate;
+}
+
+// The tutorial: three slides side by side on a strip that follows the finger.
+void buildTutorial(PageBuilder& b, Node* canvas, ui::Camera* cam, app::HomeControl* home,
+                   app::CaptchaScreen* gate) {
+  auto panel = b.rect("tutorial", canvas).stretch();
+  b.image("tutoBackground", panel).stretch().color("fff6e6ff");
+  auto stripRect = b.rect("slides", panel).size(1536, 2000);
+  auto* tuto = stripRect.add<app::tutoController>();
+  stripRect.on(PointerEventKind::BeginDrag, &app::tutoController::beginDrag)
+      .on(PointerEventKind::Drag, &app::tutoController::drag)
+      .on(PointerEventKind::EndDrag, &app::tutoController::endDrag);
+  // The strip takes the drags over its whole width.
+  b.image("dragArea", stripRect).size(1536 * 3, 4000).at(1536, 0).color(Color::clear());
+
+  const char* texts[] = {
+      "<color=#333333>Colle <link=\"site\"><color=#279fda><b>le papier peint</b></color></link> au mur, ou "
+      "imprime <link=\"pdf\"><color=#279fda><b>les personnages</b></color></link>.</color>",
+      "Montre un personnage à la caméra : il se réveille !",
+      "Lis son histoire, ou écoute-la blotti dans ton lit.",
+  };
+  for (int i = 0; i < 3; ++i) {
+    auto slide = b.rect("slide" + std::to_string(i), stripRect).size(1536, 2000);
+    b.image("picture", slide, "textures/ui/tuto/" + std::to_string(i) + ".png")
+        .size(1100, 1375)
+        .at(0, 260)
+        .raycast(false);
+    auto label = b.text("text", slide, texts[i])
+                     .font("Comfortaa Bold")
+                     .fontSize(72)
+                     .color(kInk)
+                     .align(ui::TextAlignment::Top)
+                     .lineSpacing(14)
+                     .size(1200, 420)
+                     .at(0, -720);
+    if (i == 0) {
+      // The label draws white so that the colours of its tags show as they are.
+      label.color("ffffffff").raycast(true).onClick(&app::tutoController::onClick);
+      tuto->textSlide0 = label.get();
+    } else {
+      label.raycast(false);
+    }
+    tuto->slides.push_back(slide.node());
+  }
+  auto close = b.button("close", panel)
+                   .bg(art("shape_close"))
+                   .icon(art("icon_close"))
+                   .size(200, 200)
+                   .anchor(anchor::kTopRight)
+                   .at(-170, -170)
+                   .color("ea5348ff");
+  tuto->close = close.get();
+  tuto->parentContainer = panel.node();
+  tuto->mainCamera = cam;
+  tuto->home = home;
+  tuto->captchaScreen = gate;
+  tuto->parentalAccess = gate->parentContainer;
+  tuto->pdfUrl = app::Settings::current().pdfUrl;
+  tuto->siteUrl = app::Settings::current().siteUrl;
+}
+
+}  // namespace
+
+void buildHome(Scene& scene) {
+  PageBuilder b(scene);
+  b.coreObjects();
+  // The target pictures are copied out of the package while the child is on the home screen.
+  addTargetCopier(scene);
+  ui::Camera* cam = b.mainCamera();
+  auto canvas = b.canvas("Canvas").camera(cam);
+  Home home = buildHomeScreen(b, canvas, cam);
+  buildLoader(b, canvas, home.control);
+  // The gate's controller is created before the tutorial, whose start hides the gate's panel.
+  auto gateCanvas = b.canvas("Gate", canvas);
+  app::CaptchaScreen* gate = buildGate(b, gateCanvas, cam);
+  // The tutorial goes below the gate, which it opens over itself.
+  auto tutoCanvas = b.canvas("Tutorial", canvas);
+  buildTutorial(b, tutoCanvas, cam, home.control, gate);
+  gateCanvas.node()->setAsLastSibling();
+}
+
+}  // namespace sw::scenes

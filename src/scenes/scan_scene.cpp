@@ -1,0 +1,159 @@
+#include "scenes/scan_scene.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/ar/image_tracker_system.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/random.h"
+#include "platform/ui/blob_layer.h"
+#include "scanning/camera_picture.h"
+#include "scanning/data_set_copier.h"
+#include "scanning/image_target_controller.h"
+#include "scanning/init_ar_target.h"
+#include "scanning/scann_page_controller.h"
+#include "scenes/kit/page_builder.h"
+
+namespace sw::scenes {
+
+namespace {
+
+constexpr const char* kOneCharacter = "PLACE TON PERSONNAGE\n<font=\"Bariol_Regular SDF\">AU CENTRE DU CADRE</font>";
+constexpr float kFrameScale = 14;
+// The blob cameras' world spans -60..60 over the frame.
+constexpr float kWorldHalf = 60;
+constexpr int kBlobsPerRow = 11;
+
+std::vector<std::string> targetNames() {
+  std::vector<std::string> names;
+  for (int i = 0; i < app::InitARTarget::targetNbr; ++i) names.push_back(std::to_string(i));
+  return names;
+}
+
+}  // namespace
+
+void addTargetCopier(Scene& scene) {
+  scene.createNode("dataSetCopier")->addComponent<app::dataSetCopier>(targetNames(), true, app::dataSetCopier::SDCard);
+}
+
+void buildScan(Scene& scene) {
+  PageBuilder b(scene);
+  b.coreObjects();
+  // Copies the pictures here too when the scan page is the first page of a run.
+  addTargetCopier(scene);
+  auto* tracker = scene.engine().system<ar::ImageTrackerSystem>();
+  if (!tracker) log::warn("scan page: no image tracker; nothing will be found");
+
+  // The main camera sits 19 units behind the tracker's camera on its optical axis: a target held squarely
+  // d target widths away is 19 + d units from it.
+  ui::Camera* cam = b.mainCamera();
+  cam->node().setLocalPosition({0, 0, 19});
+  Node* arCamera = b.node("ARCamera");
+  Node* targets = b.node("TargetsContainer", arCamera);
+  Node* prefab = b.node("ImageTargetPrefab", arCamera);
+  prefab->addComponent<app::ImageTargetController>();
+  prefab->setActive(false);
+  auto* coordinator = b.node("InitARTarget")->addComponent<app::InitARTarget>();
+  coordinator->ImageTargetPrefab = prefab;
+  coordinator->TargetsContainer = targets;
+  coordinator->ImageTrackerBehaviourGO = tracker;
+  coordinator->mainCamera = &cam->node();
+
+  auto canvas = b.canvas("Canvas").camera(cam);
+  // The live picture, and the white that covers it during the loader.
+  auto picture = b.image("cameraPicture", canvas).color("f4efe6ff").raycast(false);
+  auto cameraWhite = b.image("cameraWhiteLayer", canvas).stretch().color("ffffffff").alpha(0).raycast(false);
+  auto controls = b.canvas("canvasParent", canvas);
+
+  // The frame area: where a target at the accepted distance appears (sized by the camera picture).
+  auto area = b.rect("frameArea", controls).size(1100, 1100);
+  // The loader picture: its character lines up with the outline (the badge draws it at 0.84 of its size,
+  // 0.08 in from the left and 0.06 down from the top).
+  auto character = b.image("character", area).anchors({-0.0952f, -0.119f}, {1.0952f, 1.0714f}).size(0, 0)
+                       .raycast(false).active(false);
+
+  // The fill: blobs stretching upward and drops rising, in the theme colour, clipped by the silhouette.
+  auto mask = b.rect("MaskMetaballCamera", area).stretch().active(false);
+  auto* liquid = mask.add<ui::BlobLayer>();
+  liquid->threshold = 0.45f;
+  liquid->outlineWidth = 12;
+  liquid->outlineColor = hex("333333ff");
+  auto world = b.rect("metaballWorld", mask).size(0, 0);
+  auto effect = b.rect("EffectMetaballCamera", area).stretch().active(false);
+  auto* foam = effect.add<ui::BlobLayer>();
+  foam->threshold = 0.5f;
+  foam->outlineWidth = 8;
+  foam->outlineColor = hex("333333ff");
+  auto dropWorld = b.rect("dropWorld", effect).size(0, 0);
+
+  auto* page = b.node("ScannPageController")->addComponent<app::ScannPageController>();
+  auto& random = scene.engine().random();
+  for (int i = 0; i < 2 * kBlobsPerRow; ++i) {
+    int row = i / kBlobsPerRow, k = i % kBlobsPerRow;
+    float x = -kWorldHalf + (float(k) + 0.5f + 0.5f * float(row)) * (2 * kWorldHalf / kBlobsPerRow);
+    auto blob = b.image("blob", world, "textures/ui/blobs/blob.png").size(20, 8).pivot(0.5f, 0)
+                    .at(x, -kWorldHalf - 2).raycast(false);
+    page->metaballs.push_back(blob.node());
+  }
+  for (int i = 0; i < 12; ++i) {
+    float x = random.range(-kWorldHalf * 0.8f, kWorldHalf * 0.8f);
+    float s = random.range(7.0f, 12.0f);
+    auto drop = b.image("drop", dropWorld, "textures/ui/blobs/drop.png").size(s, s * 1.2f)
+                    .at(x, app::ScannPageController::kDropStart).raycast(false);
+    page->drops.push_back(drop.node());
+  }
+
+  auto cadre = b.image("cadre", controls, "textures/ui/cadre.png").size(90, 90).radialFill(1).raycast(false)
+                   .scale(kFrameScale, kFrameScale, 1.7f);
+  auto plus = b.image("plus", controls, "textures/ui/scan/plus.png").size(220, 220).raycast(false).active(false);
+
+  auto bulle = b.rect("bulle", controls).anchor(anchor::kTop).size(1040, 360).at(0, -230);
+  b.image("bulleImage", bulle, "textures/ui/scan/bulle.png").stretch().raycast(false);
+  auto text = b.text("text", bulle, kOneCharacter).font("Comfortaa Bold").fontSize(56).color("333333ff")
+                  .align(ui::TextAlignment::Center).size(900, 240).at(0, 34);
+  auto picto = b.image("picto", bulle, "textures/ui/pictos/0.png").size(150, 150).at(-420, 34).scale(0, 0, 1)
+                   .raycast(false);
+
+  auto close = b.button("close", controls).bg("textures/ui/scan/button.png").icon("textures/ui/scan/close.png")
+                   .color("ffc857ff").size(170, 170).anchor(anchor::kTopRight).at(-160, -560);
+  close.iconImage().stretch(42);
+
+  auto t = b.transitionObjects(canvas, {.mainCamera = cam, .canvasParent = controls.get()});
+
+  auto* view = picture.add<app::CameraPicture>();
+  view->tracker = tracker;
+  view->picture = picture.get();
+  view->frameArea = area.node();
+  view->frame = cadre.node();
+  view->frameWorlds = {world.node(), dropWorld.node()};
+  view->frameScale = kFrameScale;
+  view->frameWorldUnits = 2 * kWorldHalf;
+
+  page->cadre = cadre.get();
+  page->plus = plus.get();
+  page->transitionArtefact = t.transitionArtefact;
+  page->transitionCircle = t.transitionCircle;
+  page->whiteLayer = t.whiteLayer;
+  page->cameraWhiteLayer = cameraWhite.get();
+  page->character = character.get();
+  page->MaskMetaballCamera = mask.node();
+  page->EffectMetaballCamera = effect.node();
+  page->bulle = bulle.node();
+  page->text = text.get();
+  page->picto = picto.get();
+  page->close = close.get();
+  page->targetSprite = b.sprite("textures/ui/cadre.png");
+  for (int i = 0; i < app::InitARTarget::targetNbr; ++i) {
+    std::string id = std::to_string(i);
+    page->contourSprite.push_back(b.sprite("textures/ui/contours/" + id + ".png"));
+    page->pictos.push_back(b.sprite("textures/ui/pictos/" + id + ".png"));
+    page->fillMasks.push_back(b.sprite("textures/characters/" + id + ".png"));
+  }
+  page->fillLayers = {liquid, foam};
+  page->canvasParent = controls.get();
+  page->mainCamera = cam;
+  page->tracker = tracker;
+}
+
+}  // namespace sw::scenes
