@@ -3,13 +3,10 @@
 #include "core/settings.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
-<<<<<<< HEAD
-#include "scenes/reading_scene.h"
-=======
 #include "scenes/choice_scene.h"
 #include "scenes/home_scene.h"
+#include "scenes/reading_scene.h"
 #include "scenes/scan_scene.h"
->>>>>>> origin/main
 
 namespace sw::scenes {
 namespace {
@@ -23,17 +20,10 @@ void addCoreObjects(Scene& scene) {
 }  // namespace
 
 void registerAll(Engine& engine) {
-<<<<<<< HEAD
-  engine.registerScene(kHome, "home", [](Scene& s) { addCoreObjects(s); });
-  engine.registerScene(kScan, "scan", [](Scene& s) { addCoreObjects(s); });
-  engine.registerScene(kChoice, "choice", [](Scene& s) { addCoreObjects(s); });
-  engine.registerScene(kReading, "reading", buildReading);
-=======
   engine.registerScene(kHome, "home", buildHome);
   engine.registerScene(kScan, "scan", buildScan);
   engine.registerScene(kChoice, "choice", buildChoice);
-  engine.registerScene(kReading, "reading", [](Scene& s) { addCoreObjects(s); });
->>>>>>> origin/main
+  engine.registerScene(kReading, "reading", buildReading);
   engine.registerScene(kListening, "listening", [](Scene& s) { addCoreObjects(s); });
 }
 

@@ -25,14 +25,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import art  # noqa: E402
-<<<<<<< HEAD
-import art_reading  # noqa: E402
-=======
 import art_home  # noqa: E402
 import art_render  # noqa: E402
 import art_choice  # noqa: E402
+import art_reading  # noqa: E402
 import art_scan  # noqa: E402
->>>>>>> origin/main
 import atlas  # noqa: E402
 import stories  # noqa: E402
 import textlayout  # noqa: E402
