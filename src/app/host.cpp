@@ -338,6 +338,7 @@ int run(const Options& o) {
     log::error("--scene ", o.scene, ": there is no scene ", o.scene, " (0 to ", engine.sceneCount() - 1, ")");
     return 2;
   }
+  engine.setStepObserver(o.stepObserver);
   QaRecord& record = QaRecord::of(engine);
   if (o.headless) {
     // A QA run never starts a browser: the address is in the log and in snapshots.

@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+namespace sw {
+class FrameStepObserver;
+}
+
 namespace sw::host {
 
 struct Options {
@@ -27,6 +31,8 @@ struct Options {
   // The scene the run starts on, and class-level shared values set before it starts ("NAME=VALUE").
   int scene = 0;
   std::vector<std::string> sets;
+  // Not an option: told the steps of every frame (bench/pages times them). Borrowed.
+  FrameStepObserver* stepObserver = nullptr;
 };
 
 // Parses the command line; on an error returns none and sets error (usage is printed by the caller).

@@ -164,6 +164,11 @@ std::unique_ptr<CameraSource> openCameraSource(const std::string& setting, const
       log::error("camera: no such device, folder or file: ", setting);
       return nullptr;
     }
+    // A named pipe or a socket would block the start.
+    if (!fs::is_regular_file(setting, ec)) {
+      log::error("camera: ", setting, " is not a regular video file");
+      return nullptr;
+    }
     auto cap = std::make_unique<cv::VideoCapture>();
     if (!cap->open(setting, cv::CAP_ANY) || !cap->isOpened()) {
       log::error("camera: cannot read video file ", setting);

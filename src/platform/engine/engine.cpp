@@ -104,7 +104,9 @@ void Engine::frame(double dt) {
   dt_ = dt;
   float fdt = float(dt);
 
+  step(FrameStep::Events);
   runPhase(FramePhase::Events, fdt);
+  step(FrameStep::Fixed);
   if (scene_) {
     fixedAccumulator_ += dt;
     int steps = 0;
@@ -118,17 +120,24 @@ void Engine::frame(double dt) {
       fixedAccumulator_ = 0;
   }
   runPhase(FramePhase::AfterFixed, fdt);
+  step(FrameStep::Starts);
   if (scene_) scene_->runStarts();
   runPhase(FramePhase::AfterStarts, fdt);
+  step(FrameStep::Frame);
   if (scene_) scene_->runFrame(fdt);
   runPhase(FramePhase::AfterFrame, fdt);
+  step(FrameStep::Routines);
   if (scene_) scene_->runRoutines();
   runPhase(FramePhase::Routines, fdt);
+  step(FrameStep::Animations);
   runPhase(FramePhase::Animations, fdt);
+  step(FrameStep::Render);
   runPhase(FramePhase::Render, fdt);
+  step(FrameStep::Destruction);
   runPhase(FramePhase::EndOfFrame, fdt);
   if (scene_) scene_->runDestruction();
   inFrame_ = false;
+  step(FrameStep::SceneSwitch);
 
   if (pendingScene_ >= 0) {
     int index = pendingScene_;
@@ -142,6 +151,7 @@ void Engine::frame(double dt) {
     load->progress = 1;
     load->done = true;
   }
+  step(FrameStep::Done);
 }
 
 }  // namespace sw

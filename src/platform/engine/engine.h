@@ -22,6 +22,28 @@ class System {
   virtual void onSceneLoaded(Scene&) {}
 };
 
+// The steps of a frame, in order, as benchmarks time them (each with the system phase that follows it).
+enum class FrameStep {
+  Events,       // platform events and pointer routing
+  Fixed,        // fixed steps
+  Starts,       // onStart of new components
+  Frame,        // per-frame steps
+  Routines,     // routines, delayed calls, asset deliveries
+  Animations,   // value animations
+  Render,       // drawing (nothing in headless runs)
+  Destruction,  // end of frame: deferred destruction
+  SceneSwitch,  // a requested scene switch (unloading, building the new scene)
+  Done,         // the frame is over
+};
+inline constexpr int kFrameSteps = int(FrameStep::Done);
+
+// Told as each step of a frame begins (and once when the frame is done); benchmarks time the steps with it.
+class FrameStepObserver {
+ public:
+  virtual ~FrameStepObserver() = default;
+  virtual void stepBegins(FrameStep step) = 0;
+};
+
 struct EngineConfig {
   uint64_t seed = 1;
   float fixedStep = 0.02f;
@@ -79,12 +101,18 @@ class Engine {
     return nullptr;
   }
   void removeSystem(System* system);
+  // Borrowed; none stops the reports.
+  void setStepObserver(FrameStepObserver* observer) { stepObserver_ = observer; }
 
  private:
   void runPhase(FramePhase phase, float dt);
+  void step(FrameStep s) {
+    if (stepObserver_) stepObserver_->stepBegins(s);
+  }
   void switchScene(int buildIndex);
 
   EngineConfig config_;
+  FrameStepObserver* stepObserver_ = nullptr;
   std::map<int, std::pair<std::string, SceneBuilder>> builders_;
   std::unique_ptr<Scene> scene_;
   std::vector<std::unique_ptr<System>> systems_;

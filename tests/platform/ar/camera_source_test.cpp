@@ -1,6 +1,7 @@
 #include "platform/ar/camera_source.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -66,6 +67,11 @@ TEST(CameraSourceChoice, OpensWhatTheSettingNamesOrNothing) {
   auto d = openCameraSource("", noDevice);
   ASSERT_TRUE(d);
   EXPECT_EQ(d->describe(), "virtual camera");
+  // A named pipe in place of a video file is refused, not waited on.
+  auto pipe = freshDir("ar-pipe") / "video.mp4";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  EXPECT_EQ(openCameraSource(pipe.string(), {}), nullptr);
+  EXPECT_TRUE(capture.contains("is not a regular video file"));
   // A device number past any int is no device, not an exception.
   EXPECT_EQ(openCameraSource("99999999999999999999", {}), nullptr);
   EXPECT_TRUE(capture.contains("no device number 99999999999999999999"));

@@ -197,6 +197,26 @@ class Leaver : public Behaviour<Leaver> {
   void onDestroy() override { gEvents.push_back("leaver:destroy"); }
 };
 
+// A platform module whose step throws ends that step only; the frame and the next ones run.
+class Thrower : public System {
+ public:
+  void onPhase(FramePhase phase, float) override {
+    if (phase == FramePhase::Routines) throw std::runtime_error("decoder gave up");
+  }
+};
+
+TEST_F(FrameContractTest, AnExceptionFromAPlatformStepEndsThatStepOnly) {
+  engine.addSystem(std::make_unique<Thrower>());
+  engine.registerScene(0, "a", [](Scene& s) { s.createNode("n")->addComponent<Recorder>("a"); });
+  engine.loadScene(0);
+  log::Capture capture;
+  gEvents.clear();
+  engine.frame(0.01);
+  engine.frame(0.01);
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"a:start", "a:frame", "a:fixed", "a:frame"}));
+  EXPECT_TRUE(capture.contains("decoder gave up"));
+}
+
 TEST_F(FrameContractTest, TwoFramesRunEveryPhaseInTheContractsOrder) {
   engine.addSystem(std::make_unique<PhaseLog>());
   engine.registerScene(0, "a", [](Scene& s) {
@@ -240,6 +260,42 @@ TEST_F(FrameContractTest, LoadRequestedInAFrameSwitchesAtItsEndAndAsyncOneFrameL
   engine.frame(0.01);
   EXPECT_TRUE(load->done);
   EXPECT_EQ(engine.activeScene()->buildIndex(), 0);
+}
+
+}  // namespace
+}  // namespace sw
+
+namespace sw {
+namespace {
+
+// Writes the steps into the same event list as the components, so that each step shows what ran in it.
+class StepLog : public FrameStepObserver {
+ public:
+  void stepBegins(FrameStep step) override {
+    static const char* const names[] = {"Events",    "Fixed",       "Starts",      "Frame", "Routines",
+                                        "Animations", "Render", "Destruction", "SceneSwitch", "Done"};
+    gEvents.push_back(std::string("#") + names[int(step)]);
+  }
+};
+
+TEST_F(FrameContractTest, AnObserverIsToldEachStepOfTheFrameAsItBegins) {
+  engine.registerScene(0, "a", [](Scene& s) { s.createNode("n")->addComponent<Recorder>("a"); });
+  engine.registerScene(1, "b", [](Scene&) {});
+  engine.loadScene(0);
+  StepLog steps;
+  engine.setStepObserver(&steps);
+  gEvents.clear();
+  engine.frame(0.02);
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"#Events", "#Fixed", "#Starts", "a:start", "#Frame", "a:frame",
+                                               "#Routines", "#Animations", "#Render", "#Destruction",
+                                               "#SceneSwitch", "#Done"}));
+  gEvents.clear();
+  engine.loadSceneAsync(1);
+  engine.frame(0.02);
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"#Events", "#Fixed", "a:fixed", "#Starts", "#Frame", "a:frame", "#Routines",
+                                               "#Animations", "#Render", "#Destruction", "#SceneSwitch",
+                                               "a:destroy", "#Done"}));
+  engine.setStepObserver(nullptr);
 }
 
 }  // namespace
