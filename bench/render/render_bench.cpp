@@ -2,6 +2,7 @@
 // main camera carries (so the lens pass runs), drawn off-screen on Mesa's software GL.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -10,8 +11,10 @@
 #include "platform/render/renderer.h"
 #include "platform/render/scene_collector.h"
 #include "platform/text/text_engine.h"
+#include "platform/ui/blob_layer.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/gradient_image.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
@@ -134,3 +137,63 @@ void BM_UploadChangingTexture(benchmark::State& state) {
 BENCHMARK(BM_UploadChangingTexture)->Args({640, 480})->Args({1280, 720})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// A night light: a full-screen blob layer of twelve soft shapes over a gradient, through the lens; against
+// the same shapes drawn as plain images (range 1 = 0), at the review sizes.
+void BM_RenderBlobLayer(benchmark::State& state) {
+  const int w = int(state.range(0)), h = w * 16 / 9;
+  const bool layered = state.range(1) != 0;
+  render::Window window({.width = w, .height = h, .offscreen = true});
+  if (!window.ok()) {
+    state.SkipWithError(window.error().c_str());
+    return;
+  }
+  Engine engine;
+  input::InputSystem::of(engine).setScreenSize(w, h);
+  auto soft = std::make_shared<Texture>(128, 128);
+  auto& px = soft->editPixels();
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) {
+      const float d2 =
+          std::min(1.0f, (std::pow(x - 63.5f, 2.0f) + std::pow(y - 63.5f, 2.0f)) / (64.0f * 64.0f));
+      uint8_t* p = &px[(size_t(y) * 128 + x) * 4];
+      p[0] = p[1] = p[2] = 255;
+      p[3] = uint8_t((1 - d2) * (1 - d2) * 255);
+    }
+  auto sprite = ui::Sprite::fromTexture(soft);
+  engine.registerScene(0, "night", [&](Scene& s) {
+    Node* camNode = s.createNode("Main Camera");
+    auto* cam = camNode->addComponent<ui::Camera>();
+    Node* canvas = s.createNode("Canvas");
+    canvas->addComponent<ui::Canvas>()->camera = cam;
+    canvas->addComponent<ui::RectTransform>();
+    Node* bg = s.createNode("gradient", canvas);
+    ui::rectOf(*bg).setSizeDelta({3600, 3600});
+    bg->addComponent<ui::GradientImage>();
+    Node* layer = s.createNode("metaballsContent", canvas);
+    ui::rectOf(*layer).setSizeDelta({1536, 2730});
+    if (layered) layer->addComponent<ui::BlobLayer>()->outlineWidth = 14;
+    for (int i = 0; i < 12; ++i) {
+      Node* n = s.createNode("blob", layer);
+      ui::rectOf(*n).setSizeDelta({500, 500});
+      n->setLocalPosition({float(i % 3 - 1) * 450, float(i / 3) * 500 - 750, 0});
+      auto* img = n->addComponent<ui::Image>();
+      img->sprite = sprite;
+      img->color = {0.5f + 0.04f * float(i), 0.6f, 0.9f - 0.05f * float(i), 1};
+    }
+  });
+  engine.loadScene(0);
+  auto* renderer = engine.addSystem(std::make_unique<render::Renderer>(window));
+  engine.frame(1.0 / 60);
+  for (auto _ : state) {
+    renderer->onPhase(FramePhase::Render, 1.0f / 60);
+    window.present();
+  }
+  state.counters["drawCalls"] = renderer->lastFrame().drawCalls;
+}
+BENCHMARK(BM_RenderBlobLayer)
+    ->Args({540, 1})
+    ->Args({540, 0})
+    ->Args({1080, 1})
+    ->Args({1080, 0})
+    ->Unit(benchmark::kMicrosecond);
