@@ -3,9 +3,14 @@
 #include "core/settings.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
+#include "home/sound_settings.h"
 #include "scenes/choice_scene.h"
 #include "scenes/home_scene.h"
+<<<<<<< HEAD
 #include "scenes/reading_scene.h"
+=======
+#include "scenes/listening_scene.h"
+>>>>>>> origin/main
 #include "scenes/scan_scene.h"
 
 namespace sw::scenes {
@@ -20,11 +25,17 @@ void addCoreObjects(Scene& scene) {
 }  // namespace
 
 void registerAll(Engine& engine) {
+  app::applySoundSettings();
   engine.registerScene(kHome, "home", buildHome);
   engine.registerScene(kScan, "scan", buildScan);
   engine.registerScene(kChoice, "choice", buildChoice);
+<<<<<<< HEAD
   engine.registerScene(kReading, "reading", buildReading);
   engine.registerScene(kListening, "listening", [](Scene& s) { addCoreObjects(s); });
+=======
+  engine.registerScene(kReading, "reading", [](Scene& s) { addCoreObjects(s); });
+  engine.registerScene(kListening, "listening", buildListening);
+>>>>>>> origin/main
 }
 
 void visitSharedState(FieldVisitor& v) { app::SharedObject::visitShared(v); }
