@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
+#include "home/sound_settings.h"
 #include "scenes/choice_scene.h"
 #include "scenes/home_scene.h"
 #include "scenes/listening_scene.h"
@@ -20,6 +21,7 @@ void addCoreObjects(Scene& scene) {
 }  // namespace
 
 void registerAll(Engine& engine) {
+  app::applySoundSettings();
   engine.registerScene(kHome, "home", buildHome);
   engine.registerScene(kScan, "scan", buildScan);
   engine.registerScene(kChoice, "choice", buildChoice);
