@@ -3,8 +3,10 @@
 #include "core/settings.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
+#include "home/sound_settings.h"
 #include "scenes/choice_scene.h"
 #include "scenes/home_scene.h"
+#include "scenes/listening_scene.h"
 #include "scenes/scan_scene.h"
 
 namespace sw::scenes {
@@ -19,11 +21,12 @@ void addCoreObjects(Scene& scene) {
 }  // namespace
 
 void registerAll(Engine& engine) {
+  app::applySoundSettings();
   engine.registerScene(kHome, "home", buildHome);
   engine.registerScene(kScan, "scan", buildScan);
   engine.registerScene(kChoice, "choice", buildChoice);
   engine.registerScene(kReading, "reading", [](Scene& s) { addCoreObjects(s); });
-  engine.registerScene(kListening, "listening", [](Scene& s) { addCoreObjects(s); });
+  engine.registerScene(kListening, "listening", buildListening);
 }
 
 void visitSharedState(FieldVisitor& v) { app::SharedObject::visitShared(v); }

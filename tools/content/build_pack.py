@@ -28,6 +28,7 @@ import art  # noqa: E402
 import art_home  # noqa: E402
 import art_render  # noqa: E402
 import art_choice  # noqa: E402
+import art_listening  # noqa: E402
 import art_scan  # noqa: E402
 import atlas  # noqa: E402
 import stories  # noqa: E402
@@ -421,6 +422,13 @@ def build_steps(ctx):
             write(ctx.path(rel), art.png_bytes(img))
         return list(files)
     steps.append(Step("choice pictures", [chars_json], choice_pictures))
+
+    def listening_pictures(pool):
+        files = art_listening.pictures()
+        for rel, img in files.items():
+            write(ctx.path(rel), art.png_bytes(img))
+        return list(files)
+    steps.append(Step("listening pictures", [], listening_pictures))
     return steps
 
 
