@@ -10,8 +10,8 @@
 
 #include "core/content_records.h"
 #include "platform/audio/audio_clip.h"
-#include "platform/json/json.h"
 #include "platform/image/image_codec.h"
+#include "platform/json/json.h"
 
 namespace sw::testing {
 
@@ -98,6 +98,15 @@ class ContentPack {
     write("textures/ui/blobs/blob.png", disk(64, true));
     write("textures/ui/blobs/drop.png", disk(64, true));
     write("textures/ui/whiteLayer.png", white(4));
+    {
+      std::vector<uint8_t> tall(size_t(4) * 10 * 4, 255);
+      auto bytes = image::encodePng(4, 10, tall);
+      write("textures/ui/choice/background.png", std::string(bytes.begin(), bytes.end()));
+    }
+    for (const char* p :
+         {"textures/ui/choice/podium.png", "textures/ui/choice/button.png", "textures/ui/choice/back.png",
+          "textures/ui/choice/arrow.png", "textures/ui/choice/book.png", "textures/ui/choice/headphones.png"})
+      write(p, disk(16, false));
     for (int n = 1; n <= 60; ++n) write(app::paths::frameSequence(10, n), disk(8, false));
     const std::string tone = contentFixture("tone.mp3");
     for (const char* p : {app::paths::kHomeMusic, app::paths::kBigButton, app::paths::kMiniButton,
