@@ -33,7 +33,7 @@ void CameraPicture::onFrame(float) {
   const ar::CameraIntrinsics& k = tracker->intrinsics();
   double fx = k.width > 0 ? k.fx * tw / double(k.width) : k.fx;
   frameWidth_ = float(fx / frameDistance) * pixelScale_;
-  float framed = frameWidth_ * (1 + frameMargin);
+  float framed = std::min(frameWidth_ * (1 + frameMargin), size.x * maxFrameShare);
   if (frameArea) ui::rectOf(*frameArea.get()).setSizeDelta({framed, framed});
   float unit = framed / frameWorldUnits;
   for (auto& w : frameWorlds)
@@ -53,6 +53,7 @@ void CameraPicture::visitFields(FieldVisitor& v) {
   v.field("frameDistance", frameDistance);
   v.field("frameScale", frameScale);
   v.field("frameMargin", frameMargin);
+  v.field("maxFrameShare", maxFrameShare);
 }
 
 }  // namespace sw::app

@@ -28,6 +28,8 @@ class CameraPicture : public Behaviour<CameraPicture> {
   float frameScale = 14;
   // The frame's corners stand this much outside the target (a fraction of its width).
   float frameMargin = 0.12f;
+  // The frame never grows wider than this share of the canvas (very tall screens crop the picture most).
+  float maxFrameShare = 0.94f;
 
   // Canvas units of one picture pixel (0 before the first picture).
   float pixelScale() const { return pixelScale_; }

@@ -149,7 +149,8 @@ void ScannPageController::startLoader() {
     for (size_t i = 0; i < fillLayers.size(); ++i)
       if (ui::BlobLayer* layer = fillLayers[i].get()) {
         layer->mask = at(fillMasks, caracterId);
-        layer->color = i == 0 ? shared->themeColor() : shared->themeSecondeColor();
+        // A little see-through, so that the character's lines show under the rising liquid.
+        layer->color = (i == 0 ? shared->themeColor() : shared->themeSecondeColor()).withAlpha(0.85f);
       }
   }
 

@@ -3,9 +3,14 @@
 #include <string>
 
 #include "core/settings.h"
+#include "home/aide_panel_controller.h"
 #include "home/captcha_screen.h"
+#include "home/deja_vu_panel_controller.h"
 #include "home/home_control.h"
 #include "home/number_button_class.h"
+#include "home/setting_panel_controller.h"
+#include "home/sound_switch.h"
+#include "home/titre_bloc.h"
 #include "home/tuto_controller.h"
 #include "platform/engine/log.h"
 #include "platform/storage/asset_source.h"
@@ -13,6 +18,7 @@
 #include "platform/ui/mesh_renderer.h"
 #include "platform/ui/pointer_events.h"
 #include "platform/video/video_player.h"
+#include "reading/word_script.h"
 #include "scenes/kit/page_builder.h"
 #include "scenes/scan_scene.h"
 
@@ -56,6 +62,7 @@ ButtonHandle roundButton(PageBuilder& b, const char* name, Node* parent, const s
 struct Home {
   app::HomeControl* control = nullptr;
   ui::Camera* cam = nullptr;
+  app::btnScript* settingsBtn = nullptr;
 };
 
 Home buildHomeScreen(PageBuilder& b, Node* canvas, ui::Camera* cam) {
@@ -129,6 +136,12 @@ Home buildHomeScreen(PageBuilder& b, Node* canvas, ui::Camera* cam) {
   auto help = roundButton(b, "helpBtn", page, "shape_help", "icon_help", 260)
                   .anchor(anchor::kBottomRight)
                   .at(-210, 210);
+
+  auto settings = roundButton(b, "settingsBtn", page, "shape_settings", "icon_gear", 190)
+                      .anchor(anchor::kTopRight)
+                      .at(-150, -150)
+                      .color("c4deb0ff");
+  h.settingsBtn = settings.get();
 
   control->play1Btn = play1.get();
   control->play2Btn = play2.get();
@@ -262,6 +275,208 @@ void buildTutorial(PageBuilder& b, Node* canvas, ui::Camera* cam, app::HomeContr
   tuto->siteUrl = app::Settings::current().siteUrl;
 }
 
+// A panel's header: the white banner tinted at each opening, with its name.
+ImageHandle panelHeader(PageBuilder& b, Node* parent, const char* text) {
+  auto header = b.image("title", parent, "textures/ui/panels/header.png")
+                    .size(1000, 250)
+                    .anchor(anchor::kTop)
+                    .at(0, -360)
+                    .raycast(false);
+  b.text("label", header, text)
+      .font("Comfortaa Bold")
+      .fontSize(96)
+      .color(kInk)
+      .align(ui::TextAlignment::Center)
+      .stretch()
+      .raycast(false);
+  return header;
+}
+
+// The settings pop-up: a card with a music switch and a sound-effects switch.
+void buildSettings(PageBuilder& b, Node* canvas, app::btnScript* open) {
+  auto panel = b.rect("settingPanel", canvas).size(1150, 900).at(0, 200);
+  auto* controller = panel.add<app::SettingPanelController>();
+  b.image("card", panel, art("card")).stretch().raycast(true);
+  b.text("heading", panel, "RÉGLAGES")
+      .font("Comfortaa Bold")
+      .fontSize(90)
+      .color(kInk)
+      .align(ui::TextAlignment::Center)
+      .size(1000, 160)
+      .at(0, 300)
+      .raycast(false);
+  struct Row {
+    const char* name;
+    const char* icon;
+    const char* label;
+    audio::AudioBus bus;
+    float y;
+  };
+  for (Row r : {Row{"music", "icon_music", "Musique", audio::AudioBus::Music, 60},
+                Row{"sounds", "icon_sound", "Sons", audio::AudioBus::Effects, -220}}) {
+    auto row = b.rect(r.name, panel).size(1000, 240).at(0, r.y);
+    auto dot = b.image("iconShape", row, art("dot")).size(190, 190).at(-390, 0).raycast(false);
+    dot.get()->renewMaterial().color = scenes::hex("fecd34ff");
+    b.image("icon", dot, art(r.icon)).stretch(10).raycast(false);
+    b.text("label", row, r.label)
+        .font("Comfortaa Bold")
+        .fontSize(76)
+        .color(kInk)
+        .align(ui::TextAlignment::Left)
+        .size(440, 160)
+        .at(-40, 0)
+        .raycast(false);
+    auto sw = b.image("switch", row, art("switch")).size(300, 150).at(330, 0);
+    auto knob = b.image("knob", sw, art("dot")).size(130, 130).raycast(false);
+    auto* toggle = sw.add<app::SoundSwitch>();
+    toggle->bus = r.bus;
+    toggle->track = sw.get();
+    toggle->knob = knob.node();
+    sw.onClick(&app::SoundSwitch::onClick);
+  }
+  auto close = b.button("close", panel)
+                   .bg(art("shape_close"))
+                   .icon(art("icon_close"))
+                   .size(170, 170)
+                   .at(520, 400)
+                   .color("ea5348ff");
+  controller->open = open;
+  controller->close = close.get();
+}
+
+// The help panel: how to play, and the download button through the gate.
+void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, app::HomeControl* home,
+               app::CaptchaScreen* gate) {
+  auto* controller = b.node("AIdePanelController", canvas)->addComponent<app::AIdePanelController>();
+  auto panel = b.rect("aidePanel", canvas).stretch();
+  b.image("veil", panel).stretch().color("fbe6cdff");
+  auto header = panelHeader(b, panel, "AIDE");
+  auto view = b.rect("view", panel).size(1300, 1700).at(0, -140);
+  auto content = b.rect("container", view).stretch();
+  b.text("heading", content, "COMMENT JOUER ?")
+      .font("Comfortaa Bold")
+      .fontSize(80)
+      .color(kInk)
+      .align(ui::TextAlignment::Center)
+      .size(1200, 140)
+      .at(0, 700)
+      .raycast(false);
+  struct Step {
+    const char* icon;
+    const char* text;
+  };
+  const Step steps[] = {
+      {"icon_book", "Colle le papier peint au mur, ou imprime les personnages."},
+      {"icon_two", "Choisis de jouer avec un ou deux personnages."},
+      {"icon_star", "Montre un personnage à la caméra, bien dans le cadre."},
+      {"icon_music", "Lis son histoire, ou écoute-la : touche les mots pour les entendre !"},
+  };
+  for (int i = 0; i < 4; ++i) {
+    float y = 440 - 260 * float(i);
+    auto dot =
+        b.image("element" + std::to_string(i), content, art("dot")).size(190, 190).at(-520, y).raycast(false);
+    b.image("icon", dot, art(steps[i].icon)).stretch(12).raycast(false);
+    controller->elements.push_back(dot.get());
+    b.text("step" + std::to_string(i), content, steps[i].text)
+        .font("Comfortaa Bold")
+        .fontSize(54)
+        .color(kInk)
+        .align(ui::TextAlignment::Left)
+        .lineSpacing(8)
+        .size(940, 230)
+        .at(110, y)
+        .raycast(false);
+  }
+  // The download button: a word bubble of fixed size whose tap opens the gate.
+  auto load = b.rect("loadBtn", content).size(700, 224).at(0, -620);
+  auto* word = load.add<app::wordScript>();
+  word->bg = b.image("bg", load, art("pill")).size(700, 224).get();
+  word->circle = b.image("circle", load, art("pill_rim")).size(700, 224).raycast(false).get();
+  word->text = b.text("text", load)
+                   .font("Comfortaa Bold")
+                   .fontSize(60)
+                   .align(ui::TextAlignment::Center)
+                   .lineSpacing(6)
+                   .size(680, 200)
+                   .raycast(false)
+                   .get();
+  word->head = b.image("head", load).size(120, 120).active(false).get();
+  word->rotateBackground = false;
+  load.on(PointerEventKind::Down, &app::wordScript::onDown)
+      .on(PointerEventKind::Up, &app::wordScript::onUp)
+      .onClick(&app::wordScript::onPdfLinkClick);
+  auto close = b.button("close", panel)
+                   .bg(art("shape_close"))
+                   .icon(art("icon_close"))
+                   .size(180, 180)
+                   .anchor(anchor::kTopRight)
+                   .at(-260, -250);
+  auto mat = b.image("marieLouise", canvas, "textures/ui/panels/marieLouise.png")
+                 .stretch(24)
+                 .raycast(false)
+                 .active(false);
+
+  controller->title = header.get();
+  controller->close = close.get();
+  controller->open = home->helpBtn.get();
+  controller->parentContainer = panel.node();
+  controller->mainCamera = cam;
+  controller->container = content.node();
+  controller->marieLouise = mat.node();
+  controller->loadBtn = word;
+  controller->captchaScreen = gate;
+  controller->parentalAccess = gate->parentContainer;
+  controller->pdfUrl = app::Settings::current().pdfUrl;
+}
+
+// The already-read panel: a row per title in a scrolled column, read ones marked.
+void buildDejaVu(PageBuilder& b, Node* canvas, ui::Camera* cam, app::HomeControl* home) {
+  auto* controller = b.node("DejaVuPanelController", canvas)->addComponent<app::DejaVuPanelController>();
+  auto panel = b.rect("dejaVuPanel", canvas).stretch();
+  b.image("veil", panel).stretch().color("fbe6cdff");
+  auto header = panelHeader(b, panel, "DÉJÀ LU");
+  auto list = b.scroll("list", panel).size(1300, 1600).at(0, -190);
+  auto content = list.content();
+  content.anchor(anchor::kCenter).pivot(0.5f, 0.5f).size(1300, 1600).at(0, 0);
+
+  auto row = b.image("titreBloc", panel, art("row")).size(1200, 300).asTemplate();
+  auto* bloc = row.add<app::TitreBloc>();
+  bloc->titre = b.text("titre", row)
+                    .font("Comfortaa Bold")
+                    .fontSize(58)
+                    .color("8a8a8aff")
+                    .align(ui::TextAlignment::Left)
+                    .size(860, 240)
+                    .at(-120, 0)
+                    .raycast(false)
+                    .get();
+  bloc->lu = b.image("lu", row, art("icon_check")).size(170, 170).at(460, 0).raycast(false).get();
+  bloc->lu->node().setActive(false);
+
+  auto close = b.button("close", panel)
+                   .bg(art("shape_close"))
+                   .icon(art("icon_close"))
+                   .size(180, 180)
+                   .anchor(anchor::kTopRight)
+                   .at(-260, -250);
+  auto mat = b.image("marieLouise", canvas, "textures/ui/panels/marieLouise.png")
+                 .stretch(24)
+                 .raycast(false)
+                 .active(false);
+
+  controller->title = header.get();
+  controller->close = close.get();
+  controller->open = home->dejaVuBtn.get();
+  controller->parentContainer = panel.node();
+  controller->mainCamera = cam;
+  controller->titreBloc = bloc;
+  controller->container = content.node();
+  controller->marieLouise = mat.node();
+  // The first row at the top of the list window: window top (-140 + 850) less the row's place and half a
+  // step.
+  controller->initPosContent = -190 + 800 - (app::DejaVuPanelController::kFirstRowY + 200);
+}
+
 }  // namespace
 
 void buildHome(Scene& scene) {
@@ -272,14 +487,19 @@ void buildHome(Scene& scene) {
   ui::Camera* cam = b.mainCamera();
   auto canvas = b.canvas("Canvas").camera(cam);
   Home home = buildHomeScreen(b, canvas, cam);
-  buildLoader(b, canvas, home.control);
+  buildSettings(b, canvas, home.settingsBtn);
+  auto panels = b.canvas("Panels", canvas);
+  buildDejaVu(b, panels, cam, home.control);
   // The gate's controller is created before the tutorial, whose start hides the gate's panel.
   auto gateCanvas = b.canvas("Gate", canvas);
   app::CaptchaScreen* gate = buildGate(b, gateCanvas, cam);
+  buildHelp(b, panels, cam, home.control, gate);
   // The tutorial goes below the gate, which it opens over itself.
   auto tutoCanvas = b.canvas("Tutorial", canvas);
   buildTutorial(b, tutoCanvas, cam, home.control, gate);
   gateCanvas.node()->setAsLastSibling();
+  // The leaving transition covers everything.
+  buildLoader(b, canvas, home.control);
 }
 
 }  // namespace sw::scenes

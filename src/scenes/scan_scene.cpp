@@ -77,14 +77,12 @@ void buildScan(Scene& scene) {
   auto mask = b.rect("MaskMetaballCamera", area).stretch().active(false);
   auto* liquid = mask.add<ui::BlobLayer>();
   liquid->threshold = 0.45f;
-  liquid->outlineWidth = 12;
+  liquid->outlineWidth = 7;
   liquid->outlineColor = hex("333333ff");
   auto world = b.rect("metaballWorld", mask).size(0, 0);
   auto effect = b.rect("EffectMetaballCamera", area).stretch().active(false);
   auto* foam = effect.add<ui::BlobLayer>();
   foam->threshold = 0.5f;
-  foam->outlineWidth = 8;
-  foam->outlineColor = hex("333333ff");
   auto dropWorld = b.rect("dropWorld", effect).size(0, 0);
 
   auto* page = b.node("ScannPageController")->addComponent<app::ScannPageController>();
@@ -92,7 +90,7 @@ void buildScan(Scene& scene) {
   for (int i = 0; i < 2 * kBlobsPerRow; ++i) {
     int row = i / kBlobsPerRow, k = i % kBlobsPerRow;
     float x = -kWorldHalf + (float(k) + 0.5f + 0.5f * float(row)) * (2 * kWorldHalf / kBlobsPerRow);
-    auto blob = b.image("blob", world, "textures/ui/blobs/blob.png").size(20, 8).pivot(0.5f, 0)
+    auto blob = b.image("blob", world, "textures/ui/blobs/blob.png").size(20, 4.2f).pivot(0.5f, 0)
                     .at(x, -kWorldHalf - 2).raycast(false);
     page->metaballs.push_back(blob.node());
   }
@@ -108,7 +106,7 @@ void buildScan(Scene& scene) {
                    .scale(kFrameScale, kFrameScale, 1.7f);
   auto plus = b.image("plus", controls, "textures/ui/scan/plus.png").size(220, 220).raycast(false).active(false);
 
-  auto bulle = b.rect("bulle", controls).anchor(anchor::kTop).size(1040, 360).at(0, -230);
+  auto bulle = b.rect("bulle", controls).anchor(anchor::kTop).size(1040, 360).at(-90, -230);
   b.image("bulleImage", bulle, "textures/ui/scan/bulle.png").stretch().raycast(false);
   auto text = b.text("text", bulle, kOneCharacter).font("Comfortaa Bold").fontSize(56).color("333333ff")
                   .align(ui::TextAlignment::Center).size(900, 240).at(0, 34);
@@ -116,7 +114,7 @@ void buildScan(Scene& scene) {
                    .raycast(false);
 
   auto close = b.button("close", controls).bg("textures/ui/scan/button.png").icon("textures/ui/scan/close.png")
-                   .color("ffc857ff").size(170, 170).anchor(anchor::kTopRight).at(-160, -560);
+                   .color("ffc857ff").size(170, 170).anchor(anchor::kTopRight).at(-150, -230);
   close.iconImage().stretch(42);
 
   auto t = b.transitionObjects(canvas, {.mainCamera = cam, .canvasParent = controls.get()});

@@ -1,6 +1,6 @@
 # Runs one journey script headless with an empty data folder. A line "# run: OPTIONS" in the script adds
 # command-line options (--scene 3 --set currentAssetId=12 ...); "# status: N" expects that exit status
-# instead of 0 (a script or option error is 2).
+# instead of 0 (a script or option error is 2); "# file: NAME holds TEXT" checks a file of the data folder.
 file(REMOVE_RECURSE ${DATA})
 file(MAKE_DIRECTORY ${DATA})
 file(STRINGS ${SCRIPT} option_lines REGEX "^# run: ")
@@ -22,3 +22,18 @@ execute_process(COMMAND ${PROGRAM} --headless --script ${SCRIPT} --data-dir ${DA
 if(NOT rc EQUAL expected)
   message(FATAL_ERROR "journey ${SCRIPT} ended with status ${rc}, expected ${expected} (log: ${DATA}/run.log)")
 endif()
+# "# file: NAME holds TEXT" checks that the data folder's file NAME contains TEXT once the run is over.
+file(STRINGS ${SCRIPT} file_lines REGEX "^# file: [^ ]+ holds .+")
+foreach(line ${file_lines})
+  string(REGEX REPLACE "^# file: ([^ ]+) holds (.+)$" "\\1" name "${line}")
+  string(REGEX REPLACE "^# file: ([^ ]+) holds (.+)$" "\\2" text "${line}")
+  if(NOT EXISTS ${DATA}/${name})
+    message(FATAL_ERROR "journey ${SCRIPT}: no ${name} in the data folder")
+  endif()
+  file(READ ${DATA}/${name} bytes HEX)
+  string(HEX "${text}" wanted)
+  string(FIND "${bytes}" "${wanted}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "journey ${SCRIPT}: ${name} does not hold \"${text}\"")
+  endif()
+endforeach()

@@ -231,6 +231,20 @@ def round_dot(size):
     return to_image(s)
 
 
+def pill(w, h, rim_only=False):
+    """A rounded pill: white without a rim (tinted by the page), or only its thick dark rim."""
+    s, ctx = surface(w, h)
+    lw = h * 0.06
+    _rounded_rect(ctx, lw, lw, w - 2 * lw, h - 2 * lw, (h - 2 * lw) * 0.42)
+    ctx.set_source_rgb(1, 1, 1)
+    if rim_only:
+        ctx.set_line_width(lw * 1.6)
+        ctx.stroke()
+    else:
+        ctx.fill()
+    return to_image(s)
+
+
 def pictures(characters):
     """Every picture of the home scene, by pack path."""
     out = {"textures/ui/home/background.png": background(540, 960, characters)}
@@ -245,4 +259,6 @@ def pictures(characters):
     out["textures/ui/home/row.png"] = card(1200, 300, radius=0.3)
     out["textures/ui/home/switch.png"] = switch_track(256, 128)
     out["textures/ui/home/dot.png"] = round_dot(256)
+    out["textures/ui/home/pill.png"] = pill(700, 224)
+    out["textures/ui/home/pill_rim.png"] = pill(700, 224, rim_only=True)
     return out

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/audio/audio_bus.h"
 #include "platform/engine/field_sink.h"
 #include "platform/engine/log.h"
 #include "platform/engine/node.h"
@@ -22,6 +23,7 @@ const std::vector<AudioSource*>& AudioSource::all() { return registry(); }
 AudioSource::AudioSource(const AudioSource& other)
     : Behaviour<AudioSource>(other),
       clip_(other.clip_),
+      bus_(other.bus_),
       volume_(other.volume_),
       loop_(other.loop_),
       playOnStart_(other.playOnStart_) {}
@@ -46,6 +48,7 @@ void AudioSource::onStart() {
 
 void AudioSource::setClip(AudioClipPtr clip) {
   clip_ = std::move(clip);
+  bus_ = clip_ ? busOfClip(clip_->name()) : AudioBus::Effects;
   state_ = State::Stopped;
   pos_ = 0;
   reader_.reset();
@@ -121,7 +124,7 @@ void AudioSource::mixInto(float* out, int frames, int rate) {
   if (state_ != State::Playing || !clip_ || clip_->frames() == 0 || rate <= 0) return;
   const int64_t length = clip_->frames();
   const double step = double(clip_->sampleRate()) / rate;
-  const float gain = volume_;
+  const float gain = volume_ * busVolume(bus_);
   for (int i = 0; i < frames; ++i) {
     if (pos_ >= double(length)) {
       if (!loop_) break;
@@ -156,6 +159,7 @@ void AudioSource::describe(FieldSink& sink) const {
   sink.field("clip", clip_ ? clip_->name() : std::string());
   sink.field("length", clip_ ? clip_->length() : 0.f);
   sink.field("volume", volume_);
+  sink.field("bus", busName(bus_));
   sink.field("loop", loop_);
   sink.field("isPlaying", isPlaying());
   sink.field("isPaused", isPaused());

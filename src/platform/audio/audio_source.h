@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/audio/audio_bus.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/engine/component.h"
 
@@ -22,6 +23,8 @@ class AudioSource : public Behaviour<AudioSource> {
   // Sets the clip and cuts off what the source was playing; the position returns to 0.
   void setClip(AudioClipPtr clip);
   const AudioClipPtr& clip() const { return clip_; }
+  // The mixer bus of the clip (see audio_bus.h), chosen when the clip is set.
+  AudioBus bus() const { return bus_; }
   // 0..1 (clamped).
   float volume() const { return volume_; }
   void setVolume(float volume);
@@ -69,6 +72,7 @@ class AudioSource : public Behaviour<AudioSource> {
   void frameAt(int64_t f, float& left, float& right);
 
   AudioClipPtr clip_;
+  AudioBus bus_ = AudioBus::Effects;
   float volume_ = 1;
   bool loop_ = false;
   bool playOnStart_ = false;

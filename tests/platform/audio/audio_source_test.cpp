@@ -335,5 +335,37 @@ TEST(AudioDeviceOutput, OpensOnADriverAndFallsBackToOfflineWithout) {
   ::unsetenv("SDL_AUDIODRIVER");
 }
 
+// Buses scale the sources whose clips their rules name; a clip no rule names is an effect.
+TEST_F(AudioSourceTest, BusesScaleTheirSourcesOnly) {
+  clearBusRules();
+  addBusRule("music/", AudioBus::Music);
+  addBusRule("voice/", AudioBus::Voice);
+  mixer_->setCapture(true);
+  auto clip = [](const char* name) {
+    return AudioClip::fromSamples(std::vector<int16_t>(44100, int16_t(0.25f * 32768)), 44100, 1, name);
+  };
+  auto* music = addSource(clip("x/music/a.mp3"));
+  auto* voice = addSource(clip("x/voice/b.mp3"));
+  auto* fx = addSource(clip("x/fx/c.mp3"));
+  EXPECT_EQ(music->bus(), AudioBus::Music);
+  EXPECT_EQ(voice->bus(), AudioBus::Voice);
+  EXPECT_EQ(fx->bus(), AudioBus::Effects);
+  struct Case {
+    float musicVolume, effectsVolume, level;
+  };
+  for (Case c : {Case{1, 1, 0.75f}, Case{0, 1, 0.5f}, Case{1, 0, 0.5f}, Case{0, 0, 0.25f}, Case{0.5f, 1, 0.625f}}) {
+    SCOPED_TRACE(c.level);
+    setBusVolume(AudioBus::Music, c.musicVolume);
+    setBusVolume(AudioBus::Effects, c.effectsVolume);
+    for (auto* s : {music, voice, fx}) s->play();
+    mixer_->clearCapture();
+    run(0.1);
+    for (float v : mixer_->captured()) ASSERT_NEAR(v, c.level, 1e-5);
+  }
+  setBusVolume(AudioBus::Music, 1);
+  setBusVolume(AudioBus::Effects, 1);
+  clearBusRules();
+}
+
 }  // namespace
 }  // namespace sw::audio

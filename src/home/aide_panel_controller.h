@@ -1,0 +1,61 @@
+// The help panel of the home screen: opens and closes with a fish-eye pulse, takes the home screen's colours
+// at each opening, and carries the download button that leads through the parental gate to the characters
+// document.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/page_sound.h"
+#include "home/captcha_screen.h"
+#include "navigation/btn_script.h"
+#include "platform/engine/component.h"
+#include "platform/ui/camera.h"
+#include "platform/ui/image.h"
+#include "reading/word_script.h"
+
+namespace sw::app {
+
+class AIdePanelController : public Behaviour<AIdePanelController> {
+ public:
+  SW_COMPONENT(AIdePanelController)
+
+  // Scene references.
+  Watch<ui::Image> title;
+  Watch<btnScript> close;
+  Watch<btnScript> open;
+  Watch<Node> parentContainer;
+  std::vector<Watch<ui::Image>> elements;
+  Watch<ui::Camera> mainCamera;
+  Watch<Node> container;
+  Watch<Node> marieLouise;
+  Watch<wordScript> loadBtn;
+  Watch<CaptchaScreen> captchaScreen;
+  Watch<Node> parentalAccess;
+  // The characters document (the application's setting, shared with the tutorial).
+  std::string pdfUrl;
+
+  // Set by the panel.
+  Vec3 initPosContent{};
+  float initPosContentVal = -140;
+  Watch<audio::AudioSource> audioSource;
+  Watch<ui::Camera> effect;
+
+  static constexpr const char* kLabel = "TÉLÉCHARGEZ\nDES PERSONNAGES";
+
+  void changeColor(Color color);
+  void playSound(const std::string& path, bool loop) { sound_.playSound(path, loop); }
+  void initSound();
+  void openWebPage();
+  void onOpen();
+  void onClose();
+
+  void visitFields(FieldVisitor& v) override;
+
+ protected:
+  void onStart() override;
+
+ private:
+  PageSound sound_;
+};
+
+}  // namespace sw::app

@@ -1,0 +1,180 @@
+#include "home/deja_vu_panel_controller.h"
+
+#include <memory>
+
+#include "core/persisted_records.h"
+#include "core/shared_object.h"
+#include "core/tools.h"
+#include "navigation/scene_transitions.h"
+#include "platform/engine/log.h"
+#include "platform/engine/node.h"
+#include "platform/engine/reference_check.h"
+#include "platform/engine/scene.h"
+#include "platform/json/json.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_tweens.h"
+
+namespace sw::app {
+
+void DejaVuPanelController::onStart() {
+  checkReferences(*this)
+      .require("parentContainer", parentContainer)
+      .require("open", open)
+      .require("close", close)
+      .require("titreBloc", titreBloc)
+      .require("container", container);
+  load();
+  initSound();
+  effect_ = mainCamera;
+  if (parentContainer) parentContainer->setActive(false);
+  Watch<DejaVuPanelController> self(this);
+  if (close)
+    close->onClickCallBack([self] {
+      if (self) self->onClose();
+    });
+  if (open)
+    open->onClickCallBack([self] {
+      if (self) self->onOpen();
+    });
+  if (Tools* tools = Tools::Instance()) {
+    auto answered = std::make_shared<bool>(false);
+    tools->loadResourceJson("json/titles.json", [self, answered](const std::string& json) {
+      *answered = true;
+      if (self) self->onJsonLoaded(json);
+    });
+    // A missing list never calls back: the panel stays empty.
+    if (!*answered && !tools->pendingCount())
+      log::warn("already-read panel: no title list; the panel stays empty");
+  }
+}
+
+void DejaVuPanelController::load() {
+  // The records code logs what it did (created, recovered) and keeps a damaged file aside.
+  if (restoreReadList() == ReadListRestore::Failed)
+    log::warn("already-read panel: the read list could not be restored; showing what is in memory");
+}
+
+void DejaVuPanelController::initSound() { audioSource = addAudioSource(node()); }
+
+void DejaVuPanelController::playSound(const std::string& path, bool loop) {
+  Tools* tools = Tools::Instance();
+  if (!tools) return;
+  Watch<DejaVuPanelController> self(this);
+  tools->loadResourceAudio(
+      path,
+      [self](audio::AudioClipPtr clip, bool lp) {
+        if (self) self->onAudioLoaded(clip, lp);
+      },
+      loop);
+}
+
+void DejaVuPanelController::onAudioLoaded(const audio::AudioClipPtr& clip, bool loop) {
+  playOn(audioSource.get(), clip, loop, 1.0f);
+  log::debug("already-read panel: clip of ", clip ? clip->length() : 0.0, " s");
+}
+
+void DejaVuPanelController::onJsonLoaded(const std::string& json) {
+  titresClass = Titles{};
+  if (json.empty() || !readJsonRecord(json, titresClass, "json/titles.json")) {
+    log::warn("already-read panel: the title list cannot be read; the panel stays empty");
+    return;
+  }
+  if (!titreBloc || !container) return;
+  titres.assign(titresClass.titres.size(), {});
+  // Sized before the rows come, so that they keep the places given to them.
+  fitContent(titres.size());
+  // Split at "," keeping empty entries.
+  std::vector<std::string> read;
+  const std::string& list = SharedObject::histoiresLus();
+  size_t start = 0;
+  while (true) {
+    size_t comma = list.find(',', start);
+    read.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  Color ink = SharedObject::hexToRgb("333333ff");
+  for (size_t i = 0; i < titresClass.titres.size(); ++i) {
+    Node* copy = scene().instantiate(titreBloc->node(), container.get(), true);
+    auto* row = copy->getComponent<TitreBloc>();
+    dejaLuWord = row;
+    row->setTitre(titresClass.titres[i].text);
+    row->setLu(false);
+    copy->setLocalPosition({0, kFirstRowY - kRowStep * float(i), 0});
+    copy->setLocalScale({1, 1, 1});
+    titres[i] = row;
+    const std::string index = std::to_string(i);
+    for (const auto& entry : read)
+      if (entry == index) {
+        row->setLu(true);
+        if (row->titre) row->titre->color = ink;
+      }
+  }
+}
+
+void DejaVuPanelController::fitContent(size_t rows) {
+  auto* rect = container ? container->getComponent<ui::RectTransform>() : nullptr;
+  if (!rect || rows == 0) return;
+  // The scrolled rectangle spans the rows with half a step of margin at both ends.
+  float top = kFirstRowY + kRowStep / 2;
+  float bottom = kFirstRowY - kRowStep * float(rows - 1) - kRowStep / 2;
+  Vec3 at = container->localPosition();
+  rect->setPivot({0.5f, -bottom / (top - bottom)});
+  rect->setSizeDelta({rect->sizeDelta().x, top - bottom});
+  container->setLocalPosition(at);
+}
+
+void DejaVuPanelController::changeColor(Color color) {
+  for (auto& row : titres)
+    if (row) row->changeColor(color);
+}
+
+void DejaVuPanelController::onOpen() {
+  if (Tools* tools = Tools::Instance()) tools->trackGAEvent("Bouton", "Deja Lu");
+  log::info("open");
+  if (container) container->setWorldPosition({0, initPosContent, 0});
+  changeColor(SharedObject::currentThemeColor());
+  if (close) close->initColor(SharedObject::currentThemeColor());
+  if (title) ui::materialColorTo(title.get(), SharedObject::currentSecondThemeColor(), 0);
+  Watch<DejaVuPanelController> self(this);
+  transitions::panelBulge(effect_.get(), [self] {
+    if (!self) return;
+    if (self->marieLouise) self->marieLouise->setActive(true);
+    if (self->parentContainer) self->parentContainer->setActive(true);
+    self->playSound("sounds/ui/bigbutton.mp3", false);
+  });
+}
+
+void DejaVuPanelController::onClose() {
+  playSound("sounds/ui/reversebutton.mp3", false);
+  Watch<DejaVuPanelController> self(this);
+  auto bulge = [self] {
+    if (!self) return;
+    transitions::panelBulge(self->effect_.get(), [self] {
+      if (!self) return;
+      if (self->marieLouise) self->marieLouise->setActive(false);
+      if (self->parentContainer) self->parentContainer->setActive(false);
+    });
+  };
+  if (Tools* tools = Tools::Instance())
+    tools->delay(0.25f, bulge);
+  else
+    scene().delay(0.25, bulge, &node());
+}
+
+void DejaVuPanelController::visitFields(FieldVisitor& v) {
+  v.field("title", title);
+  v.field("close", close);
+  v.field("open", open);
+  v.field("parentContainer", parentContainer);
+  v.field("mainCamera", mainCamera);
+  v.field("titreBloc", titreBloc);
+  v.field("container", container);
+  v.field("marieLouise", marieLouise);
+  v.field("titres", titres);
+  v.field("dejaLuWord", dejaLuWord);
+  v.field("initPosContent", initPosContent);
+  v.field("audioSource", audioSource);
+}
+
+}  // namespace sw::app

@@ -1,0 +1,60 @@
+// The already-read panel of the home screen: restores (or creates) the list of stories read when the scene
+// starts, lists every title of the title list in a scrolled column and marks the ones read.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/content_records.h"
+#include "core/page_sound.h"
+#include "home/titre_bloc.h"
+#include "navigation/btn_script.h"
+#include "platform/engine/component.h"
+#include "platform/ui/camera.h"
+#include "platform/ui/image.h"
+
+namespace sw::app {
+
+class DejaVuPanelController : public Behaviour<DejaVuPanelController> {
+ public:
+  SW_COMPONENT(DejaVuPanelController)
+
+  // Scene references.
+  Watch<ui::Image> title;
+  Watch<btnScript> close;
+  Watch<btnScript> open;
+  Watch<Node> parentContainer;
+  Watch<ui::Camera> mainCamera;
+  Watch<TitreBloc> titreBloc;
+  Watch<Node> container;
+  Watch<Node> marieLouise;
+
+  // Set by the panel.
+  Titles titresClass;
+  std::vector<Watch<TitreBloc>> titres;
+  Watch<TitreBloc> dejaLuWord;
+  float initPosContent = -591;
+  Watch<audio::AudioSource> audioSource;
+
+  static constexpr float kFirstRowY = 10350;
+  static constexpr float kRowStep = 400;
+
+  void load();
+  void changeColor(Color color);
+  void playSound(const std::string& path, bool loop);
+  void initSound();
+  void onJsonLoaded(const std::string& json);
+  void onAudioLoaded(const audio::AudioClipPtr& clip, bool loop);
+  void onOpen();
+  void onClose();
+
+  void visitFields(FieldVisitor& v) override;
+
+ protected:
+  void onStart() override;
+
+ private:
+  void fitContent(size_t rows);
+  Watch<ui::Camera> effect_;
+};
+
+}  // namespace sw::app

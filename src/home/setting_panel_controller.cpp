@@ -1,0 +1,39 @@
+#include "home/setting_panel_controller.h"
+
+#include "platform/engine/node.h"
+#include "platform/engine/reference_check.h"
+#include "platform/tween/node_tweens.h"
+
+namespace sw::app {
+
+void SettingPanelController::onStart() {
+  checkReferences(*this).require("open", open).require("close", close);
+  node().setLocalScale({0, 0, 0});
+  if (close) close->node().setLocalScale({0, 0, 0});
+  Watch<SettingPanelController> self(this);
+  if (open)
+    open->onClickCallBack([self] {
+      if (self) self->onOpen();
+    });
+  if (close)
+    close->onClickCallBack([self] {
+      if (self) self->onClose();
+    });
+}
+
+void SettingPanelController::onOpen() {
+  anim::scaleTo(&node(), {1, 1, 1}, 0.5f).setEase(Ease::OutBack);
+  if (close) anim::scaleTo(&close->node(), {1, 1, 1}, 0.5f, 0.3f).setEase(Ease::OutBack);
+}
+
+void SettingPanelController::onClose() {
+  anim::scaleTo(&node(), {0, 0, 0}, 0.5f);
+  if (close) anim::scaleTo(&close->node(), {0, 0, 0}, 0.5f);
+}
+
+void SettingPanelController::visitFields(FieldVisitor& v) {
+  v.field("open", open);
+  v.field("close", close);
+}
+
+}  // namespace sw::app

@@ -1,0 +1,24 @@
+// The settings pop-up: grows out of nothing when its open button is pressed, shrinks away with its close
+// button. What it holds is placed in it by the scene.
+#pragma once
+#include "navigation/btn_script.h"
+#include "platform/engine/component.h"
+
+namespace sw::app {
+
+class SettingPanelController : public Behaviour<SettingPanelController> {
+ public:
+  SW_COMPONENT(SettingPanelController)
+
+  Watch<btnScript> open;
+  Watch<btnScript> close;
+
+  void onOpen();
+  void onClose();
+  void visitFields(FieldVisitor& v) override;
+
+ protected:
+  void onStart() override;
+};
+
+}  // namespace sw::app

@@ -1,0 +1,33 @@
+// An on/off switch of the settings panel for one mixer bus: a track that takes the colour when on and a knob
+// that slides to the side of the state.
+#pragma once
+#include "platform/audio/audio_bus.h"
+#include "platform/engine/component.h"
+#include "platform/ui/image.h"
+
+namespace sw::app {
+
+class SoundSwitch : public Behaviour<SoundSwitch> {
+ public:
+  SW_COMPONENT(SoundSwitch)
+
+  Watch<ui::Image> track;
+  Watch<Node> knob;
+  audio::AudioBus bus = audio::AudioBus::Music;
+  bool isOn = true;
+  // Knob's x on either side, canvas units.
+  float knobTravel = 64;
+  Color onColor{0.21f, 0.66f, 0.88f, 1};
+  Color offColor{0.85f, 0.85f, 0.85f, 1};
+
+  void onClick();
+  void visitFields(FieldVisitor& v) override;
+
+ protected:
+  void onStart() override;
+
+ private:
+  void show(float time);
+};
+
+}  // namespace sw::app

@@ -1,0 +1,27 @@
+// One row of the already-read panel: a story's title and the mark shown when it has been read.
+#pragma once
+#include <string>
+
+#include "platform/engine/component.h"
+#include "platform/ui/image.h"
+#include "platform/ui/text.h"
+
+namespace sw::app {
+
+class TitreBloc : public Behaviour<TitreBloc> {
+ public:
+  SW_COMPONENT(TitreBloc)
+
+  Watch<ui::Text> titre;
+  Watch<ui::Image> lu;
+
+  void setTitre(const std::string& str);
+  void setLu(bool val);
+  void changeColor(Color color);
+  ui::Image* getImage() const { return lu.get(); }
+  ui::Text* getText() const { return titre.get(); }
+
+  void visitFields(FieldVisitor& v) override;
+};
+
+}  // namespace sw::app

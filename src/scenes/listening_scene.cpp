@@ -1,0 +1,152 @@
+#include "scenes/listening_scene.h"
+
+#include <string>
+
+#include "decorations/meta_script.h"
+#include "listening/ecoute_page_controller.h"
+#include "listening/line.h"
+#include "scenes/kit/page_builder.h"
+
+namespace sw::scenes {
+
+namespace {
+constexpr const char* kArt = "textures/ui/listening/";
+std::string art(const char* name) { return std::string(kArt) + name + ".png"; }
+
+// The night light's blobs: start place and size in the blobs' space (one unit is kBlobUnit canvas units),
+// their shape, and a tone that the blob layer mixes where they meet.
+struct BlobSpec {
+  float x, y, size;
+  const char* shape;
+  Color tone;
+};
+constexpr float kBlobUnit = 110;
+// Room kept for the controls below the characters and for the title above them.
+constexpr float kBelow = 840;
+constexpr float kAbove = 640;
+const BlobSpec kBlobs[] = {
+    {-2.2f, 4.6f, 5.0f, "metaball", {1, 1, 1, 1}},          {2.0f, 3.0f, 6.0f, "bean", {0.82f, 0.86f, 1, 1}},
+    {-1.6f, 0.6f, 6.6f, "metaball", {0.9f, 0.9f, 1, 1}},    {2.4f, -1.2f, 5.4f, "metaball", {1, 1, 1, 1}},
+    {-2.0f, -3.8f, 6.2f, "bean", {0.78f, 0.82f, 1, 1}},     {1.2f, -5.8f, 5.0f, "metaball", {0.92f, 0.92f, 1, 1}},
+    {0.4f, 6.8f, 4.6f, "bean", {1, 1, 1, 1}},               {-3.0f, -7.4f, 4.8f, "metaball", {0.86f, 0.88f, 1, 1}},
+    {3.2f, 7.8f, 4.2f, "metaball", {0.8f, 0.84f, 1, 1}},
+};
+}  // namespace
+
+void buildListening(Scene& scene) {
+  PageBuilder b(scene);
+  b.coreObjects();
+  ui::Camera* cam = b.mainCamera();
+  auto canvas = b.canvas("Canvas").camera(cam);
+  auto* page = canvas.add<app::EcoutePageController>();
+  page->mainCamera = cam;
+
+  // The background: a deep night blue lit by glows of the two theme colours from opposite sides; large
+  // enough to cover the screen at any angle while it turns.
+  auto gradient = b.rect("gradient", canvas).size(4200, 4200);
+  b.gradient("night", gradient).stretch().colors(hex("1c1f4a"), hex("2b2460"));
+  auto glow0 = b.gradient("gradientColor0", gradient).stretch().colors(hex("ffffff70"), hex("ffffff00")).angle(0);
+  auto glow1 = b.gradient("gradientColor1", gradient).stretch().colors(hex("ffffff00"), hex("ffffff60")).angle(60);
+  page->gradient = gradient.node();
+  page->gradientColor0 = glow0.get();
+  page->gradientColor1 = glow1.get();
+
+  // A tap anywhere on the page brings the controls back.
+  b.image("tapArea", canvas).stretch().color(Color{1, 1, 1, 0}).onClick(&app::EcoutePageController::onClick);
+
+  // The night light: soft shapes in the theme colour, merged into one liquid surface with the dark rim.
+  auto light = b.blobLayer("nightLight", canvas).stretch().threshold(0.5f).outline(12);
+  auto space = b.rect("blobSpace", light).size(0, 0).scale(kBlobUnit);
+  auto content = b.rect("metaballsContent", space).size(0, 0);
+  page->metaballsContent = content.node();
+  int i = 0;
+  for (const BlobSpec& spec : kBlobs) {
+    auto blob = b.rect("blob" + std::to_string(i++), content).size(1, 1).at(spec.x, spec.y);
+    auto shape = blob.builder().image("shape", blob, art(spec.shape)).size(spec.size, spec.size).raycast(false);
+    shape.get()->color = spec.tone;
+    shape.add<app::metaScript>()->speed = 1.2f;
+    page->metaballs.push_back(blob.node());
+  }
+
+  // The characters, and the cloud that hides them while the controls come back.
+  // Between the title and the controls, whatever the screen's height.
+  auto heroes = b.rect("characters", canvas).anchors({0, 0}, {1, 1}).size(0, -(kBelow + kAbove)).at(0, (kBelow - kAbove) / 2);
+  auto character = b.image("character", heroes).size(620, 620).raycast(false).active(false);
+  auto second = b.image("secondCharacter", heroes).size(620, 620).raycast(false).active(false);
+  page->character = character.get();
+  page->secondCharacter = second.get();
+  auto cover = b.image("caracterHideLayer", heroes, art("cover")).size(1000, 1000).color("dcd6f0");
+  cover.raycast(false).active(false);
+  page->caracterHideLayer = cover.get();
+
+  // The controls: the title on its pill at the top, play and pause, the progress row and the times below.
+  auto controls = b.rect("contols", canvas).stretch();
+  page->contols = controls.node();
+  auto titleBox = b.image("titleFrame", controls, art("frame")).size(1300, 280).anchor(anchor::kTop).at(0, -470);
+  titleBox.color("f6f2ff").raycast(false);
+  auto title = b.text("title", titleBox)
+                   .font("Comfortaa Bold")
+                   .fontSize(76)
+                   .color("333333")
+                   .align(ui::TextAlignment::Center)
+                   .stretch(40)
+                   .raycast(false);
+  page->title = title.get();
+
+  auto panel = b.rect("controlsPanel", controls).size(1536, 760).anchor(anchor::kBottom).pivot(0.5f, 0).at(0, 60);
+  // A sheet wider than the screen, so the row's first and last points sit well inside it.
+  b.image("controlsFrame", panel, art("frame")).size(1700, 620).anchor(anchor::kBottom).pivot(0.5f, 0).at(0, -100)
+      .color("f6f2ff")
+      .raycast(false);
+  // The finger drags along the row to seek; the story is silent while it is down.
+  b.image("progressArea", panel)
+      .size(1536, 320)
+      .anchor(anchor::kBottom)
+      .pivot(0.5f, 0)
+      .at(0, 0)
+      .color(Color{1, 1, 1, 0})
+      .on(ui::PointerEventKind::Down, &app::EcoutePageController::onTouchBegin)
+      .on(ui::PointerEventKind::Up, &app::EcoutePageController::onTouchEnd)
+      .on(ui::PointerEventKind::Drag, &app::EcoutePageController::ondrag);
+  auto point = b.image("Point", panel, art("point")).size(2.6f, 2.6f).raycast(false).asTemplate();
+  auto row = b.rect("line", panel).size(1536, 10).anchor(anchor::kBottom).at(0, 250);
+  auto* line = row.add<app::Line>();
+  line->Point = point.node();
+  line->container = row.node();
+  page->line = line;
+  auto times = [&](const char* name, ui::TextAlignment align, float x) {
+    return b.text(name, panel, name == std::string("leftTime") ? "0:00" : "/ 0:00")
+        .font("Comfortaa Bold")
+        .fontSize(64)
+        .color("333333")
+        .align(align)
+        .size(520, 110)
+        .anchor(anchor::kBottom)
+        .at(x, 110)
+        .raycast(false);
+  };
+  page->leftTime = times("leftTime", ui::TextAlignment::Right, -300).get();
+  page->rightTime = times("rightTime", ui::TextAlignment::Left, 300).get();
+  auto playButton = [&](const char* name, const char* icon) {
+    auto btn = b.button(name, panel).bg(art("button")).themeColor().size(330, 330).anchor(anchor::kBottom).at(0, 530);
+    btn.iconImage().sprite(art(icon)).color("333333").anchor(anchor::kCenter).size(170, 170);
+    return btn.get();
+  };
+  page->play = playButton("play", "play");
+  page->pause = playButton("pause", "pause");
+
+  auto back = b.button("back", canvas).bg(art("button")).color("f6f2ff").transition(cam).size(220, 220);
+  back.anchor(anchor::kTopLeft).at(150, -170);
+  back.iconImage().sprite(art("back")).anchor(anchor::kCenter).size(130, 130);
+  page->back = back.get();
+
+  app::TransitionObjects t =
+      b.transitionObjects(canvas, {.mainCamera = cam, .whiteLayerShown = true, .colorLayerShown = true});
+  page->transitionArtefact = t.transitionArtefact;
+  page->transitionCircle = t.transitionCircle;
+  page->whiteLayer = t.whiteLayer;
+  page->transitionColor = t.transitionColor;
+  page->transitionTime = t.transitionTime;
+}
+
+}  // namespace sw::scenes
