@@ -22,7 +22,10 @@ inline std::string contentFixture(const std::string& name) {
 class ContentPack {
  public:
   // Story text of every fixture story; "Léon" starts at character 18 and "PLOC" at 26 once the tags are gone.
-  static constexpr const char* kTexte = "<b>Il était</b> une fois Léon et PLOC.\nFin de l’histoire.";
+  // The empty lines give it the height of a real story, so that its blob bursts within the scroll.
+  static constexpr const char* kTexte =
+      "<b>Il était</b> une fois Léon et PLOC.\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
+      "\n\n\n\n\n\n\n\n\n\n\nFin de l’histoire.";
   static constexpr int kLeonPos = 18;
   static constexpr int kPlocPos = 26;
   static constexpr int kFrames = 3;
@@ -171,7 +174,8 @@ class ContentPack {
                   {{{"x0", 10},
                     {"y0", -300},
                     {"x1", 10},
-                    {"y1", -200},
+                    // Bursts when the content's top reaches about 1500.
+                    {"y1", -231},
                     {"scalex", 1},
                     {"scaley", 1},
                     {"actionID", 3}}}}});

@@ -29,6 +29,7 @@ import art_home  # noqa: E402
 import art_render  # noqa: E402
 import art_choice  # noqa: E402
 import art_listening  # noqa: E402
+import art_reading  # noqa: E402
 import art_scan  # noqa: E402
 import atlas  # noqa: E402
 import stories  # noqa: E402
@@ -334,6 +335,13 @@ def build_steps(ctx):
         outs += job_ui_pictures((ctx.char_specs, ctx.out))
         return outs
     steps.append(Step("pictures", [chars_json], pictures))
+
+    def reading_art(pool):
+        files = art_reading.reading_pictures()
+        for rel, data in files.items():
+            write(ctx.path(rel), data)
+        return list(files)
+    steps.append(Step("reading page art", [], reading_art))
 
     def targets(pool):
         outs = []
