@@ -10,8 +10,8 @@
 
 #include "core/content_records.h"
 #include "platform/audio/audio_clip.h"
-#include "platform/json/json.h"
 #include "platform/image/image_codec.h"
+#include "platform/json/json.h"
 
 namespace sw::testing {
 
@@ -22,7 +22,10 @@ inline std::string contentFixture(const std::string& name) {
 class ContentPack {
  public:
   // Story text of every fixture story; "Léon" starts at character 18 and "PLOC" at 26 once the tags are gone.
-  static constexpr const char* kTexte = "<b>Il était</b> une fois Léon et PLOC.\nFin de l’histoire.";
+  // The empty lines give it the height of a real story, so that its blob bursts within the scroll.
+  static constexpr const char* kTexte =
+      "<b>Il était</b> une fois Léon et PLOC.\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
+      "\n\n\n\n\n\n\n\n\n\n\nFin de l’histoire.";
   static constexpr int kLeonPos = 18;
   static constexpr int kPlocPos = 26;
   static constexpr int kFrames = 3;
@@ -98,6 +101,15 @@ class ContentPack {
     write("textures/ui/blobs/blob.png", disk(64, true));
     write("textures/ui/blobs/drop.png", disk(64, true));
     write("textures/ui/whiteLayer.png", white(4));
+    {
+      std::vector<uint8_t> tall(size_t(4) * 10 * 4, 255);
+      auto bytes = image::encodePng(4, 10, tall);
+      write("textures/ui/choice/background.png", std::string(bytes.begin(), bytes.end()));
+    }
+    for (const char* p :
+         {"textures/ui/choice/podium.png", "textures/ui/choice/button.png", "textures/ui/choice/back.png",
+          "textures/ui/choice/arrow.png", "textures/ui/choice/book.png", "textures/ui/choice/headphones.png"})
+      write(p, disk(16, false));
     for (int n = 1; n <= 60; ++n) write(app::paths::frameSequence(10, n), disk(8, false));
     const std::string tone = contentFixture("tone.mp3");
     for (const char* p : {app::paths::kHomeMusic, app::paths::kBigButton, app::paths::kMiniButton,
@@ -162,7 +174,8 @@ class ContentPack {
                   {{{"x0", 10},
                     {"y0", -300},
                     {"x1", 10},
-                    {"y1", -200},
+                    // Bursts when the content's top reaches about 1500.
+                    {"y1", -231},
                     {"scalex", 1},
                     {"scaley", 1},
                     {"actionID", 3}}}}});

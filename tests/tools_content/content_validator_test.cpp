@@ -74,6 +74,18 @@ const Breakage kBreakages[] = {
     {"TransitionCircleNotAPicture",
      [](const ContentPack& p) { p.write("textures/ui/transition/circle.png", "PNG?"); },
      "textures/ui/transition/circle.png", "not a picture"},
+    {"ChoiceBackgroundTooShort",
+     [](const ContentPack& p) {
+       p.copy(p.dir() + "/textures/ui/whiteLayer.png", "textures/ui/choice/background.png");
+     },
+     "textures/ui/choice/background.png", "21/9 as tall"},
+    {"ChoiceButtonARectangle",
+     [](const ContentPack& p) {
+       p.copy(p.dir() + "/textures/ui/whiteLayer.png", "textures/ui/choice/button.png");
+     },
+     "textures/ui/choice/button.png", "transparent in its corners"},
+    {"ChoiceIconMissing", [](const ContentPack& p) { p.remove("textures/ui/choice/headphones.png"); },
+     "textures/ui/choice/headphones.png", "missing"},
     {"MissingUiSound", [](const ContentPack& p) { p.remove("sounds/ui/minibutton.mp3"); },
      "sounds/ui/minibutton.mp3", "missing"},
     {"MissingCharacterPicture", [](const ContentPack& p) { p.remove("textures/characters/7.png"); },

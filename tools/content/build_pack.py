@@ -25,10 +25,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import art  # noqa: E402
+import art_app  # noqa: E402
 import art_home  # noqa: E402
 import art_render  # noqa: E402
 import art_choice  # noqa: E402
 import art_listening  # noqa: E402
+import art_reading  # noqa: E402
 import art_scan  # noqa: E402
 import atlas  # noqa: E402
 import stories  # noqa: E402
@@ -335,6 +337,13 @@ def build_steps(ctx):
         return outs
     steps.append(Step("pictures", [chars_json], pictures))
 
+    def reading_art(pool):
+        files = art_reading.reading_pictures()
+        for rel, data in files.items():
+            write(ctx.path(rel), data)
+        return list(files)
+    steps.append(Step("reading page art", [], reading_art))
+
     def targets(pool):
         outs = []
         for r in pool.map(job_target, [(ctx.char_specs, i, ctx.out) for i in range(len(ctx.char_specs))]):
@@ -429,6 +438,8 @@ def build_steps(ctx):
             write(ctx.path(rel), art.png_bytes(img))
         return list(files)
     steps.append(Step("listening pictures", [], listening_pictures))
+    steps.append(Step("application icon", [chars_json], lambda pool: art_app.build(ctx, pool),
+                      {"sizes": list(art_app.ICON_SIZES)}))
     return steps
 
 

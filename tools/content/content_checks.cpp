@@ -1,5 +1,6 @@
 #include "content/content_checks.h"
 
+#include "content/choice_art_checks.h"
 #include "content/shared_art_checks.h"
 
 #include <algorithm>
@@ -8,11 +9,12 @@
 #include <set>
 
 #include "platform/audio/audio_clip.h"
-#include "platform/json/json.h"
 #include "platform/browser/browser.h"
 #include "platform/image/image_codec.h"
+#include "platform/json/json.h"
 #include "platform/text/rich_text.h"
 #include "platform/text/text_engine.h"
+#include "reading/story_geometry.h"
 
 namespace sw::content {
 
@@ -243,6 +245,34 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
                            app::paths::effect(b.actionID));
     if (b.y1 == 0) report.add(path, where + ": y1 is 0, so the blob's rise ratio y0 / y1 is undefined");
   }
+  if (laid) checkStoryScroll(path, story, laid->bounds.height(), report);
+}
+
+void checkStoryScroll(const std::string& path, const app::Histoire& story, float textHeight, Report& report) {
+  namespace geo = app::story;
+  const float h = geo::contentHeight(textHeight);
+  const float end = geo::endRuleTop(h);
+  if (end > geo::maxTop(h, geo::kTallestHalfHeight))
+    report.add(path, "the end rule (content at " + str(int(end)) +
+                         ") is beyond the scroll range on a 9:21 screen (" +
+                         str(int(geo::maxTop(h, geo::kTallestHalfHeight))) + ")");
+  for (size_t i = 0; i < story.bubbles.size(); ++i) {
+    const app::Bubbles& b = story.bubbles[i];
+    if (b.y1 == 0) continue;
+    std::string where = "blob " + std::to_string(i);
+    if (float(b.y0) / float(b.y1) <= 0) {
+      report.add(path, where + ": y0 / y1 is not positive, so the blob never rises to the line");
+      continue;
+    }
+    const float at = geo::burstTop(float(b.y0), float(b.y1));
+    if (at < geo::kLineTrigger + kLineSettle)
+      report.add(path, where + ": bursts at content " + str(int(at)) +
+                           ", before the wave line is in place (" +
+                           str(int(geo::kLineTrigger + kLineSettle)) + ")");
+    else if (at > end - kEndMargin)
+      report.add(path, where + ": bursts at content " + str(int(at)) + ", not before the end rule (" +
+                           str(int(end)) + ")");
+  }
 }
 
 void checkAtlas(const Pack& pack, const std::string& atlasPath, std::vector<std::string>& frames,
@@ -268,7 +298,7 @@ void checkAtlas(const Pack& pack, const std::string& atlasPath, std::vector<std:
     report.add(atlasPath, "atlas image \"" + imageName + "\" is missing");
   } else {
     auto img = image::decodeImage(std::span(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()),
-                                   imagePath);
+                                  imagePath);
     if (!img)
       report.add(imagePath, "does not decode as a picture");
     else if (double(img->width) != aw || double(img->height) != ah)
@@ -493,6 +523,7 @@ Report validatePack(const std::string& dir, const ValidateOptions& options) {
   }
   checkAtlases(pack, report);
   checkSharedArt(pack, report);
+  checkChoiceArt(pack, report);
   if (options.audio) checkAudio(pack, report);
   if (options.targets) checkTargets(pack, report, options.thresholds);
   return report;

@@ -40,6 +40,12 @@ std::optional<app::Titles> checkTitles(const Pack& pack, Report& report);
 // letter of its `label` in the laid-out text (followed by the rest of the label), its `head` is -1 or names a
 // head picture, its `actionID` names an effect; each blob's `actionID` names an effect and its `y1` is not 0.
 void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Report& report);
+// Scrolling the story from its start, every blob rises to the wave line once the line is in place and bursts
+// before the end rule fires, and the end rule lies within the scroll range of the tallest screen.
+void checkStoryScroll(const std::string& path, const app::Histoire& story, float textHeight, Report& report);
+// Scroll the line needs to settle after it is brought in, and the least scroll between a burst and the end.
+inline constexpr float kLineSettle = 50;
+inline constexpr float kEndMargin = 30;
 
 // "textures/texturePackerData.json" sizes every target's animation; every atlas of every target reads with
 // all the keys the sprite-sheet loader needs, its image exists with the size the atlas gives, every frame

@@ -14,6 +14,15 @@ BLOBS_PER_STORY = 4
 MARGIN_BOTTOM = "\n" * 11 + " ."
 # The blob follows y = y0 + d * (y0 / y1) - 520 for a scroll d of the content; it bursts above about 452.
 BURST_Y = 972
+# The reading page's scroll geometry (world units; the content is pivoted at its top): the line is brought in
+# when the content's top reaches LINE_TRIGGER, the content is the text's height + CONTENT_MARGIN, the end
+# rule holds when its top reaches END_RATIO x half its height. The margins keep each burst clear of both.
+SCROLL_REFERENCE = 520
+LINE_TRIGGER = 1130
+CONTENT_MARGIN = 500
+END_RATIO = 0.8
+LINE_SETTLE = 60
+END_MARGIN = 60
 
 TAG = re.compile(r"<[^<>]*>")
 PLACEHOLDER = re.compile(r"\{(A|B|AB)(?:\.(\w+))?\}")
@@ -141,13 +150,18 @@ def word_count(plain):
 
 
 def place_blobs(asset_id, text_height):
-    """Sound blobs spread over the story: blob k bursts after (k + 0.5) / n of the text has scrolled by."""
+    """Sound blobs spread over the part of the scroll where they can burst: after the wave line is in place
+    (the content's top at LINE_TRIGGER) and before the end rule (its top at 0.4 of its height). Blob k bursts
+    when the content's top reaches (k + 0.5) / n of that window."""
     rnd = random.Random(9000 + asset_id)
+    content = text_height + CONTENT_MARGIN
+    first, last = LINE_TRIGGER + LINE_SETTLE, END_RATIO * 0.5 * content - END_MARGIN
     out = []
     for k in range(BLOBS_PER_STORY):
         x0 = int(rnd.uniform(-550, 550))
         y0 = -int(rnd.uniform(200, 700))
-        d = 600 + (k + 0.5) / BLOBS_PER_STORY * max(text_height, 400)
+        top = first + (k + 0.5) / BLOBS_PER_STORY * max(last - first, 0)
+        d = top - SCROLL_REFERENCE
         coef = (BURST_Y - y0) / d
         y1 = int(round(y0 / coef))
         if y1 == 0:

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 
 #include "platform/engine/log.h"
 #include "platform/render/fisheye.h"
@@ -23,8 +24,14 @@ struct GpuTexture : Texture::GpuData {
   int height = -1;
   bool smooth = true;
   std::weak_ptr<void> context;
+  // The same picture in half floats, for the soft shapes of blob layers: filtered in float, a shape
+  // stretched thirty times still gives a smooth field (8-bit filtering would give it steps).
+  GLuint fieldId = 0;
+  uint64_t fieldVersion = ~uint64_t(0);
   ~GpuTexture() override {
-    if (id && !context.expired()) glDeleteTextures(1, &id);
+    if (context.expired()) return;
+    if (id) glDeleteTextures(1, &id);
+    if (fieldId) glDeleteTextures(1, &fieldId);
   }
 };
 
@@ -105,8 +112,10 @@ struct Target {
   int width = 0;
   int height = 0;
 
-  // Half floats hold a field summed above 1; plain bytes where the driver cannot draw into them.
-  bool halfFloat = false;
+  // Floats hold a blob field summed above 1, finely enough for the slow slopes of stretched shapes; half
+  // floats where the driver cannot blend floats, bytes where it cannot draw into either.
+  enum class Format { Bytes, Half, Float };
+  Format format = Format::Bytes;
 
   void release() {
     if (fbo) glDeleteFramebuffers(1, &fbo);
@@ -114,17 +123,21 @@ struct Target {
     fbo = texture = 0;
     width = height = 0;
   }
-  bool ensure(int w, int h, bool wantHalfFloat = false) {
-    if (fbo && w == width && h == height && halfFloat == wantHalfFloat) return true;
+  bool ensure(int w, int h, Format want = Format::Bytes) {
+    if (fbo && w == width && h == height && format == want) return true;
     release();
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    if (wantHalfFloat)
+    if (want == Format::Float)
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, w, h, 0, GL_RGBA, GL_FLOAT, nullptr);
+    else if (want == Format::Half)
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, w, h, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
     else
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // Float targets are only ever read with texelFetch: nearest, which every driver allows.
+    const GLint filter = want == Format::Bytes ? GL_LINEAR : GL_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glGenFramebuffers(1, &fbo);
@@ -133,16 +146,41 @@ struct Target {
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (!complete) {
       release();
-      if (wantHalfFloat) return ensure(w, h, false);
+      if (want != Format::Bytes) return ensure(w, h, want == Format::Float ? Format::Half : Format::Bytes);
       log::error("render: cannot make a ", w, "x", h, " frame target");
       return false;
     }
     width = w;
     height = h;
-    halfFloat = wantHalfFloat;
+    format = want;
     return true;
   }
 };
+
+// Two box passes of radius 2 along x, then along y, over RGBA floats (edges clamped).
+void blurField(std::vector<float>& px, int w, int h) {
+  if (w < 8 || h < 8) return;
+  std::vector<float> tmp(px.size());
+  auto pass = [&](const std::vector<float>& src, std::vector<float>& dst, bool alongX) {
+    const int len = alongX ? w : h, lines = alongX ? h : w;
+    for (int line = 0; line < lines; ++line)
+      for (int i = 0; i < len; ++i)
+        for (int c = 0; c < 4; ++c) {
+          float sum = 0;
+          for (int k = -2; k <= 2; ++k) {
+            const int j = std::clamp(i + k, 0, len - 1);
+            const size_t at = alongX ? (size_t(line) * w + j) : (size_t(j) * w + line);
+            sum += src[at * 4 + c];
+          }
+          const size_t here = alongX ? (size_t(line) * w + i) : (size_t(i) * w + line);
+          dst[here * 4 + c] = sum / 5;
+        }
+  };
+  for (int round = 0; round < 2; ++round) {
+    pass(px, tmp, true);
+    pass(tmp, px, false);
+  }
+}
 
 }  // namespace
 
@@ -155,18 +193,56 @@ struct Renderer::Gpu {
   GLuint blobProgram = 0;
   GLint blobViewProjection = -1, blobThreshold = -1, blobSoftness = -1, blobOutline = -1,
         blobOutlineColor = -1;
-  // The field of the blob layer being drawn; whether half floats failed once (then bytes from there on).
+  // The field of the blob layer being drawn, in the finest format the driver draws and blends into (lowered
+  // for good when a target of it cannot be made).
   Target field;
-  bool fieldBytesOnly = false;
+  Target::Format fieldFormat = Target::Format::Bytes;
   GLuint vao = 0, vbo = 0, ibo = 0, emptyVao = 0;
   GLuint white = 0, transparent = 0;
   GLint maxTextureSize = 0;
   Target scene, post;
   std::vector<uint8_t> staging;
+  std::vector<float> fieldStaging;
   // GL error codes already reported (each is logged once).
   std::vector<GLenum> reportedErrors;
   // The target that holds the finished frame (scene or post).
   const Target* finished = nullptr;
+
+  // The half-float copy of a shape's picture (made on first use, again when its pixels change).
+  GLuint fieldTextureFor(const Texture* t, FrameStats& stats) {
+    const GLuint plain = textureFor(t, stats);
+    auto* gpu = t ? dynamic_cast<GpuTexture*>(t->gpu.get()) : nullptr;
+    if (!gpu || gpu->refused || plain == transparent || plain == white) return plain;
+    if (!gpu->fieldId) {
+      glGenTextures(1, &gpu->fieldId);
+      gpu->fieldVersion = ~uint64_t(0);
+    }
+    glBindTexture(GL_TEXTURE_2D, gpu->fieldId);
+    if (gpu->fieldVersion != t->version()) {
+      const int w = t->width(), h = t->height();
+      const size_t n = size_t(w) * size_t(h) * 4;
+      fieldStaging.resize(n);
+      const uint8_t* px = t->pixels().data();
+      for (size_t i = 0; i < n; i += 4) {
+        const float a = float(px[i + 3]) / 255.0f;
+        for (size_t c = 0; c < 3; ++c) fieldStaging[i + c] = float(px[i + c]) / 255.0f * a;
+        fieldStaging[i + 3] = a;
+      }
+      // The 8-bit steps of a soft picture become the contour's jitter once a shape is stretched far: a
+      // light blur (two box passes of radius 2 each way, near a Gaussian of 1.4 texels) smooths them.
+      blurField(fieldStaging, w, h);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, t->width(), t->height(), 0, GL_RGBA, GL_FLOAT,
+                   fieldStaging.data());
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      gpu->fieldVersion = t->version();
+      ++stats.textureUploads;
+    }
+    return gpu->fieldId;
+  }
 
   GLuint textureFor(const Texture* t, FrameStats& stats) {
     if (!t) return white;
@@ -239,6 +315,22 @@ Renderer::Renderer(Window& window) : window_(window), gpu_(std::make_unique<Gpu>
   Gpu& g = *gpu_;
   g.context = window.contextLifetime();
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &g.maxTextureSize);
+  {
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    bool floatTarget = false, floatBlend = false, halfTarget = false;
+    for (GLint i = 0; i < count; ++i) {
+      const char* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
+      if (!e) continue;
+      const std::string_view name(e);
+      floatTarget = floatTarget || name == "GL_EXT_color_buffer_float";
+      floatBlend = floatBlend || name == "GL_EXT_float_blend";
+      halfTarget = halfTarget || name == "GL_EXT_color_buffer_half_float";
+    }
+    g.fieldFormat = floatTarget && floatBlend   ? Target::Format::Float
+                    : floatTarget || halfTarget ? Target::Format::Half
+                                                : Target::Format::Bytes;
+  }
   g.uiProgram = link(shaders::kUiVert, shaders::kUiFrag, "ui");
   g.fisheyeProgram = link(shaders::kFisheyeVert, shaders::kFisheyeFrag, "fisheye");
   g.blobProgram = link(shaders::kUiVert, shaders::kBlobFrag, "blob");
@@ -314,6 +406,8 @@ void Renderer::setCollector(Collector collector) { collector_ = std::move(collec
 
 void Renderer::onPhase(FramePhase phase, float) {
   if (phase != FramePhase::Render || !ok()) return;
+  // Nobody sees a hidden or minimised window: drawing it would only burn the processor.
+  if (!window_.visible()) return;
   Engine* engine = engine_ ? engine_ : Engine::current();
   list_.clear();
   if (engine && engine->activeScene()) {
@@ -355,8 +449,9 @@ void Renderer::render(const DrawList& list, int width, int height) {
   glClear(GL_COLOR_BUFFER_BIT);
 
   GLuint target = g.scene.fbo;
-  auto drawBatch = [&](const DrawList::Batch& batch) {
-    glBindTexture(GL_TEXTURE_2D, g.textureFor(batch.texture, stats_));
+  auto drawBatch = [&](const DrawList::Batch& batch, bool shape = false) {
+    glBindTexture(GL_TEXTURE_2D,
+                  shape ? g.fieldTextureFor(batch.texture, stats_) : g.textureFor(batch.texture, stats_));
     glDrawElements(GL_TRIANGLES, GLsizei(batch.indexCount), GL_UNSIGNED_INT,
                    reinterpret_cast<void*>(uintptr_t(batch.firstIndex) * sizeof(uint32_t)));
     ++stats_.drawCalls;
@@ -367,8 +462,8 @@ void Renderer::render(const DrawList& list, int width, int height) {
   // surface drawn from it into the frame.
   auto drawSurface = [&](const DrawList::Pass& pass, const DrawList::Batch& batch) {
     const DrawList::Surface& surface = list.surfaces()[size_t(batch.surface)];
-    if (!g.field.ensure(width, height, !g.fieldBytesOnly)) return;
-    if (!g.field.halfFloat) g.fieldBytesOnly = true;
+    if (!g.field.ensure(width, height, g.fieldFormat)) return;
+    g.fieldFormat = g.field.format;
     float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
     for (uint32_t i = 0; i < batch.indexCount; ++i) {
       const DrawVertex& v = list.vertices()[list.indices()[batch.firstIndex + i]];
@@ -376,8 +471,8 @@ void Renderer::render(const DrawList& list, int width, int height) {
       minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
       minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
     }
-    // Four pixels of margin keep the slope of the field (read two pixels away) right at the bounds. A perspective pass is not
-    // bounded this simply: the whole frame then.
+    // Four pixels of margin keep the slope of the field (read two pixels away) right at the bounds. A
+    // perspective pass is not bounded this simply: the whole frame then.
     int x0 = std::clamp(int(std::floor((minX + 1) / 2 * width)) - 4, 0, width);
     int y0 = std::clamp(int(std::floor((minY + 1) / 2 * height)) - 4, 0, height);
     int x1 = std::clamp(int(std::ceil((maxX + 1) / 2 * width)) + 4, 0, width);
@@ -392,7 +487,7 @@ void Renderer::render(const DrawList& list, int width, int height) {
     glClear(GL_COLOR_BUFFER_BIT);
     glBlendFunc(GL_ONE, GL_ONE);
     for (uint32_t b = surface.firstShapeBatch; b < surface.firstShapeBatch + surface.shapeBatchCount; ++b)
-      drawBatch(list.shapeBatches()[b]);
+      drawBatch(list.shapeBatches()[b], true);
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     // Pixels per unit of the pass, along its x axis.

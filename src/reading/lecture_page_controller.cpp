@@ -1,0 +1,204 @@
+#include "reading/lecture_page_controller.h"
+
+#include "core/content_records.h"
+#include "core/scene_assets.h"
+#include "core/scene_ids.h"
+#include "core/shared_object.h"
+#include "core/tools.h"
+#include "platform/engine/log.h"
+#include "platform/engine/node.h"
+#include "platform/engine/reference_check.h"
+#include "platform/engine/scene.h"
+#include "platform/json/json.h"
+#include "platform/tween/node_tweens.h"
+#include "platform/ui/ui_tweens.h"
+
+namespace sw::app {
+namespace {
+constexpr Color kBlack{0, 0, 0, 1};
+}  // namespace
+
+TransitionObjects LecturePageController::transitionObjects() const {
+  TransitionObjects o;
+  o.mainCamera = mainCamera;
+  o.transitionArtefact = transitionArtefact;
+  o.transitionCircle = transitionCircle;
+  o.whiteLayer = whiteLayer;
+  return o;
+}
+
+void LecturePageController::onStart() {
+  checkReferences(*this)
+      .require("panel", panel)
+      .require("back", back)
+      .require("lightSetting", lightSetting)
+      .require("whiteLayer", whiteLayer)
+      .require("background", background);
+  if (sonneg) ui::fadeTo(sonneg.get(), 0, 0);
+  Tools* tools = Tools::Instance();
+  if (tools) tools->trackGAScreen("Lecture page");
+  audioSource = sound_.initSound(node());
+  playSound(paths::kReverseButton, false);
+  night = SharedObject::hexToRgb("333333ff");
+  nightMarieLouise = SharedObject::hexToRgb("0b0b0bff");
+  day = Color::white();
+  log::info("Json: ", SharedObject::currentAssetId());
+  if (tools) {
+    Watch<LecturePageController> self(this);
+    tools->loadResourceJson(paths::story(SharedObject::currentAssetId()), [self](const std::string& json) {
+      if (self) self->onStory(json);
+    });
+  }
+  if (back) {
+    Watch<LecturePageController> self(this);
+    back->onTransition([self] {
+      if (!self) return;
+      if (Tools* t = Tools::Instance()) t->trackGAEvent("Bouton", "Back Liseuse");
+      LecturePageController* page = self.get();
+      transitions::bubbleLeave(page->scene(), page->transitionObjects(), transitions::Page::Reading,
+                               scene::kChoice,
+                               [page](const std::string& path, bool loop) { page->playSound(path, loop); });
+    });
+    back->initIcoColor(night, -1);
+  }
+  if (lightSetting) {
+    lightSetting->changeColor(night);
+    Watch<LecturePageController> self(this);
+    lightSetting->stateOn([self] {
+      if (self) self->lightTheme();
+    });
+    lightSetting->stateOff([self] {
+      if (self) self->darkTheme();
+    });
+  }
+  showCharacter(character.get(), SharedObject::currentTargetId());
+  if (SharedObject::characterNumber() == 2) {
+    auto moveX = [](ui::Image* img, float x) {
+      if (!img) return;
+      Vec3 p = img->node().worldPosition();
+      img->node().setWorldPosition({x, p.y, p.z});
+    };
+    moveX(character.get(), -110);
+    moveX(secondCharacter.get(), 110);
+    showCharacter(secondCharacter.get(), SharedObject::oldTargetId());
+  }
+  if (mainCamera) {
+    mainCamera->setDistortion(transitions::kBulged);
+    ui::distortionTo(mainCamera.get(), transitions::kResting, 0.5f, 0.3f).setEase(Ease::OutBounce);
+  }
+}
+
+void LecturePageController::showCharacter(ui::Image* image, int targetId) {
+  Tools* tools = Tools::Instance();
+  if (!image || !tools) return;
+  Watch<ui::Image> target(image);
+  tools->loadResourceTexture(paths::characterPicture(targetId), 4, 4, [target](std::shared_ptr<Texture> tex) {
+    if (!target || !tex) return;
+    auto sprite = std::make_shared<ui::Sprite>(*ui::Sprite::fromTexture(tex));
+    sprite->pivot = {0, 0};
+    target->sprite = sprite;
+  });
+}
+
+void LecturePageController::onStory(const std::string& json) {
+  Histoire story;
+  const std::string what = paths::story(SharedObject::currentAssetId());
+  if (json.empty() || !readJsonRecord(json, story, what)) {
+    log::warn("LecturePageController: ", what, " is not a story record; the page stays covered");
+    return;
+  }
+  if (story.texte.empty()) {
+    log::warn("LecturePageController: ", what, " holds no story text; the page stays covered");
+    return;
+  }
+  if (!panel) return;
+  panel->init(story.titre, story.texte, story.words, story.bubbles);
+  storyLoaded_ = true;
+  transitions::revealAfterStory(transitionObjects());
+}
+
+void LecturePageController::playSound(const std::string& path, bool loop) {
+  // The page's sounds never loop.
+  (void)loop;
+  Tools* tools = Tools::Instance();
+  if (!tools) return;
+  Watch<audio::AudioSource> source = audioSource;
+  tools->loadResourceAudio(
+      path,
+      [source](audio::AudioClipPtr clip, bool) {
+        playOn(source.get(), clip, false, 1);
+        if (clip) log::info("clip length: ", clip->length());
+      },
+      false);
+}
+
+void LecturePageController::changeColorElement(Color from, Color to, ui::Image* image, float time) {
+  if (!image) return;
+  image->renewMaterial().color = from;
+  ui::materialColorTo(image, to, time);
+}
+
+void LecturePageController::lightTheme() {
+  const float t = colorTransitionTime;
+  if (Tools* tools = Tools::Instance()) tools->trackGAEvent("Bouton", "Mode Nuit Liseuse");
+  if (panel) panel->changeColor(night);
+  if (back) back->initIcoColor(night, t);
+  if (lightSetting) lightSetting->changeColor(night);
+  changeColorElement(nightMarieLouise, day, background.get(), t);
+  // The dark theme turned these from white to grey: they go back, so that two toggles restore the page.
+  for (auto& e : elements) changeColorElement(night, day, e.get(), t);
+  if (right) ui::colorTo(right.get(), day, t);
+  if (left) ui::colorTo(left.get(), day, t);
+  changeColorElement(kBlack, day, top.get(), t);
+  changeColorElement(nightMarieLouise, day, _panel.get(), t);
+  if (sonneg) ui::fadeTo(sonneg.get(), 0, t);
+  if (son) ui::fadeTo(son.get(), 1, t);
+}
+
+void LecturePageController::darkTheme() {
+  const float t = colorTransitionTime;
+  if (panel) panel->changeColor(day);
+  if (back) back->initIcoColor(day, t);
+  if (lightSetting) lightSetting->changeColor(day);
+  changeColorElement(day, nightMarieLouise, background.get(), t);
+  for (auto& e : elements) changeColorElement(day, night, e.get(), t);
+  if (right) ui::colorTo(right.get(), kBlack, t);
+  if (left) ui::colorTo(left.get(), kBlack, t);
+  changeColorElement(day, kBlack, top.get(), t);
+  changeColorElement(day, nightMarieLouise, _panel.get(), t);
+  if (sonneg) ui::fadeTo(sonneg.get(), 1, t);
+  if (son) ui::fadeTo(son.get(), 0, t);
+}
+
+void LecturePageController::onDestroy() {
+  SceneAssets::of(scene()).releaseUnreferenced();
+  if (character) character->node().destroyComponent(character.get());
+  if (secondCharacter) secondCharacter->node().destroyComponent(secondCharacter.get());
+}
+
+void LecturePageController::visitFields(FieldVisitor& v) {
+  v.field("panel", panel);
+  v.field("_panel", _panel);
+  v.field("back", back);
+  v.field("lightSetting", lightSetting);
+  v.field("character", character);
+  v.field("secondCharacter", secondCharacter);
+  v.field("whiteLayer", whiteLayer);
+  v.field("background", background);
+  v.field("elements", elements);
+  v.field("right", right);
+  v.field("left", left);
+  v.field("top", top);
+  v.field("mainCamera", mainCamera);
+  v.field("transitionArtefact", transitionArtefact);
+  v.field("transitionCircle", transitionCircle);
+  v.field("son", son);
+  v.field("sonneg", sonneg);
+  v.field("night", night);
+  v.field("day", day);
+  v.field("nightMarieLouise", nightMarieLouise);
+  v.field("colorTransitionTime", colorTransitionTime);
+  v.field("audioSource", audioSource);
+}
+
+}  // namespace sw::app

@@ -1,0 +1,309 @@
+#include "reading/text_controler.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "core/persisted_records.h"
+#include "core/scene_ids.h"
+#include "core/shared_object.h"
+#include "core/tools.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/engine/node.h"
+#include "platform/engine/scene.h"
+#include "platform/tween/node_tweens.h"
+
+namespace sw::app {
+
+void TextControler::refreshText() {
+  if (!textRenderer) return;
+  m_Transform = &textRenderer->node();
+  textInfo = textRenderer->layout();
+}
+
+void TextControler::onStart() {
+  refreshText();
+  if (character) initCharacterPosition = character->worldPosition();
+  if (home) {
+    Watch<TextControler> self(this);
+    home->onClickCallBack([self] {
+      if (!self) return;
+      if (Tools* tools = Tools::Instance()) tools->trackGAEvent("Bouton", "Back Liseuse Home");
+      self->engine().loadSceneAsync(scene::kHome);
+    });
+  }
+}
+
+void TextControler::init(const std::string& titleText_, const std::string& contentText_,
+                         const std::vector<app::Word>& words_, const std::vector<Bubbles>& bubbles_) {
+  titleText = titleText_;
+  contentText = contentText_;
+  words = words_;
+  bubbles = bubbles_;
+  linePos = kLinePos;
+  wordsElements.assign(words.size(), {});
+  metaballElements.assign(bubbles.size(), {});
+  if (title) title->setText(titleText);
+  if (textRenderer) textRenderer->setText(contentText + marginBottom + kEndMarker);
+  refreshText();
+  Watch<TextControler> self(this);
+  if (Tools* tools = Tools::Instance())
+    tools->delay(0.5f, [self] {
+      if (self) self->placeEndElements();
+    });
+  else
+    log::warn("TextControler: no services object, the end elements stay where they are");
+  scene().startRoutine(buildWords(), &node());
+}
+
+void TextControler::placeEndElements() {
+  refreshText();
+  if (!textInfo) return;
+  // The letter i of the end marker: its word has more than one letter, so this is renderer-local.
+  float y = getWordPos(int(textInfo->characters.size()) - 2).y;
+  auto place = [y](Node* n, float dy) {
+    if (n) n->setLocalPosition({n->localPosition().x, y + dy, 0});
+  };
+  place(home ? &home->node() : nullptr, -100);
+  place(fin ? &fin->node() : nullptr, 225);
+  place(scanCta ? &scanCta->node() : nullptr, -300);
+}
+
+Routine TextControler::buildWords() {
+  while (true) {
+    refreshText();
+    if (textInfo && !textInfo->words.empty()) break;
+    co_await nextFrame();
+  }
+  Scene& s = scene();
+  const int style = SharedObject::currentStyleId();
+  const auto& chars = textInfo->characters;
+  int skipped = 0;
+  std::string firstSkip;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const app::Word& record = words[i];
+    const int headIndex = record.head == -1 ? -1 : record.head + 10 * style;
+    const bool posOk = record.pos >= 0 && size_t(record.pos) < chars.size();
+    const bool headOk = record.head == -1 || (headIndex >= 0 && size_t(headIndex) < heads.size());
+    if (!posOk || !headOk || !Word) {
+      if (skipped++ == 0)
+        firstSkip = "word " + std::to_string(i) + " \"" + record.label + "\" (pos " +
+                    std::to_string(record.pos) + ", head " + std::to_string(record.head) + ")";
+      continue;
+    }
+    const text::CharacterInfo& ch = chars[size_t(record.pos)];
+    Node* n = s.instantiate(*Word.get(), content ? &content->node() : &node(), true);
+    n->setName("word" + std::to_string(i));
+    n->setWorldPosition({0, 0, 0});
+    n->setLocalRotation(node().localRotation());
+    auto* w = n->getComponent<wordScript>();
+    if (!w) {
+      log::warn("TextControler: the word template has no wordScript");
+      n->destroy();
+      continue;
+    }
+    wordInstance = w;
+    w->setLabel(record.label);
+    Watch<TextControler> self(this);
+    w->setActionId(record.actionID, [self](wordScript* word) {
+      if (!self) return;
+      wordScript* current = self->currentWordInstance.get();
+      if (current && current != word) current->soundFadeOut();
+      self->currentWordInstance = word;
+    });
+    w->setHead(record.head != -1 ? heads[size_t(headIndex)] : nullptr);
+    w->setVerticalAlign(record.localY);
+    w->setHorizontalAlign(record.localX);
+    w->setPos({ch.topLeft.x, ch.topLeft.y, 0});
+    w->onInit([self](float width, Node* target, float localX, float localY, Vec3 pos) {
+      if (self) self->setPosition(width, target, localX, localY, pos);
+    });
+    w->changeColor(SharedObject::hexToRgb("333333ff"));
+    wordsElements[i] = w;
+  }
+  if (skipped)
+    log::warn("TextControler: skipped ", skipped,
+              " word record(s) out of range of the text or the heads; first: ", firstSkip);
+  if (content && textRenderer)
+    content->setSizeWithCurrentAnchors(ui::Axis::Vertical,
+                                       story::contentHeight(textRenderer->textBounds().height));
+  buildBlobs();
+  built_ = true;
+}
+
+void TextControler::buildBlobs() {
+  Scene& s = scene();
+  int skipped = 0;
+  for (size_t i = 0; i < bubbles.size(); ++i) {
+    const Bubbles& b = bubbles[i];
+    // The follow ratio y0 / y1 needs a y1.
+    if (b.y1 == 0 || !BigMetaBall) {
+      ++skipped;
+      continue;
+    }
+    pos0 = {float(b.x0), float(b.y0), 0};
+    pos1 = {float(b.x1), float(b.y1), 0};
+    Node* parent = metaballContainer ? metaballContainer.get() : &node();
+    Node* n = s.instantiate(*BigMetaBall.get(), parent, true);
+    n->setName("blob" + std::to_string(i));
+    n->setWorldPosition(pos0);
+    n->setLocalRotation(node().localRotation());
+    auto* blob = n->getComponent<bigMetaScript>();
+    if (!blob) {
+      log::warn("TextControler: the blob template has no bigMetaScript");
+      n->destroy();
+      continue;
+    }
+    metaballInstance = blob;
+    blob->setActionId(b.actionID);
+    n->setLocalScale({1, 1, 0});
+    blob->setInitScale(5);
+    blob->setBeginPos(pos0);
+    blob->setEndPos(pos1);
+    metaballElements[i] = blob;
+    anim::moveWorldAxis(n, anim::Axis::Y, kBlobStart, 0);
+  }
+  if (skipped) log::warn("TextControler: skipped ", skipped, " bubble record(s) with y1 = 0");
+}
+
+void TextControler::setPosition(float, Node* target, float localX, float localY, Vec3 pos) {
+  if (!target || !content) return;
+  target->setParent(&content->node(), true);
+  target->setLocalScale({1, 1, 1});
+  target->setLocalPosition({pos.x + localX, pos.y + localY - kWordOffset, pos.z});
+}
+
+Vec3 TextControler::getWordPos(int charIndex) const {
+  if (!textInfo || !textRenderer) return {};
+  const text::TextStyle style = textRenderer->style();
+  for (const text::WordInfo& word : textInfo->words) {
+    if (word.characterCount <= 0) continue;
+    float highest = -std::numeric_limits<float>::infinity();
+    float lowest = std::numeric_limits<float>::infinity();
+    for (int k = 0; k < word.characterCount; ++k) {
+      size_t idx = size_t(word.firstCharacterIndex + k);
+      if (idx >= textInfo->characters.size()) break;
+      const text::CharacterInfo& ch = textInfo->characters[idx];
+      bool visible = !(ch.index > style.maxVisibleCharacters || ch.lineNumber > style.maxVisibleLines ||
+                       (style.overflow == text::OverflowMode::Page && ch.pageNumber + 1 != style.page));
+      highest = std::max(highest, ch.ascender);
+      lowest = std::min(lowest, ch.descender);
+      if (ch.index == charIndex && visible) {
+        if (word.characterCount == 1 && m_Transform)
+          return m_Transform->worldMatrix().transformPoint({ch.bottomLeft.x, highest, 0});
+        return {ch.bottomLeft.x, ch.ascender, 0};
+      }
+    }
+  }
+  return {};
+}
+
+void TextControler::changeColor(Color color) {
+  if (title) title->color = color;
+  if (textRenderer) textRenderer->color = color;
+  for (auto& w : wordsElements)
+    if (w) w->changeColor(color);
+  if (line) line->changeColor(color);
+}
+
+bool TextControler::save() { return saveReadList(); }
+
+void TextControler::onFrame(float) {
+  if (!content) return;
+  const float y = content->node().worldPosition().y;
+  if (firstTime && y >= kLineTrigger && line) {
+    line->node().setParent(&node(), true);
+    anim::moveWorldAxis(&line->node(), anim::Axis::Y, kLineRest, 0.5f);
+    firstTime = false;
+  }
+  if (notended) {
+    const float h = content->size().y;
+    if (h > 1 && y / (h * 0.5f) >= story::kEndRatio) {
+      log::info("OK");
+      SharedObject::setHistoiresLus(std::to_string(SharedObject::currentAssetId()));
+      if (save()) notended = false;
+    }
+  }
+  refPos = y - kScrollReference;
+  if (character) character->setWorldPosition({initCharacterPosition.x, initCharacterPosition.y + refPos, 0});
+}
+
+void TextControler::onFixedStep(float) {
+  for (auto& w : metaballElements) {
+    bigMetaScript* blob = w.get();
+    if (!blob) continue;
+    Node& n = blob->node();
+    if (n.localScale().y <= 0) continue;
+    const Vec3 at = n.worldPosition();
+    const float y = at.y;
+    const float initScale = blob->initScale();
+    if (y > linePos) {
+      const float r = linePos / y;
+      blob->pause();
+      n.setLocalScale({initScale * std::pow(r, -1.5f), initScale * r * r, 1});
+      if (line) line->setLateralPosition(at.x);
+      if (r < kBurstRatio) {
+        if (line) line->release();
+        n.setLocalScale({0, 0, 0});
+        blob->action();
+        if (bigMetaScript* previous = currentMetaballInstance.get()) previous->soundFadeOut();
+        currentMetaballInstance = blob;
+        if (Artefact) {
+          Node* burst = scene().instantiate(*Artefact.get(),
+                                            metaballContainer ? metaballContainer.get() : &node(), true);
+          burst->setLocalRotation(node().localRotation());
+          burst->setWorldPosition({at.x, y - 80, 0});
+        }
+      } else if (line) {
+        line->drawCurve(std::pow(y - linePos, 1.15f), false);
+      }
+    } else {
+      blob->resume();
+      n.setLocalScale({initScale, initScale, 1});
+    }
+    coef = blob->beginPos().y / blob->endPos().y;
+    anim::moveWorldAxis(&n, anim::Axis::Y, blob->beginPos().y + refPos * coef - kScrollReference, 2);
+  }
+}
+
+void TextControler::visitFields(FieldVisitor& v) {
+  v.field("title", title);
+  v.field("content", content);
+  v.field("textRenderer", textRenderer);
+  v.field("Word", Word);
+  v.field("BigMetaBall", BigMetaBall);
+  v.field("Artefact", Artefact);
+  v.field("metaballContainer", metaballContainer);
+  v.field("line", line);
+  v.field("home", home);
+  v.field("fin", fin);
+  v.field("scanCta", scanCta);
+  v.field("character", character);
+  v.field("m_Transform", m_Transform);
+  v.field("contentText", contentText);
+  v.field("titleText", titleText);
+  v.field("wordsElements", wordsElements);
+  v.field("metaballElements", metaballElements);
+  v.field("wordInstance", wordInstance);
+  v.field("metaballInstance", metaballInstance);
+  v.field("currentWordInstance", currentWordInstance);
+  v.field("currentMetaballInstance", currentMetaballInstance);
+  v.field("pos0", pos0);
+  v.field("pos1", pos1);
+  v.field("initCharacterPosition", initCharacterPosition);
+  v.field("linePos", linePos);
+  v.field("firstTime", firstTime);
+  v.field("notended", notended);
+  v.field("refPos", refPos);
+  v.field("coef", coef);
+}
+
+void TextControler::describe(FieldSink& out) const {
+  out.field("heads", int(heads.size()));
+  out.field("words", int(words.size()));
+  out.field("bubbles", int(bubbles.size()));
+  out.field("built", built_);
+}
+
+}  // namespace sw::app

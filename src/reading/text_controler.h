@@ -1,0 +1,108 @@
+// The story layout of the reading page: title, text, word bubbles over the heroes' names and sound words,
+// the sound blobs that rise with the scroll, press the wave line and burst, the character pictures that
+// follow the text, and the end rule that records the story as read.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/content_records.h"
+#include "listening/line.h"
+#include "navigation/btn_script.h"
+#include "platform/engine/component.h"
+#include "platform/engine/routine.h"
+#include "platform/text/text_layout.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/sprite.h"
+#include "platform/ui/text.h"
+#include "reading/big_meta_script.h"
+#include "reading/story_geometry.h"
+#include "reading/word_script.h"
+
+namespace sw::app {
+
+class TextControler : public Behaviour<TextControler> {
+ public:
+  SW_COMPONENT(TextControler)
+  void visitFields(FieldVisitor& v) override;
+
+  // Scene references.
+  Watch<ui::Text> title;
+  Watch<ui::RectTransform> content;
+  Watch<ui::Text> textRenderer;
+  Watch<Node> Word;
+  Watch<Node> BigMetaBall;
+  Watch<Node> Artefact;
+  Watch<Node> metaballContainer;
+  Watch<Line> line;
+  Watch<btnScript> home;
+  // Head pictures of the word bubbles, 10 per style.
+  std::vector<ui::SpritePtr> heads;
+  Watch<ui::Image> fin;
+  Watch<ui::Text> scanCta;
+  Watch<Node> character;
+
+  // Run-time state.
+  std::shared_ptr<const text::TextLayout> textInfo;
+  Watch<Node> m_Transform;
+  std::vector<app::Word> words;
+  std::vector<Bubbles> bubbles;
+  std::string contentText, titleText;
+  std::vector<Watch<wordScript>> wordsElements;
+  std::vector<Watch<bigMetaScript>> metaballElements;
+  Watch<wordScript> wordInstance;
+  Watch<bigMetaScript> metaballInstance;
+  Watch<wordScript> currentWordInstance;
+  Watch<bigMetaScript> currentMetaballInstance;
+  Vec3 pos0, pos1;
+  Vec3 initCharacterPosition;
+  float linePos = 0;
+  bool firstTime = true;
+  bool notended = true;
+  float refPos = 0;
+  float coef = 0;
+
+  // Eleven line feeds, a space and a full stop: the story text is followed by them and the end marker "fin".
+  static constexpr const char* marginBottom = "\n\n\n\n\n\n\n\n\n\n\n .";
+  static constexpr const char* kEndMarker = "fin";
+  // World heights: the line threshold, where the line is brought into place and where it rests, the scroll
+  // reference, and where new blobs wait.
+  static constexpr float kLinePos = story::kLinePos;
+  static constexpr float kLineTrigger = story::kLineTrigger;
+  static constexpr float kLineRest = 380;
+  static constexpr float kScrollReference = story::kScrollReference;
+  static constexpr float kBlobStart = -500;
+  // Word bubbles are placed this far below their character in the content (the text's place in it).
+  static constexpr float kWordOffset = 1525;
+  // Below this pressing ratio the blob bursts.
+  static constexpr float kBurstRatio = story::kBurstRatio;
+
+  void init(const std::string& titleText, const std::string& contentText, const std::vector<app::Word>& words,
+            const std::vector<Bubbles>& bubbles);
+  void changeColor(Color color);
+  Vec3 getWordPos(int charIndex) const;
+  void setPosition(float width, Node* target, float localX, float localY, Vec3 pos);
+  // Writes the read-stories record; false when nothing could be written.
+  bool save();
+
+  // Whether buildWords has finished (words and blobs are made).
+  bool built() const { return built_; }
+
+  void describe(FieldSink& out) const override;
+
+ protected:
+  void onStart() override;
+  void onFrame(float dt) override;
+  void onFixedStep(float step) override;
+
+ private:
+  Routine buildWords();
+  void placeEndElements();
+  void buildBlobs();
+  void refreshText();
+
+  bool built_ = false;
+};
+
+}  // namespace sw::app

@@ -1,0 +1,259 @@
+// Scene 3, reading: the story on a white sheet that scrolls under the top band, the heroes above the title,
+// word bubbles over the text, sound blobs rising to the wave line, the night switch, back and home buttons.
+#include "scenes/reading_scene.h"
+
+#include <string>
+
+#include "listening/line.h"
+#include "platform/audio/audio_source.h"
+#include "platform/engine/texture.h"
+#include "reading/big_meta_script.h"
+#include "reading/check_box.h"
+#include "reading/lecture_page_controller.h"
+#include "reading/text_controler.h"
+#include "reading/word_script.h"
+#include "scenes/kit/page_builder.h"
+
+#if __has_include("decorations/artefact_script.h")
+#include "decorations/artefact_script.h"
+#define STORYWALL_HAS_ARTEFACT 1
+#endif
+
+namespace sw::scenes {
+namespace {
+
+constexpr const char* kArt = "textures/ui/reading/";
+std::string art(const char* name) { return std::string(kArt) + name; }
+
+// Height of the page's head above the story at the start: the top band, the heroes and the title. The story's
+// top rests this far below the top of the screen.
+constexpr float kHeadHeight = 720;
+// The story text: the style the content pipeline lays every story out with (word positions depend on it).
+constexpr float kTextWidth = 1300;
+constexpr float kTextSize = 64;
+// The text's rectangle is centred this far below the top of the content; its top is the content's top.
+constexpr float kTextCentre = app::TextControler::kWordOffset;
+// The heroes rest at this world height when the scroll reference is met; the layout moves them with the text.
+constexpr float kHeroesRest = 710;
+constexpr float kHeroSize = 330;
+
+ButtonHandle roundButton(PageBuilder& b, const char* name, Node* parent, const char* icon, float size) {
+  auto btn = b.button(name, parent).bg(art("button.png")).icon(art(icon)).themeColor().size(size, size);
+  btn.iconImage().stretch(size * 0.2f);
+  return btn;
+}
+
+}  // namespace
+
+void buildReading(Scene& scene) {
+  PageBuilder b(scene);
+  b.coreObjects();
+  ui::Camera* cam = b.mainCamera();
+  auto canvas = b.canvas("Canvas").camera(cam);
+
+  auto background = b.image("background", canvas, art("background.png")).stretch().raycast(false);
+  auto left = b.image("left", canvas, art("left.png"))
+                  .anchors({0, 0}, {0, 1})
+                  .pivot(0, 0.5f)
+                  .size(120, 0)
+                  .raycast(false);
+  auto right = b.image("right", canvas, art("right.png"))
+                   .anchors({1, 0}, {1, 1})
+                   .pivot(1, 0.5f)
+                   .size(120, 0)
+                   .raycast(false);
+  auto sheet = b.image("_panel", canvas, art("paper.png")).anchors({0, 0}, {1, 1}).raycast(false);
+  sheet.rect()->setSizeDelta({-96, -220});
+  sheet.at(0, -130);
+
+  // The story layout: blobs behind the text, then the heroes, then the scrolled story.
+  auto panelNode = b.rect("panel", canvas).stretch();
+  auto* panel = panelNode.add<app::TextControler>();
+  auto blobs = b.rect("metaballContainer", panelNode).stretch();
+  auto heroes = b.rect("characters", canvas).size(0, 0).at(0, kHeroesRest);
+  auto transparent = ui::Sprite::fromTexture(std::make_shared<Texture>(4, 4));
+  auto hero = b.image("character", heroes)
+                  .sprite(transparent)
+                  .size(kHeroSize, kHeroSize)
+                  .pivot(0.5f, 0)
+                  .raycast(false);
+  auto secondHero = b.image("secondCharacter", heroes)
+                        .sprite(transparent)
+                        .size(kHeroSize, kHeroSize)
+                        .pivot(0.5f, 0)
+                        .raycast(false);
+  hero.node()->setSiblingIndex(1);
+
+  auto scroll = b.scroll("scroll", canvas).stretch();
+  auto viewport = b.rect("viewport", scroll).anchors({0, 0}, {1, 1});
+  viewport.rect()->setSizeDelta({0, -kHeadHeight});
+  viewport.at(0, -kHeadHeight / 2);
+  scroll.get()->viewport = viewport.rect();
+  auto content = scroll.content();
+  content.at(0, -kHeadHeight);
+  content.rect()->setSizeWithCurrentAnchors(ui::Axis::Vertical, 3000);
+  content.node()->setSiblingIndex(int(scroll.node()->childCount()));
+
+  auto title = b.text("title", content, "")
+                   .font("Comfortaa Bold")
+                   .fontSize(78)
+                   .color("333333ff")
+                   .align(ui::TextAlignment::Center)
+                   .anchor(anchor::kTop)
+                   .size(1300, 120)
+                   .at(0, 110)
+                   .raycast(false);
+  title.get()->wordWrap = false;
+
+  // The wave line first underlines the title, then settles at its place when the story has risen.
+  auto lineNode = b.rect("line", content).anchor(anchor::kTop).size(0, 0).at(0, 30);
+  auto* line = lineNode.add<app::Line>();
+  auto points = b.rect("container", lineNode).size(0, 0);
+  auto point = b.image("Point", lineNode, art("point.png"))
+                   .size(2.4f, 2.4f)
+                   .color("333333ff")
+                   .raycast(false)
+                   .asTemplate();
+  line->Point = point.node();
+  line->container = points.node();
+
+  auto story = b.text("textRenderer", content, "")
+                   .font("default")
+                   .fontSize(kTextSize)
+                   .color("333333ff")
+                   .align(ui::TextAlignment::Top)
+                   .anchor(anchor::kTop)
+                   .size(kTextWidth, 2 * kTextCentre)
+                   .at(0, -kTextCentre)
+                   .raycast(false);
+  auto fin = b.image("fin", story, art("fin.png")).size(440, 220).raycast(false);
+  auto home = roundButton(b, "home", story, "home.png", 230);
+  auto scanCta = b.text("scanCta", story, "Scanne d'autres héros pour une nouvelle histoire !")
+                     .font("Comfortaa Bold")
+                     .fontSize(46)
+                     .color("333333ff")
+                     .align(ui::TextAlignment::Center)
+                     .size(1200, 140)
+                     .raycast(false);
+
+  // Templates: a word bubble, a sound blob and its burst.
+  auto word = b.rect("Word", panelNode).size(200, 104).asTemplate();
+  auto* ws = word.add<app::wordScript>();
+  auto wordBg = b.image("bg", word, art("bubble.png")).size(200, 104);
+  auto wordRim = b.image("circle", word, art("bubbleRim.png")).size(200, 104).raycast(false);
+  auto wordText = b.text("text", word, "")
+                      .font("default")
+                      .fontSize(kTextSize)
+                      .color("333333ff")
+                      .align(ui::TextAlignment::Center)
+                      .size(1000, 104)
+                      .raycast(false);
+  wordText.get()->wordWrap = false;
+  auto wordHead = b.image("head", word, "textures/ui/heads/0.png").size(110, 110).raycast(false);
+  ws->bg = wordBg.get();
+  ws->circle = wordRim.get();
+  ws->text = wordText.get();
+  ws->head = wordHead.get();
+  word.on(ui::PointerEventKind::Down, &app::wordScript::onDown)
+      .on(ui::PointerEventKind::Up, &app::wordScript::onUp)
+      .on(ui::PointerEventKind::Click, &app::wordScript::onClick);
+
+  auto blob = b.rect("BigMetaBall", blobs).size(44, 44).asTemplate();
+  auto* bms = blob.add<app::bigMetaScript>();
+  blob.add<audio::AudioSource>()->setPlayOnStart(false);
+  bms->bg = b.image("bg", blob, art("blob.png")).size(44, 44).raycast(false).get();
+
+  auto burst = b.image("Artefact", blobs, art("burst.png")).size(64, 64).raycast(false).asTemplate();
+  auto burstRing = b.image("circle", burst, art("ring.png")).stretch().raycast(false);
+#ifdef STORYWALL_HAS_ARTEFACT
+  burst.add<app::ArtefactScript>()->circle = burstRing.get();
+#else
+  (void)burstRing;
+#endif
+
+  // The top band with the back button, the sound hint and the night switch.
+  auto top = b.image("top", canvas, art("top.png"))
+                 .anchors({0, 1}, {1, 1})
+                 .pivot(0.5f, 1)
+                 .size(0, 250)
+                 .raycast(true);
+  auto back =
+      roundButton(b, "back", top, "back.png", 170).transition(cam).anchor(anchor::kTopLeft).at(125, -105);
+  auto son = b.image("son", top, art("son.png")).anchor(anchor::kTop).size(96, 96).at(0, -105).raycast(false);
+  auto sonneg =
+      b.image("sonneg", top, art("sonneg.png")).anchor(anchor::kTop).size(96, 96).at(0, -105).raycast(false);
+  auto starA =
+      b.image("star0", top, art("star.png")).anchor(anchor::kTop).size(56, 56).at(-170, -80).raycast(false);
+  auto starB =
+      b.image("star1", top, art("star.png")).anchor(anchor::kTop).size(40, 40).at(160, -135).raycast(false);
+
+  auto switchNode = b.image("lightSetting", top)
+                        .color(Color{1, 1, 1, 0})
+                        .anchor(anchor::kTopRight)
+                        .size(300, 150)
+                        .at(-215, -108);
+  auto* sw = switchNode.add<app::CheckBox>();
+  auto ico = b.image("ico", switchNode, art("moon.png")).size(76, 76).at(-105, 0).raycast(false);
+  auto knobs = b.rect("parts", switchNode).size(0, 0).at(35, 0).scale(1.7f);
+  auto track =
+      b.image("bg", knobs, art("track.png")).size(170, 106).at(-20, 0).scale(0.6f, 0.6f, 0).raycast(false);
+  auto inner = b.image("bg_transition", knobs, art("trackInner.png"))
+                   .size(130, 100)
+                   .at(11, 2.2f)
+                   .scale(0.77f, 0.4f, 0)
+                   .raycast(false);
+  auto knob =
+      b.image("btnOn", knobs, art("knob.png")).size(150, 150).at(-20, 0).scale(0.4f, 0.4f, 0).raycast(false);
+  auto rays = b.rect("btnOff", knob).size(150, 150);
+  b.image("rays", rays, art("sun.png")).stretch().raycast(false);
+  auto face = b.image("offContent", knob, art("dot.png")).size(150, 150).raycast(false);
+  sw->ico = ico.get();
+  sw->btnOn = knob.get();
+  sw->btnOff = rays.node();
+  sw->offContent = face.get();
+  sw->bg = track.get();
+  sw->bg_transition = inner.get();
+  sw->useThemeColor = true;
+  switchNode.on(ui::PointerEventKind::Click, &app::CheckBox::onClick)
+      .on(ui::PointerEventKind::BeginDrag, &app::CheckBox::startDrag)
+      .on(ui::PointerEventKind::Drag, &app::CheckBox::onDrag);
+
+  auto t = b.transitionObjects(canvas,
+                               {.mainCamera = cam, .background = background.get(), .whiteLayerShown = true});
+
+  panel->title = title.get();
+  panel->content = content.rect();
+  panel->textRenderer = story.get();
+  panel->Word = word.node();
+  panel->BigMetaBall = blob.node();
+  panel->Artefact = burst.node();
+  panel->metaballContainer = blobs.node();
+  panel->line = line;
+  panel->home = home.get();
+  for (int i = 0; i < 10; ++i)
+    panel->heads.push_back(b.sprite("textures/ui/heads/" + std::to_string(i) + ".png"));
+  panel->fin = fin.get();
+  panel->scanCta = scanCta.get();
+  panel->character = heroes.node();
+
+  auto* page = b.node("LecturePageController")->addComponent<app::LecturePageController>();
+  page->panel = panel;
+  page->_panel = sheet.get();
+  page->back = back.get();
+  page->lightSetting = sw;
+  page->character = hero.get();
+  page->secondCharacter = secondHero.get();
+  page->whiteLayer = t.whiteLayer;
+  page->background = background.get();
+  page->elements = {starA.get(), starB.get()};
+  page->right = right.get();
+  page->left = left.get();
+  page->top = top.get();
+  page->mainCamera = cam;
+  page->transitionArtefact = t.transitionArtefact;
+  page->transitionCircle = t.transitionCircle;
+  page->son = son.get();
+  page->sonneg = sonneg.get();
+}
+
+}  // namespace sw::scenes

@@ -1,0 +1,423 @@
+// The reading scene as its builder makes it, on the deterministic clock: blob physics thresholds, the end
+// rule and its save, word positions, the word-sound fade rule, the night switch, the themes, bad input.
+#include "scenes/reading_scene.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/persisted_records.h"
+#include "core/saved_data.h"
+#include "core/shared_object.h"
+#include "core/tools.h"
+#include "platform/audio/audio_mixer.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
+#include "platform/input/input_system.h"
+#include "platform/storage/storage.h"
+#include "platform/text/text_engine.h"
+#include "platform/tween/tween.h"
+#include "platform/ui/pointer_events.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/ui_event_router.h"
+#include "reading/lecture_page_controller.h"
+#include "reading/story_geometry.h"
+
+namespace sw::app {
+namespace {
+
+constexpr double kFrame = 1.0 / 60;
+namespace fs = std::filesystem;
+
+struct ReadingSceneTest : ::testing::Test {
+  Engine engine;
+  input::InputSystem& input = input::InputSystem::of(engine);
+  ui::UiEventRouter& router = ui::UiEventRouter::install(engine);
+  std::vector<std::string> sounds;
+  std::vector<std::string> logs;
+  int logListener = -1;
+  fs::path dataDir;
+  fs::path assetsDir;
+
+  void SetUp() override {
+    SharedObject::resetClassState();
+    dataDir = fs::temp_directory_path() / ("storywall-reading-" + std::to_string(::getpid()));
+    fs::remove_all(dataDir);
+    fs::create_directories(dataDir / "json");
+    storage::setStreamingAssetsPath(STORYWALL_BINARY_DIR "/streaming");
+    storage::setPersistentDataPath(dataDir.string());
+    text::TextEngine::shared().loadFontTableFromStreamingAssets();
+    audio::installAudioMixer(engine);
+    Tools::setAudioDecoder([this](const std::string&, const std::string& name) {
+      sounds.push_back(name);
+      return audio::AudioClip::fromSamples(std::vector<int16_t>(4410, 0), 44100, 1, name);
+    });
+    logListener = log::addListener([this](log::Level, std::string_view m) { logs.emplace_back(m); });
+    engine.registerScene(0, "home", [](Scene& s) { s.createNode("home"); });
+    engine.registerScene(2, "choice", [](Scene& s) { s.createNode("choice"); });
+    engine.registerScene(3, "reading", scenes::buildReading);
+  }
+  void TearDown() override {
+    log::removeListener(logListener);
+    Tools::setAudioDecoder(nullptr);
+    SharedObject::resetClassState();
+    storage::setStreamingAssetsPath(STORYWALL_BINARY_DIR "/streaming");
+    fs::remove_all(dataDir);
+  }
+
+  void open(int assetId) {
+    SharedObject::setCurrentAssetId(assetId);
+    engine.loadScene(3);
+    run(0.1);
+  }
+  // The reading scene with a story of our own written to a private asset folder beside the pack's.
+  void openStory(const std::string& json) {
+    fs::path assets = dataDir / "assets";
+    if (!fs::exists(assets)) {
+      fs::create_directories(assets / "json");
+      for (const char* d : {"fonts", "textures", "sounds"})
+        fs::create_directory_symlink(fs::path(STORYWALL_BINARY_DIR "/streaming") / d, assets / d);
+    }
+    std::ofstream(assets / "json" / "99.json") << json;
+    storage::setStreamingAssetsPath(assets.string());
+    open(99);
+  }
+  void run(double seconds) {
+    int n = int(seconds / kFrame + 0.5);
+    for (int i = 0; i < n; ++i) engine.frame(kFrame);
+  }
+  Scene& scene() { return *engine.activeScene(); }
+  LecturePageController* page() {
+    return scene().find("LecturePageController")->getComponent<LecturePageController>();
+  }
+  TextControler* panel() { return page()->panel.get(); }
+  bigMetaScript* firstBlob() {
+    for (auto& b : panel()->metaballElements)
+      if (b) return b.get();
+    return nullptr;
+  }
+  // One physics step with the blob held at world y (its follow animations stopped first).
+  void stepWithBlobAt(bigMetaScript* blob, float y) {
+    Node& n = blob->node();
+    tweens(scene()).killTarget(&n);
+    Vec3 p = n.worldPosition();
+    n.setWorldPosition({p.x, y, p.z});
+    engine.frame(0.02);
+  }
+  bool logged(std::string_view part) const {
+    for (auto& l : logs)
+      if (l.find(part) != std::string::npos) return true;
+    return false;
+  }
+  int countLogs(std::string_view part) const {
+    int n = 0;
+    for (auto& l : logs)
+      if (l.find(part) != std::string::npos) ++n;
+    return n;
+  }
+  static void expectColorNear(Color a, Color b) {
+    EXPECT_NEAR(a.r, b.r, 1e-4);
+    EXPECT_NEAR(a.g, b.g, 1e-4);
+    EXPECT_NEAR(a.b, b.b, 1e-4);
+  }
+};
+
+TEST_F(ReadingSceneTest, StoryIsLaidOutWithWordsBlobsAndAContentTallerThanTheText) {
+  open(12);
+  run(0.6);
+  TextControler* p = panel();
+  ASSERT_TRUE(p->built());
+  ASSERT_TRUE(page()->storyLoaded());
+  EXPECT_FALSE(p->wordsElements.empty());
+  for (auto& w : p->wordsElements) {
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->placed());
+    EXPECT_EQ(w->node().parent(), &p->content->node());
+  }
+  EXPECT_EQ(p->metaballElements.size(), 4u);
+  EXPECT_NEAR(p->content->size().y, p->textRenderer->textBounds().height + 500, 1e-2);
+  // The white cover is gone once the story is read.
+  EXPECT_FALSE(page()->whiteLayer->node().activeSelf());
+  // The end elements sit around the end marker, the button under it.
+  EXPECT_LT(p->home->node().localPosition().y, p->fin->node().localPosition().y);
+}
+
+TEST_F(ReadingSceneTest, BlobPressesTheLineAboveItAndBurstsBelowRatioPoint85) {
+  open(12);
+  run(0.6);
+  bigMetaScript* blob = firstBlob();
+  ASSERT_TRUE(blob);
+  Line* line = panel()->line.get();
+  struct Case {
+    float y;
+    bool pressing;
+    bool bursts;
+  };
+  for (Case c : {Case{300, false, false}, Case{384, false, false}, Case{400, true, false},
+                 Case{451, true, false}, Case{380, false, false}}) {
+    SCOPED_TRACE(c.y);
+    stepWithBlobAt(blob, c.y);
+    Vec3 s = blob->node().localScale();
+    if (c.pressing) {
+      float r = 384 / c.y;
+      EXPECT_NEAR(s.x, 5 * std::pow(r, -1.5f), 1e-3);
+      EXPECT_NEAR(s.y, 5 * r * r, 1e-3);
+      EXPECT_TRUE(blob->_pause);
+      EXPECT_NEAR(line->amplitude(), std::pow(c.y - 384, 1.15f), 1e-2);
+      EXPECT_FLOAT_EQ(line->lateralPosition(), blob->node().worldPosition().x);
+    } else {
+      EXPECT_EQ(s, (Vec3{5, 5, 1}));
+      EXPECT_FALSE(blob->_pause);
+    }
+  }
+  EXPECT_FALSE(panel()->currentMetaballInstance);
+  size_t before = sounds.size();
+  float x = blob->node().worldPosition().x;
+  stepWithBlobAt(blob, 460);
+  EXPECT_EQ(blob->node().localScale(), (Vec3{0, 0, 0}));
+  EXPECT_EQ(panel()->currentMetaballInstance.get(), blob);
+  run(0.05);
+  ASSERT_GT(sounds.size(), before);
+  EXPECT_NE(sounds.back().find("sounds/fx/" + std::to_string(blob->actionId) + ".mp3"), std::string::npos);
+  // The burst appears where the blob was, 80 below, and a burst blob never comes back.
+  Node* burst = nullptr;
+  Node* container = panel()->metaballContainer.get();
+  for (size_t i = 0; i < container->childCount(); ++i)
+    if (container->child(i)->name() == "Artefact" && container->child(i)->activeSelf())
+      burst = container->child(i);
+  ASSERT_TRUE(burst);
+  EXPECT_NEAR(burst->worldPosition().x, x, 1e-3);
+  EXPECT_NEAR(burst->worldPosition().y, 380, 1e-3);
+  stepWithBlobAt(blob, 300);
+  EXPECT_EQ(blob->node().localScale(), (Vec3{0, 0, 0}));
+}
+
+TEST_F(ReadingSceneTest, SecondBurstFadesTheFirstBlobsSound) {
+  open(12);
+  run(0.6);
+  std::vector<bigMetaScript*> blobs;
+  for (auto& b : panel()->metaballElements) blobs.push_back(b.get());
+  ASSERT_GE(blobs.size(), 2u);
+  stepWithBlobAt(blobs[0], 470);
+  run(0.1);
+  EXPECT_NEAR(blobs[0]->audioSource->volume(), 1, 1e-4);
+  stepWithBlobAt(blobs[1], 470);
+  run(3.1);
+  EXPECT_NEAR(blobs[0]->audioSource->volume(), 0, 1e-4);
+  EXPECT_NEAR(blobs[1]->audioSource->volume(), 1, 1e-4);
+}
+
+TEST_F(ReadingSceneTest, EndRuleRecordsAndSavesOnceAndNeverOnAFlatContent) {
+  open(12);
+  run(0.6);
+  TextControler* p = panel();
+  scene().find("Canvas/scroll")->getComponent<ui::ScrollView>()->setEnabled(false);
+  Node& content = p->content->node();
+  auto moveTo = [&](float y) {
+    Vec3 w = content.worldPosition();
+    content.setWorldPosition({w.x, y, w.z});
+    run(kFrame);
+  };
+  const float h = p->content->size().y;
+  moveTo(0.4f * h - 5);
+  EXPECT_TRUE(p->notended);
+  EXPECT_EQ(SharedObject::histoiresLus(), "");
+  moveTo(0.4f * h + 1);
+  EXPECT_FALSE(p->notended);
+  EXPECT_EQ(SharedObject::histoiresLus(), "12,");
+  std::ifstream in(dataDir / "playerInfo.dat", std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  EXPECT_EQ(SavedData::fromBytes(bytes.str()).histoiresLus, "12,");
+  EXPECT_EQ(countLogs("save:"), 1);
+  // Scrolling back and forth again saves nothing more.
+  moveTo(0);
+  moveTo(0.45f * h);
+  EXPECT_EQ(countLogs("save:"), 1);
+  EXPECT_EQ(SharedObject::histoiresLus(), "12,");
+
+  // A content 1 unit high never ends the story, however high it stands.
+  p->notended = true;
+  p->content->setSizeWithCurrentAnchors(ui::Axis::Vertical, 1);
+  moveTo(5000);
+  EXPECT_TRUE(p->notended);
+}
+
+TEST_F(ReadingSceneTest, LineIsBroughtInOnceWhenTheContentReaches1130) {
+  open(12);
+  run(0.6);
+  TextControler* p = panel();
+  scene().find("Canvas/scroll")->getComponent<ui::ScrollView>()->setEnabled(false);
+  Node& content = p->content->node();
+  Node& line = p->line->node();
+  EXPECT_EQ(line.parent(), &content);
+  content.setWorldPosition({0, 1129, 0});
+  run(kFrame);
+  EXPECT_TRUE(p->firstTime);
+  content.setWorldPosition({0, 1135, 0});
+  run(0.6);
+  EXPECT_FALSE(p->firstTime);
+  EXPECT_EQ(line.parent(), &p->node());
+  EXPECT_NEAR(line.worldPosition().y, 380, 1e-3);
+  content.setWorldPosition({0, 1700, 0});
+  run(0.1);
+  EXPECT_NEAR(line.worldPosition().y, 380, 1e-3);
+  // The heroes follow the scroll reference.
+  EXPECT_NEAR(p->character->worldPosition().y, p->initCharacterPosition.y + 1700 - 520, 1e-3);
+}
+
+TEST_F(ReadingSceneTest, WordPositionsOfLettersSpacesPunctuationAndOneLetterWords) {
+  openStory(R"({"titre": "T", "texte": "Il a vu la mer, oui.", "words": [], "bubbles": []})");
+  run(0.2);
+  TextControler* p = panel();
+  ASSERT_TRUE(p->textInfo);
+  const auto& chars = p->textInfo->characters;
+  // "Il a vu la mer, oui.": 0 I, 2 space, 3 a, 8 l, 14 comma, 19 full stop.
+  Vec3 letter = p->getWordPos(0);
+  EXPECT_FLOAT_EQ(letter.x, chars[0].bottomLeft.x);
+  EXPECT_FLOAT_EQ(letter.y, chars[0].ascender);
+  Vec3 second = p->getWordPos(9);
+  EXPECT_FLOAT_EQ(second.x, chars[9].bottomLeft.x);
+  for (int i : {2, 14, 19}) EXPECT_EQ(p->getWordPos(i), (Vec3{0, 0, 0})) << i;
+  // A one-letter word gives its world point.
+  Vec3 world =
+      p->textRenderer->node().worldMatrix().transformPoint({chars[3].bottomLeft.x, chars[3].ascender, 0});
+  Vec3 one = p->getWordPos(3);
+  EXPECT_NEAR(one.x, world.x, 1e-3);
+  EXPECT_NEAR(one.y, world.y, 1e-3);
+}
+
+TEST_F(ReadingSceneTest, TappingASecondWordFadesTheFirstButTheSameWordTwiceDoesNot) {
+  open(12);
+  run(1.0);
+  TextControler* p = panel();
+  ASSERT_GE(p->wordsElements.size(), 2u);
+  wordScript* a = p->wordsElements[0].get();
+  wordScript* b = p->wordsElements[1].get();
+  a->onClick();
+  run(0.1);
+  a->onClick();
+  run(2.2);
+  EXPECT_NEAR(a->audioSource->volume(), 1, 1e-4);
+  EXPECT_EQ(p->currentWordInstance.get(), a);
+  b->onClick();
+  run(2.2);
+  EXPECT_NEAR(a->audioSource->volume(), 0, 1e-4);
+  EXPECT_EQ(p->currentWordInstance.get(), b);
+}
+
+TEST_F(ReadingSceneTest, SwitchIsBusyFor105TimesTAndTogglesOnADragOfMoreThan90Pixels) {
+  open(12);
+  run(0.6);
+  CheckBox* sw = page()->lightSetting.get();
+  sw->onClick();
+  EXPECT_TRUE(sw->selected);
+  EXPECT_FALSE(sw->access);
+  const float t = 1 + float(kFrame);
+  run(1.0);
+  sw->onClick();  // within 1.05 t: ignored
+  EXPECT_TRUE(sw->selected);
+  run(1.05 * t - 1.0 + 0.05);
+  EXPECT_TRUE(sw->access);
+  sw->onClick();
+  EXPECT_FALSE(sw->selected);
+  run(1.2);
+
+  // Drags through the pointer: the switch compares the finger with where the drag began.
+  auto at = ui::screenPositionOf(sw->node());
+  ASSERT_TRUE(at);
+  auto dragBy = [&](float dx) {
+    input.pointerDown(0, at->x, at->y);
+    engine.frame(kFrame);
+    input.pointerMove(0, at->x + 30, at->y);
+    engine.frame(kFrame);
+    float begin = sw->beginMousePosition.x;
+    input.pointerMove(0, begin + dx, at->y);
+    engine.frame(kFrame);
+    input.pointerUp(0, begin + dx, at->y);
+    engine.frame(kFrame);
+    run(1.2);
+  };
+  dragBy(90);
+  EXPECT_FALSE(sw->selected);
+  dragBy(91);
+  EXPECT_TRUE(sw->selected);
+}
+
+TEST_F(ReadingSceneTest, DarkThemeThenLightThemeRestoresEveryColour) {
+  open(12);
+  run(1.0);
+  LecturePageController* pg = page();
+  const Color night = SharedObject::hexToRgb("333333ff");
+  const Color marie = SharedObject::hexToRgb("0b0b0bff");
+  const Color black{0, 0, 0, 1}, white{1, 1, 1, 1};
+  pg->lightSetting->onClick();
+  run(1.2);
+  expectColorNear(pg->background->materialOrDefault().color, marie);
+  expectColorNear(pg->_panel->materialOrDefault().color, marie);
+  expectColorNear(pg->top->materialOrDefault().color, black);
+  for (auto& e : pg->elements) expectColorNear(e->materialOrDefault().color, night);
+  expectColorNear(pg->right->color, black);
+  expectColorNear(pg->left->color, black);
+  expectColorNear(pg->panel->textRenderer->color, white);
+  expectColorNear(pg->panel->title->color, white);
+  EXPECT_NEAR(pg->sonneg->alpha(), 1, 1e-4);
+  EXPECT_NEAR(pg->son->alpha(), 0, 1e-4);
+  EXPECT_FALSE(logged("Mode Nuit Liseuse"));
+
+  pg->lightSetting->onClick();
+  run(1.2);
+  for (ui::Image* img : {pg->background.get(), pg->_panel.get(), pg->top.get()})
+    expectColorNear(img->materialOrDefault().color, white);
+  for (auto& e : pg->elements) expectColorNear(e->materialOrDefault().color, white);
+  expectColorNear(pg->right->color, white);
+  expectColorNear(pg->panel->textRenderer->color, night);
+  EXPECT_NEAR(pg->sonneg->alpha(), 0, 1e-4);
+  EXPECT_NEAR(pg->son->alpha(), 1, 1e-4);
+  EXPECT_TRUE(logged("Mode Nuit Liseuse"));
+}
+
+TEST_F(ReadingSceneTest, MissingOrBrokenStoryKeepsTheCoverAndBackStillLeaves) {
+  for (const char* json : {"", "[1, 2]", R"({"titre": "only a title"})"}) {
+    SCOPED_TRACE(json);
+    logs.clear();
+    if (*json)
+      openStory(json);
+    else
+      open(777);
+    run(1.0);
+    EXPECT_FALSE(page()->storyLoaded());
+    EXPECT_TRUE(page()->whiteLayer->node().activeSelf());
+    EXPECT_NEAR(page()->whiteLayer->alpha(), 1, 1e-4);
+    page()->back->onClick();
+    run(1.5);
+    EXPECT_EQ(scene().buildIndex(), 2);
+  }
+}
+
+TEST_F(ReadingSceneTest, OutOfRangeWordsAndFlatBlobsAreSkippedWithOneLineEach) {
+  openStory(R"({"titre": "T", "texte": "Léon mange une pomme.", "words": [
+      {"label": "Léon", "pos": 0, "actionID": "grrr", "localX": 60, "localY": -35, "head": 0},
+      {"label": "pomme", "pos": 900, "actionID": "ploc", "localX": 60, "localY": -35, "head": -1},
+      {"label": "une", "pos": 10, "actionID": "ploc", "localX": 40, "localY": -35, "head": 42}],
+    "bubbles": [{"x0": 0, "y0": -300, "x1": 0, "y1": 0, "actionID": 1},
+                {"x0": 0, "y0": -300, "x1": 0, "y1": -200, "actionID": 2}]})");
+  run(0.6);
+  TextControler* p = panel();
+  ASSERT_TRUE(p->built());
+  ASSERT_EQ(p->wordsElements.size(), 3u);
+  EXPECT_TRUE(p->wordsElements[0]);
+  EXPECT_FALSE(p->wordsElements[1]);
+  EXPECT_FALSE(p->wordsElements[2]);
+  EXPECT_FALSE(p->metaballElements[0]);
+  EXPECT_TRUE(p->metaballElements[1]);
+  EXPECT_EQ(countLogs("skipped 2 word record"), 1);
+  EXPECT_EQ(countLogs("with y1 = 0"), 1);
+}
+
+}  // namespace
+}  // namespace sw::app

@@ -1,0 +1,61 @@
+// The scroll check of a story: every blob bursts after the wave line is in place and before the end rule,
+// and the end rule lies within the scroll range of the tallest screen.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "content/content_checks.h"
+#include "reading/story_geometry.h"
+
+namespace sw::content {
+namespace {
+
+// A blob record whose follow target reaches the burst height when the content's top is at `top`.
+app::Bubbles blobBurstingAt(float top, int y0 = -400) {
+  float d = top - app::story::kScrollReference;
+  float coef = (app::story::burstHeight() - float(y0) + app::story::kScrollReference) / d;
+  app::Bubbles b;
+  b.y0 = y0;
+  b.y1 = int(std::lround(float(y0) / coef));
+  return b;
+}
+
+TEST(StoryScroll, BlobsMustBurstBetweenTheLineAndTheEndRule) {
+  const float textHeight = 3800;  // content 4300, end rule at 1720
+  struct Case {
+    const char* what;
+    app::Bubbles blob;
+    const char* problem;
+  };
+  app::Bubbles sinking;
+  sinking.y0 = -300;
+  sinking.y1 = 400;
+  for (const Case& c : {Case{"in the window", blobBurstingAt(1400), nullptr},
+                        Case{"before the line", blobBurstingAt(1150), "before the wave line is in place"},
+                        Case{"after the end", blobBurstingAt(1750), "not before the end rule"},
+                        Case{"never rising", sinking, "never rises"}}) {
+    SCOPED_TRACE(c.what);
+    app::Histoire story;
+    story.bubbles = {c.blob};
+    Report report;
+    checkStoryScroll("json/0.json", story, textHeight, report);
+    if (c.problem) {
+      EXPECT_TRUE(report.has(c.problem, "json/0.json")) << report.text();
+    } else {
+      EXPECT_TRUE(report.ok()) << report.text();
+    }
+  }
+}
+
+TEST(StoryScroll, AShortStoryWhoseEndCannotBeReachedOnATallScreen) {
+  app::Histoire story;
+  Report report;
+  checkStoryScroll("json/1.json", story, 2000, report);
+  EXPECT_TRUE(report.has("beyond the scroll range", "json/1.json")) << report.text();
+  Report fine;
+  checkStoryScroll("json/1.json", story, 3800, fine);
+  EXPECT_TRUE(fine.ok()) << fine.text();
+}
+
+}  // namespace
+}  // namespace sw::content
