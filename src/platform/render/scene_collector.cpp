@@ -254,11 +254,11 @@ void SceneCollector::addCanvasContent(const Node& node) {
     const Kind kind = c.destroyed() ? Kind::Other : kindOf(c);
     if (i < kKept) kinds[i] = kind;
     if (kind == Kind::Canvas && !c.enabled()) return;
-    if (kind == Kind::BlobLayer && c.enabled() && !blob) blob = static_cast<const ui::BlobLayer*>(&c);
+    if (kind == Kind::BlobLayer && !blob) blob = static_cast<const ui::BlobLayer*>(&c);
   }
   if (blob) {
-    // The layer's whole subtree is its shapes.
-    addBlobLayer(*blob);
+    // The layer's whole subtree is its shapes: never drawn as plain images, even with the layer off.
+    if (blob->enabled()) addBlobLayer(*blob);
     return;
   }
   for (size_t i = 0; i < components.size(); ++i) {
