@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ar/synthetic_set.h"
-#include "platform/ar/target_pictures.h"
+#include "platform/ar/synthetic/synthetic_set.h"
+#include "platform/ar/synthetic/target_pictures.h"
 #include "platform/ar/target_tracker.h"
 #include "platform/ar/virtual_camera.h"
 

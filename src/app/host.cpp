@@ -172,7 +172,8 @@ class WindowInput : public render::WindowEvents {
   }
   // The virtual camera's controls, on keys the application itself does not use.
   bool cameraKey(std::string_view name) {
-    ar::VirtualCamera* camera = tracker_.virtualCamera();
+    // Before a page has opened the camera these keys do nothing (opening it here would stall the window).
+    ar::VirtualCamera* camera = tracker_.virtualCameraIfOpen();
     if (!camera) return false;
     using K = ar::VirtualCameraKey;
     static const std::pair<std::string_view, K> keys[] = {
@@ -391,6 +392,8 @@ int run(const Options& o) {
     double until = o.until.value_or(o.script.empty() ? 10.0 : runner.lastCommandTime() + 1.0);
     for (uint64_t frame = 1; !runner.failed() && !runner.quitRequested(); ++frame) {
       engine.frame(double(frame) * step - engine.time());
+      // bench/startup measures the time from the process's start to this line.
+      if (frame == 1 && renderer) log::debug("first frame rendered");
       afterFrame();
       if (engine.time() + 1e-9 >= until) break;
     }
@@ -405,6 +408,7 @@ int run(const Options& o) {
     while (!runner.failed() && !runner.quitRequested() && window->pollEvents(events)) {
       if (hasSensor) sensor.pollAccelerometer();
       engine.frame(window->frameSeconds());
+      if (engine.frameCount() == 1) log::debug("first frame rendered");
       afterFrame();
       window->present();
       if (o.until && engine.time() >= *o.until) break;

@@ -11,6 +11,7 @@
 #include "platform/engine/reference_check.h"
 #include "platform/engine/scene.h"
 #include "platform/json/json.h"
+#include "platform/storage/storage.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_tweens.h"
 
@@ -42,9 +43,9 @@ void DejaVuPanelController::onStart() {
       *answered = true;
       if (self) self->onJsonLoaded(json);
     });
-    // A missing list never calls back: the panel stays empty.
-    if (!*answered && !tools->pendingCount())
-      log::warn("already-read panel: no title list; the panel stays empty");
+    // A missing list never calls back (a fetched one answers later): the panel stays empty.
+    bool fetched = storage::streamingAssetsPath().find("://") != std::string::npos;
+    if (!*answered && !fetched) log::warn("already-read panel: no title list; the panel stays empty");
   }
 }
 

@@ -2,12 +2,15 @@
 
 #include <stdexcept>
 
+#include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/node.h"
 #include "platform/engine/scene.h"
 #include "platform/storage/storage.h"
 
 namespace sw::app {
+
+uint64_t ImageTargetController::lastDecodeFrame_ = ~uint64_t(0);
 
 float ImageTargetController::TargetWidth() const { return node().localScale().x; }
 float ImageTargetController::TargetHeight() const { return node().localScale().y; }
@@ -31,8 +34,11 @@ Routine ImageTargetController::LoadImageTarget() {
   std::string address =
       Type == 0 ? "file://" + TargetPath : storage::streamingAssetsPath() + "/" + TargetPath;
   log::info("image target: loading ", address);
-  // The request completes on a later frame.
+  // The request completes on a later frame; one picture is decoded per frame, so that the ten targets of
+  // a scene's start do not stall one frame.
   co_await nextFrame();
+  while (lastDecodeFrame_ == engine().frameCount()) co_await nextFrame();
+  lastDecodeFrame_ = engine().frameCount();
   std::string file = Type == 0 ? TargetPath : address;
   std::optional<std::string> bytes = storage::readFile(file);
   if (!bytes) {

@@ -1,6 +1,7 @@
 // One image target of the scan scene: turns a picture file into a target of the image tracker, follows its
 // pose while tracked and tells its listeners when it is found and lost.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -80,6 +81,7 @@ class ImageTargetController : public Behaviour<ImageTargetController>, public ar
   MyEventArgs args() const;
 
   bool loaded_ = false;
+  static uint64_t lastDecodeFrame_;
 };
 
 }  // namespace sw::app

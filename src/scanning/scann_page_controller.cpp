@@ -1,5 +1,6 @@
 #include "scanning/scann_page_controller.h"
 
+#include "core/scene_assets.h"
 #include "core/scene_ids.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
@@ -7,6 +8,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/node.h"
+#include "platform/engine/reference_check.h"
 #include "platform/engine/random.h"
 #include "platform/engine/scene.h"
 #include "platform/input/input_system.h"
@@ -41,6 +43,24 @@ ui::SpritePtr at(const std::vector<ui::SpritePtr>& list, int i) {
 }  // namespace
 
 void ScannPageController::onStart() {
+  checkReferences(*this)
+      .require("cadre", cadre)
+      .require("plus", plus)
+      .require("transitionArtefact", transitionArtefact)
+      .require("transitionCircle", transitionCircle)
+      .require("whiteLayer", whiteLayer)
+      .require("cameraWhiteLayer", cameraWhiteLayer)
+      .require("character", character)
+      .require("MaskMetaballCamera", MaskMetaballCamera)
+      .require("EffectMetaballCamera", EffectMetaballCamera)
+      .require("bulle", bulle)
+      .require("text", text)
+      .require("picto", picto)
+      .require("close", close)
+      .require("canvasParent", canvasParent)
+      .require("mainCamera", mainCamera)
+      .require("metaballs", metaballs)
+      .require("drops", drops);
   Tools* tools = Tools::Instance();
   if (tools) tools->trackGAScreen("Scan page");
   if (character) ui::fadeTo(character.get(), 0, 0);
@@ -308,8 +328,10 @@ void ScannPageController::goTo(int id) {
 }
 
 void ScannPageController::onDestroy() {
-  // Release what the page loaded: the loader picture and the frame's sprites go with their images.
+  // The loader picture goes with the page; the scene's pictures nothing holds any more are released now.
   if (character) character->sprite.reset();
+  if (cadre) cadre->sprite.reset();
+  SceneAssets::of(scene()).releaseUnreferenced();
   if (tracker) tracker->stop();
 }
 

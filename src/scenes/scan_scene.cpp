@@ -108,7 +108,7 @@ void buildScan(Scene& scene) {
 
   auto bulle = b.rect("bulle", controls).anchor(anchor::kTop).size(1040, 360).at(-90, -230);
   b.image("bulleImage", bulle, "textures/ui/scan/bulle.png").stretch().raycast(false);
-  auto text = b.text("text", bulle, kOneCharacter).font("Comfortaa Bold").fontSize(56).color("333333ff")
+  auto text = b.text("text", bulle, kOneCharacter).font("Comfortaa Bold").fontSize(50).color("333333ff")
                   .align(ui::TextAlignment::Center).size(900, 240).at(0, 34);
   auto picto = b.image("picto", bulle, "textures/ui/pictos/0.png").size(150, 150).at(-420, 34).scale(0, 0, 1)
                    .raycast(false);

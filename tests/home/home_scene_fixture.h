@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,15 @@
 #include "scenes/home_scene.h"
 
 namespace sw::app::testing {
+
+struct PageFixtureColors {
+  static void near(Color a, Color b) {
+    EXPECT_NEAR(a.r, b.r, 1e-4);
+    EXPECT_NEAR(a.g, b.g, 1e-4);
+    EXPECT_NEAR(a.b, b.b, 1e-4);
+    EXPECT_NEAR(a.a, b.a, 1e-4);
+  }
+};
 
 struct HomeSceneFixture : ::testing::Test {
   static constexpr double kFrame = 1.0 / 60;

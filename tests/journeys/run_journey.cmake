@@ -1,8 +1,23 @@
 # Runs one journey script headless with an empty data folder. A line "# run: OPTIONS" in the script adds
 # command-line options (--scene 3 --set currentAssetId=12 ...); "# status: N" expects that exit status
 # instead of 0 (a script or option error is 2); "# file: NAME holds TEXT" checks a file of the data folder.
+# A line "# data: FILE [AS]" puts data/FILE into the data folder first (named AS when given), as an earlier
+# run would have left it.
 file(REMOVE_RECURSE ${DATA})
 file(MAKE_DIRECTORY ${DATA})
+get_filename_component(script_dir ${SCRIPT} DIRECTORY)
+file(STRINGS ${SCRIPT} data_lines REGEX "^# data: ")
+foreach(line ${data_lines})
+  string(REGEX REPLACE "^# data: " "" line "${line}")
+  separate_arguments(parts UNIX_COMMAND "${line}")
+  list(GET parts 0 source)
+  list(LENGTH parts count)
+  set(target ${source})
+  if(count GREATER 1)
+    list(GET parts 1 target)
+  endif()
+  configure_file(${script_dir}/data/${source} ${DATA}/${target} COPYONLY)
+endforeach()
 file(STRINGS ${SCRIPT} option_lines REGEX "^# run: ")
 set(options "")
 foreach(line ${option_lines})

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/shared_object.h"
+#include "platform/ar/camera_source.h"
+#include "platform/ar/image_tracker_system.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/node.h"
 #include "platform/input/input_system.h"
@@ -156,6 +158,49 @@ TEST_F(ScanPageTest, CloseGoesHomeFromAnyState) {
   while (sceneIndex() == 1 && clock - t0 < 3) frame();
   EXPECT_EQ(sceneIndex(), 0);
   EXPECT_NEAR(clock - t0, 0.6, 0.05);
+}
+
+TEST_F(ScanPageTest, WideScreensNarrowTheFieldOfView) {
+  struct Case {
+    int w, h;
+    float fov;
+  };
+  for (Case c : {Case{540, 960, 60}, Case{570, 1000, 60}, Case{720, 960, 45}}) {
+    input::InputSystem::of(engine).setScreenSize(c.w, c.h);
+    open(1);
+    auto* cam = engine.activeScene()->find("Main Camera")->getComponent<ui::Camera>();
+    EXPECT_FLOAT_EQ(cam->fieldOfView, c.fov) << c.w << "x" << c.h;
+  }
+}
+
+// A camera that delivers three frames and then nothing more.
+struct StallingCamera : ar::CameraSource {
+  int left = 3;
+  bool grab(ar::Image& rgb) override {
+    if (left-- <= 0) return false;
+    rgb = ar::Image(36, 64, 3);
+    return true;
+  }
+  std::string describe() const override { return "stalling camera"; }
+  int width() const override { return 36; }
+  int height() const override { return 64; }
+};
+
+TEST_F(ScanPageTest, AStalledCameraLeavesThePageWorking) {
+  ar::ImageTrackerOptions o;
+  o.deterministic = true;
+  auto* tracker = engine.addSystem(std::make_unique<ar::ImageTrackerSystem>(o, std::make_unique<StallingCamera>()));
+  open(1);
+  run(1.0);
+  EXPECT_TRUE(tracker->running());
+  EXPECT_GT(tracker->framesDelivered(), 0u);
+  auto* picture = engine.activeScene()->find("Canvas/cameraPicture")->getComponent<ui::Image>();
+  ASSERT_TRUE(picture->sprite);
+  EXPECT_EQ(picture->sprite->texture, tracker->cameraTexture()) << "the last picture stays";
+  page()->onClose();
+  double t0 = clock;
+  while (sceneIndex() == 1 && clock - t0 < 3) frame();
+  EXPECT_EQ(sceneIndex(), 0);
 }
 
 }  // namespace

@@ -47,9 +47,10 @@ struct TrackingTest : ::testing::Test {
     engine.loadScene(1);
     SharedObject::onTrackingFound([this] { ++founds; });
     SharedObject::onTrackingLost([this] { ++losts; });
-    // Creation of the targets, their loads and preparation; the camera sees no picture yet.
+    // Creation of the targets, their loads (one picture a frame) and preparation; the camera sees no
+    // picture yet.
     camera->lookAway();
-    frames(3);
+    frames(13);
   }
   void TearDown() override {
     storage::useDefaultFolders();
@@ -259,7 +260,7 @@ TEST(ImageTargetLoad, ErrorsAndCloudTargets) {
     });
     log::Capture lines;
     engine.loadScene(0);
-    for (int i = 0; i < 3; ++i) engine.frame(1.0 / 60);
+    for (int i = 0; i < 4; ++i) engine.frame(1.0 / 60);
     EXPECT_TRUE(lines.contains(c.error)) << lines.text();
     auto* t = engine.activeScene()->find("target")->getComponent<ImageTargetController>();
     EXPECT_FALSE(t->target);

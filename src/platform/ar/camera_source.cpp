@@ -4,13 +4,13 @@
 #include <cctype>
 #include <charconv>
 #include <filesystem>
-#include <opencv2/imgproc.hpp>
-#include <opencv2/videoio.hpp>
+#include <cstring>
 #include <vector>
 
-#include "platform/ar/cv_image.h"
+#include "platform/ar/v4l2_camera.h"
 #include "platform/ar/virtual_camera.h"
 #include "platform/engine/log.h"
+#include "platform/video/video_decoder.h"
 
 namespace sw::ar {
 
@@ -18,40 +18,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A V4L2 device or a video file, through OpenCV's capture.
-class CaptureSource : public CameraSource {
+// A video file through the project's video decoder, one decoded frame per grab.
+class VideoFileSource : public CameraSource {
  public:
-  CaptureSource(std::unique_ptr<cv::VideoCapture> capture, std::string what, bool live)
-      : capture_(std::move(capture)), what_(std::move(what)), live_(live) {
-    width_ = int(capture_->get(cv::CAP_PROP_FRAME_WIDTH));
-    height_ = int(capture_->get(cv::CAP_PROP_FRAME_HEIGHT));
-  }
+  VideoFileSource(std::unique_ptr<video::VideoDecoder> decoder, std::string path)
+      : decoder_(std::move(decoder)), what_("video " + path) {}
   bool grab(Image& rgb) override {
     if (ended_) return false;
-    cv::Mat bgr;
-    if (!capture_->read(bgr) || bgr.empty()) {
+    if (!decoder_->decodeNext()) {
       ended_ = true;
-      log::info("camera: ", what_, live_ ? " stopped delivering frames" : " has ended");
+      log::info("camera: ", what_, " has ended");
       return false;
     }
-    cv::Mat out;
-    cv::cvtColor(bgr, out, bgr.channels() == 1 ? cv::COLOR_GRAY2RGB : cv::COLOR_BGR2RGB);
-    width_ = out.cols;
-    height_ = out.rows;
-    rgb = fromMat(out);
+    decoder_->holdFrame();
+    if (!decoder_->heldRgba(rgba_)) return false;
+    const int w = decoder_->width(), h = decoder_->height();
+    if (rgb.width != w || rgb.height != h || rgb.channels != 3) rgb = Image(w, h, 3);
+    const size_t n = size_t(w) * size_t(h);
+    for (size_t i = 0; i < n; ++i) std::memcpy(&rgb.pixels[i * 3], &rgba_[i * 4], 3);
     return true;
   }
   std::string describe() const override { return what_; }
-  int width() const override { return width_; }
-  int height() const override { return height_; }
-  bool live() const override { return live_; }
+  int width() const override { return decoder_->width(); }
+  int height() const override { return decoder_->height(); }
 
  private:
-  std::unique_ptr<cv::VideoCapture> capture_;
+  std::unique_ptr<video::VideoDecoder> decoder_;
   std::string what_;
-  bool live_;
+  std::vector<uint8_t> rgba_;
   bool ended_ = false;
-  int width_ = 0, height_ = 0;
 };
 
 // Pictures of a folder in name order, one per frame, like a video.
@@ -96,14 +91,11 @@ bool isPicture(const fs::path& p) {
   return ext == ".jpg" || ext == ".jpeg" || ext == ".png" || ext == ".bmp";
 }
 
-std::unique_ptr<CameraSource> openDevice(const std::string& path, int index, const CameraSourceOptions& o) {
-  auto cap = std::make_unique<cv::VideoCapture>();
-  bool ok = index >= 0 ? cap->open(index, cv::CAP_V4L2) : cap->open(path, cv::CAP_V4L2);
-  if (!ok || !cap->isOpened()) return nullptr;
-  cap->set(cv::CAP_PROP_FRAME_WIDTH, o.width);
-  cap->set(cv::CAP_PROP_FRAME_HEIGHT, o.height);
-  std::string what = "device " + (index >= 0 ? "/dev/video" + std::to_string(index) : path);
-  return std::make_unique<CaptureSource>(std::move(cap), what, true);
+std::unique_ptr<CameraSource> openDevice(const std::string& path, const CameraSourceOptions& o) {
+  std::string error;
+  auto cam = V4l2Camera::open(path, o.width, o.height, error);
+  if (!cam) log::warn("camera: ", path, ": ", error);
+  return cam;
 }
 
 std::unique_ptr<CameraSource> openVirtual(const CameraSourceOptions& o) {
@@ -119,13 +111,8 @@ std::unique_ptr<CameraSource> openVirtual(const CameraSourceOptions& o) {
 std::unique_ptr<CameraSource> openCameraSource(const std::string& setting, const CameraSourceOptions& options) {
   if (setting == "virtual") return openVirtual(options);
   if (setting.empty()) {
-    if (options.allowDevice && fs::exists("/dev/video0")) {
-      try {
-        if (auto dev = openDevice("/dev/video0", -1, options)) return dev;
-      } catch (const cv::Exception& e) {
-        log::warn("camera: /dev/video0: ", e.what());
-      }
-    }
+    if (options.allowDevice && fs::exists("/dev/video0"))
+      if (auto dev = openDevice("/dev/video0", options)) return dev;
     log::info("camera: no device found; using the virtual camera");
     return openVirtual(options);
   }
@@ -139,12 +126,12 @@ std::unique_ptr<CameraSource> openCameraSource(const std::string& setting, const
         log::error("camera: no device number ", setting);
         return nullptr;
       }
-      if (auto dev = openDevice("", index, options)) return dev;
+      if (auto dev = openDevice("/dev/video" + std::to_string(index), options)) return dev;
       log::error("camera: cannot open device ", setting);
       return nullptr;
     }
     if (setting.rfind("/dev/", 0) == 0) {
-      if (auto dev = openDevice(setting, -1, options)) return dev;
+      if (auto dev = openDevice(setting, options)) return dev;
       log::error("camera: cannot open device ", setting);
       return nullptr;
     }
@@ -169,13 +156,14 @@ std::unique_ptr<CameraSource> openCameraSource(const std::string& setting, const
       log::error("camera: ", setting, " is not a regular video file");
       return nullptr;
     }
-    auto cap = std::make_unique<cv::VideoCapture>();
-    if (!cap->open(setting, cv::CAP_ANY) || !cap->isOpened()) {
-      log::error("camera: cannot read video file ", setting);
+    std::string error;
+    auto decoder = video::VideoDecoder::open(setting, error);
+    if (!decoder) {
+      log::error("camera: cannot read video file ", setting, ": ", error);
       return nullptr;
     }
-    return std::make_unique<CaptureSource>(std::move(cap), "video " + setting, false);
-  } catch (const cv::Exception& e) {
+    return std::make_unique<VideoFileSource>(std::move(decoder), setting);
+  } catch (const std::exception& e) {
     log::error("camera: ", setting, ": ", e.what());
     return nullptr;
   }

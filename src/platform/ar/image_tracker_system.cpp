@@ -1,6 +1,7 @@
 #include "platform/ar/image_tracker_system.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 #include "platform/ar/virtual_camera.h"
@@ -32,34 +33,30 @@ void guarded(const char* what, F&& f) {
   }
 }
 
+int threadBudget(const ImageTrackerOptions& o) { return std::clamp(o.threads, 1, 64); }
+
 }  // namespace
 
 ImageTrackerSystem::ImageTrackerSystem(ImageTrackerOptions options)
-    : ImageTrackerSystem(options, [&] {
-        CameraSourceOptions co;
-        co.width = options.width;
-        co.height = options.height;
-        co.picturesFolder = options.picturesFolder;
-        co.allowDevice = !options.deterministic;
-        return openCameraSource(options.camera, co);
-      }()) {}
+    : options_(std::move(options)), preparing_(threadBudget(options_)) {
+  texture_->name = "camera";
+  setComputeThreads(threadBudget(options_));
+  worker_ = std::thread([this] { workerLoop(); });
+}
 
 ImageTrackerSystem::ImageTrackerSystem(ImageTrackerOptions options, std::unique_ptr<CameraSource> source)
-    : options_(std::move(options)), source_(std::move(source)) {
-  virtual_ = dynamic_cast<VirtualCamera*>(source_.get());
-  intrinsics_ = intrinsicsFor(options_, source_.get());
-  TrackerSettings ts = options_.tracker;
-  ts.camera = intrinsics_;
-  tracker_ = std::make_unique<TargetTracker>(ts);
+    : options_(std::move(options)), preparing_(threadBudget(options_)) {
   texture_->name = "camera";
-  if (source_)
-    log::info("image tracker: camera is ", source_->describe());
-  else
-    log::error("image tracker: no camera source; nothing will be tracked");
+  setComputeThreads(threadBudget(options_));
+  install(std::move(source));
+  std::promise<void> open;
+  open.set_value();
+  opened_ = open.get_future().share();
   worker_ = std::thread([this] { workerLoop(); });
 }
 
 ImageTrackerSystem::~ImageTrackerSystem() {
+  if (opened_.valid()) opened_.wait();
   {
     std::lock_guard lock(mutex_);
     quit_ = true;
@@ -68,7 +65,66 @@ ImageTrackerSystem::~ImageTrackerSystem() {
   worker_.join();
 }
 
+void ImageTrackerSystem::install(std::unique_ptr<CameraSource> source) {
+  source_ = std::move(source);
+  virtual_ = dynamic_cast<VirtualCamera*>(source_.get());
+  intrinsics_ = intrinsicsFor(options_, source_.get());
+  TrackerSettings ts = options_.tracker;
+  ts.camera = intrinsics_;
+  tracker_ = std::make_unique<TargetTracker>(ts);
+  if (source_)
+    log::info("image tracker: camera is ", source_->describe());
+  else
+    log::error("image tracker: no camera source; nothing will be tracked");
+}
+
+void ImageTrackerSystem::openSource() {
+  if (opened_.valid()) return;
+  log::debug("image tracker: opening the camera");
+  opened_ = std::async(std::launch::async, [this] {
+              std::unique_ptr<CameraSource> source;
+              try {
+                CameraSourceOptions co;
+                co.width = options_.width;
+                co.height = options_.height;
+                co.picturesFolder = options_.picturesFolder;
+                co.allowDevice = !options_.deterministic;
+                source = openCameraSource(options_.camera, co);
+              } catch (const std::exception& e) {
+                log::error("image tracker: opening the camera threw: ", e.what());
+              }
+              install(std::move(source));
+            }).share();
+}
+
+bool ImageTrackerSystem::sourceOpen() const {
+  return opened_.valid() && opened_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+VirtualCamera* ImageTrackerSystem::virtualCamera() {
+  openSource();
+  opened_.wait();
+  return virtual_;
+}
+
+VirtualCamera* ImageTrackerSystem::virtualCameraIfOpen() const { return sourceOpen() ? virtual_ : nullptr; }
+
+const CameraIntrinsics& ImageTrackerSystem::intrinsics() {
+  openSource();
+  opened_.wait();
+  return intrinsics_;
+}
+
+bool ImageTrackerSystem::hasSource() {
+  openSource();
+  opened_.wait();
+  return source_ != nullptr;
+}
+
 void ImageTrackerSystem::post(Job job) {
+  // Every job needs the source or the tracker, which exist once the source is open.
+  openSource();
+  job.opened = opened_;
   {
     std::lock_guard lock(mutex_);
     jobs_.push_back(std::move(job));
@@ -79,6 +135,7 @@ void ImageTrackerSystem::post(Job job) {
 void ImageTrackerSystem::start() {
   if (running_) return;
   running_ = true;
+  openSource();
   log::debug("image tracker: start");
 }
 
@@ -103,8 +160,20 @@ void ImageTrackerSystem::loadTarget(TrackedTargetObserver& controller, ImageTarg
   j.ticket = nextTicket_++;
   j.target = target;
   if (target) {
-    // Preparation runs beside the worker so that ten targets prepare in parallel.
-    j.prepared = std::async(std::launch::async, [target] { return target->prepare(); }).share();
+    // Preparation runs beside the worker.
+    // Within the thread budget: at most that many targets prepare at once.
+    j.prepared = std::async(std::launch::async, [this, target] {
+                   preparing_.acquire();
+                   bool ok = false;
+                   try {
+                     ok = target->prepare();
+                   } catch (...) {
+                     preparing_.release();
+                     throw;
+                   }
+                   preparing_.release();
+                   return ok;
+                 }).share();
   }
   Pending p;
   p.ticket = j.ticket;
@@ -152,6 +221,7 @@ void ImageTrackerSystem::workerLoop() {
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
+    if (job.opened.valid()) job.opened.wait();
     Done d;
     d.ticket = job.ticket;
     d.kind = job.kind;
@@ -198,7 +268,8 @@ void ImageTrackerSystem::workerLoop() {
 
 void ImageTrackerSystem::onPhase(FramePhase phase, float) {
   if (phase == FramePhase::Events) {
-    if (running_ && source_ && frameTicket_ == 0) {
+    // Until the source is open its absence is not known here: the worker answers a frame without one.
+    if (running_ && frameTicket_ == 0 && (!sourceOpen() || source_)) {
       Job j;
       j.kind = Job::Frame;
       j.ticket = nextTicket_++;

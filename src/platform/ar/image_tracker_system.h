@@ -2,6 +2,10 @@
 // thread, and hands results to the main thread in the routine phase of the frame: load and unload
 // completions, then found / tracking / lost for each controller, and the camera picture as a texture.
 //
+// The camera source named by the options is opened off the main thread the first time a page uses the
+// tracker (start, load or unload), not at construction: a run that never scans neither waits for the camera
+// nor holds the virtual camera's wall in memory.
+//
 // Hand-over: each frame the main thread asks the worker for one camera frame in the event phase. In a
 // real-time run the routine phase delivers whatever has finished (a slow frame is delivered in a later engine
 // frame). With deterministic hand-over (headless runs on the fixed clock) the routine phase waits for the
@@ -15,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <string>
 #include <thread>
 
@@ -41,6 +46,9 @@ struct ImageTrackerOptions {
   double fovDegrees = 60;
   std::string calibrationFile;
   bool deterministic = false;
+  // Threads the tracker may keep busy at once: the image library's threads inside each frame on the worker,
+  // and targets prepared side by side. Small, so that the main and render threads keep their cores.
+  int threads = 2;
   TrackerSettings tracker;
 };
 
@@ -71,10 +79,16 @@ class ImageTrackerSystem : public System {
   // The newest camera picture (RGBA8; its version grows with each new picture), for the scan page's
   // background.
   const TexturePtr& cameraTexture() const { return texture_; }
-  // The virtual camera when it is the source, for scripts and the window's controls; else none.
-  VirtualCamera* virtualCamera() const { return virtual_; }
-  const CameraIntrinsics& intrinsics() const { return intrinsics_; }
-  bool hasSource() const { return source_ != nullptr; }
+  // The virtual camera when it is the source, for scripts; else none. Opens the source now if no page has
+  // yet, and waits until it is open.
+  VirtualCamera* virtualCamera();
+  // The same without opening or waiting: none while the source is not open yet (the window's controls).
+  VirtualCamera* virtualCameraIfOpen() const;
+  // These two open the source too and wait for it.
+  const CameraIntrinsics& intrinsics();
+  bool hasSource();
+  // Whether the source has been opened (or failed to open) by now.
+  bool sourceOpen() const;
   // Camera frames delivered to the main thread so far.
   uint64_t framesDelivered() const { return delivered_; }
 
@@ -88,6 +102,8 @@ class ImageTrackerSystem : public System {
   };
   struct Job {
     enum Kind { Frame, Add, Remove, Reset } kind = Frame;
+    // The source is open once this is ready.
+    std::shared_future<void> opened;
     uint64_t ticket = 0;
     uint64_t generation = 0;
     ImageTargetPtr target;
@@ -114,6 +130,8 @@ class ImageTrackerSystem : public System {
     bool cancelled = false;
   };
 
+  void openSource();
+  void install(std::unique_ptr<CameraSource> source);
   void post(Job job);
   void workerLoop();
   void deliver(bool wait);
@@ -122,6 +140,7 @@ class ImageTrackerSystem : public System {
   void dropBinding(std::map<TrackedTargetObserver*, Binding>::iterator it);
 
   ImageTrackerOptions options_;
+  // Written once, by the thread that opens the source, before opened_ is ready; read after waiting for it.
   std::unique_ptr<CameraSource> source_;
   VirtualCamera* virtual_ = nullptr;
   CameraIntrinsics intrinsics_;
@@ -129,6 +148,8 @@ class ImageTrackerSystem : public System {
   TexturePtr texture_ = std::make_shared<Texture>();
   bool running_ = false;
   uint64_t delivered_ = 0;
+  std::shared_future<void> opened_;
+  std::counting_semaphore<64> preparing_;
 
   // Main thread only.
   std::map<TrackedTargetObserver*, Binding> bindings_;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/ar/cv_image.h"
-#include "platform/ar/target_pictures.h"
+#include "platform/ar/wall_pattern.h"
 #include "platform/engine/log.h"
 
 namespace sw::ar {

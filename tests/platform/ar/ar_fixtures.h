@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/ar/image_target.h"
-#include "platform/ar/target_pictures.h"
+#include "platform/ar/synthetic/target_pictures.h"
 
 namespace sw::ar::testing {
 

@@ -1,4 +1,4 @@
-#include "platform/ar/ar_tool.h"
+#include "ar/ar_tool.h"
 
 #include <gtest/gtest.h>
 

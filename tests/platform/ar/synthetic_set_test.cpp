@@ -1,4 +1,4 @@
-#include "platform/ar/synthetic_set.h"
+#include "platform/ar/synthetic/synthetic_set.h"
 
 #include <gtest/gtest.h>
 

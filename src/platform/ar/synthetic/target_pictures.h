@@ -1,6 +1,5 @@
-// Generated pictures: ten distinct, textured target pictures and the scenery around them (wall pattern, plain
-// rooms, pictures that are not targets), for tests, benchmarks and the virtual camera when no content is
-// there.
+// Generated pictures: ten distinct, textured target pictures and the scenery around them (plain rooms,
+// pictures that are not targets), for tests, benchmarks and the tool.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -17,7 +16,5 @@ std::vector<Image> makeTargetPictures(int count = 10, int width = 400, int heigh
 Image makeDistractorPicture(int index, int width, int height);
 // A plain room: smooth wall and floor, a few soft furniture shapes, little texture.
 Image makeRoomPicture(int index, int width, int height);
-// The printed wallpaper's ground between the characters (repeating soft motif).
-Image makeWallPattern(int width, int height);
 
 }  // namespace sw::ar

@@ -1,4 +1,4 @@
-#include "platform/ar/synthetic_set.h"
+#include "platform/ar/synthetic/synthetic_set.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,7 +14,8 @@
 #include <thread>
 
 #include "platform/ar/cv_image.h"
-#include "platform/ar/target_pictures.h"
+#include "platform/ar/synthetic/target_pictures.h"
+#include "platform/ar/wall_pattern.h"
 
 namespace sw::ar {
 

@@ -1,4 +1,4 @@
-#include "platform/ar/target_pictures.h"
+#include "platform/ar/synthetic/target_pictures.h"
 
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -109,22 +109,6 @@ Image makeRoomPicture(int index, int width, int height) {
     cv::rectangle(img, p, p + cv::Point(s.width, s.height), randomColour(rng, 30, 200), cv::FILLED);
   }
   cv::GaussianBlur(img, img, cv::Size(0, 0), 2.0);
-  return fromMat(img);
-}
-
-Image makeWallPattern(int width, int height) {
-  cv::Mat img(height, width, CV_8UC3, cv::Scalar(236, 228, 212));
-  cv::RNG rng(0xBA11);
-  int step = 90;
-  for (int y = 0; y < height + step; y += step) {
-    for (int x = (y / step) % 2 * step / 2; x < width + step; x += step) {
-      cv::Scalar c(200 + rng.uniform(-10, 10), 190 + rng.uniform(-10, 10), 220 + rng.uniform(-10, 10));
-      cv::circle(img, cv::Point(x, y), 14, c, cv::FILLED, cv::LINE_AA);
-      cv::ellipse(img, cv::Point(x + 22, y + 8), cv::Size(10, 4), 30, 0, 360, c * 0.95, cv::FILLED,
-                  cv::LINE_AA);
-    }
-  }
-  cv::GaussianBlur(img, img, cv::Size(0, 0), 1.2);
   return fromMat(img);
 }
 

@@ -1,4 +1,4 @@
-#include "platform/ar/ar_tool.h"
+#include "ar/ar_tool.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,14 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <opencv2/core.hpp>
 #include <string>
 #include <vector>
 
 #include "platform/storage/storage.h"
 #include "platform/ar/camera_source.h"
-#include "platform/ar/synthetic_set.h"
-#include "platform/ar/target_pictures.h"
+#include "platform/ar/synthetic/synthetic_set.h"
+#include "platform/ar/synthetic/target_pictures.h"
 #include "platform/ar/target_tracker.h"
 
 namespace sw::ar {
@@ -106,7 +105,7 @@ int benchMain(int argc, char** argv) {
     }
   }
   // Figures are per core.
-  cv::setNumThreads(1);
+  setComputeThreads(1);
   auto targets = makeTargetPictures(10);
   auto report = runSyntheticBench(s, targets);
   std::fputs(formatBenchReport(report).c_str(), stdout);
