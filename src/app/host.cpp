@@ -11,6 +11,7 @@
 #include "platform/ar/image_tracker_system.h"
 #include "platform/ar/virtual_camera.h"
 #include "platform/audio/audio_mixer.h"
+#include "platform/image/image_codec.h"
 #include "platform/input/input_system.h"
 #include "platform/input/sdl_input_backend.h"
 #include "platform/render/renderer.h"
@@ -25,6 +26,9 @@
 
 namespace sw::host {
 namespace {
+
+// In the content pack, made by the content pipeline with the desktop entry's icon.
+constexpr const char* kWindowIcon = "icons/storywall-64.png";
 
 std::optional<double> toNumber(const std::string& s) { return parseNumber(s); }
 
@@ -41,10 +45,42 @@ bool timedFile(const std::string& arg, std::vector<std::pair<double, std::string
 }  // namespace
 
 const char* usage() {
-  return "usage: storywall [--headless] [--fps N] [--until SECONDS] [--seed N] [--script FILE]\n"
-         "                 [--snapshot-at T=FILE]... [--screenshot-at T=FILE.png]... [--size WxH]\n"
-         "                 [--log FILE] [--assets DIR] [--data-dir DIR] [--camera virtual|DEVICE|FILE|DIR]\n"
+  return "usage: storywall [--help] [--version] [--headless] [--fps N] [--until SECONDS] [--seed N]\n"
+         "                 [--script FILE] [--snapshot-at T=FILE]... [--screenshot-at T=FILE.png]...\n"
+         "                 [--size WxH]"
+         " [--log FILE] [--assets DIR] [--data-dir DIR] [--camera virtual|DEVICE|FILE|DIR]\n"
          "                 [--scene N] [--set NAME=VALUE]... [--verbose]\n";
+}
+
+std::string versionText() { return std::string("storywall ") + STORYWALL_VERSION; }
+
+std::string helpText() {
+  std::string text =
+      "storywall: a picture-book companion. Hold a character of the storywall wallpaper up to the camera,\n"
+      "and storywall finds its story, to read or to listen to.\n\n";
+  text += usage();
+  text +=
+      "\n"
+      "  --help, --version      this text; the version\n"
+      "  --camera SOURCE        virtual (the default without a webcam), a device such as /dev/video0,\n"
+      "                         a video file or a folder of pictures\n"
+      "  --assets DIR           the content pack (default: the installed share/storywall/streaming)\n"
+      "  --data-dir DIR         the data folder (default: $XDG_DATA_HOME/storywall,\n"
+      "                         or ~/.local/share/storywall): stories read, tutorial seen, target pictures\n"
+      "  --size WxH             the window's size in pixels (default 540x960)\n"
+      "  --log FILE             also write the log to FILE; --verbose adds debug lines\n"
+      "\n"
+      "QA and tests (docs/headless.md):\n"
+      "  --headless             no window, on the deterministic clock of --fps N frames a second\n"
+      "  --until SECONDS        stop at this game time\n"
+      "  --script FILE          drive the run by a script; --seed N for the random numbers\n"
+      "  --snapshot-at T=FILE, --screenshot-at T=FILE.png   a snapshot or a screenshot at game time T\n"
+      "  --scene N, --set NAME=VALUE                         start on scene N with shared values set\n"
+      "\n"
+      "In the window the mouse is the child's finger; F12 writes a screenshot; the arrow keys tilt the\n"
+      "phone and S shakes it. The virtual camera: 0 to 9 hold that character up to it, I/K tilt, J/L turn,\n"
+      "U/O roll, = and - come nearer or go farther, H goes back home.\n";
+  return text;
 }
 
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
@@ -58,7 +94,11 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       }
       return std::string(argv[++i]);
     };
-    if (a == "--headless") {
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
+    } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--verbose") {
       o.verbose = true;
@@ -249,6 +289,8 @@ int run(const Options& o) {
   }
   if (!o.assets.empty()) storage::setStreamingAssetsPath(o.assets);
   if (!o.dataDir.empty()) storage::setPersistentDataPath(o.dataDir);
+  log::info(versionText(), ": content from ", storage::streamingAssetsPath(), ", data in ",
+            storage::persistentDataPath());
   storage::makeDirectories(storage::persistentDataPath());
   storage::sweepStaleTemporaries(storage::persistentDataPath());
 
@@ -302,6 +344,15 @@ int run(const Options& o) {
       return 1;
     }
     log::info("rendering with ", window->glDescription());
+    if (!o.headless) {
+      // The content pack's icon; a pack without one leaves the desktop's default picture.
+      std::string iconPath = storage::join(storage::streamingAssetsPath(), kWindowIcon);
+      if (storage::isRegularFile(iconPath)) {
+        if (auto icon = image::readImageFile(iconPath)) window->setIcon(*icon);
+      } else {
+        log::info("no window icon at ", iconPath);
+      }
+    }
   }
 
   EngineConfig config;
@@ -411,13 +462,14 @@ int run(const Options& o) {
       if (engine.frameCount() == 1) log::debug("first frame rendered");
       afterFrame();
       window->present();
+      window->waitForNextFrame();
       if (o.until && engine.time() >= *o.until) break;
     }
   }
   if (runner.failed()) status = runner.scriptError() ? 2 : 1;
   if (o.headless) browser::setOpener(nullptr);
   analytics::shutdown();
-  log::info("run ended at ", engine.time(), " s with status ", status);
+  log::info("run ended at ", engine.time(), " s after ", engine.frameCount(), " frames with status ", status);
   return status;
 }
 

@@ -28,6 +28,9 @@ struct Options {
   int width = 540;
   int height = 960;
   bool verbose = false;
+  // --help and --version: the program prints the text and ends (status 0) without running.
+  bool help = false;
+  bool version = false;
   // The scene the run starts on, and class-level shared values set before it starts ("NAME=VALUE").
   int scene = 0;
   std::vector<std::string> sets;
@@ -38,6 +41,10 @@ struct Options {
 // Parses the command line; on an error returns none and sets error (usage is printed by the caller).
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error);
 const char* usage();
+// The whole help of `storywall --help`: the usage, every option, the keys of the window, the folders.
+std::string helpText();
+// "storywall 0.1.0".
+std::string versionText();
 // Runs the application; returns the process exit status.
 int run(const Options& options);
 

@@ -8,8 +8,17 @@ int main(int argc, char** argv) {
   std::string error;
   auto options = sw::host::parseOptions(argc, argv, error);
   if (!options) {
-    std::fprintf(stderr, "storywall: %s\n%s", error.c_str(), sw::host::usage());
+    std::fprintf(stderr, "storywall: %s\n%s(storywall --help lists every option)\n", error.c_str(),
+                 sw::host::usage());
     return 2;
+  }
+  if (options->help) {
+    std::fputs(sw::host::helpText().c_str(), stdout);
+    return 0;
+  }
+  if (options->version) {
+    std::printf("%s\n", sw::host::versionText().c_str());
+    return 0;
   }
   return sw::host::run(*options);
 }

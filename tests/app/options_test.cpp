@@ -42,6 +42,22 @@ TEST(OptionsTest, ReadsEveryOption) {
   EXPECT_EQ(o->sets, (std::vector<std::string>{"currentAssetId=12", "histoiresLus=1,2,"}));
 }
 
+TEST(OptionsTest, HelpAndVersionAreFlags) {
+  std::string error;
+  auto o = parse({"--help"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_TRUE(o->help);
+  EXPECT_FALSE(o->version);
+  o = parse({"-h"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_TRUE(o->help);
+  o = parse({"--headless", "--version"}, error);
+  ASSERT_TRUE(o) << error;
+  EXPECT_TRUE(o->version);
+  EXPECT_FALSE(o->help);
+  EXPECT_EQ(versionText().rfind("storywall ", 0), 0u);
+}
+
 TEST(OptionsTest, RejectsBadValues) {
   const std::vector<std::vector<const char*>> bad = {
       {"--fps", "0"}, {"--until"}, {"--until", "x"}, {"--snapshot-at", "a.json"}, {"--snapshot-at", "-1=a"},

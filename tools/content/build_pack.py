@@ -25,6 +25,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import art  # noqa: E402
+import art_app  # noqa: E402
 import art_home  # noqa: E402
 import art_render  # noqa: E402
 import art_choice  # noqa: E402
@@ -437,6 +438,8 @@ def build_steps(ctx):
             write(ctx.path(rel), art.png_bytes(img))
         return list(files)
     steps.append(Step("listening pictures", [], listening_pictures))
+    steps.append(Step("application icon", [chars_json], lambda pool: art_app.build(ctx, pool),
+                      {"sizes": list(art_app.ICON_SIZES)}))
     return steps
 
 

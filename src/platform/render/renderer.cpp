@@ -406,6 +406,8 @@ void Renderer::setCollector(Collector collector) { collector_ = std::move(collec
 
 void Renderer::onPhase(FramePhase phase, float) {
   if (phase != FramePhase::Render || !ok()) return;
+  // Nobody sees a hidden or minimised window: drawing it would only burn the processor.
+  if (!window_.visible()) return;
   Engine* engine = engine_ ? engine_ : Engine::current();
   list_.clear();
   if (engine && engine->activeScene()) {

@@ -56,8 +56,17 @@ Window::Window(const WindowOptions& options) : offscreen_(options.offscreen) {
   context_ = ctx;
   contextAlive_ = std::make_shared<char>(0);
   SDL_GL_MakeCurrent(w, ctx);
-  if (!offscreen_ && options.vsync && SDL_GL_SetSwapInterval(1) != 0)
-    log::info("window: no vsync (", SDL_GetError(), ")");
+  if (!offscreen_ && options.vsync) {
+    // Adaptive vsync first (a late frame tears instead of waiting a whole period), then plain vsync.
+    vsync_ = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+    if (!vsync_) log::info("window: no vsync (", SDL_GetError(), "), frames paced by the clock");
+  }
+  if (!offscreen_) {
+    SDL_DisplayMode mode;
+    int display = SDL_GetWindowDisplayIndex(w);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0)
+      pacer_ = FramePacer(mode.refresh_rate);
+  }
   updateSize();
   log::info("window: ", width_, "x", height_, " pixels, ", SDL_GetCurrentVideoDriver(), ", ",
             glDescription());
@@ -132,6 +141,11 @@ bool Window::poll(input::InputSystem* input, WindowEvents* events) {
           events->resized(width_, height_);
         } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
           open = false;
+        } else if (e.window.event == SDL_WINDOWEVENT_HIDDEN || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+          visible_ = false;
+        } else if (e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                   e.window.event == SDL_WINDOWEVENT_MAXIMIZED || e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+          visible_ = true;
         }
         break;
       case SDL_MOUSEBUTTONDOWN:
@@ -184,7 +198,39 @@ int Window::fingerPointer(int64_t finger, bool lifting) {
 }
 
 void Window::present() {
-  if (window_ && context_) SDL_GL_SwapWindow(sdlWindow(window_));
+  if (window_ && context_ && visible()) SDL_GL_SwapWindow(sdlWindow(window_));
+}
+
+void Window::waitForNextFrame() {
+  if (offscreen_ || !window_) return;
+  const double frequency = double(SDL_GetPerformanceFrequency());
+  const uint64_t now = SDL_GetPerformanceCounter();
+  const double busy = restEnded_ ? double(now - restEnded_) / frequency : 0.0;
+  const double rest = pacer_.restAfter(busy, visible());
+  if (rest > 0) {
+    const int ms = int(rest * 1000.0);
+    // Hidden: sleep in the event queue, so that showing the window again wakes the loop at once.
+    if (!visible())
+      SDL_WaitEventTimeout(nullptr, ms);
+    else if (ms > 0)
+      SDL_Delay(Uint32(ms));
+  }
+  restEnded_ = SDL_GetPerformanceCounter();
+}
+
+void Window::setIcon(const image::Image& icon) {
+  if (!window_ || icon.width <= 0 || icon.height <= 0 ||
+      icon.rgba.size() < size_t(icon.width) * icon.height * 4)
+    return;
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.rgba.data()), icon.width, icon.height, 32,
+                                         icon.width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) {
+    log::warn("window: cannot make the icon (", SDL_GetError(), ")");
+    return;
+  }
+  SDL_SetWindowIcon(sdlWindow(window_), surface);
+  SDL_FreeSurface(surface);
 }
 
 double Window::frameSeconds() {

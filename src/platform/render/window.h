@@ -8,6 +8,7 @@
 //   while (window.pollEvents(myEventSink)) {  // false once the user closed the window
 //     engine.frame(window.frameSeconds());   // real time in a window; the host passes a fixed step headless
 //     window.present();
+//     window.waitForNextFrame();              // never spins: vsync, else a rest; long waits while hidden
 //   }
 #pragma once
 #include <cstdint>
@@ -15,6 +16,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/image/image_codec.h"
+#include "platform/render/frame_pacer.h"
 
 namespace sw::input {
 class InputSystem;
@@ -72,8 +76,16 @@ class Window {
   // The same into the input system (pointers in drawable pixels, keys, the screen size, the device
   // accelerometer where there is one); `also`, when given, hears every event too (the host's own keys).
   bool pollEvents(input::InputSystem& input, WindowEvents* also = nullptr);
-  // Shows the frame the renderer drew.
+  // Shows the frame the renderer drew (nothing while the window cannot be seen).
   void present();
+  // Rests until the next frame is due (see FramePacer); returns at once for an off-screen surface.
+  void waitForNextFrame();
+  // False while the window is hidden or minimised (the renderer then draws nothing); always true off-screen.
+  bool visible() const { return visible_ || offscreen_; }
+  // Whether the swap waits for the display (vsync was granted).
+  bool vsync() const { return vsync_; }
+  // The picture the desktop shows for the window (task bar, title bar).
+  void setIcon(const image::Image& icon);
   // Seconds since the previous call (real time; the first call returns 0); for the windowed host only.
   double frameSeconds();
   // "OpenGL ES 3.2 Mesa ... (llvmpipe ...)" for the log.
@@ -96,6 +108,10 @@ class Window {
   int width_ = 0;
   int height_ = 0;
   uint64_t lastTicks_ = 0;
+  uint64_t restEnded_ = 0;
+  bool visible_ = true;
+  bool vsync_ = false;
+  FramePacer pacer_;
   std::string error_;
   std::shared_ptr<char> contextAlive_;
   std::unique_ptr<input::SdlInputBackend> inputBackend_;
