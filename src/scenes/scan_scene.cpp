@@ -62,7 +62,8 @@ void buildScan(Scene& scene) {
 
   auto canvas = b.canvas("Canvas").camera(cam);
   // The live picture, and the white that covers it during the loader.
-  auto picture = b.image("cameraPicture", canvas).color("f4efe6ff").raycast(false);
+  // Soft wall colour until the first camera picture arrives.
+  auto picture = b.image("cameraPicture", canvas).stretch().color("f4efe6ff").raycast(false);
   auto cameraWhite = b.image("cameraWhiteLayer", canvas).stretch().color("ffffffff").alpha(0).raycast(false);
   auto controls = b.canvas("canvasParent", canvas);
 
