@@ -85,11 +85,25 @@ TEST_F(ScanPageTest, OneCharacterLoaderTimeline) {
   }
   EXPECT_EQ(page()->cadreImage->sprite, page()->contourSprite[3]);
   EXPECT_GT(page()->metaballs[0]->localScale().y, 1.5f) << "the blobs stretch upward";
+  for (auto& d : page()->drops) EXPECT_GT(d->localPosition().y, ScannPageController::kDropStart) << "drops rise";
   EXPECT_NEAR(page()->cameraWhiteLayer->alpha(), 1, 1e-3);
   while (sceneIndex() == 1 && clock - t0 < 8) frame();
   EXPECT_EQ(sceneIndex(), 2);
   EXPECT_NEAR(clock - t0, 5.6, 0.05) << "goTo(2) at 5 s, the scene load 0.6 s later";
   EXPECT_EQ(SharedObject::currentCharacterId(), 3);
+}
+
+// The blobs start in rows of eleven: blob i waits (i / 11) + r seconds, r in [0, 1].
+TEST_F(ScanPageTest, BlobRowsStartASecondApart) {
+  open(1);
+  accept(3);
+  ASSERT_EQ(page()->metaballs.size(), 22u);
+  run(1.6 + 0.98);
+  for (size_t i = 11; i < 22; ++i) EXPECT_FLOAT_EQ(page()->metaballs[i]->localScale().y, 1) << i;
+  run(1.05);
+  for (size_t i = 0; i <= 10; ++i) EXPECT_GT(page()->metaballs[i]->localScale().y, 1) << i;
+  run(1.0);
+  for (size_t i = 11; i < 22; ++i) EXPECT_GT(page()->metaballs[i]->localScale().y, 1) << i;
 }
 
 TEST_F(ScanPageTest, LossDuringTheLoaderCancelsIt) {
