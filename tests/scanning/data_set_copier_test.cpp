@@ -167,5 +167,18 @@ TEST_F(CopierTest, LeavingTheSceneMidCopyFinishesTheCopy) {
   EXPECT_EQ(stored(), "");
 }
 
+TEST_F(CopierTest, ACopyCutShortByTheEngineEndingIsNotLeftRunning) {
+  {
+    Engine other;
+    other.registerScene(0, "copier", [this](Scene& s) {
+      s.createNode("dataSetCopier")->addComponent<dataSetCopier>(names, runOnce);
+    });
+    other.loadScene(0);
+    other.frame(1.0 / 60);
+    EXPECT_TRUE(dataSetCopier::copying());
+  }
+  EXPECT_FALSE(dataSetCopier::copying());
+}
+
 }  // namespace
 }  // namespace sw::app
