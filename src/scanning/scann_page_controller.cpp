@@ -152,6 +152,8 @@ void ScannPageController::startTracking() {
 void ScannPageController::onTrackingFound() {
   caracterId = SharedObject::currentTargetId();
   if (playersNumber == 2 && caracterId == firstID) return;
+  // The page is on its way out: a character still measured starts no loader.
+  if (leaving_) return;
   startLoaderDelay = later(this, 0.5f, [](ScannPageController* p) { p->startLoader(); });
   endAnimLoaderDelay = later(this, 5.0f, [](ScannPageController* p) { p->endAnimLoader(); });
 }
