@@ -76,9 +76,11 @@ audio::AudioClipPtr SceneAssets::loadClip(const std::string& path) {
     clip = audio::AudioClip::load(*file);
   } else {
     auto bytes = storage::readAsset(path);
-    if (!bytes) log::warn("sound ", path, " is missing");
-    clip = gAudioDecoder ? gAudioDecoder(bytes.value_or(""), path)
-                         : audio::AudioClip::decode(bytes.value_or(""), path);
+    // A missing sound is said once, here; decoding nothing would only say it again.
+    if (!bytes)
+      log::warn("sound ", path, " is missing");
+    else
+      clip = gAudioDecoder ? gAudioDecoder(*bytes, path) : audio::AudioClip::decode(*bytes, path);
   }
   if (!clip) clip = audio::AudioClip::empty(path);
   const auto bytesHeld = int64_t(clip->memoryBytes());
