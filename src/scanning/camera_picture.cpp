@@ -29,7 +29,9 @@ void CameraPicture::onFrame(float) {
   float tw = float(tex->width()), th = float(tex->height());
   // Cover: the picture fills the canvas, its overflow is cut off the screen.
   pixelScale_ = std::max(size.x / tw, size.y / th);
-  ui::rectOf(node()).setSizeDelta({tw * pixelScale_, th * pixelScale_});
+  ui::RectTransform& rect = ui::rectOf(node());
+  rect.setAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+  rect.setSizeDelta({tw * pixelScale_, th * pixelScale_});
   const ar::CameraIntrinsics& k = tracker->intrinsics();
   double fx = k.width > 0 ? k.fx * tw / double(k.width) : k.fx;
   frameWidth_ = float(fx / frameDistance) * pixelScale_;

@@ -27,7 +27,7 @@ class CameraPicture : public Behaviour<CameraPicture> {
   float frameDistance = 1.2f;
   float frameScale = 14;
   // The frame's corners stand this much outside the target (a fraction of its width).
-  float frameMargin = 0.12f;
+  float frameMargin = 0.08f;
   // The frame never grows wider than this share of the canvas (very tall screens crop the picture most).
   float maxFrameShare = 0.94f;
 

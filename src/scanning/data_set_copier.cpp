@@ -89,9 +89,13 @@ bool dataSetCopier::copyOne(size_t i, const std::optional<std::string>& bytes) {
 }
 
 Routine dataSetCopier::copyDataSet() {
+  // Counts this routine as running for as long as it exists, however it ends (its scene may be freed).
+  struct Running {
+    Running() { ++running_; }
+    ~Running() { --running_; }
+  } running;
   isRunning = true;
   inRoutine_ = true;
-  ++running_;
   for (; next_ < dataSetName.size(); ++next_) {
     const std::string& name = dataSetName[next_];
     SetDat = (isEditor ? "File:///" : "") + sourcePath(name);
@@ -104,7 +108,6 @@ Routine dataSetCopier::copyDataSet() {
     if (!copyOne(next_, datPosition->bytes)) {
       log::error("dataSetCopier: the copy stopped at ", name, ".jpg; it runs again at the next start");
       inRoutine_ = false;
-      --running_;
       co_return;
     }
   }
@@ -114,13 +117,13 @@ Routine dataSetCopier::copyDataSet() {
 
 void dataSetCopier::finish() {
   inRoutine_ = false;
-  --running_;
   if (readFailed_) {
     log::warn("dataSetCopier: some pictures could not be read; the set is copied again at the next start");
     return;
   }
   prefs::setString(kPresentKey, dataSetsUID);
-  log::info(isEditor ? "DataSet succesfully copied to Local Folder" : "DataSet succesfully copied to SD Card");
+  log::info(isEditor ? "DataSet succesfully copied to Local Folder"
+                     : "DataSet succesfully copied to SD Card");
 }
 
 void dataSetCopier::onDestroy() {
@@ -132,7 +135,6 @@ void dataSetCopier::onDestroy() {
     SetDat = (isEditor ? "File:///" : "") + sourcePath(name);
     if (!copyOne(next_, storage::readFile(sourcePath(name)))) {
       inRoutine_ = false;
-      --running_;
       return;
     }
   }

@@ -71,8 +71,8 @@ void buildListening(Scene& scene) {
   // The characters, and the cloud that hides them while the controls come back.
   // Between the title and the controls, whatever the screen's height.
   auto heroes = b.rect("characters", canvas).anchors({0, 0}, {1, 1}).size(0, -(kBelow + kAbove)).at(0, (kBelow - kAbove) / 2);
-  auto character = b.image("character", heroes).size(620, 620).raycast(false).active(false);
-  auto second = b.image("secondCharacter", heroes).size(620, 620).raycast(false).active(false);
+  auto character = b.image("character", heroes).size(660, 660).raycast(false).active(false);
+  auto second = b.image("secondCharacter", heroes).size(660, 660).raycast(false).active(false);
   page->character = character.get();
   page->secondCharacter = second.get();
   auto cover = b.image("caracterHideLayer", heroes, art("cover")).size(1000, 1000).color("dcd6f0");

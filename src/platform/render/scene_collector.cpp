@@ -224,13 +224,10 @@ void SceneCollector::addCanvasContent(const Node& node) {
     if (!owned->destroyed() && !owned->enabled() && kindOf(*owned) == Kind::Canvas) return;
   for (const auto& owned : node.components()) {
     const Component* c = owned.get();
-    if (c->destroyed() || !c->enabled()) continue;
-    const Kind kind = kindOf(*c);
-    if (kind == Kind::BlobLayer) {
-      // The layer's whole subtree is its shapes.
-      addBlobLayer(static_cast<const ui::BlobLayer&>(*c));
-      return;
-    }
+    if (c->destroyed() || kindOf(*c) != Kind::BlobLayer) continue;
+    // The layer's whole subtree is its shapes: never drawn as plain images, even with the layer off.
+    if (c->enabled()) addBlobLayer(static_cast<const ui::BlobLayer&>(*c));
+    return;
   }
   for (const auto& owned : node.components()) {
     const Component* c = owned.get();

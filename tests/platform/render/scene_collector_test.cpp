@@ -7,8 +7,10 @@
 #include "platform/engine/engine.h"
 #include "platform/input/input_system.h"
 #include "platform/text/text_engine.h"
+#include "platform/ui/blob_layer.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/gradient_image.h"
 #include "platform/ui/image.h"
 #include "platform/ui/mesh_renderer.h"
 #include "platform/ui/rect_transform.h"
@@ -251,6 +253,79 @@ TEST_F(CollectorTest, LabelsDrawDistanceFieldGlyphsTintedByTheirColour) {
   label->color.a = 0;
   collect();
   EXPECT_TRUE(list.vertices().empty());
+}
+
+// A blob layer's images are its shapes: summed into its field (shape batches), never drawn as plain
+// quads, also while the layer is off; the layer itself is one surface batch in its hierarchy place.
+TEST_F(CollectorTest, BlobLayerShapesGoToItsFieldAndItsSurfaceKeepsItsPlace) {
+  Node* c = canvas("Canvas");
+  image(c, "before", 10);
+  Node* layerNode = scene->createNode("layer", c);
+  layerNode->addComponent<ui::RectTransform>()->setSizeDelta({800, 600});
+  auto* layer = layerNode->addComponent<ui::BlobLayer>();
+  layer->color = {0, 1, 0, 1};
+  layer->threshold = 0.4f;
+  layer->outlineWidth = 12;
+  auto mask = std::make_shared<Texture>(4, 4);
+  layer->mask = ui::Sprite::fromTexture(mask);
+  image(layerNode, "a", 20, -100);
+  ui::Image* hidden = image(layerNode, "b", 30, 100);
+  image(c, "after", 40);
+  collect();
+  ASSERT_EQ(list.surfaces().size(), 1u);
+  const auto& surface = list.surfaces()[0];
+  EXPECT_EQ(surface.shapeBatchCount, 1u);
+  EXPECT_EQ(list.shapeBatches()[surface.firstShapeBatch].indexCount, 12u);
+  EXPECT_FLOAT_EQ(surface.style.threshold, 0.4f);
+  EXPECT_FLOAT_EQ(surface.style.outlineWidth, 12);
+  // Before, the surface (its mask as texture, the layer's colour), after: three batches, never merged.
+  ASSERT_EQ(list.batches().size(), 3u);
+  EXPECT_EQ(list.batches()[1].surface, 0);
+  EXPECT_EQ(list.batches()[1].texture, mask.get());
+  EXPECT_EQ(list.batches()[0].surface, -1);
+  EXPECT_EQ(list.batches()[2].surface, -1);
+  const DrawVertex& corner = list.vertices()[list.indices()[list.batches()[1].firstIndex]];
+  EXPECT_EQ(corner.rgba[1], 255);
+  EXPECT_FLOAT_EQ(corner.x, -400);
+  // A hidden shape leaves the field; a layer turned off draws neither surface nor shapes.
+  hidden->node().setActive(false);
+  collect();
+  EXPECT_EQ(list.shapeBatches()[0].indexCount, 6u);
+  layer->setEnabled(false);
+  collect();
+  EXPECT_TRUE(list.surfaces().empty());
+  EXPECT_EQ(list.batches().size(), 1u);
+  EXPECT_EQ(list.indices().size(), 12u);
+}
+
+// A gradient's corners take the colours its angle gives: from behind the direction to ahead of it.
+TEST_F(CollectorTest, GradientCornersFollowItsAngle) {
+  Node* c = canvas("Canvas");
+  Node* n = scene->createNode("gradient", c);
+  n->addComponent<ui::RectTransform>()->setSizeDelta({400, 200});
+  auto* g = n->addComponent<ui::GradientImage>();
+  g->from = {1, 0, 0, 1};
+  g->to = {0, 0, 1, 1};
+  struct Case {
+    float angle;
+    // Red of the bottom-left, bottom-right, top-right, top-left corners.
+    int red[4];
+  } cases[] = {
+      {0, {255, 255, 0, 0}}, {180, {0, 0, 255, 255}}, {90, {0, 255, 255, 0}}, {-90, {255, 0, 0, 255}}};
+  for (const auto& k : cases) {
+    g->angle = k.angle;
+    collect();
+    ASSERT_EQ(list.vertices().size(), 4u);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_NEAR(list.vertices()[size_t(i)].rgba[0], k.red[i], 1) << k.angle << " corner " << i;
+  }
+  // At 45 degrees (counter-clockwise: towards the top left) on a wide rectangle, the bottom-right corner is
+  // furthest behind, the top-left furthest ahead, the other two a third and two thirds of the way.
+  g->angle = 45;
+  collect();
+  const int expected[4] = {85, 255, 170, 0};
+  for (int i = 0; i < 4; ++i)
+    EXPECT_NEAR(list.vertices()[size_t(i)].rgba[0], expected[i], 1) << "corner " << i;
 }
 
 }  // namespace
