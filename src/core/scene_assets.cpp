@@ -76,11 +76,12 @@ audio::AudioClipPtr SceneAssets::loadClip(const std::string& path) {
     clip = audio::AudioClip::load(*file);
   } else {
     auto bytes = storage::readAsset(path);
-    // A missing sound is said once, here; decoding nothing would only say it again.
-    if (!bytes)
-      log::warn("sound ", path, " is missing");
-    else
-      clip = gAudioDecoder ? gAudioDecoder(*bytes, path) : audio::AudioClip::decode(*bytes, path);
+    if (!bytes) log::warn("sound ", path, " is missing");
+    // A missing sound is said once, above; the real decoder would only say it again.
+    if (gAudioDecoder)
+      clip = gAudioDecoder(bytes.value_or(""), path);
+    else if (bytes)
+      clip = audio::AudioClip::decode(*bytes, path);
   }
   if (!clip) clip = audio::AudioClip::empty(path);
   const auto bytesHeld = int64_t(clip->memoryBytes());
