@@ -122,7 +122,8 @@ void dataSetCopier::finish() {
     return;
   }
   prefs::setString(kPresentKey, dataSetsUID);
-  log::info(isEditor ? "DataSet succesfully copied to Local Folder" : "DataSet succesfully copied to SD Card");
+  log::info(isEditor ? "DataSet succesfully copied to Local Folder"
+                     : "DataSet succesfully copied to SD Card");
 }
 
 void dataSetCopier::onDestroy() {

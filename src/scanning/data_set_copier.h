@@ -21,7 +21,10 @@ class dataSetCopier : public Behaviour<dataSetCopier> {
   // The scene editor's values, which the creation step reads.
   explicit dataSetCopier(std::vector<std::string> names, bool runOnceValue = true, options location = SDCard,
                          std::string local = "")
-      : localPath(std::move(local)), dataLocation(location), dataSetName(std::move(names)), runOnce(runOnceValue) {}
+      : localPath(std::move(local)),
+        dataLocation(location),
+        dataSetName(std::move(names)),
+        runOnce(runOnceValue) {}
 
   // The file being copied (read on the frame after the request begins).
   struct FileRequest {

@@ -64,7 +64,8 @@ Routine ImageTargetController::LoadImageTarget() {
     if (!t->images().empty()) self->targetImage = t->images().front();
     log::info("image target ", t->name(), " (runtime id ", t->runtimeId(), ") loaded: ", ok ? "yes" : "no");
     if (self->targetImage)
-      log::debug("image target ", t->name(), ": ", self->targetImage->width, " x ", self->targetImage->height);
+      log::debug("image target ", t->name(), ": ", self->targetImage->width, " x ",
+                 self->targetImage->height);
   });
 }
 

@@ -92,8 +92,10 @@ void InitARTarget::onFrame(float) {
         if (tracker) tracker->start();
         log::info(" **** tracker.StartTrack ***");
       };
-      if (auto* tools = Tools::Instance()) tools->delay(1, restart);
-      else scene().delay(1, restart, &node());
+      if (auto* tools = Tools::Instance())
+        tools->delay(1, restart);
+      else
+        scene().delay(1, restart, &node());
     }
     return;
   }

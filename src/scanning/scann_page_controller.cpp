@@ -8,8 +8,8 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/node.h"
-#include "platform/engine/reference_check.h"
 #include "platform/engine/random.h"
+#include "platform/engine/reference_check.h"
 #include "platform/engine/scene.h"
 #include "platform/input/input_system.h"
 #include "platform/tween/node_tweens.h"
@@ -19,8 +19,10 @@ namespace sw::app {
 
 namespace {
 
-constexpr const char* kTwoCharacters = "PLACE LE PREMIER PERSONNAGE\n<font=\"Bariol_Regular SDF\">AU CENTRE DU CADRE</font>";
-constexpr const char* kOtherHero = "AJOUTE L\u2019AUTRE H\u00c9ROS\n<font=\"Bariol_Regular SDF\">DE TON HISTOIRE</font>";
+constexpr const char* kTwoCharacters =
+    "PLACE LE PREMIER PERSONNAGE\n<font=\"Bariol_Regular SDF\">AU CENTRE DU CADRE</font>";
+constexpr const char* kOtherHero =
+    "AJOUTE L\u2019AUTRE H\u00c9ROS\n<font=\"Bariol_Regular SDF\">DE TON HISTOIRE</font>";
 
 // A delayed call of the services object that reaches the page only while it exists.
 template <class F>
@@ -68,9 +70,12 @@ void ScannPageController::onStart() {
   initSound();
   if (tools) {
     Watch<ScannPageController> self(this);
-    tools->loadResourceAudio("sounds/home.mp3", [self](audio::AudioClipPtr clip, bool loop) {
-      if (self) self->onAudioHomeLoaded(clip, loop);
-    }, true);
+    tools->loadResourceAudio(
+        "sounds/home.mp3",
+        [self](audio::AudioClipPtr clip, bool loop) {
+          if (self) self->onAudioHomeLoaded(clip, loop);
+        },
+        true);
   }
   playersNumber = SharedObject::characterNumber();
   if (playersNumber == 2 && text) text->setText(kTwoCharacters);
@@ -85,9 +90,10 @@ void ScannPageController::onStart() {
   SharedObject::onTrackingLost([self] {
     if (self) self->onTrackingLost();
   });
-  if (close) close->onClickCallBack([self] {
-    if (self) self->onClose();
-  });
+  if (close)
+    close->onClickCallBack([self] {
+      if (self) self->onClose();
+    });
   SharedObject::setTrackingAccess(false);
 
   struct Grow {
@@ -95,8 +101,9 @@ void ScannPageController::onStart() {
     Vec3 to;
     float delay;
   };
-  for (Grow g : {Grow{bulle.get(), {1, 1, 1}, 0.5f}, Grow{cadre ? &cadre->node() : nullptr, {14, 14, 1.7f}, 0.8f},
-                 Grow{close ? &close->node() : nullptr, {1.2f, 1.2f, 1.2f}, 1.0f}}) {
+  for (Grow g :
+       {Grow{bulle.get(), {1, 1, 1}, 0.5f}, Grow{cadre ? &cadre->node() : nullptr, {14, 14, 1.7f}, 0.8f},
+        Grow{close ? &close->node() : nullptr, {1.2f, 1.2f, 1.2f}, 1.0f}}) {
     if (!g.node) continue;
     g.node->setLocalScale({0, 0, 0});
     anim::scaleTo(g.node, g.to, transitionSpeed, g.delay).setEase(Ease::OutBack);
@@ -121,9 +128,12 @@ void ScannPageController::playSound(const std::string& path, bool loop) {
   Tools* tools = Tools::Instance();
   if (!tools) return;
   Watch<ScannPageController> self(this);
-  tools->loadResourceAudio(path, [self](audio::AudioClipPtr clip, bool lp) {
-    if (self) self->onAudioLoaded(clip, lp);
-  }, loop);
+  tools->loadResourceAudio(
+      path,
+      [self](audio::AudioClipPtr clip, bool lp) {
+        if (self) self->onAudioLoaded(clip, lp);
+      },
+      loop);
 }
 
 void ScannPageController::onAudioLoaded(const audio::AudioClipPtr& clip, bool loop) {
@@ -152,6 +162,8 @@ void ScannPageController::startTracking() {
 void ScannPageController::onTrackingFound() {
   caracterId = SharedObject::currentTargetId();
   if (playersNumber == 2 && caracterId == firstID) return;
+  // The page is on its way out: a character still measured starts no loader.
+  if (leaving_) return;
   startLoaderDelay = later(this, 0.5f, [](ScannPageController* p) { p->startLoader(); });
   endAnimLoaderDelay = later(this, 5.0f, [](ScannPageController* p) { p->endAnimLoader(); });
 }
@@ -202,7 +214,8 @@ void ScannPageController::startLoader() {
   }
   if (cadreImage)
     ui::fillAmountTo(cadreImage.get(), 0, animationLoaderTime, 1.1f).setEase(Ease::Linear).setId("maskTween");
-  soundDelay_ = later(this, 0.5f, [](ScannPageController* p) { p->playSound("sounds/ui/remplissage.mp3", false); });
+  soundDelay_ =
+      later(this, 0.5f, [](ScannPageController* p) { p->playSound("sounds/ui/remplissage.mp3", false); });
   tweenID = 0;
   fillDelay_ = later(this, 1.1f, [](ScannPageController* p) { p->startFill(); });
   if (cameraWhiteLayer) ui::fadeTo(cameraWhiteLayer.get(), 1, animationLoaderTime).setId("layertween");
@@ -322,9 +335,16 @@ void ScannPageController::goTo(int id) {
   objects.canvasParent = canvasParent;
   Watch<ScannPageController> self(this);
   transitions::scanLeave(
-      scene(), objects, id, [self] { if (self) self->stopTracking(); },
-      [self] { if (self) self->resetLoaderAnimation(); },
-      [self](const std::string& path, bool loop) { if (self) self->playSound(path, loop); });
+      scene(), objects, id,
+      [self] {
+        if (self) self->stopTracking();
+      },
+      [self] {
+        if (self) self->resetLoaderAnimation();
+      },
+      [self](const std::string& path, bool loop) {
+        if (self) self->playSound(path, loop);
+      });
 }
 
 void ScannPageController::onDestroy() {

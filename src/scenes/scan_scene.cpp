@@ -19,7 +19,8 @@ namespace sw::scenes {
 
 namespace {
 
-constexpr const char* kOneCharacter = "PLACE TON PERSONNAGE\n<font=\"Bariol_Regular SDF\">AU CENTRE DU CADRE</font>";
+constexpr const char* kOneCharacter =
+    "PLACE TON PERSONNAGE\n<font=\"Bariol_Regular SDF\">AU CENTRE DU CADRE</font>";
 constexpr float kFrameScale = 14;
 // The blob cameras' world spans -60..60 over the frame.
 constexpr float kWorldHalf = 60;
@@ -34,7 +35,8 @@ std::vector<std::string> targetNames() {
 }  // namespace
 
 void addTargetCopier(Scene& scene) {
-  scene.createNode("dataSetCopier")->addComponent<app::dataSetCopier>(targetNames(), true, app::dataSetCopier::SDCard);
+  scene.createNode("dataSetCopier")
+      ->addComponent<app::dataSetCopier>(targetNames(), true, app::dataSetCopier::SDCard);
 }
 
 void buildScan(Scene& scene) {
@@ -71,8 +73,11 @@ void buildScan(Scene& scene) {
   auto area = b.rect("frameArea", controls).size(1100, 1100);
   // The loader picture: its character lines up with the outline (the badge draws it at 0.84 of its size,
   // 0.08 in from the left and 0.06 down from the top).
-  auto character = b.image("character", area).anchors({-0.0952f, -0.119f}, {1.0952f, 1.0714f}).size(0, 0)
-                       .raycast(false).active(false);
+  auto character = b.image("character", area)
+                       .anchors({-0.0952f, -0.119f}, {1.0952f, 1.0714f})
+                       .size(0, 0)
+                       .raycast(false)
+                       .active(false);
 
   // The fill: blobs stretching upward and drops rising, in the theme colour, clipped by the silhouette.
   auto mask = b.rect("MaskMetaballCamera", area).stretch().active(false);
@@ -91,31 +96,53 @@ void buildScan(Scene& scene) {
   for (int i = 0; i < 2 * kBlobsPerRow; ++i) {
     int row = i / kBlobsPerRow, k = i % kBlobsPerRow;
     float x = -kWorldHalf + (float(k) + 0.5f + 0.5f * float(row)) * (2 * kWorldHalf / kBlobsPerRow);
-    auto blob = b.image("blob", world, "textures/ui/blobs/blob.png").size(20, 4.2f).pivot(0.5f, 0)
-                    .at(x, -kWorldHalf - 2).raycast(false);
+    auto blob = b.image("blob", world, "textures/ui/blobs/blob.png")
+                    .size(20, 4.2f)
+                    .pivot(0.5f, 0)
+                    .at(x, -kWorldHalf - 2)
+                    .raycast(false);
     page->metaballs.push_back(blob.node());
   }
   for (int i = 0; i < 12; ++i) {
     float x = random.range(-kWorldHalf * 0.8f, kWorldHalf * 0.8f);
     float s = random.range(7.0f, 12.0f);
-    auto drop = b.image("drop", dropWorld, "textures/ui/blobs/drop.png").size(s, s * 1.2f)
-                    .at(x, app::ScannPageController::kDropStart).raycast(false);
+    auto drop = b.image("drop", dropWorld, "textures/ui/blobs/drop.png")
+                    .size(s, s * 1.2f)
+                    .at(x, app::ScannPageController::kDropStart)
+                    .raycast(false);
     page->drops.push_back(drop.node());
   }
 
-  auto cadre = b.image("cadre", controls, "textures/ui/cadre.png").size(90, 90).radialFill(1).raycast(false)
+  auto cadre = b.image("cadre", controls, "textures/ui/cadre.png")
+                   .size(90, 90)
+                   .radialFill(1)
+                   .raycast(false)
                    .scale(kFrameScale, kFrameScale, 1.7f);
-  auto plus = b.image("plus", controls, "textures/ui/scan/plus.png").size(220, 220).raycast(false).active(false);
+  auto plus =
+      b.image("plus", controls, "textures/ui/scan/plus.png").size(220, 220).raycast(false).active(false);
 
   auto bulle = b.rect("bulle", controls).anchor(anchor::kTop).size(1040, 360).at(-90, -230);
   b.image("bulleImage", bulle, "textures/ui/scan/bulle.png").stretch().raycast(false);
-  auto text = b.text("text", bulle, kOneCharacter).font("Comfortaa Bold").fontSize(50).color("333333ff")
-                  .align(ui::TextAlignment::Center).size(900, 240).at(0, 34);
-  auto picto = b.image("picto", bulle, "textures/ui/pictos/0.png").size(150, 150).at(-420, 34).scale(0, 0, 1)
+  auto text = b.text("text", bulle, kOneCharacter)
+                  .font("Comfortaa Bold")
+                  .fontSize(50)
+                  .color("333333ff")
+                  .align(ui::TextAlignment::Center)
+                  .size(900, 240)
+                  .at(0, 34);
+  auto picto = b.image("picto", bulle, "textures/ui/pictos/0.png")
+                   .size(150, 150)
+                   .at(-420, 34)
+                   .scale(0, 0, 1)
                    .raycast(false);
 
-  auto close = b.button("close", controls).bg("textures/ui/scan/button.png").icon("textures/ui/scan/close.png")
-                   .color("ffc857ff").size(170, 170).anchor(anchor::kTopRight).at(-150, -230);
+  auto close = b.button("close", controls)
+                   .bg("textures/ui/scan/button.png")
+                   .icon("textures/ui/scan/close.png")
+                   .color("ffc857ff")
+                   .size(170, 170)
+                   .anchor(anchor::kTopRight)
+                   .at(-150, -230);
   close.iconImage().stretch(42);
 
   auto t = b.transitionObjects(canvas, {.mainCamera = cam, .canvasParent = controls.get()});

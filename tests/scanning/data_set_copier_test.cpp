@@ -41,15 +41,21 @@ struct CopierTest : ::testing::Test {
     prefs::reload();
   }
 
-  static void put(const std::string& path, const std::string& text) { ASSERT_TRUE(storage::writeFileAtomic(path, text)); }
+  static void put(const std::string& path, const std::string& text) {
+    ASSERT_TRUE(storage::writeFileAtomic(path, text));
+  }
   static std::string read(const std::string& path) { return storage::readFile(path).value_or("<missing>"); }
-  dataSetCopier* copier() { return engine.activeScene()->find("dataSetCopier")->getComponent<dataSetCopier>(); }
+  dataSetCopier* copier() {
+    return engine.activeScene()->find("dataSetCopier")->getComponent<dataSetCopier>();
+  }
   // One start of the application: the copier's scene, run until its copy is done.
   void start(int frames = 20) {
     engine.loadScene(0);
     for (int i = 0; i < frames; ++i) engine.frame(1.0 / 60);
   }
-  std::string stored() { return prefs::hasKey("dataSetsPresent") ? prefs::getString("dataSetsPresent") : "<none>"; }
+  std::string stored() {
+    return prefs::hasKey("dataSetsPresent") ? prefs::getString("dataSetsPresent") : "<none>";
+  }
 };
 
 TEST(CopierDate, FixedCultureFreeForm) {
@@ -92,7 +98,8 @@ TEST_F(CopierTest, RefreshCases) {
     const char* logLine;
   };
   std::vector<Case> cases{
-      {"another identity", [](CopierTest&) { prefs::setString("dataSetsPresent", "012_01/01/2000 00:00:00"); },
+      {"another identity",
+       [](CopierTest&) { prefs::setString("dataSetsPresent", "012_01/01/2000 00:00:00"); },
        "New dataset UID is different from old dataset UID. Refresh needed."},
       {"run once off", [](CopierTest& t) { t.runOnce = false; }, "Run once not selected. Refresh needed."},
   };

@@ -28,7 +28,8 @@ struct ScanPageTest : ::testing::Test {
     storage::setPersistentDataPath(tmp.path());
     input::InputSystem::of(engine).setScreenSize(540, 960);
     ui::UiEventRouter::install(engine);
-    for (int i : {0, 2}) engine.registerScene(i, "other", [](Scene& s) { s.createNode("Core")->addComponent<SharedObject>(); });
+    for (int i : {0, 2})
+      engine.registerScene(i, "other", [](Scene& s) { s.createNode("Core")->addComponent<SharedObject>(); });
     engine.registerScene(1, "scan", [](Scene& s) { scenes::buildScan(s); });
   }
   void TearDown() override {
@@ -73,7 +74,7 @@ TEST_F(ScanPageTest, OneCharacterLoaderTimeline) {
     float fillMin, fillMax;
   };
   // Fill from 1.6 s to 4.1 s after the find, linear.
-  std::vector<Check> checks{{0.45, false, 1, 1},   {0.55, true, 1, 1},        {1.55, true, 1, 1},
+  std::vector<Check> checks{{0.45, false, 1, 1},      {0.55, true, 1, 1},         {1.55, true, 1, 1},
                             {1.7, true, 0.9f, 0.99f}, {2.85, true, 0.48f, 0.52f}, {4.15, true, 0, 0}};
   double t0 = clock;
   for (const Check& c : checks) {
@@ -85,7 +86,8 @@ TEST_F(ScanPageTest, OneCharacterLoaderTimeline) {
   }
   EXPECT_EQ(page()->cadreImage->sprite, page()->contourSprite[3]);
   EXPECT_GT(page()->metaballs[0]->localScale().y, 1.5f) << "the blobs stretch upward";
-  for (auto& d : page()->drops) EXPECT_GT(d->localPosition().y, ScannPageController::kDropStart) << "drops rise";
+  for (auto& d : page()->drops)
+    EXPECT_GT(d->localPosition().y, ScannPageController::kDropStart) << "drops rise";
   EXPECT_NEAR(page()->cameraWhiteLayer->alpha(), 1, 1e-3);
   while (sceneIndex() == 1 && clock - t0 < 8) frame();
   EXPECT_EQ(sceneIndex(), 2);
@@ -203,7 +205,8 @@ struct StallingCamera : ar::CameraSource {
 TEST_F(ScanPageTest, AStalledCameraLeavesThePageWorking) {
   ar::ImageTrackerOptions o;
   o.deterministic = true;
-  auto* tracker = engine.addSystem(std::make_unique<ar::ImageTrackerSystem>(o, std::make_unique<StallingCamera>()));
+  auto* tracker =
+      engine.addSystem(std::make_unique<ar::ImageTrackerSystem>(o, std::make_unique<StallingCamera>()));
   open(1);
   run(1.0);
   EXPECT_TRUE(tracker->running());

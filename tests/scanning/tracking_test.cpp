@@ -114,7 +114,7 @@ TEST_F(TrackingTest, AcceptanceWindowAndCancel) {
     bool tracked;
   };
   // Found at 1.5 (20.5): nothing until inside the window; once tracked it holds up to 20.7, then cancels.
-  std::vector<Step> steps{{1.5f, 0, 0, false}, {1.4f, 0, 0, false},  {1.2f, 1, 0, true},
+  std::vector<Step> steps{{1.5f, 0, 0, false}, {1.4f, 0, 0, false}, {1.2f, 1, 0, true},
                           {1.05f, 1, 0, true}, {1.69f, 1, 0, true}, {1.8f, 1, 1, false}};
   SharedObject::setTrackingAccess(true);
   tracker->start();
@@ -192,8 +192,10 @@ TEST_F(TrackingTest, RealFramesFindTheCharacterAtTheRightDistance) {
   SharedObject::setTrackingAccess(true);
   tracker->start();
   std::vector<std::string> seen;
-  target(4)->OnFoundEvent.subscribe([&](ImageTargetController*, const MyEventArgs& e) { seen.push_back("found " + e.Info); });
-  target(4)->OnLostEvent.subscribe([&](ImageTargetController*, const MyEventArgs& e) { seen.push_back("lost " + e.Info); });
+  target(4)->OnFoundEvent.subscribe(
+      [&](ImageTargetController*, const MyEventArgs& e) { seen.push_back("found " + e.Info); });
+  target(4)->OnLostEvent.subscribe(
+      [&](ImageTargetController*, const MyEventArgs& e) { seen.push_back("lost " + e.Info); });
   camera->lookAtTarget(4, 1.2f);
   frames(4);
   EXPECT_EQ(founds, 1);
