@@ -10,6 +10,7 @@ uint8_t toByte(float c) { return uint8_t(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.
 float modeOf(const Quad& q) {
   if (q.distanceField) return 16;
   if (q.radialFill) return float(1 + int(q.fillOrigin) + (q.fillClockwise ? 0 : 4));
+  if (q.cornerColors) return 32;
   return 0;
 }
 

@@ -35,7 +35,7 @@ struct Quad {
   // that threshold (faux bold).
   bool distanceField = false;
   float dilate = 0;
-  // A colour per corner (same order as `corners`) in place of `color`: gradients.
+  // A colour per corner (same order as `corners`) in place of `color`: gradients, drawn dithered.
   bool cornerColors = false;
   Color colors[4];
 
@@ -59,7 +59,8 @@ struct DrawVertex {
   uint8_t rgba[4];       // linear colour 0..255
   float localX, localY;  // 0..1 across the quad, for radial fills
   float fill;            // fill amount; outline dilation for distance fields
-  float mode;            // 0 plain, 1..8 radial (1 + origin + 4 if counter-clockwise), 16 distance field
+  float mode;            // 0 plain, 1..8 radial (1 + origin + 4 if counter-clockwise), 16 distance field,
+                         // 32 plain dithered (gradients)
 };
 
 class DrawList {

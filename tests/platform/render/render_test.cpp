@@ -315,14 +315,20 @@ TEST(Render, UiModelPageThroughTheMainCamera) {
     sr->color = rgb(120, 200, 160);
     scenes::PageBuilder b(s);
     auto canvas = b.canvas("Canvas").camera(cam);
-    auto button = b.image("button", canvas).sprite(diskSprite).color(rgb(242, 156, 56)).size(700, 700).at(0, -300);
+    auto button =
+        b.image("button", canvas).sprite(diskSprite).color(rgb(242, 156, 56)).size(700, 700).at(0, -300);
     b.text("label", button, "Lire")
         .font("Quicksand")
         .fontSize(220)
         .align(ui::TextAlignment::Center)
         .color(rgb(51, 51, 51))
         .size(700, 300);
-    b.image("loader", canvas).sprite(diskSprite).color(rgb(40, 120, 200)).radialFill(0.5f).size(500, 500).at(0, 700);
+    b.image("loader", canvas)
+        .sprite(diskSprite)
+        .color(rgb(40, 120, 200))
+        .radialFill(0.5f)
+        .size(500, 500)
+        .at(0, 700);
     auto overlay = b.canvas("Overlay").sortingOrder(10);
     b.image("bar", overlay).color(rgb(51, 51, 51)).size(1536, 100).at(0, -1250);
   });
@@ -459,12 +465,42 @@ TEST(Render, CanvasQuadMeshSwapsItsTextureWithoutUploadingAgain) {
     quad->material->mainTexture = i % 2 ? red : green;
     engine.frame(1.0 / 60);
     uploads += renderer->lastFrame().textureUploads;
-    EXPECT_TRUE(near(renderer->readFrame(), pxX(-200), pxY(300), i % 2 ? 220 : 40, i % 2 ? 40 : 200,
-                     i % 2 ? 40 : 60))
+    EXPECT_TRUE(
+        near(renderer->readFrame(), pxX(-200), pxY(300), i % 2 ? 220 : 40, i % 2 ? 40 : 200, i % 2 ? 40 : 60))
         << i;
   }
   // Green once; red and the gradient's plain colour were uploaded in the first frame.
   EXPECT_EQ(uploads, 1);
+}
+
+// A slow gradient (four grey levels over the whole height) is dithered: a row mixes the two levels around
+// its value instead of showing one flat band, and keeps its mean.
+TEST(Render, GradientsAreDitheredAcrossTheirBands) {
+  SW_REQUIRE_GL();
+  DrawList list;
+  list.beginPass(canvasProjection(kW, kH), rgb(0, 0, 0));
+  Quad q = Quad::rect(-kCanvasReferenceWidth / 2, -kUnitsHigh / 2, kCanvasReferenceWidth / 2, kUnitsHigh / 2);
+  q.cornerColors = true;
+  q.colors[0] = q.colors[1] = rgb(100, 100, 100);
+  q.colors[2] = q.colors[3] = rgb(104, 104, 104);
+  list.addQuad(q);
+  const Image frame = draw(list);
+  int mixed = 0;
+  for (int y = 10; y < kH - 10; y += 7) {
+    int lo = 255, hi = 0;
+    double sum = 0;
+    for (int x = 0; x < kW; ++x) {
+      const int v = testing::pixel(frame, x, y)[1];
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
+      sum += v;
+    }
+    EXPECT_LE(hi - lo, 1) << "row " << y;
+    const double expected = 104 - 4.0 * (y + 0.5) / kH;
+    EXPECT_NEAR(sum / kW, expected, 0.6) << "row " << y;
+    mixed += hi > lo;
+  }
+  EXPECT_GT(mixed, 20);
 }
 
 }  // namespace

@@ -34,4 +34,9 @@ void main() {
   }
   // The texture is premultiplied; the vertex colour is not.
   fragColor = texel * vec4(vColor.rgb * vColor.a, vColor.a);
+  if (mode == 32) {
+    // Gradients: half a level of noise breaks the 8-bit bands of wide, slow colour ramps.
+    float noise = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715)))) - 0.5;
+    fragColor.rgb += noise / 255.0 * fragColor.a;
+  }
 }
