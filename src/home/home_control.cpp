@@ -2,6 +2,7 @@
 
 #include "core/shared_object.h"
 #include "core/tools.h"
+#include "decorations/animation_test.h"
 #include "navigation/scene_transitions.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -60,6 +61,12 @@ void HomeControl::onStart() {
       SharedObject::setCharacterNumber(2);
       self->bubbleTransition();
     });
+  // The character waves through its frame sequence when its object carries the player.
+  if (characterAnimation)
+    if (auto* player = characterAnimation->getComponent<AnimationTest>()) {
+      player->init(kWaveFrames, kWaveSequence);
+      player->load();
+    }
   if (Quad) {
     Quad->setActive(false);
     Watch<Node> quad = Quad;

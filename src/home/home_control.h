@@ -56,6 +56,9 @@ class HomeControl : public Behaviour<HomeControl> {
   Watch<audio::AudioSource> reverseAudioSource;
 
   static constexpr float kMusicVolume = 0.35f;
+  // The waving character's frame sequence.
+  static constexpr int kWaveSequence = 10;
+  static constexpr int kWaveFrames = 60;
   static constexpr const char* kMusic = "sounds/home.mp3";
   static constexpr const char* kReverseSound = "sounds/ui/reversebutton.mp3";
 

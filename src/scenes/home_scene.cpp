@@ -1,8 +1,10 @@
 #include "scenes/home_scene.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/settings.h"
+#include "decorations/animation_test.h"
 #include "home/aide_panel_controller.h"
 #include "home/captcha_screen.h"
 #include "home/deja_vu_panel_controller.h"
@@ -84,19 +86,28 @@ Home buildHomeScreen(PageBuilder& b, Node* canvas, ui::Camera* cam) {
   auto background = b.image("background", canvas, art("background")).stretch().raycast(false);
 
   auto page = b.rect("Home", canvas).stretch();
-  auto artefact =
-      b.image("transitionArtefact", page, art("shape_blob")).size(1000, 1000).at(0, -20).raycast(false);
+  // The character and its blob fill the room left between the title (690 from the top) and the play
+  // buttons (830 from the bottom), from 3:4 to 9:21 screens.
+  float height = ui::Canvas::rootOf(*page.node())->size().y;
+  float room = std::clamp((height - 1520) / 1000, 0.5f, 1.25f);
+  float middle = 70;
+  auto artefact = b.image("transitionArtefact", page, art("shape_blob"))
+                      .size(1000 * room, 1000 * room)
+                      .at(0, middle)
+                      .raycast(false);
 
   // The waving character, a world-sized quad grown in by the intro.
   Node* stage = b.node("characterStage", page);
-  stage->setLocalPosition({0, -40, 0});
-  stage->setLocalScale({3.7f, 3.7f, 1});
+  stage->setLocalPosition({0, middle - 20 * room, 0});
+  stage->setLocalScale({3.7f * room, 3.7f * room, 1});
   Node* character = s.createNode("characterAnimation", stage);
   character->setLocalScale({0, 0, 1});
   auto* quadRenderer = character->addComponent<ui::MeshRenderer>();
   quadRenderer->mesh = unitQuad();
   quadRenderer->material = ui::Material::create(nullptr);
-  quadRenderer->material->mainTexture = b.assets().sprite("textures/characters/3.png")->texture;
+  // The first picture of the waving sequence until the player has its own.
+  quadRenderer->material->mainTexture = b.assets().sprite("textures/10/10_1.png")->texture;
+  character->addComponent<app::AnimationTest>();
 
   // The title: two words of letters, each letter a breathing text-mode button.
   const char* words[] = {"STORY", "WALL"};
@@ -176,7 +187,7 @@ app::CaptchaScreen* buildGate(PageBuilder& b, Node* canvas, ui::Camera* cam) {
   auto* gate = b.node("CaptchaScreen", canvas)->addComponent<app::CaptchaScreen>();
   auto access = b.rect("parentalAccess", canvas).stretch();
   b.image("veil", access).stretch().color("33333399");
-  auto cardNode = b.image("gateCard", access, art("card")).size(1320, 1320).at(0, 40);
+  auto cardNode = b.image("gateCard", access, art("card")).size(1320, 1080).at(0, 40);
   b.text("text", cardNode)
       .font("Comfortaa Bold")
       .fontSize(78)
@@ -184,7 +195,7 @@ app::CaptchaScreen* buildGate(PageBuilder& b, Node* canvas, ui::Camera* cam) {
       .align(ui::TextAlignment::Center)
       .lineSpacing(20)
       .size(1160, 420)
-      .at(0, 330)
+      .at(0, 240)
       .raycast(false);
   gate->text = cardNode.node()->findChild("text")->getComponent<ui::Text>();
   for (int i = 0; i < 4; ++i) {
@@ -208,7 +219,7 @@ app::CaptchaScreen* buildGate(PageBuilder& b, Node* canvas, ui::Camera* cam) {
                    .bg(art("shape_close"))
                    .icon(art("icon_close"))
                    .size(190, 190)
-                   .at(600, 600)
+                   .at(600, 480)
                    .color("ea5348ff");
   gate->parentContainer = access.node();
   gate->mainCamera = cam;
