@@ -379,6 +379,9 @@ int run(const Options& o) {
   to.camera = o.camera;
   to.picturesFolder = storage::streamingAssetsPath();
   to.deterministic = o.headless;
+  // The scan page measures one character at a time: once one is tracked, its neighbours on the wallpaper
+  // are not looked for (the one nearest the picture's centre is found first).
+  to.tracker.maxTracked = 1;
   if (o.camera.empty() || o.camera == "virtual") {
     // A phone held upright: portrait 9:16 frames, as the scan page frames its targets for them.
     to.width = 360;

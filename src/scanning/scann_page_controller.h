@@ -69,7 +69,7 @@ class ScannPageController : public Behaviour<ScannPageController> {
   RoutineHandle startLoaderDelay;
   RoutineHandle endAnimLoaderDelay;
 
-  // The drops' start height, and the blobs' resting y scale.
+  // The drops' start height in the blob cameras' world (their parent's space).
   static constexpr float kDropStart = -60;
 
   void initSound();
