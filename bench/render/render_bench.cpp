@@ -30,12 +30,16 @@ std::shared_ptr<Texture> solid(int size, uint8_t shade) {
   return t;
 }
 
-// 50 rows, each a panel, four word bubbles, an icon (6 images) and a label, like a page of story text.
+// Rows of a panel, four word bubbles, an icon (6 images) and a label, like a page of story text: 50 rows fill
+// the screen, more run on below it (a long story). Fitted, the page is scaled down so that every row is on
+// the screen (the cost of the batching itself as rows grow).
 struct Page {
   Engine engine;
   std::shared_ptr<Texture> panel = solid(64, 240), bubble = solid(64, 200), icon = solid(32, 60);
+  int rows;
+  bool fitted;
 
-  Page() {
+  explicit Page(int rowCount = 50, bool fitAll = false) : rows(rowCount), fitted(fitAll) {
     text::TextEngine::shared().addFontFile("Quicksand",
                                            "/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf");
     input::InputSystem::of(engine).setScreenSize(540, 960);
@@ -56,9 +60,15 @@ struct Page {
       rt->setAnchoredPosition({x, y});
       return n;
     };
-    for (int row = 0; row < 50; ++row) {
+    Node* content = s.createNode("content", canvas);
+    if (fitted && rows > 50) {
+      const float k = 50.0f / float(rows);
+      content->setLocalScale({k, k, 1});
+      content->setLocalPosition({0, 1300 * (1 - k), 0});
+    }
+    for (int row = 0; row < rows; ++row) {
       const float y = 1300 - row * 53.0f;
-      Node* panelNode = add(canvas, 0, y, 1500, 50);
+      Node* panelNode = add(content, 0, y, 1500, 50);
       panelNode->addComponent<ui::Image>()->sprite = ui::Sprite::fromTexture(panel);
       for (int b = 0; b < 4; ++b) {
         auto* img = add(panelNode, -600 + b * 300.0f, 0, 120, 40)->addComponent<ui::Image>();
@@ -75,7 +85,7 @@ struct Page {
 };
 
 void BM_CollectPage(benchmark::State& state) {
-  Page page;
+  Page page(int(state.range(0)), state.range(1) != 0);
   render::SceneCollector collector;
   render::DrawList list;
   for (auto _ : state) {
@@ -86,7 +96,8 @@ void BM_CollectPage(benchmark::State& state) {
   state.counters["quads"] = double(list.vertices().size() / 4);
   state.counters["batches"] = double(list.batches().size());
 }
-BENCHMARK(BM_CollectPage)->Unit(benchmark::kMicrosecond);
+// Rows (50 and 400, so growth reads as a ratio), running on below the screen (0) or all on it (1).
+BENCHMARK(BM_CollectPage)->Args({50, 0})->Args({400, 0})->Args({400, 1})->Unit(benchmark::kMicrosecond);
 
 // Collecting and submitting a frame, then presenting it (on the software rasteriser, presenting waits for
 // its threads to finish the frame: that wait is in the CPU time of this one).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/layout_version.h"
 #include "platform/engine/scene.h"
 
 namespace sw {
@@ -74,6 +75,8 @@ void Node::setParent(Node* parent, bool keepWorld) {
   sib.erase(it);
   parent_ = parent;
   parent->children_.push_back(std::move(self));
+  markWorldDirty();
+  layoutChanged();
   if (keepWorld) setWorldMatrix(world);
 }
 
@@ -83,12 +86,24 @@ bool Node::activeInHierarchy() const {
   return true;
 }
 
-void Node::setLocalMatrix(const Mat4& m) { m.decompose(position_, rotation_, scale_); }
+void Node::setLocalMatrix(const Mat4& m) {
+  m.decompose(position_, rotation_, scale_);
+  transformChanged();
+}
 
-Mat4 Node::worldMatrix() const {
-  Mat4 m = localMatrix();
-  for (const Node* p = parent_; p && p->parent_; p = p->parent_) m = p->localMatrix() * m;
-  return m;
+void Node::markWorldDirty() {
+  worldDirty_ = true;
+  for (auto& c : children_)
+    if (!c->worldDirty_) c->markWorldDirty();
+}
+
+// The scene's root does not move its children: a node right below it has its local matrix as its world one.
+const Mat4& Node::world() const {
+  if (worldDirty_) {
+    world_ = parent_ && parent_->parent_ ? parent_->world() * localMatrix() : localMatrix();
+    worldDirty_ = false;
+  }
+  return world_;
 }
 
 Vec3 Node::worldPosition() const {
@@ -97,11 +112,11 @@ Vec3 Node::worldPosition() const {
 }
 
 void Node::setWorldPosition(Vec3 p) {
-  if (!parent_ || !parent_->parent_) {
+  if (!parent_ || !parent_->parent_)
     position_ = p;
-    return;
-  }
-  position_ = parent_->worldMatrix().inverse().transformPoint(p);
+  else
+    position_ = parent_->worldMatrix().inverse().transformPoint(p);
+  transformChanged();
 }
 
 Quat Node::worldRotation() const {
@@ -113,6 +128,7 @@ Quat Node::worldRotation() const {
 void Node::setWorldRotation(Quat q) {
   Quat parentWorld = (parent_ && parent_->parent_) ? parent_->worldRotation() : Quat{};
   rotation_ = (parentWorld.conjugate() * q).normalized();
+  transformChanged();
 }
 
 Vec3 Node::worldScale() const {
@@ -141,12 +157,14 @@ Component* Node::attach(std::unique_ptr<Component> component) {
   Component* raw = component.get();
   raw->node_ = this;
   components_.push_back(std::move(component));
+  layoutChanged();
   scene_->registerComponent(raw);
   return raw;
 }
 
 void Node::markDestroyed() {
   destroyed_ = true;
+  layoutChanged();
   for (auto& c : children_) c->markDestroyed();
 }
 
@@ -159,6 +177,7 @@ void Node::destroy() {
 void Node::destroyComponent(Component* component) {
   if (!component || component->node_ != this || component->destroyed_) return;
   component->destroyed_ = true;
+  layoutChanged();
   scene_->scheduleDestroy(component);
 }
 

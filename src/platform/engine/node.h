@@ -52,20 +52,32 @@ class Node {
 
   // Local transform.
   Vec3 localPosition() const { return position_; }
-  void setLocalPosition(Vec3 p) { position_ = p; }
+  void setLocalPosition(Vec3 p) {
+    position_ = p;
+    transformChanged();
+  }
   Quat localRotation() const { return rotation_; }
-  void setLocalRotation(Quat q) { rotation_ = q; }
+  void setLocalRotation(Quat q) {
+    rotation_ = q;
+    transformChanged();
+  }
   Vec3 localScale() const { return scale_; }
-  void setLocalScale(Vec3 s) { scale_ = s; }
+  void setLocalScale(Vec3 s) {
+    scale_ = s;
+    transformChanged();
+  }
   // Rotation about z, degrees 0..360.
   float localEulerZ() const { return rotation_.eulerZ(); }
-  void setLocalEulerZ(float degrees) { rotation_ = Quat::fromEulerZ(degrees); }
+  void setLocalEulerZ(float degrees) {
+    rotation_ = Quat::fromEulerZ(degrees);
+    transformChanged();
+  }
   Mat4 localMatrix() const { return Mat4::trs(position_, rotation_, scale_); }
   // Sets position, rotation and scale from an affine matrix relative to the parent.
   void setLocalMatrix(const Mat4& m);
 
-  // World transform.
-  Mat4 worldMatrix() const;
+  // World transform, kept until this node's or a parent's transform changes.
+  Mat4 worldMatrix() const { return world(); }
   Vec3 worldPosition() const;
   void setWorldPosition(Vec3 p);
   Quat worldRotation() const;
@@ -125,6 +137,14 @@ class Node {
   friend class Scene;
   Node(Scene* scene, Node* parent, std::string name);
   void markDestroyed();
+  // Marks the world matrices of this node and everything below it as out of date. A node whose matrix is
+  // out of date has every node below it out of date too, so the walk stops at the first one.
+  void transformChanged() {
+    if (worldDirty_) return;
+    markWorldDirty();
+  }
+  void markWorldDirty();
+  const Mat4& world() const;
 
   Scene* scene_;
   Node* parent_;
@@ -134,6 +154,8 @@ class Node {
   Vec3 position_{};
   Quat rotation_{};
   Vec3 scale_{1, 1, 1};
+  mutable Mat4 world_;
+  mutable bool worldDirty_ = true;
   std::vector<std::unique_ptr<Node>> children_;
   std::vector<std::unique_ptr<Component>> components_;
   std::shared_ptr<char> life_ = std::make_shared<char>(0);

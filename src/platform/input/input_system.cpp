@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "platform/engine/layout_version.h"
 #include "platform/engine/log.h"
 
 namespace sw::input {
@@ -39,6 +40,8 @@ void InputSystem::push(PointerAction action, int id, float x, float y) {
 }
 
 void InputSystem::setScreenSize(int width, int height) {
+  // Canvas sizes follow the screen.
+  layoutChanged();
   if (width <= 0 || height <= 0) {
     log::warn("input: screen size ", width, "x", height, " ignored");
     return;

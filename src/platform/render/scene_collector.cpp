@@ -1,6 +1,7 @@
 #include "platform/render/scene_collector.h"
 
 #include <algorithm>
+#include <cmath>
 #include <typeinfo>
 
 #include "platform/engine/node.h"
@@ -166,7 +167,7 @@ bool gradientQuad(const ui::GradientImage& gradient, Quad& q) {
 
 }  // namespace
 
-SceneCollector::SceneCollector() = default;
+SceneCollector::SceneCollector() : found_(std::make_unique<Found>()) {}
 SceneCollector::~SceneCollector() = default;
 
 void SceneCollector::addText(const ui::Text& label) {
@@ -176,6 +177,21 @@ void SceneCollector::addText(const ui::Text& label) {
   const auto& layout = label.layout();
   if (!layout) return;
   const Mat4 world = label.node().worldMatrix();
+  {
+    // The lines' box, widened for the glyphs' outlines and overhangs, decides before any glyph is placed.
+    const text::TextBounds& b = layout->bounds;
+    const float m = 0.5f * b.height() + 2 * text::kSdfSpread;
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+    for (Vec2 c : {Vec2{b.xMin - m, b.yMin - m}, Vec2{b.xMax + m, b.yMin - m}, Vec2{b.xMax + m, b.yMax + m},
+                   Vec2{b.xMin - m, b.yMax + m}}) {
+      const Vec3 p = world.transformPoint({c.x, c.y, 0});
+      minX = std::min(minX, p.x);
+      minY = std::min(minY, p.y);
+      maxX = std::max(maxX, p.x);
+      maxY = std::max(maxY, p.y);
+    }
+    if (!onScreen(minX, minY, maxX, maxY)) return;
+  }
   const Texture* current = nullptr;
   size_t first = quads_.size();
   for (const auto& g : layout->quads) {
@@ -215,24 +231,40 @@ void SceneCollector::addElement(const Texture* texture, size_t firstQuad) {
       e.maxX = std::max(e.maxX, p.x);
       e.maxY = std::max(e.maxY, p.y);
     }
+  if (!onScreen(e.minX, e.minY, e.maxX, e.maxY)) {
+    quads_.resize(firstQuad);
+    return;
+  }
   elements_.push_back(e);
+}
+
+bool SceneCollector::onScreen(float minX, float minY, float maxX, float maxY) const {
+  return maxX >= visibleMinX_ && minX <= visibleMaxX_ && maxY >= visibleMinY_ && minY <= visibleMaxY_;
 }
 
 void SceneCollector::addCanvasContent(const Node& node) {
   if (!node.activeSelf() || node.destroyed()) return;
-  for (const auto& owned : node.components())
-    if (!owned->destroyed() && !owned->enabled() && kindOf(*owned) == Kind::Canvas) return;
-  for (const auto& owned : node.components()) {
-    const Component* c = owned.get();
-    if (c->destroyed() || kindOf(*c) != Kind::BlobLayer) continue;
+  const auto& components = node.components();
+  // Each component's kind is looked up once; a node rarely has more than a handful.
+  constexpr size_t kKept = 16;
+  Kind kinds[kKept];
+  const ui::BlobLayer* blob = nullptr;
+  for (size_t i = 0; i < components.size(); ++i) {
+    const Component& c = *components[i];
+    const Kind kind = c.destroyed() ? Kind::Other : kindOf(c);
+    if (i < kKept) kinds[i] = kind;
+    if (kind == Kind::Canvas && !c.enabled()) return;
+    if (kind == Kind::BlobLayer && !blob) blob = static_cast<const ui::BlobLayer*>(&c);
+  }
+  if (blob) {
     // The layer's whole subtree is its shapes: never drawn as plain images, even with the layer off.
-    if (c->enabled()) addBlobLayer(static_cast<const ui::BlobLayer&>(*c));
+    if (blob->enabled()) addBlobLayer(*blob);
     return;
   }
-  for (const auto& owned : node.components()) {
-    const Component* c = owned.get();
+  for (size_t i = 0; i < components.size(); ++i) {
+    const Component* c = components[i].get();
     if (c->destroyed() || !c->enabled()) continue;
-    const Kind kind = kindOf(*c);
+    const Kind kind = i < kKept ? kinds[i] : kindOf(*c);
     if (kind == Kind::Image) {
       Quad q;
       if (!imageQuad(static_cast<const ui::Image&>(*c), q)) continue;
@@ -275,7 +307,7 @@ void SceneCollector::addMesh(const ui::MeshRenderer& r) {
     e.maxX = std::max(e.maxX, p.x);
     e.maxY = std::max(e.maxY, p.y);
   }
-  elements_.push_back(e);
+  if (onScreen(e.minX, e.minY, e.maxX, e.maxY)) elements_.push_back(e);
 }
 
 // The soft shapes of a blob layer: every image at or below the node, with its world placement.
@@ -293,11 +325,20 @@ void SceneCollector::addShapes(const Node& node) {
 void SceneCollector::addBlobLayer(const ui::BlobLayer& layer) {
   const Color tint = layer.drawnColor();
   if (tint.a <= 0) return;
+  const ui::Rect r = rectOfNode(layer.node());
+  Quad q = Quad::rect(r.x, r.y, r.x + r.width, r.y + r.height, layer.node().worldMatrix());
+  float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+  for (const Vec3& p : q.corners) {
+    minX = std::min(minX, p.x);
+    minY = std::min(minY, p.y);
+    maxX = std::max(maxX, p.x);
+    maxY = std::max(maxY, p.y);
+  }
+  // The surface is drawn inside the layer's rectangle only.
+  if (!onScreen(minX, minY, maxX, maxY)) return;
   const uint32_t first = uint32_t(shapes_.size());
   addShapes(layer.node());
   if (shapes_.size() == first) return;
-  const ui::Rect r = rectOfNode(layer.node());
-  Quad q = Quad::rect(r.x, r.y, r.x + r.width, r.y + r.height, layer.node().worldMatrix());
   q.color = tint;
   if (layer.mask && layer.mask->texture) {
     q.texture = layer.mask->texture.get();
@@ -314,23 +355,58 @@ void SceneCollector::addBlobLayer(const ui::BlobLayer& layer) {
 // nothing of another texture drawn in between overlaps it: its depth is one more than the deepest
 // earlier overlapping element of another texture (equal to it for the same texture). Drawing by depth,
 // then by texture, keeps every overlap in order and draws each texture's run of a depth at once.
-void SceneCollector::emitCanvas(DrawList& list) {
+// Earlier elements are found through a grid over the elements' bounds, so that a long page costs about
+// its number of elements, not their square.
+void SceneCollector::assignDepths() {
   const size_t n = elements_.size();
+  if (n == 0) return;
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  for (const Element& e : elements_) {
+    x0 = std::min(x0, e.minX);
+    y0 = std::min(y0, e.minY);
+    x1 = std::max(x1, e.maxX);
+    y1 = std::max(y1, e.maxY);
+  }
+  // Elements reach past the screen; the cells cover only its part.
+  x0 = std::max(x0, visibleMinX_);
+  y0 = std::max(y0, visibleMinY_);
+  x1 = std::min(x1, visibleMaxX_);
+  y1 = std::min(y1, visibleMaxY_);
+  const int side = std::clamp(int(std::sqrt(double(n))), 1, 32);
+  const float cellW = x1 > x0 ? (x1 - x0) / float(side) : 1, cellH = y1 > y0 ? (y1 - y0) / float(side) : 1;
+  if (cells_.size() < size_t(side) * size_t(side)) cells_.resize(size_t(side) * size_t(side));
+  for (size_t c = 0; c < size_t(side) * size_t(side); ++c) cells_[c].clear();
+  seen_.assign(n, 0);
+  auto cell = [&](float v, float origin, float size) { return std::clamp(int((v - origin) / size), 0, side - 1); };
   for (size_t i = 0; i < n; ++i) {
     Element& e = elements_[i];
+    const int cx0 = cell(e.minX, x0, cellW), cx1 = cell(e.maxX, x0, cellW);
+    const int cy0 = cell(e.minY, y0, cellH), cy1 = cell(e.maxY, y0, cellH);
+    const uint32_t stamp = uint32_t(i + 1);
     int depth = 0;
-    for (size_t j = 0; j < i; ++j) {
-      const Element& o = elements_[j];
-      if (o.depth + 1 <= depth) continue;
-      if (o.maxX <= e.minX || o.minX >= e.maxX || o.maxY <= e.minY || o.minY >= e.maxY) continue;
-      const bool joins = o.texture == e.texture && o.blob < 0 && e.blob < 0;
-      depth = std::max(depth, o.depth + (joins ? 0 : 1));
-    }
+    for (int cy = cy0; cy <= cy1; ++cy)
+      for (int cx = cx0; cx <= cx1; ++cx)
+        for (uint32_t j : cells_[size_t(cy) * size_t(side) + size_t(cx)]) {
+          if (seen_[j] == stamp) continue;
+          seen_[j] = stamp;
+          const Element& o = elements_[j];
+          if (o.depth + 1 <= depth) continue;
+          if (o.maxX <= e.minX || o.minX >= e.maxX || o.maxY <= e.minY || o.minY >= e.maxY) continue;
+          const bool joins = o.texture == e.texture && o.blob < 0 && e.blob < 0;
+          depth = std::max(depth, o.depth + (joins ? 0 : 1));
+        }
     e.depth = depth;
+    for (int cy = cy0; cy <= cy1; ++cy)
+      for (int cx = cx0; cx <= cx1; ++cx) cells_[size_t(cy) * size_t(side) + size_t(cx)].push_back(uint32_t(i));
   }
+}
+
+void SceneCollector::emitCanvas(DrawList& list) {
+  const size_t n = elements_.size();
+  assignDepths();
   // Textures are ranked by their first appearance, so the result does not depend on addresses.
-  std::unordered_map<const Texture*, uint32_t> rank;
-  for (Element& e : elements_) e.rank = rank.emplace(e.texture, uint32_t(rank.size())).first->second;
+  rank_.clear();
+  for (Element& e : elements_) e.rank = rank_.emplace(e.texture, uint32_t(rank_.size())).first->second;
   order_.resize(n);
   for (size_t i = 0; i < n; ++i) order_[i] = uint32_t(i);
   std::stable_sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
@@ -360,7 +436,10 @@ void SceneCollector::emitCanvas(DrawList& list) {
 }
 
 void SceneCollector::collect(Scene& scene, DrawList& list, int width, int height) {
-  Found found;
+  Found& found = *found_;
+  found.cameras.clear();
+  found.world.clear();
+  found.canvases.clear();
   const Node& root = scene.root();
   for (size_t i = 0; i < root.childCount(); ++i) gather(*root.child(i), false, found);
 
@@ -395,8 +474,21 @@ void SceneCollector::collect(Scene& scene, DrawList& list, int width, int height
 
   const float aspect = height > 0 ? float(width) / float(height) : 1;
   const Mat4 canvasProj = canvasProjection(width, height);
+  const float halfW = kCanvasReferenceWidth / 2, halfH = halfW / aspect;
   auto addCanvas = [&](const ui::Canvas& canvas, bool overlay) {
-    list.beginPass(canvasProj * canvas.node().worldMatrix().inverse(), std::nullopt, overlay);
+    const Mat4 canvasWorld = canvas.node().worldMatrix();
+    // The screen in world units (a little wider, for the edges' anti-aliasing); the lens only ever pulls
+    // the picture inwards, so nothing outside it can show.
+    visibleMinX_ = visibleMinY_ = 1e30f;
+    visibleMaxX_ = visibleMaxY_ = -1e30f;
+    for (Vec2 c : {Vec2{-halfW, -halfH}, Vec2{halfW, -halfH}, Vec2{halfW, halfH}, Vec2{-halfW, halfH}}) {
+      const Vec3 p = canvasWorld.transformPoint({c.x, c.y, 0});
+      visibleMinX_ = std::min(visibleMinX_, p.x - 4);
+      visibleMinY_ = std::min(visibleMinY_, p.y - 4);
+      visibleMaxX_ = std::max(visibleMaxX_, p.x + 4);
+      visibleMaxY_ = std::max(visibleMaxY_, p.y + 4);
+    }
+    list.beginPass(canvasProj * canvasWorld.inverse(), std::nullopt, overlay);
     addCanvasContent(canvas.node());
     emitCanvas(list);
   };

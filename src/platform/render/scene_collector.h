@@ -2,6 +2,8 @@
 // meshes, then the canvases they carry, then the canvases no camera carries (on top, outside the lens).
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -61,7 +63,10 @@ class SceneCollector {
     BlobStyle style;
   };
   void addCanvasContent(const Node& node);
+  // Adds the quads from firstQuad on as one element, or drops them when they are all off the screen.
   void addElement(const Texture* texture, size_t firstQuad);
+  bool onScreen(float minX, float minY, float maxX, float maxY) const;
+  void assignDepths();
   void addText(const ui::Text& label);
   void addMesh(const ui::MeshRenderer& mesh);
   void addBlobLayer(const ui::BlobLayer& layer);
@@ -74,6 +79,13 @@ class SceneCollector {
   std::vector<Element> elements_;
   std::vector<uint32_t> order_;
   std::vector<std::pair<const char*, Kind>> kinds_;
+  // The screen's part of the canvas being collected, in world units.
+  float visibleMinX_ = 0, visibleMinY_ = 0, visibleMaxX_ = 0, visibleMaxY_ = 0;
+  // Kept from frame to frame so that collecting allocates nothing once the page has been drawn once.
+  std::unique_ptr<Found> found_;
+  std::vector<std::vector<uint32_t>> cells_;
+  std::vector<uint32_t> seen_;
+  std::unordered_map<const Texture*, uint32_t> rank_;
 };
 
 }  // namespace sw::render

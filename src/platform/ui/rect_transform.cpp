@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/layout_version.h"
 #include "platform/engine/node.h"
 #include "platform/ui/canvas.h"
 
@@ -40,25 +41,40 @@ void RectTransform::setAnchors(Vec2 min, Vec2 max) {
   keepingChildren([&] {
     anchorMin_ = min;
     anchorMax_ = max;
+    layoutChanged();
   });
   setAnchoredPosition(pos);
 }
 
 void RectTransform::setPivot(Vec2 pivot) {
-  keepingChildren([&] { pivot_ = pivot; });
+  keepingChildren([&] {
+    pivot_ = pivot;
+    layoutChanged();
+  });
 }
 
 void RectTransform::setSizeDelta(Vec2 sizeDelta) {
   Vec2 pos = anchoredPosition();
-  keepingChildren([&] { sizeDelta_ = sizeDelta; });
+  keepingChildren([&] {
+    sizeDelta_ = sizeDelta;
+    layoutChanged();
+  });
   // The anchored position depends on the size when the anchors are apart.
   setAnchoredPosition(pos);
 }
 
-const RectTransform* RectTransform::parentRect() const {
-  if (Canvas::isRootCanvas(node())) return nullptr;
+void RectTransform::refreshLinks() const {
+  const uint64_t v = layoutVersion();
+  if (linksVersion_ == v) return;
+  rootCanvas_ = Canvas::isRootCanvas(node());
   Node* p = node().parent();
-  return p ? p->getComponent<RectTransform>() : nullptr;
+  parentRect_ = rootCanvas_ || !p ? nullptr : p->getComponent<RectTransform>();
+  linksVersion_ = v;
+}
+
+const RectTransform* RectTransform::parentRect() const {
+  refreshLinks();
+  return parentRect_;
 }
 
 Vec2 RectTransform::parentSize() const {
@@ -67,9 +83,18 @@ Vec2 RectTransform::parentSize() const {
 }
 
 Vec2 RectTransform::size() const {
-  if (auto* canvas = Canvas::rootCanvasOn(node())) return canvas->size();
-  Vec2 ps = parentSize();
-  return {ps.x * (anchorMax_.x - anchorMin_.x) + sizeDelta_.x, ps.y * (anchorMax_.y - anchorMin_.y) + sizeDelta_.y};
+  const uint64_t v = layoutVersion();
+  if (sizeVersion_ == v) return size_;
+  refreshLinks();
+  if (rootCanvas_) {
+    size_ = Canvas::rootCanvasOn(node())->size();
+  } else {
+    Vec2 ps = parentSize();
+    size_ = {ps.x * (anchorMax_.x - anchorMin_.x) + sizeDelta_.x,
+             ps.y * (anchorMax_.y - anchorMin_.y) + sizeDelta_.y};
+  }
+  sizeVersion_ = v;
+  return size_;
 }
 
 void RectTransform::setSize(Vec2 size) {

@@ -2,6 +2,7 @@
 // transform. The node's local position is the pivot's place relative to the parent's pivot.
 #pragma once
 #include <array>
+#include <cstdint>
 
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
@@ -60,6 +61,14 @@ class RectTransform : public Behaviour<RectTransform> {
   // Runs change, then puts every rectangle below back at its anchored position.
   template <class F>
   void keepingChildren(F&& change);
+
+  // What size() and parentRect() found, valid while the layout version stays the same.
+  void refreshLinks() const;
+  mutable uint64_t linksVersion_ = 0;
+  mutable const RectTransform* parentRect_ = nullptr;
+  mutable bool rootCanvas_ = false;
+  mutable uint64_t sizeVersion_ = 0;
+  mutable Vec2 size_;
 
   Vec2 anchorMin_{0.5f, 0.5f};
   Vec2 anchorMax_{0.5f, 0.5f};

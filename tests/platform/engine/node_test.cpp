@@ -1,6 +1,8 @@
 // Node hierarchy, active flags, transforms and copies of templates.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/engine/engine.h"
 
 namespace sw {
@@ -68,6 +70,45 @@ TEST_F(NodeTest, WorldTransformComposesParents) {
   expectNear(c->worldPosition(), {0, 0, 0});
   EXPECT_NEAR(c->localEulerZ(), 90, 1e-3);
   expectNear(c->localScale(), {2, 2, 1});
+}
+
+// World matrices are kept between calls: every way a transform can change must reach the nodes below.
+TEST_F(NodeTest, KeptWorldMatricesFollowEveryChangeAboveThem) {
+  Node* a = scene().createNode("a");
+  Node* b = a->createChild("b");
+  Node* c = b->createChild("c");
+  Node* other = scene().createNode("other");
+  other->setLocalPosition({0, 1000, 0});
+  c->setLocalPosition({1, 0, 0});
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+    Vec3 expected;  // c's world position afterwards
+  } cases[] = {
+      {"grandparent moved", [&] { a->setLocalPosition({10, 0, 0}); }, {11, 0, 0}},
+      {"parent scaled", [&] { b->setLocalScale({3, 3, 3}); }, {13, 0, 0}},
+      {"grandparent turned", [&] { a->setLocalEulerZ(90); }, {10, 3, 0}},
+      {"parent rotated", [&] { b->setLocalRotation(Quat::fromEulerZ(-90)); }, {13, 0, 0}},
+      {"grandparent's matrix set", [&] { a->setLocalMatrix(Mat4::trs({0, 5, 0}, {}, {1, 1, 1})); }, {0, 2, 0}},
+      {"parent placed in the world", [&] { b->setWorldPosition({100, 0, 0}); }, {100, -3, 0}},
+      {"parent turned in the world", [&] { b->setWorldRotation(Quat::fromEulerZ(90)); }, {100, 3, 0}},
+      {"parent moved under another node", [&] { b->setParent(other); }, {100, 998, 0}},
+      {"node itself moved", [&] { c->setLocalPosition({0, 1, 0}); }, {97, 995, 0}},
+  };
+  for (auto& k : cases) {
+    // Read every matrix first, so that each one is kept when the change comes.
+    (void)a->worldMatrix();
+    (void)b->worldMatrix();
+    (void)c->worldMatrix();
+    k.apply();
+    SCOPED_TRACE(k.change);
+    expectNear(c->worldPosition(), k.expected, 1e-3f);
+    expectNear(c->worldMatrix().transformPoint({0, 0, 0}), k.expected, 1e-3f);
+  }
+  // A copy starts from the original's transform, under its new parent.
+  Node* copy = scene().instantiate(*b, a);
+  expectNear(copy->child(0)->worldPosition(), a->worldMatrix().transformPoint(b->localMatrix().transformPoint({0, 1, 0})),
+             1e-3f);
 }
 
 TEST_F(NodeTest, MatrixRoundTripSetsPositionRotationAndScale) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/engine/engine.h"
 #include "platform/input/input_system.h"
 #include "platform/text/text_engine.h"
@@ -111,6 +113,93 @@ TEST_F(CollectorTest, ElementsJoinAnEarlierBatchOnlyWhenNothingBetweenOverlapsTh
     EXPECT_EQ(reds(), c.order) << c.name;
     EXPECT_EQ(list.batches().size(), c.batches) << c.name;
   }
+}
+
+TEST_F(CollectorTest, ElementsOffTheScreenAreLeftOutAndHoldNoBatchBack) {
+  // 540x960 pixels: the canvas shows x -768..768 and y -1365..1365.
+  auto t1 = std::make_shared<Texture>(1, 1), t2 = std::make_shared<Texture>(1, 1);
+  Node* c = canvas("Canvas");
+  image(c, "on screen", 1, 0, 0)->sprite = ui::Sprite::fromTexture(t1);
+  image(c, "far below, on the first", 2, 0, -5000, 100, 6000 - 1500)->sprite = ui::Sprite::fromTexture(t2);
+  image(c, "straddling the top edge", 3, 0, 1400)->sprite = ui::Sprite::fromTexture(t2);
+  image(c, "past the right edge", 4, 900, 0)->sprite = ui::Sprite::fromTexture(t2);
+  image(c, "on the first again", 5, 0, 0)->sprite = ui::Sprite::fromTexture(t1);
+  // A moved parent carries its children off the screen.
+  Node* away = &image(c, "moved away", 6, 3000, 0)->node();
+  image(away, "child of the moved", 7, 0, 0);
+  collect();
+  EXPECT_EQ(reds(), (std::vector<int>{1, 5, 3}));
+  EXPECT_EQ(list.batches().size(), 2u);
+  // Scrolled back into view, the parent and its child are drawn again.
+  away->setLocalPosition({0, 0, 0});
+  collect();
+  EXPECT_EQ(reds(), (std::vector<int>{1, 5, 3, 6, 7}));
+
+  auto& fonts = text::TextEngine::shared();
+  ASSERT_TRUE(fonts.addFontFile("Quicksand", "/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf"));
+  Node* n = scene->createNode("label far above", c);
+  n->addComponent<ui::RectTransform>()->setSizeDelta({600, 200});
+  n->setLocalPosition({0, 4000, 0});
+  auto* label = n->addComponent<ui::Text>();
+  label->font = "Quicksand";
+  label->fontSize = 80;
+  label->setText("Abc");
+  collect();
+  EXPECT_EQ(reds().size(), 5u) << "no glyph of the label";
+  n->setLocalPosition({0, 1300, 0});
+  collect();
+  EXPECT_EQ(reds().size(), 8u) << "partly on the screen: all three glyphs";
+}
+
+// The batching rule on a busy page, against the rule written out pair by pair.
+TEST_F(CollectorTest, BatchingOfManyElementsFollowsThePairwiseRule) {
+  std::shared_ptr<Texture> textures[3] = {std::make_shared<Texture>(1, 1), std::make_shared<Texture>(1, 1),
+                                          std::make_shared<Texture>(1, 1)};
+  struct Box {
+    float x, y, w, h;
+    int texture;
+  };
+  std::vector<Box> boxes;
+  uint32_t seed = 12345;
+  auto next = [&](int n) {
+    seed = seed * 1664525u + 1013904223u;
+    return int((seed >> 8) % uint32_t(n));
+  };
+  for (int i = 0; i < 600; ++i)
+    boxes.push_back({float(next(1500) - 750), float(next(2600) - 1300), float(20 + next(300)),
+                     float(20 + next(i % 50 == 0 ? 2000 : 200)), next(3)});
+  Node* c = canvas("Canvas");
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const Box& b = boxes[i];
+    ui::Image* img = image(c, "box", int(i % 256), b.x, b.y, b.w, b.h);
+    img->color.g = float(i / 256) / 255.0f;
+    img->sprite = ui::Sprite::fromTexture(textures[b.texture]);
+  }
+  collect();
+  std::vector<int> drawn;
+  for (size_t i = 0; i < list.vertices().size(); i += 4)
+    drawn.push_back(list.vertices()[i].rgba[0] + 256 * list.vertices()[i].rgba[1]);
+
+  std::vector<int> depth(boxes.size(), 0);
+  auto overlap = [](const Box& a, const Box& b) {
+    return a.x - a.w / 2 < b.x + b.w / 2 && b.x - b.w / 2 < a.x + a.w / 2 && a.y - a.h / 2 < b.y + b.h / 2 &&
+           b.y - b.h / 2 < a.y + a.h / 2;
+  };
+  for (size_t i = 0; i < boxes.size(); ++i)
+    for (size_t j = 0; j < i; ++j)
+      if (overlap(boxes[i], boxes[j]))
+        depth[i] = std::max(depth[i], depth[j] + (boxes[i].texture == boxes[j].texture ? 0 : 1));
+  std::vector<int> rankOf(3, -1);
+  int ranks = 0;
+  for (const Box& b : boxes)
+    if (rankOf[size_t(b.texture)] < 0) rankOf[size_t(b.texture)] = ranks++;
+  std::vector<int> expected(boxes.size());
+  for (size_t i = 0; i < boxes.size(); ++i) expected[i] = int(i);
+  std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+    if (depth[size_t(a)] != depth[size_t(b)]) return depth[size_t(a)] < depth[size_t(b)];
+    return rankOf[size_t(boxes[size_t(a)].texture)] < rankOf[size_t(boxes[size_t(b)].texture)];
+  });
+  EXPECT_EQ(drawn, expected);
 }
 
 TEST_F(CollectorTest, CanvasesCarriedByACameraGoThroughTheLensOthersOnTop) {

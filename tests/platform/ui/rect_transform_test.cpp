@@ -1,5 +1,7 @@
 #include "platform/ui/rect_transform.h"
 
+#include <functional>
+
 #include "ui_fixture.h"
 
 namespace sw::ui::testing {
@@ -36,6 +38,53 @@ TEST_F(RectTransformTest, StretchedAnchorsTakeTheParentSizePlusDelta) {
     EXPECT_FLOAT_EQ(rt->size().x, c.expected.x);
     EXPECT_FLOAT_EQ(rt->size().y, c.expected.y);
   }
+}
+
+// Sizes are kept between calls: every change they depend on must reach the rectangles below.
+TEST_F(RectTransformTest, KeptSizesFollowEveryChangeTheyDependOn) {
+  Node* panel = image("Panel", 0, 0, 400, 200);
+  Node* holder = scene->createNode("Holder", panel);
+  auto* stretched = holder->addComponent<RectTransform>();
+  stretched->setAnchors({0, 0}, {1, 1});
+  stretched->setSizeDelta({0, 0});
+  Node* leaf = scene->createNode("Leaf", holder);
+  auto* rt = leaf->addComponent<RectTransform>();
+  rt->setAnchors({0, 0}, {0.5f, 1});
+  rt->setSizeDelta({0, 0});
+  Node* wide = image("Wide", 0, 0, 1000, 50);
+  Node* full = scene->createNode("Full", canvas);
+  auto* fullRect = full->addComponent<RectTransform>();
+  fullRect->setAnchors({0, 0}, {1, 1});
+  fullRect->setSizeDelta({0, 0});
+  struct Case {
+    const char* change;
+    std::function<void()> apply;
+    Vec2 expected;  // the leaf's size afterwards
+  } cases[] = {
+      {"panel resized", [&] { rectOf(*panel).setSizeDelta({600, 300}); }, {300, 300}},
+      {"holder's anchors changed", [&] { stretched->setAnchors({0, 0}, {1, 0.5f}); }, {300, 150}},
+      {"holder moved under another rectangle", [&] { holder->setParent(wide); }, {500, 25}},
+      {"holder under a stretched one, then the screen turned",
+       [&] {
+         holder->setParent(full);
+         input.setScreenSize(960, 540);
+       },
+       {768, 432}},
+      {"a canvas of its own on the holder", [&] { holder->addComponent<Canvas>(); }, {768, 432}},
+      {"the leaf's own anchors", [&] { rt->setAnchors({0, 0}, {1, 1}); }, {1536, 432}},
+      {"the leaf's own size", [&] { rt->setSizeDelta({-36, -64}); }, {1500, 368}},
+  };
+  for (auto& k : cases) {
+    (void)rt->size();
+    (void)stretched->size();
+    k.apply();
+    EXPECT_FLOAT_EQ(rt->size().x, k.expected.x) << k.change;
+    EXPECT_FLOAT_EQ(rt->size().y, k.expected.y) << k.change;
+  }
+  // Taking the holder's rectangle away leaves the leaf without one to anchor in.
+  holder->destroyComponent(stretched);
+  EXPECT_EQ(rt->parentRect(), nullptr);
+  EXPECT_FLOAT_EQ(rt->size().x, -36);
 }
 
 TEST_F(RectTransformTest, ResizingVerticallyKeepsAnchorsAndTheTopEdgeOfATopPivot) {
