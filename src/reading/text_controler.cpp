@@ -230,8 +230,8 @@ void TextControler::onFrame(float) {
 }
 
 void TextControler::onFixedStep(float) {
-  for (auto& w : metaballElements) {
-    bigMetaScript* blob = w.get();
+  for (size_t i = 0; i < metaballElements.size(); ++i) {
+    bigMetaScript* blob = metaballElements[i].get();
     if (!blob) continue;
     Node& n = blob->node();
     if (n.localScale().y <= 0) continue;
@@ -252,6 +252,7 @@ void TextControler::onFixedStep(float) {
         if (Artefact) {
           Node* burst = scene().instantiate(*Artefact.get(),
                                             metaballContainer ? metaballContainer.get() : &node(), true);
+          burst->setName("burst" + std::to_string(i));
           burst->setLocalRotation(node().localRotation());
           burst->setWorldPosition({at.x, y - 80, 0});
         }

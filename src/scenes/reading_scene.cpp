@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "decorations/artefact_script.h"
 #include "listening/line.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/texture.h"
@@ -13,11 +14,6 @@
 #include "reading/text_controler.h"
 #include "reading/word_script.h"
 #include "scenes/kit/page_builder.h"
-
-#if __has_include("decorations/artefact_script.h")
-#include "decorations/artefact_script.h"
-#define STORYWALL_HAS_ARTEFACT 1
-#endif
 
 namespace sw::scenes {
 namespace {
@@ -128,12 +124,12 @@ void buildReading(Scene& scene) {
                    .raycast(false);
   auto fin = b.image("fin", story, art("fin.png")).size(440, 220).raycast(false);
   auto home = roundButton(b, "home", story, "home.png", 230);
-  auto scanCta = b.text("scanCta", story, "Scanne d'autres héros pour une nouvelle histoire !")
+  auto scanCta = b.text("scanCta", story, "Scanne d'autres héros\npour une nouvelle histoire !")
                      .font("Comfortaa Bold")
-                     .fontSize(46)
+                     .fontSize(50)
                      .color("333333ff")
                      .align(ui::TextAlignment::Center)
-                     .size(1200, 140)
+                     .size(1300, 150)
                      .raycast(false);
 
   // Templates: a word bubble, a sound blob and its burst.
@@ -165,11 +161,7 @@ void buildReading(Scene& scene) {
 
   auto burst = b.image("Artefact", blobs, art("burst.png")).size(64, 64).raycast(false).asTemplate();
   auto burstRing = b.image("circle", burst, art("ring.png")).stretch().raycast(false);
-#ifdef STORYWALL_HAS_ARTEFACT
   burst.add<app::ArtefactScript>()->circle = burstRing.get();
-#else
-  (void)burstRing;
-#endif
 
   // The top band with the back button, the sound hint and the night switch.
   auto top = b.image("top", canvas, art("top.png"))

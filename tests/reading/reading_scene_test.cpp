@@ -187,13 +187,15 @@ TEST_F(ReadingSceneTest, BlobPressesTheLineAboveItAndBurstsBelowRatioPoint85) {
   Node* burst = nullptr;
   Node* container = panel()->metaballContainer.get();
   for (size_t i = 0; i < container->childCount(); ++i)
-    if (container->child(i)->name() == "Artefact" && container->child(i)->activeSelf())
-      burst = container->child(i);
+    if (container->child(i)->name().rfind("burst", 0) == 0) burst = container->child(i);
   ASSERT_TRUE(burst);
   EXPECT_NEAR(burst->worldPosition().x, x, 1e-3);
   EXPECT_NEAR(burst->worldPosition().y, 380, 1e-3);
   stepWithBlobAt(blob, 300);
   EXPECT_EQ(blob->node().localScale(), (Vec3{0, 0, 0}));
+  Watch<Node> gone(burst);
+  run(0.35);
+  EXPECT_FALSE(gone);
 }
 
 TEST_F(ReadingSceneTest, SecondBurstFadesTheFirstBlobsSound) {

@@ -17,26 +17,21 @@ WHITE = (1, 1, 1)
 PASTELS = [art.rgb(h) for h in ("ffd6e0", "d6ecff", "fff1c9", "dff5d8", "eadcff", "ffe3cc")]
 
 
-def _wobbly_circle(ctx, cx, cy, r, wobble, seed, n=9):
-    """A round shape with a slight wobble: a closed smooth curve through n points."""
+def _wobbly_circle(ctx, cx, cy, r, wobble, seed, n=12):
+    """A round shape with a slight wobble: a smooth closed curve (Catmull-Rom) through n points."""
     rnd = random.Random(seed)
     pts = []
     for i in range(n):
         a = 2 * math.pi * i / n
         rr = r * (1 + rnd.uniform(-wobble, wobble))
         pts.append((cx + rr * math.cos(a), cy + rr * math.sin(a)))
-    k = 0.55 * 2 * math.pi / n * 0.9
     ctx.new_sub_path()
+    ctx.move_to(*pts[0])
     for i in range(n):
-        p0, p1 = pts[i], pts[(i + 1) % n]
-        a0, a1 = 2 * math.pi * i / n, 2 * math.pi * (i + 1) / n
-        r0 = math.hypot(p0[0] - cx, p0[1] - cy)
-        r1 = math.hypot(p1[0] - cx, p1[1] - cy)
-        c0 = (p0[0] - r0 * k * math.sin(a0), p0[1] + r0 * k * math.cos(a0))
-        c1 = (p1[0] + r1 * k * math.sin(a1), p1[1] - r1 * k * math.cos(a1))
-        if i == 0:
-            ctx.move_to(*p0)
-        ctx.curve_to(*c0, *c1, *p1)
+        p0, p1, p2, p3 = pts[i - 1], pts[i], pts[(i + 1) % n], pts[(i + 2) % n]
+        c1 = (p1[0] + (p2[0] - p0[0]) / 6, p1[1] + (p2[1] - p0[1]) / 6)
+        c2 = (p2[0] - (p3[0] - p1[0]) / 6, p2[1] - (p3[1] - p1[1]) / 6)
+        ctx.curve_to(*c1, *c2, *p2)
     ctx.close_path()
 
 
@@ -139,7 +134,7 @@ def burst(size):
         ctx.new_sub_path()
         ctx.arc(c + d * math.cos(a), c + d * math.sin(a), r, 0, 2 * math.pi)
         _fill_outline(ctx, WHITE, size * 0.02)
-    _wobbly_circle(ctx, c, c, size * 0.22, 0.18, 9, n=7)
+    _wobbly_circle(ctx, c, c, size * 0.22, 0.18, 9, n=8)
     _fill_outline(ctx, WHITE, size * 0.03)
     return art.to_image(s)
 
@@ -157,7 +152,7 @@ def ring(size):
 def bubble_fill(w, h):
     """A word bubble's coloured shape: a white oval (tinted with the theme colour)."""
     s, ctx = art.surface(w, h)
-    art._ellipse(ctx, w / 2, h / 2, w * 0.41, h * 0.44)
+    art._ellipse(ctx, w / 2, h / 2, w * 0.39, h * 0.44)
     ctx.set_source_rgb(1, 1, 1)
     ctx.fill()
     return art.to_image(s)
@@ -166,7 +161,7 @@ def bubble_fill(w, h):
 def bubble_rim(w, h):
     """A word bubble's second shape: the oval's rim, drawn in the label's colour."""
     s, ctx = art.surface(w, h)
-    art._ellipse(ctx, w / 2, h / 2, w * 0.40, h * 0.42)
+    art._ellipse(ctx, w / 2, h / 2, w * 0.38, h * 0.42)
     ctx.set_source_rgb(1, 1, 1)
     ctx.set_line_width(h * 0.06)
     ctx.stroke()
