@@ -75,7 +75,7 @@ void buildListening(Scene& scene) {
   auto second = b.image("secondCharacter", heroes).size(660, 660).raycast(false).active(false);
   page->character = character.get();
   page->secondCharacter = second.get();
-  auto cover = b.image("caracterHideLayer", heroes, art("cover")).size(1000, 1000).color("dcd6f0");
+  auto cover = b.image("caracterHideLayer", heroes, art("cover")).size(1000, 1000).color("a99dcf");
   cover.raycast(false).active(false);
   page->caracterHideLayer = cover.get();
 

@@ -1,6 +1,7 @@
 #include "platform/ui/ui_event_router.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
@@ -10,44 +11,99 @@
 namespace sw::ui {
 
 namespace {
-// Walks a canvas's hierarchy in drawing order, placing each rectangle from its parent's as it goes
-// (one pass instead of a walk up the parents for every element).
-void collect(Node& node, const Mat4& parentWorld, Vec2 parentSize, Canvas* root, bool isRoot,
-             std::vector<UiElement>& out) {
-  if (!node.activeSelf() || node.destroyed()) return;
-  RectTransform* rt = nullptr;
-  size_t first = out.size();
-  for (auto& c : node.components()) {
-    if (c->destroyed()) continue;
-    if (auto* g = dynamic_cast<Graphic*>(c.get())) {
-      if (g->enabled()) out.push_back({g, {}, {}, root});
-    } else if (auto* r = dynamic_cast<RectTransform*>(c.get())) {
-      if (!rt) rt = r;
-    } else if (auto* canvas = dynamic_cast<Canvas*>(c.get())) {
-      if (!canvas->enabled()) {
-        out.resize(first);
-        return;
-      }
-    }
-  }
-  Mat4 world = isRoot ? node.worldMatrix() : parentWorld * node.localMatrix();
-  // Without a rectangle of its own a node passes none down, as RectTransform::parentSize does.
-  Vec2 size{};
+
+// What a component is to the UI walks, learned once per concrete type: a dynamic cast per component and
+// walk costs more than the rest of the walk.
+enum class UiKind : uint8_t { Other, Graphic, Rect, Canvas };
+
+UiKind kindOf(Component& c) {
+  // The name's address identifies the concrete type within this program; an unknown one is cast once.
+  static thread_local std::vector<std::pair<const char*, UiKind>> kinds;
+  const char* type = typeid(c).name();
+  for (const auto& [name, kind] : kinds)
+    if (name == type) return kind;
+  UiKind kind = UiKind::Other;
+  if (dynamic_cast<Graphic*>(&c))
+    kind = UiKind::Graphic;
+  else if (dynamic_cast<RectTransform*>(&c))
+    kind = UiKind::Rect;
+  else if (dynamic_cast<Canvas*>(&c))
+    kind = UiKind::Canvas;
+  kinds.emplace_back(type, kind);
+  return kind;
+}
+
+// A node's place for the walks: its world matrix and the size its rectangle passes to its children.
+struct Placement {
+  Mat4 world;
+  Vec2 size;
   Rect rect;
+};
+
+// Without a rectangle of its own a node passes none down, as RectTransform::parentSize does.
+Placement place(Node& node, RectTransform* rt, Vec2 parentSize, Canvas* root, bool isRoot) {
+  Placement p{node.worldMatrix(), {}, {}};
   if (isRoot) {
-    size = root->size();
+    p.size = root->size();
     Vec2 pivot = rt ? rt->pivot() : Vec2{0.5f, 0.5f};
-    rect = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+    p.rect = {-pivot.x * p.size.x, -pivot.y * p.size.y, p.size.x, p.size.y};
   } else if (rt) {
     Vec2 lo = rt->anchorMin(), hi = rt->anchorMax(), d = rt->sizeDelta(), pivot = rt->pivot();
-    size = {parentSize.x * (hi.x - lo.x) + d.x, parentSize.y * (hi.y - lo.y) + d.y};
-    rect = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+    p.size = {parentSize.x * (hi.x - lo.x) + d.x, parentSize.y * (hi.y - lo.y) + d.y};
+    p.rect = {-pivot.x * p.size.x, -pivot.y * p.size.y, p.size.x, p.size.y};
   }
-  for (size_t i = first; i < out.size(); ++i) {
-    out[i].world = world;
-    out[i].rect = rect;
+  return p;
+}
+
+// What a node holds for the walks; false when a disabled canvas hides it and everything below it.
+bool scan(Node& node, RectTransform*& rt) {
+  rt = nullptr;
+  for (auto& c : node.components()) {
+    if (c->destroyed()) continue;
+    switch (kindOf(*c)) {
+      case UiKind::Rect:
+        if (!rt) rt = static_cast<RectTransform*>(c.get());
+        break;
+      case UiKind::Canvas:
+        if (!c->enabled()) return false;
+        break;
+      default:
+        break;
+    }
   }
-  for (size_t i = 0; i < node.childCount(); ++i) collect(*node.child(i), world, size, root, false, out);
+  return true;
+}
+
+// Walks a canvas's hierarchy in drawing order, placing each rectangle from its parent's as it goes
+// (one pass instead of a walk up the parents for every element).
+void collect(Node& node, Vec2 parentSize, Canvas* root, bool isRoot, std::vector<UiElement>& out) {
+  if (!node.activeSelf() || node.destroyed()) return;
+  RectTransform* rt = nullptr;
+  if (!scan(node, rt)) return;
+  const Placement p = place(node, rt, parentSize, root, isRoot);
+  for (auto& c : node.components())
+    if (!c->destroyed() && kindOf(*c) == UiKind::Graphic && c->enabled())
+      out.push_back({static_cast<Graphic*>(c.get()), p.world, p.rect, root});
+  for (size_t i = 0; i < node.childCount(); ++i) collect(*node.child(i), p.size, root, false, out);
+}
+
+// The same walk backwards (topmost first), ending at the first element that takes the hit: no list is
+// made, and what lies below the hit is never placed.
+Graphic* hitIn(Node& node, Vec2 parentSize, Canvas* root, bool isRoot, Vec3 point) {
+  if (!node.activeSelf() || node.destroyed()) return nullptr;
+  RectTransform* rt = nullptr;
+  if (!scan(node, rt)) return nullptr;
+  const Placement p = place(node, rt, parentSize, root, isRoot);
+  for (size_t i = node.childCount(); i-- > 0;)
+    if (Graphic* g = hitIn(*node.child(i), p.size, root, false, point)) return g;
+  const auto& components = node.components();
+  for (size_t i = components.size(); i-- > 0;) {
+    Component& c = *components[i];
+    if (c.destroyed() || kindOf(c) != UiKind::Graphic || !c.enabled()) continue;
+    auto& g = static_cast<Graphic&>(c);
+    if (g.raycastTarget && elementContains({&g, p.world, p.rect, root}, point)) return &g;
+  }
+  return nullptr;
 }
 
 void findRootCanvases(Node& node, std::vector<Canvas*>& out) {
@@ -66,7 +122,7 @@ std::vector<Canvas*> rootCanvasesInOrder(Scene& scene) {
 }
 
 void collectCanvas(Canvas* c, std::vector<UiElement>& out) {
-  if (c->node().activeInHierarchy()) collect(c->node(), {}, {}, c, true, out);
+  if (c->node().activeInHierarchy()) collect(c->node(), {}, c, true, out);
 }
 
 float cross2(Vec3 a, Vec3 b, Vec3 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
@@ -120,15 +176,14 @@ bool elementContains(const UiElement& e, Vec3 p) {
 }
 
 Graphic* hitTest(Scene& scene, Vec2 px) {
-  auto roots = rootCanvasesInOrder(scene);
-  std::vector<UiElement> list;
   // Topmost canvas first; within one, the last drawn element first.
+  static thread_local std::vector<Canvas*> roots;
+  roots.clear();
+  findRootCanvases(scene.root(), roots);
+  std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
   for (auto c = roots.rbegin(); c != roots.rend(); ++c) {
-    Vec3 world = (*c)->screenToWorld(px);
-    list.clear();
-    collectCanvas(*c, list);
-    for (auto it = list.rbegin(); it != list.rend(); ++it)
-      if (it->graphic->raycastTarget && elementContains(*it, world)) return it->graphic;
+    if (!(*c)->node().activeInHierarchy()) continue;
+    if (Graphic* g = hitIn((*c)->node(), {}, *c, true, (*c)->screenToWorld(px))) return g;
   }
   return nullptr;
 }

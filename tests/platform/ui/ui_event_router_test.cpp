@@ -225,5 +225,41 @@ TEST_F(DrawOrderTest, PlacementOfTheDrawWalkMatchesEachRectangle) {
   }
 }
 
+// The hit test walks the canvases backwards and stops at the first hit: on a busy page it must pick what
+// the draw order says is topmost, everywhere.
+TEST_F(DrawOrderTest, HitTestPicksTheTopmostElementOfTheDrawOrderEverywhere) {
+  uint32_t seed = 777;
+  auto next = [&](int n) {
+    seed = seed * 1664525u + 1013904223u;
+    return int((seed >> 8) % uint32_t(n));
+  };
+  std::vector<Node*> nodes{canvas};
+  for (int i = 0; i < 120; ++i) {
+    Node* parent = nodes[size_t(next(int(nodes.size())))];
+    Node* n = image("e", float(next(1200) - 600), float(next(2000) - 1000), float(40 + next(500)),
+                    float(40 + next(500)), parent);
+    n->setLocalEulerZ(float(next(4) * 15));
+    if (next(6) == 0) n->getComponent<Image>()->raycastTarget = false;
+    if (next(15) == 0) n->setActive(false);
+    nodes.push_back(n);
+  }
+  // A nested canvas switched off hides its part of the page; another on top with a higher order.
+  nodes[7]->addComponent<Canvas>()->setEnabled(false);
+  Node* top = scenes::PageBuilder(*scene).canvas("Top").sortingOrder(3);
+  image("topmost", 0, 0, 300, 300, top);
+  auto elements = elementsInDrawOrder(*scene);
+  int hits = 0;
+  for (int y = 0; y <= 960; y += 24)
+    for (int x = 0; x <= 540; x += 24) {
+      Graphic* expected = nullptr;
+      for (auto it = elements.rbegin(); it != elements.rend() && !expected; ++it)
+        if (it->graphic->raycastTarget && elementContains(*it, it->canvas->screenToWorld({float(x), float(y)})))
+          expected = it->graphic;
+      ASSERT_EQ(hitTest(*scene, {float(x), float(y)}), expected) << x << "," << y;
+      hits += expected ? 1 : 0;
+    }
+  EXPECT_GT(hits, 100);
+}
+
 }  // namespace
 }  // namespace sw::ui::testing
