@@ -249,14 +249,14 @@ def pictures(characters):
     """Every picture of the home scene, by pack path."""
     out = {"textures/ui/home/background.png": background(540, 960, characters)}
     for i, name in enumerate(("play1", "play2", "dejaVu", "help", "settings", "close")):
-        out[f"textures/ui/home/shape_{name}.png"] = button_shape(512, 300 + i)
-    out["textures/ui/home/shape_blob.png"] = button_shape(768, 999)
+        out[f"textures/ui/home/shape_{name}.png"] = button_shape(384, 300 + i)
+    out["textures/ui/home/shape_blob.png"] = button_shape(512, 999)
     for kind in ("one", "two", "book", "help", "gear", "close", "music", "sound", "check", "star"):
         out[f"textures/ui/home/icon_{kind}.png"] = icon(kind, 256)
     for i, letter in enumerate(TITLE):
         out[f"textures/ui/home/title_{i}.png"] = title_letter(letter, 256)
-    out["textures/ui/home/card.png"] = card(1024, 1024)
-    out["textures/ui/home/row.png"] = card(1200, 300, radius=0.3)
+    out["textures/ui/home/card.png"] = card(640, 640)
+    out["textures/ui/home/row.png"] = card(800, 200, radius=0.3)
     out["textures/ui/home/switch.png"] = switch_track(256, 128)
     out["textures/ui/home/dot.png"] = round_dot(256)
     out["textures/ui/home/pill.png"] = pill(700, 224)

@@ -220,9 +220,9 @@ def job_ui_pictures(args):
     chars = [art.Character(s, i) for i, s in enumerate(specs)]
     files = {"textures/ui/cadre.png": art.png_bytes(art.scan_frame(768)),
              "textures/ui/panels/header.png": art.png_bytes(art.panel_header(1024, 256)),
-             "textures/ui/panels/marieLouise.png": art.png_bytes(art.picture_mat(1200, 1600))}
+             "textures/ui/panels/marieLouise.png": art.png_bytes(art.picture_mat(900, 1200))}
     for k in range(3):
-        files[f"textures/ui/tuto/{k}.png"] = art.png_bytes(art.tutorial_slide(k, chars, 1024, 1280))
+        files[f"textures/ui/tuto/{k}.png"] = art.png_bytes(art.tutorial_slide(k, chars, 768, 960))
     files.update(art_scan.scan_files())
     for rel, data in files.items():
         write(os.path.join(out, rel), data)
