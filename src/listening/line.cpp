@@ -95,11 +95,15 @@ void Line::drawCurve(float amp, bool rewind) {
 }
 
 void Line::release() {
+  releaseX_.resize(points.size());
+  releaseY_.resize(points.size());
   for (size_t i = 0; i < points.size(); ++i) {
     Node* p = points[i].get();
     if (!p) continue;
-    anim::moveLocalAxis(p, anim::Axis::X, initX[i], 1.4f).setEase(Ease::OutElastic);
-    anim::moveLocalAxis(p, anim::Axis::Y, 0, 1.2f).setEase(Ease::OutElastic);
+    releaseX_[i].kill();
+    releaseY_[i].kill();
+    releaseX_[i] = anim::moveLocalAxis(p, anim::Axis::X, initX[i], 1.4f).setEase(Ease::OutElastic);
+    releaseY_[i] = anim::moveLocalAxis(p, anim::Axis::Y, 0, 1.2f).setEase(Ease::OutElastic);
   }
 }
 

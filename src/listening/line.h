@@ -6,6 +6,7 @@
 
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
+#include "platform/tween/tween.h"
 
 namespace sw::app {
 
@@ -52,6 +53,9 @@ class Line : public Behaviour<Line> {
 
  private:
   void build();
+  // The running release of each point (x and y): a new release replaces it, the newer one writing what is
+  // shown anyway, so the animations stay two per point however many blobs burst.
+  std::vector<TweenHandle> releaseX_, releaseY_;
   float _amplitude = 0;
   float _lateralPosition = 0;
 };

@@ -264,7 +264,10 @@ void TextControler::onFixedStep(float) {
       n.setLocalScale({initScale, initScale, 1});
     }
     coef = blob->beginPos().y / blob->endPos().y;
-    anim::moveWorldAxis(&n, anim::Axis::Y, blob->beginPos().y + refPos * coef - kScrollReference, 2);
+    if (follow_.size() != metaballElements.size()) follow_.resize(metaballElements.size());
+    follow_[i].kill();
+    follow_[i] =
+        anim::moveWorldAxis(&n, anim::Axis::Y, blob->beginPos().y + refPos * coef - kScrollReference, 2);
   }
 }
 

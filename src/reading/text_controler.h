@@ -12,6 +12,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/routine.h"
 #include "platform/text/text_layout.h"
+#include "platform/tween/tween.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/sprite.h"
@@ -103,6 +104,9 @@ class TextControler : public Behaviour<TextControler> {
   void refreshText();
 
   bool built_ = false;
+  // The follow animation of each blob: only the newest one writes what is shown, so the one it replaces is
+  // stopped (one running animation per blob instead of one per blob per step for 2 s).
+  std::vector<TweenHandle> follow_;
 };
 
 }  // namespace sw::app

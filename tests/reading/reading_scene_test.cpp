@@ -423,3 +423,19 @@ TEST_F(ReadingSceneTest, OutOfRangeWordsAndFlatBlobsAreSkippedWithOneLineEach) {
 
 }  // namespace
 }  // namespace sw::app
+
+namespace sw::app {
+namespace {
+
+// Every physics step starts a follow animation per blob; the one it replaces stops, so the running animations
+// stay about one per blob however long the page runs.
+TEST_F(ReadingSceneTest, FollowAnimationsStayOnePerBlob) {
+  open(12);
+  run(0.6);
+  const size_t blobs = panel()->metaballElements.size();
+  run(3.0);
+  EXPECT_LE(tweens(scene()).activeCount(), blobs + 8);
+}
+
+}  // namespace
+}  // namespace sw::app
