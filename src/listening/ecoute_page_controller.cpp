@@ -90,9 +90,12 @@ void EcoutePageController::onStart() {
   log::info("Sound: ", assetId);
   if (tools) {
     Watch<EcoutePageController> self(this);
-    tools->loadResourceAudio(paths::storyAudio(assetId), [self](audio::AudioClipPtr loaded, bool loop) {
-      if (self) self->onAudioLoaded(std::move(loaded), loop);
-    }, false);
+    tools->loadResourceAudio(
+        paths::storyAudio(assetId),
+        [self](audio::AudioClipPtr loaded, bool loop) {
+          if (self) self->onAudioLoaded(std::move(loaded), loop);
+        },
+        false);
   }
 
   if (back) {
@@ -112,12 +115,14 @@ void EcoutePageController::onStart() {
   setShown(play ? &play->node() : nullptr, false);
   {
     Watch<EcoutePageController> self(this);
-    if (play) play->onClickCallBack([self] {
-      if (self) self->onPlay();
-    });
-    if (pause) pause->onClickCallBack([self] {
-      if (self) self->onPause();
-    });
+    if (play)
+      play->onClickCallBack([self] {
+        if (self) self->onPlay();
+      });
+    if (pause)
+      pause->onClickCallBack([self] {
+        if (self) self->onPause();
+      });
   }
 
   recolor(gradientColor0.get(), themeColor(false));
@@ -150,9 +155,12 @@ void EcoutePageController::playSound(const std::string& path, bool loop) {
   Tools* tools = Tools::Instance();
   if (!tools) return;
   Watch<EcoutePageController> self(this);
-  tools->loadResourceAudio(path, [self](audio::AudioClipPtr loaded, bool lp) {
-    if (self) self->onAudioBackLoaded(std::move(loaded), lp);
-  }, loop);
+  tools->loadResourceAudio(
+      path,
+      [self](audio::AudioClipPtr loaded, bool lp) {
+        if (self) self->onAudioBackLoaded(std::move(loaded), lp);
+      },
+      loop);
 }
 
 void EcoutePageController::onAudioBackLoaded(audio::AudioClipPtr loaded, bool /*loop*/) {
@@ -171,7 +179,8 @@ void EcoutePageController::onAudioLoaded(audio::AudioClipPtr loaded, bool loop) 
   if (rightTime) rightTime->setText("/ " + totalTime);
   if (!hasStory()) {
     // Without sound the story never ends: the page shows 0:00 and never marks it read.
-    if (!silentStoryLogged_) log::warn("Sound: story ", SharedObject::currentAssetId(), " has no narration to play");
+    if (!silentStoryLogged_)
+      log::warn("Sound: story ", SharedObject::currentAssetId(), " has no narration to play");
     silentStoryLogged_ = true;
     if (leftTime) leftTime->setText(fmtMSS(0));
     return;

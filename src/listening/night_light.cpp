@@ -19,22 +19,43 @@ RoutineHandle later(Scene& scene, float seconds, std::function<void()> callback)
   return scene.delay(seconds, std::move(callback));
 }
 
-void turnBy(Node& node, float degrees) { node.setLocalRotation(node.localRotation() * Quat::fromEulerZ(degrees)); }
+void turnBy(Node& node, float degrees) {
+  node.setLocalRotation(node.localRotation() * Quat::fromEulerZ(degrees));
+}
 
 // Where blob i drifts at phase p from its start (x, y); blobs past the table keep their place.
 bool driftOf(int i, float x, float y, float p, Vec3& out) {
   float s = std::sin(p), c = std::cos(p);
   switch (i) {
-    case 0: out = {x + 2 * s, y, 0}; return true;
-    case 1: out = {x + 3 * s, y, 0}; return true;
-    case 2: out = {x + 3 * c, y + 1.5f * s, 0}; return true;
-    case 3: out = {x - 2 * c, y + 2 * s, 0}; return true;
-    case 4: out = {x - 1.5f * c, y - s, 0}; return true;
-    case 5: out = {x + 3 * c, y + 3 * s, 0}; return true;
-    case 6: out = {x + 2 * c, y + 2 * s, 0}; return true;
-    case 7: out = {x + c, y + 4 * s, 0}; return true;
-    case 8: out = {x + 3 * c, y - 2 * s, 0}; return true;
-    default: return false;
+    case 0:
+      out = {x + 2 * s, y, 0};
+      return true;
+    case 1:
+      out = {x + 3 * s, y, 0};
+      return true;
+    case 2:
+      out = {x + 3 * c, y + 1.5f * s, 0};
+      return true;
+    case 3:
+      out = {x - 2 * c, y + 2 * s, 0};
+      return true;
+    case 4:
+      out = {x - 1.5f * c, y - s, 0};
+      return true;
+    case 5:
+      out = {x + 3 * c, y + 3 * s, 0};
+      return true;
+    case 6:
+      out = {x + 2 * c, y + 2 * s, 0};
+      return true;
+    case 7:
+      out = {x + c, y + 4 * s, 0};
+      return true;
+    case 8:
+      out = {x + 3 * c, y - 2 * s, 0};
+      return true;
+    default:
+      return false;
   }
 }
 }  // namespace
@@ -91,7 +112,8 @@ void EcoutePageController::nightLightStep(float dt) {
   }
 }
 
-void EcoutePageController::animateMeta(Node& meta, float phase, Vec3 start, Vec3 startScale, int i, float dt) {
+void EcoutePageController::animateMeta(Node& meta, float phase, Vec3 start, Vec3 startScale, int i,
+                                       float dt) {
   if (Node* g = gradient.get()) turnBy(*g, -(angle * dt * rotateSpeed * sens));
   meta.setLocalScale({startScale.x + 0.01f * std::sin(phase), startScale.y + 0.01f * std::cos(phase), 1});
   turnBy(meta, dt * 20);

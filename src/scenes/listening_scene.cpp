@@ -25,10 +25,14 @@ constexpr float kBlobUnit = 110;
 constexpr float kBelow = 840;
 constexpr float kAbove = 640;
 const BlobSpec kBlobs[] = {
-    {-2.2f, 4.6f, 5.0f, "metaball", {1, 1, 1, 1}},          {2.0f, 3.0f, 6.0f, "bean", {0.82f, 0.86f, 1, 1}},
-    {-1.6f, 0.6f, 6.6f, "metaball", {0.9f, 0.9f, 1, 1}},    {2.4f, -1.2f, 5.4f, "metaball", {1, 1, 1, 1}},
-    {-2.0f, -3.8f, 6.2f, "bean", {0.78f, 0.82f, 1, 1}},     {1.2f, -5.8f, 5.0f, "metaball", {0.92f, 0.92f, 1, 1}},
-    {0.4f, 6.8f, 4.6f, "bean", {1, 1, 1, 1}},               {-3.0f, -7.4f, 4.8f, "metaball", {0.86f, 0.88f, 1, 1}},
+    {-2.2f, 4.6f, 5.0f, "metaball", {1, 1, 1, 1}},
+    {2.0f, 3.0f, 6.0f, "bean", {0.82f, 0.86f, 1, 1}},
+    {-1.6f, 0.6f, 6.6f, "metaball", {0.9f, 0.9f, 1, 1}},
+    {2.4f, -1.2f, 5.4f, "metaball", {1, 1, 1, 1}},
+    {-2.0f, -3.8f, 6.2f, "bean", {0.78f, 0.82f, 1, 1}},
+    {1.2f, -5.8f, 5.0f, "metaball", {0.92f, 0.92f, 1, 1}},
+    {0.4f, 6.8f, 4.6f, "bean", {1, 1, 1, 1}},
+    {-3.0f, -7.4f, 4.8f, "metaball", {0.86f, 0.88f, 1, 1}},
     {3.2f, 7.8f, 4.2f, "metaball", {0.8f, 0.84f, 1, 1}},
 };
 }  // namespace
@@ -45,8 +49,10 @@ void buildListening(Scene& scene) {
   // enough to cover the screen at any angle while it turns.
   auto gradient = b.rect("gradient", canvas).size(4200, 4200);
   b.gradient("night", gradient).stretch().colors(hex("1c1f4a"), hex("2b2460"));
-  auto glow0 = b.gradient("gradientColor0", gradient).stretch().colors(hex("ffffff70"), hex("ffffff00")).angle(0);
-  auto glow1 = b.gradient("gradientColor1", gradient).stretch().colors(hex("ffffff00"), hex("ffffff60")).angle(60);
+  auto glow0 =
+      b.gradient("gradientColor0", gradient).stretch().colors(hex("ffffff70"), hex("ffffff00")).angle(0);
+  auto glow1 =
+      b.gradient("gradientColor1", gradient).stretch().colors(hex("ffffff00"), hex("ffffff60")).angle(60);
   page->gradient = gradient.node();
   page->gradientColor0 = glow0.get();
   page->gradientColor1 = glow1.get();
@@ -62,7 +68,8 @@ void buildListening(Scene& scene) {
   int i = 0;
   for (const BlobSpec& spec : kBlobs) {
     auto blob = b.rect("blob" + std::to_string(i++), content).size(1, 1).at(spec.x, spec.y);
-    auto shape = blob.builder().image("shape", blob, art(spec.shape)).size(spec.size, spec.size).raycast(false);
+    auto shape =
+        blob.builder().image("shape", blob, art(spec.shape)).size(spec.size, spec.size).raycast(false);
     shape.get()->color = spec.tone;
     shape.add<app::metaScript>()->speed = 1.2f;
     page->metaballs.push_back(blob.node());
@@ -70,7 +77,10 @@ void buildListening(Scene& scene) {
 
   // The characters, and the cloud that hides them while the controls come back.
   // Between the title and the controls, whatever the screen's height.
-  auto heroes = b.rect("characters", canvas).anchors({0, 0}, {1, 1}).size(0, -(kBelow + kAbove)).at(0, (kBelow - kAbove) / 2);
+  auto heroes = b.rect("characters", canvas)
+                    .anchors({0, 0}, {1, 1})
+                    .size(0, -(kBelow + kAbove))
+                    .at(0, (kBelow - kAbove) / 2);
   auto character = b.image("character", heroes).size(660, 660).raycast(false).active(false);
   auto second = b.image("secondCharacter", heroes).size(660, 660).raycast(false).active(false);
   page->character = character.get();
@@ -82,7 +92,8 @@ void buildListening(Scene& scene) {
   // The controls: the title on its pill at the top, play and pause, the progress row and the times below.
   auto controls = b.rect("contols", canvas).stretch();
   page->contols = controls.node();
-  auto titleBox = b.image("titleFrame", controls, art("frame")).size(1300, 280).anchor(anchor::kTop).at(0, -470);
+  auto titleBox =
+      b.image("titleFrame", controls, art("frame")).size(1300, 280).anchor(anchor::kTop).at(0, -470);
   titleBox.color("f6f2ff").raycast(false);
   auto title = b.text("title", titleBox)
                    .font("Comfortaa Bold")
@@ -93,9 +104,14 @@ void buildListening(Scene& scene) {
                    .raycast(false);
   page->title = title.get();
 
-  auto panel = b.rect("controlsPanel", controls).size(1536, 760).anchor(anchor::kBottom).pivot(0.5f, 0).at(0, 60);
+  auto panel =
+      b.rect("controlsPanel", controls).size(1536, 760).anchor(anchor::kBottom).pivot(0.5f, 0).at(0, 60);
   // A sheet wider than the screen, so the row's first and last points sit well inside it.
-  b.image("controlsFrame", panel, art("frame")).size(1700, 620).anchor(anchor::kBottom).pivot(0.5f, 0).at(0, -100)
+  b.image("controlsFrame", panel, art("frame"))
+      .size(1700, 620)
+      .anchor(anchor::kBottom)
+      .pivot(0.5f, 0)
+      .at(0, -100)
       .color("f6f2ff")
       .raycast(false);
   // The finger drags along the row to seek; the story is silent while it is down.
@@ -128,7 +144,12 @@ void buildListening(Scene& scene) {
   page->leftTime = times("leftTime", ui::TextAlignment::Right, -300).get();
   page->rightTime = times("rightTime", ui::TextAlignment::Left, 300).get();
   auto playButton = [&](const char* name, const char* icon) {
-    auto btn = b.button(name, panel).bg(art("button")).themeColor().size(330, 330).anchor(anchor::kBottom).at(0, 530);
+    auto btn = b.button(name, panel)
+                   .bg(art("button"))
+                   .themeColor()
+                   .size(330, 330)
+                   .anchor(anchor::kBottom)
+                   .at(0, 530);
     btn.iconImage().sprite(art(icon)).color("333333").anchor(anchor::kCenter).size(170, 170);
     return btn.get();
   };

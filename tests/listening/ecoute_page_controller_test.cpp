@@ -14,8 +14,14 @@ TEST(FmtMSS, MinutesAndTwoDigitSeconds) {
     float time;
     const char* text;
   };
-  for (Case c : {Case{0, "0:00"}, {9.5f, "0:09"}, {59.9f, "0:59"}, {60, "1:00"}, {65.5f, "1:05"}, {600, "10:00"},
-                 {3599.5f, "59:59"}, {-1, "0:00"}})
+  for (Case c : {Case{0, "0:00"},
+                 {9.5f, "0:09"},
+                 {59.9f, "0:59"},
+                 {60, "1:00"},
+                 {65.5f, "1:05"},
+                 {600, "10:00"},
+                 {3599.5f, "59:59"},
+                 {-1, "0:00"}})
     EXPECT_EQ(EcoutePageController::fmtMSS(c.time), c.text) << c.time;
 }
 
@@ -138,8 +144,12 @@ TEST_F(ListeningPage, TitleIsLookedUpForOneOrBothOrdersOfTwoCharacters) {
     int characters, current, old;
     const char* title;
   };
-  for (Case c : {Case{1, 3, 0, "Le lapin"}, {2, 2, 5, "Les amis"}, {2, 5, 2, "Les amis"}, {2, 6, 4, "Autre"},
-                 {1, 9, 0, ""}, {2, 3, 1, ""}}) {
+  for (Case c : {Case{1, 3, 0, "Le lapin"},
+                 {2, 2, 5, "Les amis"},
+                 {2, 5, 2, "Les amis"},
+                 {2, 6, 4, "Autre"},
+                 {1, 9, 0, ""},
+                 {2, 3, 1, ""}}) {
     SharedObject::setCurrentCharacterId(c.current);
     SharedObject::setOldCharacterId(c.old);
     SharedObject::setCharacterNumber(c.characters);

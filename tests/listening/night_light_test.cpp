@@ -29,7 +29,10 @@ TEST_F(NightLight, AChangeOfExactlyTheThresholdIsNotMotion) {
     float x, y;
     bool motion;
   };
-  for (Case c : {Case{0.035f, 0, false}, {0, 0.035f, false}, {0.036f, 0, true}, {0, -0.036f, true},
+  for (Case c : {Case{0.035f, 0, false},
+                 {0, 0.035f, false},
+                 {0.036f, 0, true},
+                 {0, -0.036f, true},
                  {0.03f, 0.03f, false}}) {
     accel(0, 0);
     start();
@@ -49,7 +52,8 @@ TEST_F(NightLight, LyingFlatKeepsTheStartStateUntilTheFirstMotion) {
   EXPECT_FALSE(fields().flag("_isActivated"));
   EXPECT_TRUE(controlsShown());
   EXPECT_EQ(count(logs, "deactivate"), 0);
-  // Held in a hand, gravity alone is motion at the first reading: the controls come at once, without the cover.
+  // Held in a hand, gravity alone is motion at the first reading: the controls come at once, without the
+  // cover.
   accel(0, -0.9f, -0.4f);
   frames(1);
   EXPECT_TRUE(fields().flag("_isActivated"));
@@ -160,7 +164,8 @@ TEST_F(NightLight, BlobsDriftByTheTableAndTheTenthOnlyBreathesAndTurns) {
     int i;
     float ax, bx, ay, by;  // offset = ax sin P + bx cos P, ay sin P + by cos P
   };
-  for (Drift d : {Drift{0, 2, 0, 0, 0}, {1, 3, 0, 0, 0}, {4, 0, -1.5f, -1, 0}, {7, 0, 1, 4, 0}, {8, 0, 3, -2, 0}}) {
+  for (Drift d :
+       {Drift{0, 2, 0, 0, 0}, {1, 3, 0, 0, 0}, {4, 0, -1.5f, -1, 0}, {7, 0, 1, 4, 0}, {8, 0, 3, -2, 0}}) {
     // Blob i moved when the phase had grown for it and the blobs before it in the last frame.
     float pi = p - float(kBlobs - 1 - d.i) * 0.03f * float(kFrame);
     float s = std::sin(pi), c = std::cos(pi);
