@@ -77,8 +77,11 @@ audio::AudioClipPtr SceneAssets::loadClip(const std::string& path) {
   } else {
     auto bytes = storage::readAsset(path);
     if (!bytes) log::warn("sound ", path, " is missing");
-    clip = gAudioDecoder ? gAudioDecoder(bytes.value_or(""), path)
-                         : audio::AudioClip::decode(bytes.value_or(""), path);
+    // A missing sound is said once, above; the real decoder would only say it again.
+    if (gAudioDecoder)
+      clip = gAudioDecoder(bytes.value_or(""), path);
+    else if (bytes)
+      clip = audio::AudioClip::decode(*bytes, path);
   }
   if (!clip) clip = audio::AudioClip::empty(path);
   const auto bytesHeld = int64_t(clip->memoryBytes());

@@ -59,11 +59,9 @@ void Tools::loadResourceJson(const std::string& file, OnJsonLoaded callback) {
     track(scene().startRoutine(body(file, std::move(callback)), &node()));
     return;
   }
+  // A missing file was said once in the log by the asset cache; no callback, as for a failed request.
   auto text = SceneAssets::of(scene()).text(file);
-  if (!text) {
-    log::error("loadResourceJson: cannot read ", file);
-    return;
-  }
+  if (!text) return;
   if (callback) callback(*text);
 }
 

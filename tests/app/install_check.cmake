@@ -41,7 +41,7 @@ if(NOT scene EQUAL 0)
   message(FATAL_ERROR "the installed storywall is on scene ${scene}, not the home scene")
 endif()
 # A content load that failed says so in the log: the installed pack must be whole.
-string(FIND "${log}" "cannot read" missing)
+string(FIND "${log}" " is missing" missing)
 if(NOT missing EQUAL -1)
   message(FATAL_ERROR "the installed storywall could not read some content (log: ${PREFIX}/run.log)")
 endif()

@@ -1,0 +1,183 @@
+#!/usr/bin/python3
+"""Runs one journey across the scenes: a headless run of the real application driven by a script, with a
+fresh data folder, plus what one run cannot check by itself. Header lines of the script:
+
+  # run: OPTIONS            options added to the run (as in tests/journeys/*.journey)
+  # status: N               the exit status expected (0 by default)
+  # hide: PATH              the run's content pack lacks PATH (a view of the real pack without it)
+  # corrupt: FILE           FILE in the data folder holds damaged bytes before the run
+  # logged-once: TEXT       exactly one line of the log contains TEXT
+  # saved-list: LIST        afterwards "playerInfo.dat" holds the read list LIST
+  # then: FILE              afterwards FILE (a script beside this one) runs on the same data folder
+  # same-twice: T...        a second run gives snapshots identical to the first at game times T...,
+                            and a run at 30 frames a second is on the same scenes with the same shared state
+
+usage: run_whole.py SCRIPT --program STORYWALL --tool STORYWALL_TOOL --assets PACK --work DIR
+"""
+import argparse
+import json
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+
+
+class Failure(Exception):
+    pass
+
+
+def headers(path):
+    found = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if not line.startswith("# "):
+                continue
+            key, sep, value = line[2:].partition(": ")
+            if sep and key in ("run", "status", "hide", "corrupt", "logged-once", "saved-list", "then",
+                               "same-twice"):
+                found.append((key, value.strip()))
+    return found
+
+
+def pack_without(pack, hidden, view):
+    """A folder that looks like the pack minus the hidden files: links to everything else, real folders only
+    along the way to a hidden file."""
+    shutil.rmtree(view, ignore_errors=True)
+
+    def mirror(src, dst, rel):
+        os.makedirs(dst)
+        for name in sorted(os.listdir(src)):
+            sub = os.path.join(rel, name) if rel else name
+            if sub in hidden:
+                continue
+            if any(h.startswith(sub + "/") for h in hidden):
+                mirror(os.path.join(src, name), os.path.join(dst, name), sub)
+            else:
+                os.symlink(os.path.join(src, name), os.path.join(dst, name))
+
+    for h in hidden:
+        if not os.path.exists(os.path.join(pack, h)):
+            raise Failure(f"the pack has no {h} to hide")
+    mirror(pack, view, "")
+    return view
+
+
+def run(args, script, data, assets, log, fps=None, snapshots=()):
+    opts = []
+    for key, value in headers(script):
+        if key == "run":
+            opts += shlex.split(value)
+    cmd = [args.program, "--headless", "--script", script, "--data-dir", data, "--assets", assets, "--log", log]
+    if fps:
+        cmd += ["--fps", str(fps)]
+    for t, path in snapshots:
+        cmd += ["--snapshot-at", f"{t}={path}"]
+    r = subprocess.run(cmd + opts, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+    return r.returncode
+
+
+def fresh(path):
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    return path
+
+
+def read_log(log):
+    with open(log, encoding="utf-8", errors="replace") as f:
+        return f.read().splitlines()
+
+
+def check_run(args, script, data, assets, log, expected_status, fps=None, snapshots=()):
+    rc = run(args, script, data, assets, log, fps, snapshots)
+    if rc != expected_status:
+        raise Failure(f"{os.path.basename(script)} ended with status {rc}, expected {expected_status} (log: {log})")
+    lines = read_log(log)
+    if not any("run ended at" in line for line in lines):
+        raise Failure(f"{os.path.basename(script)} did not end cleanly (log: {log})")
+    return lines
+
+
+def comparable(snapshot):
+    return {"scene": snapshot["scene"], "shared": snapshot["shared"],
+            "scenes": [s["index"] for s in snapshot["scenes"]]}
+
+
+def close(a, b, tolerance=0.02):
+    if isinstance(a, float) or isinstance(b, float):
+        return isinstance(a, (int, float)) and isinstance(b, (int, float)) and abs(a - b) <= tolerance
+    if isinstance(a, list) and isinstance(b, list):
+        return len(a) == len(b) and all(close(x, y, tolerance) for x, y in zip(a, b))
+    if isinstance(a, dict) and isinstance(b, dict):
+        return a.keys() == b.keys() and all(close(a[k], b[k], tolerance) for k in a)
+    return a == b
+
+
+def same_twice(args, script, work, assets, status, times):
+    runs = {}
+    for name, fps in (("first", None), ("second", None), ("at30", 30)):
+        data = fresh(os.path.join(work, "data-same"))
+        shots = [(t, os.path.join(work, f"{name}-{t}.json")) for t in times]
+        check_run(args, script, data, assets, os.path.join(work, f"{name}.log"), status, fps, shots)
+        runs[name] = []
+        for _, path in shots:
+            with open(path, encoding="utf-8") as f:
+                runs[name].append(f.read())
+    for t, a, b in zip(times, runs["first"], runs["second"]):
+        if a != b:
+            raise Failure(f"two runs of {os.path.basename(script)} differ in their snapshots at {t} s")
+    for t, a, b in zip(times, runs["first"], runs["at30"]):
+        a, b = comparable(json.loads(a)), comparable(json.loads(b))
+        if not close(a, b):
+            raise Failure(f"at 30 and 60 frames a second, {os.path.basename(script)} differs at {t} s: {a} / {b}")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("script")
+    ap.add_argument("--program", required=True)
+    ap.add_argument("--tool", required=True)
+    ap.add_argument("--assets", required=True)
+    ap.add_argument("--work", required=True)
+    args = ap.parse_args()
+    script = os.path.abspath(args.script)
+    work = fresh(args.work)
+    h = headers(script)
+    hidden = [v for k, v in h if k == "hide"]
+    assets = pack_without(args.assets, hidden, os.path.join(work, "pack")) if hidden else args.assets
+    status = int(next((v for k, v in h if k == "status"), "0"))
+    data = fresh(os.path.join(work, "data"))
+    for k, v in h:
+        if k == "corrupt":
+            with open(os.path.join(data, v), "wb") as f:
+                # An NRBF header cut short, then noise.
+                f.write(bytes([0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF]) + bytes(range(7, 250, 3)))
+    log = os.path.join(work, "run.log")
+    lines = check_run(args, script, data, assets, log, status)
+    for k, v in h:
+        if k == "logged-once":
+            n = sum(1 for line in lines if v in line)
+            if n != 1:
+                raise Failure(f"{n} log lines name '{v}', expected one (log: {log})")
+        if k == "saved-list":
+            r = subprocess.run([args.tool, "records", "show", os.path.join(data, "playerInfo.dat")],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            if r.returncode != 0:
+                raise Failure(f"playerInfo.dat cannot be read: {r.stderr.decode(errors='replace')}")
+            saved = json.loads(r.stdout)["members"]["histoiresLus"]
+            if saved != v:
+                raise Failure(f"playerInfo.dat holds the read list '{saved}', expected '{v}'")
+        if k == "then":
+            nxt = os.path.join(os.path.dirname(script), v)
+            check_run(args, nxt, data, assets, os.path.join(work, f"{os.path.basename(v)}.log"), 0)
+        if k == "same-twice":
+            same_twice(args, script, work, assets, status, v.split())
+    shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except Failure as e:
+        print(f"journey: {e}")
+        sys.exit(1)
