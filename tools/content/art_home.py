@@ -179,11 +179,12 @@ def title_letter(letter, size):
 
 
 def background(w, h, characters):
-    """Soft pastel page: a warm cream to sky gradient with big faint dots of the characters' colours."""
+    """Soft pastel page: a warm cream to sky gradient with big faint dots of the characters' colours, half
+    see-through so that the bubbles of the background video drift behind it."""
     s, ctx = surface(w, h)
     g = cairo.LinearGradient(0, 0, 0, h)
-    g.add_color_stop_rgb(0, 0.99, 0.96, 0.90)
-    g.add_color_stop_rgb(1, 0.90, 0.95, 1.0)
+    g.add_color_stop_rgba(0, 0.99, 0.96, 0.90, 0.6)
+    g.add_color_stop_rgba(1, 0.90, 0.95, 1.0, 0.6)
     ctx.set_source(g)
     ctx.paint()
     rnd = random.Random(2024)
