@@ -305,7 +305,7 @@ ImageHandle panelHeader(PageBuilder& b, Node* parent, const char* text) {
 
 // The settings pop-up: a card with a music switch and a sound-effects switch.
 void buildSettings(PageBuilder& b, Node* canvas, app::btnScript* open) {
-  auto panel = b.rect("settingPanel", canvas).size(1150, 900).at(0, 200);
+  auto panel = b.rect("settingPanel", canvas).size(1150, 900).at(0, 120);
   auto* controller = panel.add<app::SettingPanelController>();
   b.image("card", panel, art("card")).stretch().raycast(true);
   b.text("heading", panel, "RÉGLAGES")
@@ -362,7 +362,10 @@ void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, app::HomeControl* 
   auto panel = b.rect("aidePanel", canvas).stretch();
   b.image("veil", panel).stretch().color("fbe6cdff");
   auto header = panelHeader(b, panel, "AIDE");
-  auto view = b.rect("view", panel).size(1300, 1700).at(0, -140);
+  // Below the header (485 from the top) and above the mat's lower edge (200): smaller on short screens.
+  float height = ui::Canvas::rootOf(*panel.node())->size().y;
+  float fit = std::min(1.0f, (height - 685) / 1700);
+  auto view = b.rect("view", panel).size(1300, 1700).at(0, -140).scale(fit);
   auto content = b.rect("container", view).stretch();
   b.text("heading", content, "COMMENT JOUER ?")
       .font("Comfortaa Bold")
@@ -446,9 +449,13 @@ void buildDejaVu(PageBuilder& b, Node* canvas, ui::Camera* cam, app::HomeControl
   auto panel = b.rect("dejaVuPanel", canvas).stretch();
   b.image("veil", panel).stretch().color("fbe6cdff");
   auto header = panelHeader(b, panel, "DÉJÀ LU");
-  auto list = b.scroll("list", panel).size(1300, 1600).at(0, -190);
+  // The list window fills the room below the header (485 from the top) down to the mat's edge.
+  float height = ui::Canvas::rootOf(*panel.node())->size().y;
+  float window = std::min(1600.0f, height - 760);
+  float windowY = -150;
+  auto list = b.scroll("list", panel).size(1300, window).at(0, windowY);
   auto content = list.content();
-  content.anchor(anchor::kCenter).pivot(0.5f, 0.5f).size(1300, 1600).at(0, 0);
+  content.anchor(anchor::kCenter).pivot(0.5f, 0.5f).size(1300, window).at(0, 0);
 
   auto row = b.image("titreBloc", panel, art("row")).size(1200, 300).asTemplate();
   auto* bloc = row.add<app::TitreBloc>();
@@ -485,7 +492,7 @@ void buildDejaVu(PageBuilder& b, Node* canvas, ui::Camera* cam, app::HomeControl
   controller->marieLouise = mat.node();
   // The first row at the top of the list window: window top (-140 + 850) less the row's place and half a
   // step.
-  controller->initPosContent = -190 + 800 - (app::DejaVuPanelController::kFirstRowY + 200);
+  controller->initPosContent = windowY + window / 2 - (app::DejaVuPanelController::kFirstRowY + 200);
 }
 
 }  // namespace
