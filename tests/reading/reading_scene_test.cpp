@@ -439,3 +439,50 @@ TEST_F(ReadingSceneTest, FollowAnimationsStayOnePerBlob) {
 
 }  // namespace
 }  // namespace sw::app
+
+namespace sw::app {
+namespace {
+
+TEST_F(ReadingSceneTest, OneOrTwoHeroesAreShown) {
+  struct Case {
+    int number;
+    float x1, x2;
+  };
+  for (Case c : {Case{1, 0, 0}, Case{2, -110, 110}}) {
+    SCOPED_TRACE(c.number);
+    sounds.clear();
+    SharedObject::setCharacterNumber(c.number);
+    SharedObject::setCurrentTargetId(3);
+    SharedObject::setOldTargetId(7);
+    open(12);
+    run(0.3);
+    LecturePageController* pg = page();
+    EXPECT_NEAR(pg->character->node().worldPosition().x, c.x1, 1e-3);
+    EXPECT_NEAR(pg->secondCharacter->node().worldPosition().x, c.x2, 1e-3);
+    ASSERT_TRUE(pg->character->sprite);
+    EXPECT_EQ(pg->character->sprite->texture->name, "textures/characters/3.png");
+    EXPECT_EQ(pg->character->sprite->pivot, (Vec2{0, 0}));
+    ASSERT_TRUE(pg->secondCharacter->sprite);
+    bool second = pg->secondCharacter->sprite->texture->name == "textures/characters/7.png";
+    EXPECT_EQ(second, c.number == 2);
+  }
+}
+
+TEST_F(ReadingSceneTest, AMissingEffectIsSilentAndTheRestWorks) {
+  openStory(R"({"titre": "T", "texte": "Léon mange une pomme.", "words": [
+      {"label": "Léon", "pos": 0, "actionID": "nosuchsound", "localX": 60, "localY": -35, "head": -1}],
+    "bubbles": [{"x0": 0, "y0": -300, "x1": 0, "y1": -200, "actionID": 1}]})");
+  run(0.6);
+  TextControler* p = panel();
+  ASSERT_TRUE(p->wordsElements[0]);
+  p->wordsElements[0]->onClick();
+  run(0.2);
+  EXPECT_EQ(p->currentWordInstance.get(), p->wordsElements[0].get());
+  EXPECT_FALSE(p->wordsElements[0]->audioSource->isPlaying());
+  stepWithBlobAt(p->metaballElements[0].get(), 470);
+  run(0.2);
+  EXPECT_EQ(p->metaballElements[0]->node().localScale(), (Vec3{0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace sw::app
