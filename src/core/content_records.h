@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/json/json.h"
+#include "platform/json/json_record.h"
 
 namespace sw::app {
 

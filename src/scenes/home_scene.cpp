@@ -11,6 +11,7 @@
 #include "home/home_control.h"
 #include "home/number_button_class.h"
 #include "home/setting_panel_controller.h"
+#include "home/slide_dots.h"
 #include "home/sound_switch.h"
 #include "home/titre_bloc.h"
 #include "home/tuto_controller.h"
@@ -277,6 +278,16 @@ void buildTutorial(PageBuilder& b, Node* canvas, ui::Camera* cam, app::HomeContr
                    .at(-170, -170)
                    .color("ea5348ff");
   tuto->close = close.get();
+  // Which slide is shown, under the strip.
+  auto dotsRow = b.rect("dots", panel).anchor(anchor::kBottom).at(0, 180).size(400, 80);
+  auto* dots = dotsRow.add<app::SlideDots>();
+  dots->tuto = tuto;
+  for (int i = 0; i < 3; ++i)
+    dots->dots.push_back(b.image("dot" + std::to_string(i), dotsRow, art("dot"))
+                             .size(64, 64)
+                             .at(-110 + 110 * float(i), 0)
+                             .raycast(false)
+                             .get());
   tuto->parentContainer = panel.node();
   tuto->mainCamera = cam;
   tuto->home = home;

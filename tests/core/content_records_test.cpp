@@ -3,6 +3,7 @@
 
 #include "core/content_records.h"
 #include "platform/engine/log.h"
+#include "platform/json/json.h"
 
 namespace sw::app {
 namespace {

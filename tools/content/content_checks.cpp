@@ -108,7 +108,7 @@ std::optional<app::Titles> checkTitles(const Pack& pack, Report& report) {
     report.add(path, "has no \"titres\" array");
     return std::nullopt;
   }
-  JsonRecordReader reader(doc);
+  JsonRecordReader reader(recordNode(doc));
   titles.readFields(reader);
 
   std::set<std::string> keys;
@@ -183,7 +183,7 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
   }
   if (!doc->contains("texte") || !(*doc)["texte"].is_string()) report.add(path, "has no \"texte\" text");
   app::Histoire story;
-  JsonRecordReader reader(*doc);
+  JsonRecordReader reader(recordNode(*doc));
   story.readFields(reader);
   if (story.titre.empty()) report.add(path, "empty \"titre\"");
 

@@ -65,17 +65,46 @@ void logNotAnObject(std::string_view what) {
   log::warn("json: ", what.empty() ? std::string_view("document") : what, " is not a JSON object");
 }
 
-const Json* JsonRecordReader::find(const char* name) const {
-  if (!object_.is_object()) return nullptr;
-  auto it = object_.find(name);
-  return it == object_.end() ? nullptr : &*it;
+namespace {
+const Json& tree(const JsonNode& node) { return *reinterpret_cast<const Json*>(&node); }
+}  // namespace
+
+bool readJsonObject(std::string_view text, std::string_view what,
+                    const std::function<void(JsonRecordReader&)>& fill) {
+  auto doc = parseJson(text, what);
+  if (!doc) return false;
+  if (!doc->is_object()) {
+    logNotAnObject(what);
+    return false;
+  }
+  JsonRecordReader reader(recordNode(*doc));
+  fill(reader);
+  return true;
 }
 
-void JsonRecordReader::readValue(const Json& v, std::string& out) {
+const JsonNode* JsonRecordReader::find(const char* name) const {
+  const Json& object = tree(object_);
+  if (!object.is_object()) return nullptr;
+  auto it = object.find(name);
+  return it == object.end() ? nullptr : &recordNode(*it);
+}
+
+bool JsonRecordReader::isObject(const JsonNode& v) { return tree(v).is_object(); }
+bool JsonRecordReader::isArray(const JsonNode& v) { return tree(v).is_array(); }
+
+std::vector<const JsonNode*> JsonRecordReader::elements(const JsonNode& array) {
+  std::vector<const JsonNode*> out;
+  for (const Json& item : tree(array)) out.push_back(&recordNode(item));
+  return out;
+}
+
+void JsonRecordReader::readValue(const JsonNode& node, std::string& out) {
+  const Json& v = tree(node);
   if (v.is_string()) out = v.get<std::string>();
 }
 
-void JsonRecordReader::readValue(const Json& v, int& out) {
+void JsonRecordReader::readValue(const JsonNode& node, int& out) {
+  const Json& v = tree(node);
   if (v.is_number_unsigned()) {
     auto x = v.get<uint64_t>();
     if (x <= uint64_t(std::numeric_limits<int>::max())) out = int(x);
@@ -89,32 +118,35 @@ void JsonRecordReader::readValue(const Json& v, int& out) {
   }
 }
 
-void JsonRecordReader::readValue(const Json& v, float& out) {
+void JsonRecordReader::readValue(const JsonNode& node, float& out) {
+  const Json& v = tree(node);
   if (v.is_number()) out = v.get<float>();
 }
 
-void JsonRecordReader::readValue(const Json& v, double& out) {
+void JsonRecordReader::readValue(const JsonNode& node, double& out) {
+  const Json& v = tree(node);
   if (v.is_number()) out = v.get<double>();
 }
 
-void JsonRecordReader::readValue(const Json& v, bool& out) {
+void JsonRecordReader::readValue(const JsonNode& node, bool& out) {
+  const Json& v = tree(node);
   if (v.is_boolean()) out = v.get<bool>();
 }
 
 void JsonRecordReader::field(const char* name, std::string& out) {
-  if (const Json* v = find(name)) readValue(*v, out);
+  if (const JsonNode* v = find(name)) readValue(*v, out);
 }
 void JsonRecordReader::field(const char* name, int& out) {
-  if (const Json* v = find(name)) readValue(*v, out);
+  if (const JsonNode* v = find(name)) readValue(*v, out);
 }
 void JsonRecordReader::field(const char* name, float& out) {
-  if (const Json* v = find(name)) readValue(*v, out);
+  if (const JsonNode* v = find(name)) readValue(*v, out);
 }
 void JsonRecordReader::field(const char* name, double& out) {
-  if (const Json* v = find(name)) readValue(*v, out);
+  if (const JsonNode* v = find(name)) readValue(*v, out);
 }
 void JsonRecordReader::field(const char* name, bool& out) {
-  if (const Json* v = find(name)) readValue(*v, out);
+  if (const JsonNode* v = find(name)) readValue(*v, out);
 }
 
 }  // namespace sw

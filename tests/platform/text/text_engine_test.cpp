@@ -9,7 +9,7 @@
 #include "platform/engine/log.h"
 #include "platform/storage/storage.h"
 #include "platform/text/text_block.h"
-#include "platform/text/text_tool.h"
+#include "text/text_tool.h"
 #include "text_fonts.h"
 
 namespace sw::text {

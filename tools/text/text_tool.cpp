@@ -1,20 +1,18 @@
-#include "platform/text/text_tool.h"
+#include "text/text_tool.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/json/json.h"
 #include "platform/text/rich_text.h"
 #include "platform/text/text_engine.h"
 
 namespace sw::text {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 // Two decimals are plenty for authors and keep the output stable across compilers.
 double round2(float v) { return std::round(double(v) * 100.0) / 100.0; }
@@ -143,7 +141,8 @@ int textToolMain(int argc, char** argv) {
   }
   if (!storyFile.empty()) {
     auto bytes = readWhole(storyFile);
-    nlohmann::json story = bytes ? nlohmann::json::parse(*bytes, nullptr, false) : nlohmann::json();
+    std::optional<Json> parsed = bytes ? parseJson(*bytes, storyFile) : std::nullopt;
+    Json story = parsed ? std::move(*parsed) : Json();
     if (!story.is_object() || !story.contains("texte") || !story["texte"].is_string()) {
       std::fprintf(stderr, "text layout: %s is not a story with a \"texte\" text\n", storyFile.c_str());
       return 1;

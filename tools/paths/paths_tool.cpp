@@ -1,4 +1,4 @@
-#include "core/paths_tool.h"
+#include "paths/paths_tool.h"
 
 #include <cstdio>
 #include <cstring>
