@@ -71,7 +71,7 @@ void DejaVuPanelController::playSound(const std::string& path, bool loop) {
 
 void DejaVuPanelController::onAudioLoaded(const audio::AudioClipPtr& clip, bool loop) {
   playOn(audioSource.get(), clip, loop, 1.0f);
-  log::debug("already-read panel: clip of ", clip ? clip->length() : 0.0, " s");
+  log::info("already-read panel: clip of ", clip ? clip->length() : 0.0, " s");
 }
 
 void DejaVuPanelController::onJsonLoaded(const std::string& json) {

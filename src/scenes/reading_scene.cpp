@@ -23,15 +23,15 @@ std::string art(const char* name) { return std::string(kArt) + name; }
 
 // Height of the page's head above the story at the start: the top band, the heroes and the title. The story's
 // top rests this far below the top of the screen.
-constexpr float kHeadHeight = 720;
+constexpr float kHeadHeight = 800;
 // The story text: the style the content pipeline lays every story out with (word positions depend on it).
 constexpr float kTextWidth = 1300;
 constexpr float kTextSize = 64;
 // The text's rectangle is centred this far below the top of the content; its top is the content's top.
 constexpr float kTextCentre = app::TextControler::kWordOffset;
 // The heroes rest at this world height when the scroll reference is met; the layout moves them with the text.
-constexpr float kHeroesRest = 710;
-constexpr float kHeroSize = 330;
+constexpr float kHeroesRest = 755;
+constexpr float kHeroSize = 300;
 
 ButtonHandle roundButton(PageBuilder& b, const char* name, Node* parent, const char* icon, float size) {
   auto btn = b.button(name, parent).bg(art("button.png")).icon(art(icon)).themeColor().size(size, size);
@@ -90,19 +90,20 @@ void buildReading(Scene& scene) {
   content.rect()->setSizeWithCurrentAnchors(ui::Axis::Vertical, 3000);
   content.node()->setSiblingIndex(int(scroll.node()->childCount()));
 
+  // Long titles take two lines.
   auto title = b.text("title", content, "")
                    .font("Comfortaa Bold")
-                   .fontSize(78)
+                   .fontSize(70)
+                   .lineSpacing(-8)
                    .color("333333ff")
                    .align(ui::TextAlignment::Center)
                    .anchor(anchor::kTop)
-                   .size(1300, 120)
-                   .at(0, 110)
+                   .size(1300, 180)
+                   .at(0, 130)
                    .raycast(false);
-  title.get()->wordWrap = false;
 
   // The wave line first underlines the title, then settles at its place when the story has risen.
-  auto lineNode = b.rect("line", content).anchor(anchor::kTop).size(0, 0).at(0, 30);
+  auto lineNode = b.rect("line", content).anchor(anchor::kTop).size(0, 0).at(0, 22);
   auto* line = lineNode.add<app::Line>();
   auto points = b.rect("container", lineNode).size(0, 0);
   auto point = b.image("Point", lineNode, art("point.png"))

@@ -210,5 +210,28 @@ TEST_F(PanelsTest, AMissingTitleListLeavesThePanelEmptyWithALogLine) {
   EXPECT_TRUE(panel->parentContainer->activeSelf());
 }
 
+TEST_F(PanelsTest, WithoutMusicVideoPicturesOrTitlesTheHomeScreenStillRuns) {
+  test::TempFolder assets;
+  std::filesystem::copy(STORYWALL_BINARY_DIR "/streaming", assets.path(),
+                        std::filesystem::copy_options::recursive);
+  for (const char* gone : {"json/titles.json", "video/home.mp4", "sounds/home.mp3", "textures/ui/home"})
+    std::filesystem::remove_all(assets / gone);
+  storage::setStreamingAssetsPath(assets.path());
+  log::Capture logs;
+  start();
+  run(6);
+  auto* home = find<HomeControl>();
+  ASSERT_NE(home, nullptr);
+  EXPECT_TRUE(home->introStarted());
+  EXPECT_EQ(home->idColor, 2);
+  EXPECT_EQ(home->play1Btn->node().localPosition(), (Vec3{-130, -960, 0}));
+  EXPECT_TRUE(logs.contains("no background video"));
+  EXPECT_TRUE(logs.contains("no title list"));
+  home->play2Btn->onClick();
+  run(1.2);
+  EXPECT_EQ(scene().buildIndex(), 1);
+  EXPECT_EQ(SharedObject::characterNumber(), 2);
+}
+
 }  // namespace
 }  // namespace sw::app::testing
