@@ -14,7 +14,7 @@ std::string SavedConfigData::toBytes() const {
   nrbf::StreamWriter w;
   w.header(kRootId);
   w.library(kLibraryId, kRecordLibraryName);
-  const nrbf::MemberSpec members[] = {{"tuto", nrbf::BinaryType::Primitive, nrbf::PrimitiveType::Boolean}};
+  const nrbf::ClassMember members[] = {{"tuto", nrbf::BinaryType::Primitive, nrbf::PrimitiveType::Boolean}};
   w.classWithMembersAndTypes(kRootId, "SavedConfigData", members, kLibraryId);
   w.boolean(tuto);
   w.messageEnd();

@@ -15,7 +15,7 @@ std::string SavedData::toBytes() const {
   nrbf::StreamWriter w;
   w.header(kRootId);
   w.library(kLibraryId, kRecordLibraryName);
-  const nrbf::MemberSpec members[] = {{"histoiresLus", nrbf::BinaryType::String}};
+  const nrbf::ClassMember members[] = {{"histoiresLus", nrbf::BinaryType::String}};
   w.classWithMembersAndTypes(kRootId, "SavedData", members, kLibraryId);
   w.objectString(kStringId, histoiresLus);
   w.messageEnd();

@@ -74,7 +74,7 @@ TEST(SavedDataRead, AcceptsWhatEarlierBuildsAndOtherWritersProduce) {
   nrbf::StreamWriter w;
   w.header(7);
   w.library(11, "Assembly-Of-An-Earlier-Build, Version=0.0.0.0");
-  const nrbf::MemberSpec members[] = {{"histoiresLus", nrbf::BinaryType::String}};
+  const nrbf::ClassMember members[] = {{"histoiresLus", nrbf::BinaryType::String}};
   w.classWithMembersAndTypes(7, "SavedData", members, 11);
   w.memberReference(40);
   w.objectString(40, "3,5,");
@@ -95,7 +95,7 @@ TEST(SavedDataRead, RejectsOtherRecords) {
   nrbf::StreamWriter otherMember;
   otherMember.header(1);
   otherMember.library(2, "x");
-  const nrbf::MemberSpec intMember[] = {
+  const nrbf::ClassMember intMember[] = {
       {"histoiresLus", nrbf::BinaryType::Primitive, nrbf::PrimitiveType::Int32}};
   otherMember.classWithMembersAndTypes(1, "SavedData", intMember, 2);
   otherMember.int32(4);
@@ -103,7 +103,7 @@ TEST(SavedDataRead, RejectsOtherRecords) {
   nrbf::StreamWriter renamed;
   renamed.header(1);
   renamed.library(2, "x");
-  const nrbf::MemberSpec renamedMember[] = {{"histoires", nrbf::BinaryType::String}};
+  const nrbf::ClassMember renamedMember[] = {{"histoires", nrbf::BinaryType::String}};
   renamed.classWithMembersAndTypes(1, "SavedData", renamedMember, 2);
   renamed.objectString(3, "4,");
   renamed.messageEnd();

@@ -88,7 +88,7 @@ TEST(RecordJson, AnObjectThatHoldsItselfPrintsOnce) {
   nrbf::StreamWriter w;
   w.header(1);
   w.library(2, "L");
-  const nrbf::MemberSpec members[] = {{"self", nrbf::BinaryType::Object},
+  const nrbf::ClassMember members[] = {{"self", nrbf::BinaryType::Object},
                                       {"n", nrbf::BinaryType::Primitive, nrbf::PrimitiveType::Int32}};
   w.classWithMembersAndTypes(1, "Loop", members, 2);
   w.memberReference(1);
@@ -106,7 +106,7 @@ TEST(RecordJson, ALongChainOfObjectsPrintsQuicklyAndBounded) {
   nrbf::StreamWriter w;
   w.header(1);
   w.library(kLinks + 1, "L");
-  const nrbf::MemberSpec members[] = {{"next", nrbf::BinaryType::Object}};
+  const nrbf::ClassMember members[] = {{"next", nrbf::BinaryType::Object}};
   for (int i = 1; i <= kLinks; ++i) {
     w.classWithMembersAndTypes(i, "Link", members, kLinks + 1);
     if (i < kLinks)

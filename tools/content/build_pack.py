@@ -191,8 +191,8 @@ def job_character_pictures(args):
 
 
 def job_target(args):
-    specs, index, out = args
-    chars = [art.Character(s, i) for i, s in enumerate(specs)]
+    designs, index, out = args
+    chars = [art.Character(s, i) for i, s in enumerate(designs)]
     write(os.path.join(out, f"{index}.jpg"), art.jpeg_bytes(art.target_picture(chars[index], chars, TARGET_SIZE)))
     return [f"{index}.jpg"]
 
@@ -216,8 +216,8 @@ def job_animation(args):
 
 
 def job_ui_pictures(args):
-    specs, out = args
-    chars = [art.Character(s, i) for i, s in enumerate(specs)]
+    designs, out = args
+    chars = [art.Character(s, i) for i, s in enumerate(designs)]
     files = {"textures/ui/cadre.png": art.png_bytes(art.scan_frame(768)),
              "textures/ui/panels/header.png": art.png_bytes(art.panel_header(1024, 256)),
              "textures/ui/panels/marieLouise.png": art.png_bytes(art.picture_mat(900, 1200))}
@@ -230,8 +230,8 @@ def job_ui_pictures(args):
 
 
 def job_video(args):
-    specs, out = args
-    chars = [art.Character(s, i) for i, s in enumerate(specs)]
+    designs, out = args
+    chars = [art.Character(s, i) for i, s in enumerate(designs)]
     w, h, fps, seconds = 360, 640, 24, 6
     with tempfile.TemporaryDirectory() as tmp:
         mp4 = os.path.join(tmp, "home.mp4")

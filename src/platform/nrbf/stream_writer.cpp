@@ -36,14 +36,14 @@ void StreamWriter::library(int32_t libraryId, std::string_view name) {
 }
 
 void StreamWriter::classWithMembersAndTypes(int32_t objectId, std::string_view className,
-                                            std::span<const MemberSpec> members, int32_t libraryId) {
+                                            std::span<const ClassMember> members, int32_t libraryId) {
   recordType(RecordType::ClassWithMembersAndTypes);
   appendInt32(out_, objectId);
   appendLengthPrefixed(out_, className);
   appendInt32(out_, int32_t(members.size()));
-  for (const MemberSpec& m : members) appendLengthPrefixed(out_, m.name);
-  for (const MemberSpec& m : members) out_ += char(m.type);
-  for (const MemberSpec& m : members) {
+  for (const ClassMember& m : members) appendLengthPrefixed(out_, m.name);
+  for (const ClassMember& m : members) out_ += char(m.type);
+  for (const ClassMember& m : members) {
     switch (m.type) {
       case BinaryType::Primitive:
       case BinaryType::PrimitiveArray:

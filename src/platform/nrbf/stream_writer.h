@@ -10,7 +10,7 @@
 namespace sw::nrbf {
 
 // One member of a class record: its name, binary type and the additional type information that type needs.
-struct MemberSpec {
+struct ClassMember {
   std::string_view name;
   BinaryType type = BinaryType::String;
   // For Primitive and PrimitiveArray.
@@ -27,7 +27,7 @@ class StreamWriter {
   void header(int32_t rootId, int32_t headerId = -1);
   void library(int32_t libraryId, std::string_view name);
   void classWithMembersAndTypes(int32_t objectId, std::string_view className,
-                                std::span<const MemberSpec> members, int32_t libraryId);
+                                std::span<const ClassMember> members, int32_t libraryId);
   void objectString(int32_t objectId, std::string_view value);
   void memberReference(int32_t idRef);
   void objectNull();
