@@ -514,6 +514,8 @@ void buildHome(Scene& scene) {
   // The target pictures are copied out of the package while the child is on the home screen.
   addTargetCopier(scene);
   ui::Camera* cam = b.mainCamera();
+  // What shows while the background fades in: the page's cream, not black.
+  cam->clearColor = scenes::hex("fdf6ecff");
   auto canvas = b.canvas("Canvas").camera(cam);
   Home home = buildHomeScreen(b, canvas, cam);
   buildSettings(b, canvas, home.settingsBtn);
