@@ -1,5 +1,6 @@
 #include "content/content_checks.h"
 
+#include "content/app_icon_checks.h"
 #include "content/choice_art_checks.h"
 #include "content/shared_art_checks.h"
 
@@ -524,6 +525,7 @@ Report validatePack(const std::string& dir, const ValidateOptions& options) {
   checkAtlases(pack, report);
   checkSharedArt(pack, report);
   checkChoiceArt(pack, report);
+  checkAppIcons(pack, report);
   if (options.audio) checkAudio(pack, report);
   if (options.targets) checkTargets(pack, report, options.thresholds);
   return report;
