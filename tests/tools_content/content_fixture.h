@@ -111,6 +111,8 @@ class ContentPack {
           "textures/ui/choice/arrow.png", "textures/ui/choice/book.png", "textures/ui/choice/headphones.png"})
       write(p, disk(16, false));
     for (int n = 1; n <= 60; ++n) write(app::paths::frameSequence(10, n), disk(8, false));
+    write("icons/storywall-256.png", disk(256, false));
+    write("icons/storywall-64.png", disk(64, false));
     const std::string tone = contentFixture("tone.mp3");
     for (const char* p : {app::paths::kHomeMusic, app::paths::kBigButton, app::paths::kMiniButton,
                           app::paths::kReverseButton, app::paths::kRemplissage})

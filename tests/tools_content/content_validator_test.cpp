@@ -242,6 +242,11 @@ const Breakage kBreakages[] = {
      "a repeating pattern", Breakage::Targets},
     {"TwinTargets", [](const ContentPack& p) { p.copy(contentFixture("target2.jpg"), "6.jpg"); }, "6.jpg",
      "looks too much like 2.jpg", Breakage::Targets},
+    {"IconMissing", [](const ContentPack& p) { p.remove("icons/storywall-64.png"); }, "icons/storywall-64.png",
+     "missing"},
+    {"IconWrongSize",
+     [](const ContentPack& p) { p.copy(p.dir() + "/icons/storywall-256.png", "icons/storywall-64.png"); },
+     "icons/storywall-64.png", "is 256x256, not 64x64"},
     {"TargetNotJpeg",
      [](const ContentPack& p) {
        std::vector<uint8_t> rgba(64, 255);
