@@ -7,7 +7,6 @@ usage: bench/startup/startup.py [BUILD_DIR] [--runs N] [--home-seconds S]
 import argparse
 import os
 import pathlib
-import resource
 import statistics
 import subprocess
 import sys
@@ -54,12 +53,12 @@ def first_frame(binary, data_dir):
 
 
 def home_run_peak_rss_mb(binary, data_dir, seconds):
-    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-    subprocess.run([binary, "--headless", "--until", str(seconds), "--data-dir", data_dir],
-                   stderr=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=False)
-    peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-    # ru_maxrss of children is the largest of any child so far, in KiB.
-    return max(peak, before) / 1024
+    proc = subprocess.Popen([binary, "--headless", "--until", str(seconds), "--data-dir", data_dir],
+                            stderr=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    # This child's own figures (the earlier runs, which render, must not count): ru_maxrss is in KiB.
+    _, _, usage = os.wait4(proc.pid, 0)
+    proc.returncode = 0
+    return usage.ru_maxrss / 1024
 
 
 def main():

@@ -13,16 +13,15 @@ inline constexpr float kLinePos = 384;
 inline constexpr float kBurstRatio = 0.85f;
 // The content is the text's height plus this margin (room for the end button below the end marker).
 inline constexpr float kContentMargin = 500;
-// The end rule: world y of the content / (half its height) reaches this.
-inline constexpr float kEndRatio = 0.8f;
+// The end rule: the end marker (the text's last line, kContentMargin above the content's bottom) comes into
+// view at the bottom of the screen.
 // Half the canvas height of the tallest screen a page serves (9:21).
 inline constexpr float kTallestHalfHeight = 768.0f * 21 / 9;
 
 inline float contentHeight(float textHeight) { return textHeight + kContentMargin; }
-// The world y of the content (its top: the content is pivoted there) at which the end rule holds.
-inline float endRuleTop(float contentH) { return kEndRatio * 0.5f * contentH; }
-// The highest the content's top goes on a screen of that half height: its bottom at the screen's bottom.
-inline float maxTop(float contentH, float halfHeight) { return contentH - halfHeight; }
+// The world y of the content (its top: the content is pivoted there) at which the end rule holds on a screen
+// of that half height.
+inline float endRuleTop(float contentH, float halfHeight) { return contentH - kContentMargin - halfHeight; }
 // The world y above which a blob bursts.
 inline float burstHeight() { return kLinePos / kBurstRatio; }
 // The content's top at which a blob of the record (y0, y1) is drawn to the burst height; the blob rises with

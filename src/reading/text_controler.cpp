@@ -8,6 +8,7 @@
 #include "core/scene_ids.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
+#include "platform/ui/canvas.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/node.h"
@@ -219,7 +220,9 @@ void TextControler::onFrame(float) {
   }
   if (notended) {
     const float h = content->size().y;
-    if (h > 1 && y / (h * 0.5f) >= story::kEndRatio) {
+    const ui::Canvas* canvas = ui::Canvas::rootOf(node());
+    const float halfHeight = canvas ? canvas->size().y * 0.5f : story::kTallestHalfHeight;
+    if (h > 1 && y >= story::endRuleTop(h, halfHeight)) {
       log::info("OK");
       SharedObject::setHistoiresLus(std::to_string(SharedObject::currentAssetId()));
       if (save()) notended = false;

@@ -29,11 +29,13 @@ std::string dataSetCopier::sourcePath(const std::string& name) const {
 
 std::string dataSetCopier::destinationPath(const std::string& name) const {
   if (isEditor) return localPath + name + ".jpg";
-  return storage::persistentDataPath() + "/" + name + ".jpg";
+  return destinationFolder_ + "/" + name + ".jpg";
 }
 
 void dataSetCopier::onCreate() {
   DataSetFolderLocation = storage::streamingAssetsPath() + "/";
+  // A copy finishes where it began, even if the data folder is changed meanwhile.
+  destinationFolder_ = storage::persistentDataPath();
   isEditor = dataLocation == Local;
   if (!prefs::hasKey(kPresentKey)) return;
   bool refresh = false;

@@ -71,6 +71,7 @@ class dataSetCopier : public Behaviour<dataSetCopier> {
   size_t next_ = 0;
   bool inRoutine_ = false;
   bool readFailed_ = false;
+  std::string destinationFolder_;
   static int running_;
 };
 

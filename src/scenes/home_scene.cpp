@@ -177,7 +177,12 @@ Home buildHomeScreen(PageBuilder& b, Node* canvas, ui::Camera* cam) {
 void buildLoader(PageBuilder& b, Node* canvas, app::HomeControl* control) {
   auto overlay = b.image("loaderOverlay", canvas).stretch().color("fffaf0ff").active(false);
   auto loader = b.rect("loaderTransition", canvas).stretch().active(false);
-  auto ico = b.button("loaderIco", loader).bg(art("shape_blob")).icon(art("icon_star")).size(420, 420);
+  auto ico = b.button("loaderIco", loader)
+                 .bg(art("shape_blob"))
+                 .icon(art("icon_star"))
+                 .size(420, 420)
+                 // Started only when shown: it takes the colour of that moment itself.
+                 .currentColor();
   control->loaderTransition = loader.node();
   control->loaderIco = ico.get();
   control->loaderOverlay = overlay.node();

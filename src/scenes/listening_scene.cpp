@@ -21,6 +21,8 @@ struct BlobSpec {
   Color tone;
 };
 constexpr float kBlobUnit = 110;
+// The page opens from this colour and its background is lit from it.
+constexpr const char* kNightBlue = "1c1f4a";
 // Room kept for the controls below the characters and for the title above them.
 constexpr float kBelow = 840;
 constexpr float kAbove = 640;
@@ -48,7 +50,7 @@ void buildListening(Scene& scene) {
   // The background: a deep night blue lit by glows of the two theme colours from opposite sides; large
   // enough to cover the screen at any angle while it turns.
   auto gradient = b.rect("gradient", canvas).size(4200, 4200);
-  b.gradient("night", gradient).stretch().colors(hex("1c1f4a"), hex("2b2460"));
+  b.gradient("night", gradient).stretch().colors(hex(kNightBlue), hex("2b2460"));
   auto glow0 =
       b.gradient("gradientColor0", gradient).stretch().colors(hex("ffffff70"), hex("ffffff00")).angle(0);
   auto glow1 =
@@ -161,8 +163,10 @@ void buildListening(Scene& scene) {
   back.iconImage().sprite(art("back")).anchor(anchor::kCenter).size(130, 130);
   page->back = back.get();
 
-  app::TransitionObjects t =
-      b.transitionObjects(canvas, {.mainCamera = cam, .whiteLayerShown = true, .colorLayerShown = true});
+  // The page opens from the night blue alone: a white layer under it would show as a milky haze.
+  app::TransitionObjects t = b.transitionObjects(
+      canvas,
+      {.mainCamera = cam, .whiteLayerShown = false, .colorLayerShown = true, .colorLayer = hex(kNightBlue)});
   page->transitionArtefact = t.transitionArtefact;
   page->transitionCircle = t.transitionCircle;
   page->whiteLayer = t.whiteLayer;

@@ -224,11 +224,15 @@ TEST_F(ReadingSceneTest, EndRuleRecordsAndSavesOnceAndNeverOnAFlatContent) {
     content.setWorldPosition({w.x, y, w.z});
     run(kFrame);
   };
+  // The story is read when its end marker comes into view at the bottom of the screen.
   const float h = p->content->size().y;
-  moveTo(0.4f * h - 5);
+  const float end = h - 500 - ui::Canvas::rootOf(content)->size().y / 2;
+  moveTo(0.5f * h);
+  EXPECT_TRUE(p->notended);
+  moveTo(end - 5);
   EXPECT_TRUE(p->notended);
   EXPECT_EQ(SharedObject::histoiresLus(), "");
-  moveTo(0.4f * h + 1);
+  moveTo(end + 1);
   EXPECT_FALSE(p->notended);
   EXPECT_EQ(SharedObject::histoiresLus(), "12,");
   std::ifstream in(dataDir / "playerInfo.dat", std::ios::binary);
@@ -238,7 +242,7 @@ TEST_F(ReadingSceneTest, EndRuleRecordsAndSavesOnceAndNeverOnAFlatContent) {
   EXPECT_EQ(countLogs("save:"), 1);
   // Scrolling back and forth again saves nothing more.
   moveTo(0);
-  moveTo(0.45f * h);
+  moveTo(end + 10);
   EXPECT_EQ(countLogs("save:"), 1);
   EXPECT_EQ(SharedObject::histoiresLus(), "12,");
 

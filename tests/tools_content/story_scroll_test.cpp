@@ -21,7 +21,7 @@ app::Bubbles blobBurstingAt(float top, int y0 = -400) {
 }
 
 TEST(StoryScroll, BlobsMustBurstBetweenTheLineAndTheEndRule) {
-  const float textHeight = 3800;  // content 4300, end rule at 1720
+  const float textHeight = 3800;  // content 4300; on a 9:21 screen the end comes into view at 2008
   struct Case {
     const char* what;
     app::Bubbles blob;
@@ -32,7 +32,7 @@ TEST(StoryScroll, BlobsMustBurstBetweenTheLineAndTheEndRule) {
   sinking.y1 = 400;
   for (const Case& c : {Case{"in the window", blobBurstingAt(1400), nullptr},
                         Case{"before the line", blobBurstingAt(1150), "before the wave line is in place"},
-                        Case{"after the end", blobBurstingAt(1750), "not before the end rule"},
+                        Case{"after the end", blobBurstingAt(2000), "not before the end rule"},
                         Case{"never rising", sinking, "never rises"}}) {
     SCOPED_TRACE(c.what);
     app::Histoire story;
@@ -47,14 +47,14 @@ TEST(StoryScroll, BlobsMustBurstBetweenTheLineAndTheEndRule) {
   }
 }
 
-TEST(StoryScroll, AShortStoryWhoseEndCannotBeReachedOnATallScreen) {
-  app::Histoire story;
-  Report report;
-  checkStoryScroll("json/1.json", story, 2000, report);
-  EXPECT_TRUE(report.has("beyond the scroll range", "json/1.json")) << report.text();
-  Report fine;
-  checkStoryScroll("json/1.json", story, 3800, fine);
-  EXPECT_TRUE(fine.ok()) << fine.text();
+TEST(StoryScroll, TheEndIsReachedOnEveryScreenWhateverTheStorysLength) {
+  // The end rule holds when the end marker comes into view, which every scroll reaches, short story or long.
+  for (float textHeight : {600.f, 2000.f, 3800.f, 12000.f}) {
+    app::Histoire story;
+    Report report;
+    checkStoryScroll("json/1.json", story, textHeight, report);
+    EXPECT_TRUE(report.ok()) << textHeight << ": " << report.text();
+  }
 }
 
 }  // namespace

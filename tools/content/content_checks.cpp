@@ -252,11 +252,8 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
 void checkStoryScroll(const std::string& path, const app::Histoire& story, float textHeight, Report& report) {
   namespace geo = app::story;
   const float h = geo::contentHeight(textHeight);
-  const float end = geo::endRuleTop(h);
-  if (end > geo::maxTop(h, geo::kTallestHalfHeight))
-    report.add(path, "the end rule (content at " + str(int(end)) +
-                         ") is beyond the scroll range on a 9:21 screen (" +
-                         str(int(geo::maxTop(h, geo::kTallestHalfHeight))) + ")");
+  // The tallest screen reaches the end soonest: every blob must burst before that.
+  const float end = geo::endRuleTop(h, geo::kTallestHalfHeight);
   for (size_t i = 0; i < story.bubbles.size(); ++i) {
     const app::Bubbles& b = story.bubbles[i];
     if (b.y1 == 0) continue;
