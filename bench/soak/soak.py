@@ -7,6 +7,7 @@ usage: bench/soak/soak.py [BUILD_DIR] [--game-seconds 3600] [--every 5]
 Prints the RSS after the first round of the two journeys, at the end, and the highest, in MB.
 """
 import argparse
+import math
 import os
 import subprocess
 import sys
@@ -50,7 +51,7 @@ def main():
     # Being back home between journeys: the camera looks away, so a new scan starts from nothing.
     round_lines = read + ["camera away"] + heard + ["camera away"]
     per_round = seconds_of(round_lines)
-    rounds = max(1, int(args.game_seconds // per_round))
+    rounds = max(1, math.ceil(args.game_seconds / per_round))
     script = ["at 1", "click @tutoController.close", "wait 1.5"]
     for i in range(rounds):
         script += [f"log \"soak round {i + 1}\""] + round_lines

@@ -33,8 +33,10 @@ def main():
     shot = os.path.join(work, "home.png")
     log_file = os.path.join(work, "run.log")
     env = dict(os.environ)
-    # No sound device on a CI machine: the mixer falls back to offline mixing by itself.
-    env.pop("SDL_VIDEODRIVER", None)
+    # The X server of xvfb-run, whatever display the machine has; no sound device on a CI machine: the mixer
+    # falls back to offline mixing by itself.
+    env["SDL_VIDEODRIVER"] = "x11"
+    env.pop("WAYLAND_DISPLAY", None)
     cmd = ["xvfb-run", "-a", "-s", "-screen 0 720x1280x24 -nolisten tcp",
            program, "--until", str(SECONDS), "--screenshot-at", f"{SECONDS - 1}={shot}",
            "--assets", assets, "--data-dir", os.path.join(work, "data"), "--camera", "virtual", "--log", log_file]
