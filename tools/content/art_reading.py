@@ -153,8 +153,8 @@ def ring(size):
 # hold the letters of the longest label ("CLAP CLAP", 467 units wide) inside the rim, yet leave the story's
 # neighbouring letters visible on short ones: a straight middle with rounded ends, drawn short of the picture's
 # sides (an oval as wide as the picture would cut the corners of a long label's letters).
-BUBBLE_END = 30 / 256  # horizontal radius of a rounded end, share of the picture's width
-BUBBLE_REACH = 116 / 256  # from the centre to the tip of an end, share of the picture's width
+BUBBLE_END = 18 / 256  # horizontal radius of a rounded end, share of the picture's width
+BUBBLE_REACH = 110 / 256  # from the centre to the tip of an end, share of the picture's width
 BUBBLE_INSET = 0.02  # top and bottom margins, share of the height
 BUBBLE_RIM = 0.06  # rim width, share of the height
 
