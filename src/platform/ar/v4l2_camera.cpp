@@ -42,7 +42,7 @@ void yuyvToRgb(const uint8_t* yuyv, size_t bytesPerLine, int width, int height, 
     for (int x = 0; x < width; x += 2) {
       // BT.601, studio range, in fixed point (x 256).
       const int u = in[1] - 128, v = in[3] - 128;
-      const int dr = 359 * v, dg = -88 * u - 183 * v, db = 454 * u;
+      const int dr = 409 * v, dg = -100 * u - 208 * v, db = 516 * u;
       for (int k = 0; k < 2 && x + k < width; ++k) {
         const int l = (in[k * 2] - 16) * 298;
         *out++ = clampByte((l + dr + 128) >> 8);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 
 #include "ar_fixtures.h"
+#include "platform/ar/v4l2_camera.h"
 #include "platform/ar/virtual_camera.h"
 #include "platform/engine/log.h"
 #include "platform/storage/temp_folder.h"
@@ -121,6 +123,40 @@ TEST(VirtualCamera, MovesByScriptAndWindowControls) {
   EXPECT_NEAR((*moved)[0].x - (*start)[0].x, 50, 1);
   cam.press(VirtualCameraKey::Home);
   EXPECT_EQ(cam.pose().focus, cam.targetCentre(0));
+}
+
+// Webcam frames in YUYV (BT.601 studio range) become RGB: two pixels share one U and one V sample.
+TEST(V4l2Camera, YuyvFramesBecomeRgb) {
+  struct Case {
+    const char* what;
+    uint8_t y0, u, y1, v;
+    std::array<int, 3> first, second;
+  } cases[] = {
+      {"black and white", 16, 128, 235, 128, {0, 0, 0}, {255, 255, 255}},
+      {"mid grey twice", 126, 128, 126, 128, {128, 128, 128}, {128, 128, 128}},
+      {"red", 81, 90, 81, 240, {255, 0, 0}, {255, 0, 0}},
+      {"blue", 41, 240, 41, 110, {0, 0, 255}, {0, 0, 255}},
+  };
+  for (const auto& c : cases) {
+    // A 3-pixel row with padding: the last pixel has no partner, the padding is never read as a pixel.
+    const uint8_t row[8] = {c.y0, c.u, c.y1, c.v, c.y1, c.u, 0, c.v};
+    Image rgb;
+    yuyvToRgb(row, sizeof row, 3, 1, rgb);
+    ASSERT_EQ(rgb.width, 3);
+    ASSERT_EQ(rgb.channels, 3);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(rgb.pixels[size_t(k)], c.first[size_t(k)], 2) << c.what;
+      EXPECT_NEAR(rgb.pixels[size_t(3 + k)], c.second[size_t(k)], 2) << c.what;
+      EXPECT_NEAR(rgb.pixels[size_t(6 + k)], c.second[size_t(k)], 2) << c.what;
+    }
+  }
+}
+
+TEST(V4l2Camera, SomethingThatIsNoCaptureDeviceIsRefused) {
+  std::string error;
+  EXPECT_EQ(V4l2Camera::open("/dev/null", 640, 480, error), nullptr);
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(V4l2Camera::open("/no/such/device", 640, 480, error), nullptr);
 }
 
 }  // namespace

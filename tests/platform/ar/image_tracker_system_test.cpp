@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ar_fixtures.h"
 #include "platform/ar/virtual_camera.h"
+#include "platform/storage/temp_folder.h"
 
 namespace sw::ar {
 namespace {
@@ -202,6 +205,44 @@ TEST(TrackerSystemRuns, NoSourceMeansNothingHappensButRequestsComplete) {
   engine.frame(1.0 / 60);
   EXPECT_TRUE(completed);
   EXPECT_TRUE(events.empty());
+}
+
+// A run that never tracks never opens the camera; the first page that tracks opens it off the main thread,
+// and a deterministic run still gives its first frame in the frame after the start.
+TEST(TrackerSystemRuns, TheCameraOpensWhenAPageFirstTracks) {
+  static sw::test::TempFolder folder;
+  for (int i = 0; i < 10; ++i)
+    ASSERT_TRUE(writeImageFile(folder.path() + "/" + std::to_string(i) + ".jpg", testing::pictures()[size_t(i)]));
+  struct Case {
+    const char* first;
+    std::function<void(ImageTrackerSystem&, Recorder&)> use;
+    bool framesDelivered;
+  } cases[] = {
+      {"start", [](ImageTrackerSystem& s, Recorder&) { s.start(); }, true},
+      {"load", [](ImageTrackerSystem& s, Recorder& r) { s.loadTarget(r, testing::makeTarget(2)); }, false},
+      {"script move", [](ImageTrackerSystem& s, Recorder&) { ASSERT_NE(s.virtualCamera(), nullptr); }, false},
+  };
+  for (auto& c : cases) {
+    Engine engine;
+    engine.registerScene(0, "scan", [](Scene&) {});
+    engine.loadScene(0);
+    ImageTrackerOptions o;
+    o.deterministic = true;
+    o.camera = "virtual";
+    o.picturesFolder = folder.path();
+    auto* system = engine.addSystem(std::make_unique<ImageTrackerSystem>(o));
+    for (int i = 0; i < 3; ++i) engine.frame(1.0 / 60);
+    EXPECT_FALSE(system->sourceOpen()) << c.first;
+    EXPECT_EQ(system->virtualCameraIfOpen(), nullptr) << c.first;
+    std::vector<std::string> events;
+    Recorder r(&events, "2");
+    c.use(*system, r);
+    engine.frame(1.0 / 60);
+    EXPECT_EQ(system->framesDelivered() > 0, c.framesDelivered) << c.first;
+    EXPECT_TRUE(system->hasSource()) << c.first;
+    EXPECT_NE(system->virtualCameraIfOpen(), nullptr) << c.first;
+    EXPECT_EQ(system->intrinsics().width, 640) << c.first;
+  }
 }
 
 }  // namespace
