@@ -24,6 +24,12 @@ def shared_libraries(pid):
     return len(libs)
 
 
+def libraries_before_main(binary):
+    """What the dynamic loader maps before main (as ldd lists them)."""
+    out = subprocess.run([binary], env={"LD_TRACE_LOADED_OBJECTS": "1"}, capture_output=True, text=True).stdout
+    return sum(1 for line in out.splitlines() if line.strip())
+
+
 def cpu_ms(pid):
     # utime and stime, in clock ticks, are fields 14 and 15 of /proc/PID/stat (after the command's name).
     with open(f"/proc/{pid}/stat") as f:
@@ -85,7 +91,7 @@ def main():
     print(f"start to first rendered home frame: median {statistics.median(times):.0f} ms "
           f"(min {min(times):.0f}, max {max(times):.0f}, {a.runs} runs); "
           f"CPU time by then: median {statistics.median(cpus):.0f} ms")
-    print(f"shared libraries loaded at the first frame: {libs}")
+    print(f"shared libraries loaded before main: {libraries_before_main(binary)}, at the first frame: {libs}")
     print(f"peak RSS of a {a.home_seconds:g} s headless home run: {rss:.0f} MB")
     return 0
 

@@ -17,6 +17,7 @@
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "platform/ui/ui_event_router.h"
+#include "platform/video/video_player.h"
 #include "platform/browser/browser.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -355,6 +356,10 @@ int run(const Options& o) {
     }
   }
 
+  // Videos open beside the main thread (FFmpeg is loaded then, not before the first frame); a headless run
+  // takes them at a fixed point of their own clock, so that its pictures stay reproducible.
+  video::VideoPlayer::setOpening(o.headless ? video::VideoPlayer::Opening::BackgroundDeterministic
+                                            : video::VideoPlayer::Opening::Background);
   EngineConfig config;
   config.seed = o.seed;
   Engine engine(config);

@@ -8,6 +8,9 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kDegToRad = kPi / 180.0f;
 constexpr float kRadToDeg = 180.0f / kPi;
 
+// An axis of space; a rectangle's horizontal and vertical are x and y.
+enum class Axis { X = 0, Y = 1, Z = 2, Horizontal = X, Vertical = Y };
+
 struct Vec2 {
   float x = 0, y = 0;
   friend Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }

@@ -5,7 +5,7 @@
 
 namespace sw::anim {
 
-enum class Axis { X, Y, Z };
+using sw::Axis;
 
 TweenHandle moveLocal(Node* node, Vec3 to, float duration, float delay = 0);
 TweenHandle moveLocalAxis(Node* node, Axis axis, float to, float duration, float delay = 0);

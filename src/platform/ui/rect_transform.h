@@ -16,7 +16,7 @@ struct Rect {
   bool contains(Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
 };
 
-enum class Axis { Horizontal = 0, Vertical = 1 };
+using sw::Axis;
 
 class RectTransform : public Behaviour<RectTransform> {
  public:

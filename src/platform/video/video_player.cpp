@@ -1,6 +1,7 @@
 #include "platform/video/video_player.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "platform/engine/field_sink.h"
@@ -28,15 +29,39 @@ void VideoPlayer::showBlack(int width, int height) {
   texture_->setPixels(width, height, std::move(px));
 }
 
+namespace {
+VideoPlayer::Opening opening = VideoPlayer::Opening::Synchronous;
+}  // namespace
+
+void VideoPlayer::setOpening(Opening how) { opening = how; }
+
 void VideoPlayer::setFile(std::string path) {
   file_ = std::move(path);
   playing_ = false;
   time_ = 0;
   ahead_ = false;
   ended_ = false;
-  std::string error;
-  decoder_ = VideoDecoder::open(file_, error);
   texture_->name = file_;
+  decoder_.reset();
+  // A file still opening is dropped when it is done.
+  if (opening_.valid()) opening_.wait();
+  opening_ = {};
+  if (opening != Opening::Synchronous) {
+    showBlack(2, 2);
+    opening_ = std::async(std::launch::async, [file = file_] {
+      Opened o;
+      o.decoder = VideoDecoder::open(file, o.error);
+      return o;
+    });
+    return;
+  }
+  std::string error;
+  auto decoder = VideoDecoder::open(file_, error);
+  finishOpening(std::move(decoder), error);
+}
+
+void VideoPlayer::finishOpening(std::unique_ptr<VideoDecoder> decoder, const std::string& error) {
+  decoder_ = std::move(decoder);
   if (!decoder_) {
     log::warn("video: cannot open ", file_, ": ", error, "; the player stays black");
     showBlack(2, 2);
@@ -47,11 +72,27 @@ void VideoPlayer::setFile(std::string path) {
   present(0);
 }
 
-double VideoPlayer::length() const { return decoder_ ? decoder_->duration() : 0.0; }
+bool VideoPlayer::adopt(bool wait) {
+  if (!opening_.valid()) return true;
+  if (!wait && opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+  Opened o = opening_.get();
+  finishOpening(std::move(o.decoder), o.error);
+  return true;
+}
+
+bool VideoPlayer::isOpen() const {
+  const_cast<VideoPlayer*>(this)->adopt(true);
+  return decoder_ != nullptr;
+}
+
+double VideoPlayer::length() const {
+  const_cast<VideoPlayer*>(this)->adopt(true);
+  return decoder_ ? decoder_->duration() : 0.0;
+}
 
 void VideoPlayer::play() {
-  if (!decoder_) return;
-  if (ended_ && time_ >= length()) rewind();
+  if (!decoder_ && !opening_.valid()) return;
+  if (decoder_ && ended_ && time_ >= length()) rewind();
   playing_ = true;
 }
 
@@ -59,6 +100,7 @@ void VideoPlayer::pause() { playing_ = false; }
 
 void VideoPlayer::stop() {
   playing_ = false;
+  adopt(true);
   if (!decoder_) return;
   rewind();
   present(0);
@@ -81,7 +123,20 @@ void VideoPlayer::onStart() {
 }
 
 void VideoPlayer::onFrame(float dt) {
-  if (!playing_ || !decoder_) return;
+  if (!playing_) return;
+  if (opening_.valid()) {
+    // The video's clock runs while it opens, so that it shows the picture due when it is taken.
+    time_ += dt;
+    dt = 0;
+    const bool deterministic = opening == Opening::BackgroundDeterministic;
+    if (deterministic && time_ < kOpenWait) return;
+    if (!adopt(deterministic)) return;
+  }
+  if (!decoder_) {
+    // A video that could not be opened does not play.
+    playing_ = false;
+    return;
+  }
   time_ += dt;
   double len = length();
   if (len > 0 && time_ >= len) {

@@ -1,6 +1,7 @@
 // The video player: a component that decodes a video file in step with game time into a texture that the
 // renderer draws. Play, pause, stop (back to the start), looping. The video's own sound is not played.
 #pragma once
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,16 @@ class VideoDecoder;
 class VideoPlayer : public Behaviour<VideoPlayer> {
  public:
   SW_COMPONENT(VideoPlayer)
+
+  // How players open their files. Synchronously (the default): setFile opens the file and shows its first
+  // picture. In the background (the application): setFile hands the opening (and the loading of FFmpeg)
+  // to a worker thread and the player shows black until the video is open, its clock running; what needs
+  // the video (length, isOpen, stop, a snapshot) waits for it. A deterministic run takes the opened video
+  // exactly when it has played kOpenWait seconds (waiting if need be), so the same script gives the same
+  // pictures; a real-time run shows the video as soon as it is open.
+  enum class Opening { Synchronous, Background, BackgroundDeterministic };
+  static void setOpening(Opening opening);
+  static constexpr double kOpenWait = 0.25;
 
   VideoPlayer();
   // A copy (template instantiation) takes the file and the settings, with a texture of its own.
@@ -36,7 +47,7 @@ class VideoPlayer : public Behaviour<VideoPlayer> {
   // Stops and goes back to the start, showing the first picture.
   void stop();
   bool isPlaying() const { return playing_; }
-  bool isOpen() const { return decoder_ != nullptr; }
+  bool isOpen() const;
 
   // Seconds from the start of the video.
   double time() const { return time_; }
@@ -54,6 +65,10 @@ class VideoPlayer : public Behaviour<VideoPlayer> {
  private:
   // Shows the last frame whose time is not after `at`, decoding what lies before it.
   void present(double at);
+  // Takes the decoder once the background opening is done (waiting for it if asked); false while it is
+  // still opening.
+  bool adopt(bool wait);
+  void finishOpening(std::unique_ptr<VideoDecoder> decoder, const std::string& error);
   void showBlack(int width, int height);
   void rewind();
 
@@ -64,6 +79,11 @@ class VideoPlayer : public Behaviour<VideoPlayer> {
   double time_ = 0;
   TexturePtr texture_;
   std::unique_ptr<VideoDecoder> decoder_;
+  struct Opened {
+    std::unique_ptr<VideoDecoder> decoder;
+    std::string error;
+  };
+  std::future<Opened> opening_;
   // The frame decoded ahead of time_, if any; `ahead_` is false when the stream has ended.
   bool ahead_ = false;
   bool ended_ = false;

@@ -70,6 +70,42 @@ TEST_F(VideoPlayerTest, PicturesFollowGameTime) {
   }
 }
 
+// Opening in the background: black until the video is taken, its clock running meanwhile. A deterministic
+// run takes it exactly at kOpenWait seconds of play (the same pictures every run); asking for the video
+// (length, isOpen) waits for it.
+TEST_F(VideoPlayerTest, OpeningInTheBackgroundKeepsTheClockAndDeterministicRunsTakeItAtAFixedTime) {
+  SW_REQUIRE_MEDIA_FIXTURES();
+  struct Restore {
+    ~Restore() { VideoPlayer::setOpening(VideoPlayer::Opening::Synchronous); }
+  } restore;
+  VideoPlayer::setOpening(VideoPlayer::Opening::BackgroundDeterministic);
+  player_->setFile(sw::testing::mediaFixture("red_blue.mp4"));
+  player_->play();
+  EXPECT_TRUE(player_->isPlaying());
+  EXPECT_EQ(seen(), Seen::Black);
+  // Long enough for any opening to finish: still black before the fixed time.
+  run(0.2);
+  EXPECT_EQ(seen(), Seen::Black);
+  run(0.1);
+  EXPECT_EQ(seen(), Seen::Red);
+  run(0.75);
+  EXPECT_EQ(seen(), Seen::Blue) << "the clock ran while the video opened";
+  EXPECT_NEAR(player_->time(), 1.05, 1e-3);
+
+  VideoPlayer::setOpening(VideoPlayer::Opening::Background);
+  player_->setFile(sw::testing::mediaFixture("red_blue.mp4"));
+  EXPECT_TRUE(player_->isOpen()) << "asking waits for the opening";
+  EXPECT_NEAR(player_->length(), 2.0, 0.11);
+  EXPECT_EQ(seen(), Seen::Red);
+  log::Capture capture;
+  player_->setFile(sw::testing::mediaFixture("no_such_video.mp4"));
+  player_->play();
+  EXPECT_FALSE(player_->isOpen());
+  run(0.1);
+  EXPECT_FALSE(player_->isPlaying()) << "a video that could not be opened does not play";
+  EXPECT_TRUE(capture.contains("the player stays black"));
+}
+
 TEST_F(VideoPlayerTest, PauseHoldsAndStopGoesBackToTheStart) {
   SW_REQUIRE_MEDIA_FIXTURES();
   player_->setFile(sw::testing::mediaFixture("red_blue.mp4"));
