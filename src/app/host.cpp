@@ -411,9 +411,9 @@ int run(const Options& o) {
   auto screenshot = [&](const std::string& file) { return renderer && renderer->screenshot(file); };
   ScriptActions actions;
   actions.pointer = [&input](PointerAction a, float x, float y) {
-    if (a == PointerAction::Press) input.pointerDown(0, x, y);
+    if (a == PointerAction::Down) input.pointerDown(0, x, y);
     if (a == PointerAction::Move) input.pointerMove(0, x, y);
-    if (a == PointerAction::Release) input.pointerUp(0, x, y);
+    if (a == PointerAction::Up) input.pointerUp(0, x, y);
   };
   actions.accelerometer = [&input](float x, float y, float z) { input.setAcceleration(x, y, z); };
   actions.key = [&input](const std::string& name, bool down) {

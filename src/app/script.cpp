@@ -317,8 +317,8 @@ bool ScriptRunner::run(const ScriptCommand& c) {
     auto p = point(c, 0, used, why, nameError);
     if (!p) return nameError ? error(c, why) : fail(c, why);
     PointerAction action = PointerAction::Move;
-    if (v == "press" || v == "pointer-press") action = PointerAction::Press;
-    if (v == "release" || v == "pointer-release") action = PointerAction::Release;
+    if (v == "press" || v == "pointer-press") action = PointerAction::Down;
+    if (v == "release" || v == "pointer-release") action = PointerAction::Up;
     Vec2 at = *p;
     if (c.origin == "drag" && c.verb != "pointer-press") {
       // The end point of a drag, reached in proportion on each move.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "core/content_records.h"
 #include "platform/engine/component.h"
 #include "platform/engine/scene.h"
 #include "platform/ui/camera.h"
@@ -33,9 +34,9 @@ using PlaySound = std::function<void(const std::string& path, bool loop)>;
 
 namespace transitions {
 
-constexpr float kBulged = 0.96f;
-constexpr float kResting = 0.5f;
-constexpr const char* kBigButtonSound = "sounds/ui/bigbutton.mp3";
+constexpr float kBulged = ui::Camera::kBulgedDistortion;
+constexpr float kResting = ui::Camera::kRestingDistortion;
+constexpr const char* kBigButtonSound = paths::kBigButton;
 
 enum class Page { Home, Scan, CharacterChoice, Reading, Listening };
 

@@ -86,9 +86,9 @@ TEST_F(ScriptTest, ParseErrorsNameTheLine) {
 TEST_F(ScriptTest, ClickOnANodePressesAndReleasesThereOnSuccessiveFrames) {
   ASSERT_TRUE(runScript("at 0.5\nclick @Canvas/Button\n"));
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[0].action, PointerAction::Press);
+  EXPECT_EQ(events[0].action, PointerAction::Down);
   EXPECT_NEAR(events[0].time, 0.5, 1e-9);
-  EXPECT_EQ(events[1].action, PointerAction::Release);
+  EXPECT_EQ(events[1].action, PointerAction::Up);
   EXPECT_NEAR(events[1].time, 0.6, 1e-9);
   // Where the UI shows the node's centre, also for the release.
   auto at = ui::screenPositionOf(*engine.activeScene()->find("Canvas/Button"));
@@ -103,7 +103,7 @@ TEST_F(ScriptTest, DragMovesInEvenStepsToARelativeEnd) {
   ASSERT_EQ(events.size(), 4u);  // press, two moves, release
   EXPECT_FLOAT_EQ(events[1].y, 70);
   EXPECT_FLOAT_EQ(events[2].y, 120);
-  EXPECT_EQ(events[3].action, PointerAction::Release);
+  EXPECT_EQ(events[3].action, PointerAction::Up);
   EXPECT_FLOAT_EQ(events[3].y, 120);
 }
 

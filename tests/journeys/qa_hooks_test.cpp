@@ -89,7 +89,7 @@ TEST(QaHooksJourney, ScriptFollowsFieldsAndReadsWhatThePageDid) {
   });
   host::ScriptActions actions;
   actions.pointer = [&input](host::PointerAction a, float x, float y) {
-    if (a == host::PointerAction::Press) input.pointerDown(0, x, y);
+    if (a == host::PointerAction::Down) input.pointerDown(0, x, y);
     else if (a == host::PointerAction::Move) input.pointerMove(0, x, y);
     else input.pointerUp(0, x, y);
   };
