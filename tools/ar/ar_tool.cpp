@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/storage/storage.h"
 #include "platform/ar/camera_source.h"
 #include "platform/ar/synthetic/synthetic_set.h"
 #include "platform/ar/synthetic/target_pictures.h"
 #include "platform/ar/target_tracker.h"
+#include "platform/storage/storage.h"
 
 namespace sw::ar {
 

@@ -377,7 +377,9 @@ void SceneCollector::assignDepths() {
   if (cells_.size() < size_t(side) * size_t(side)) cells_.resize(size_t(side) * size_t(side));
   for (size_t c = 0; c < size_t(side) * size_t(side); ++c) cells_[c].clear();
   seen_.assign(n, 0);
-  auto cell = [&](float v, float origin, float size) { return std::clamp(int((v - origin) / size), 0, side - 1); };
+  auto cell = [&](float v, float origin, float size) {
+    return std::clamp(int((v - origin) / size), 0, side - 1);
+  };
   for (size_t i = 0; i < n; ++i) {
     Element& e = elements_[i];
     const int cx0 = cell(e.minX, x0, cellW), cx1 = cell(e.maxX, x0, cellW);
@@ -397,7 +399,8 @@ void SceneCollector::assignDepths() {
         }
     e.depth = depth;
     for (int cy = cy0; cy <= cy1; ++cy)
-      for (int cx = cx0; cx <= cx1; ++cx) cells_[size_t(cy) * size_t(side) + size_t(cx)].push_back(uint32_t(i));
+      for (int cx = cx0; cx <= cx1; ++cx)
+        cells_[size_t(cy) * size_t(side) + size_t(cx)].push_back(uint32_t(i));
   }
 }
 

@@ -11,12 +11,13 @@ using Vec3Set = void (Node::*)(Vec3);
 
 TweenHandle vectorTween(Node* node, Vec3Get get, Vec3Set set, Vec3 to, float duration, float delay) {
   return tweens(node->scene())
-      .to<Vec3>([node, get] { return (node->*get)(); }, [node, set](Vec3 v) { (node->*set)(v); }, to, duration,
-                delay)
+      .to<Vec3>([node, get] { return (node->*get)(); }, [node, set](Vec3 v) { (node->*set)(v); }, to,
+                duration, delay)
       .setTarget(node);
 }
 
-TweenHandle axisTween(Node* node, Vec3Get get, Vec3Set set, Axis axis, float to, float duration, float delay) {
+TweenHandle axisTween(Node* node, Vec3Get get, Vec3Set set, Axis axis, float to, float duration,
+                      float delay) {
   return tweens(node->scene())
       .to<float>(
           [node, get, axis] {
@@ -77,8 +78,8 @@ TweenHandle rotateZBy(Node* node, float addDegrees, float duration, float delay)
             *start = node->localEulerZ();
             return 0.0f;
           },
-          [node, start, addDegrees](float e) { node->setLocalEulerZ(*start + addDegrees * e); }, 1.0f, duration,
-          delay)
+          [node, start, addDegrees](float e) { node->setLocalEulerZ(*start + addDegrees * e); }, 1.0f,
+          duration, delay)
       .setTarget(node);
 }
 

@@ -104,7 +104,9 @@ struct TweenAwaiter {
 // A routine waits for an animation: `bool completed = co_await anim::moveTo(...);` goes on in the routine
 // phase after it reached its end (true) or was killed (false, also when its target node was destroyed).
 // An animation that loops for ever never ends.
-inline detail::TweenAwaiter operator co_await(const TweenHandle& handle) { return detail::TweenAwaiter(handle); }
+inline detail::TweenAwaiter operator co_await(const TweenHandle& handle) {
+  return detail::TweenAwaiter(handle);
+}
 
 class Tweens : public SceneService {
  public:
