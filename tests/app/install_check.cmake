@@ -46,6 +46,13 @@ if(NOT missing EQUAL -1)
   message(FATAL_ERROR "the installed storywall could not read some content (log: ${PREFIX}/run.log)")
 endif()
 
+# The installed maintainer tool checks the installed pack by default.
+execute_process(COMMAND ${PREFIX}/bin/storywall-tool content validate --quick OUTPUT_VARIABLE out ERROR_VARIABLE err
+                RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "${streaming} is sound")
+  message(FATAL_ERROR "storywall-tool content validate from the install: status ${rc}, '${out}${err}'")
+endif()
+
 execute_process(COMMAND ${PREFIX}/bin/storywall --version OUTPUT_VARIABLE version RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0 OR NOT version MATCHES "^storywall [0-9]+\\.[0-9]+\\.[0-9]+")
   message(FATAL_ERROR "storywall --version printed '${version}' with status ${rc}")

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -20,8 +21,11 @@
 #include "platform/input/input_system.h"
 #include "platform/storage/storage.h"
 #include "platform/text/text_engine.h"
+#include "platform/text/text_layout.h"
 #include "platform/tween/tween.h"
+#include "platform/ui/image.h"
 #include "platform/ui/pointer_events.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/ui_event_router.h"
 #include "reading/lecture_page_controller.h"
@@ -144,6 +148,67 @@ TEST_F(ReadingSceneTest, StoryIsLaidOutWithWordsBlobsAndAContentTallerThanTheTex
   EXPECT_FALSE(page()->whiteLayer->node().activeSelf());
   // The end elements sit around the end marker, the button under it.
   EXPECT_LT(p->home->node().localPosition().y, p->fin->node().localPosition().y);
+}
+
+// Alpha (0..255) of an image's picture at a point of its rectangle (origin at the rectangle's centre), the
+// picture stretched over the rectangle as the image draws it; -1 when the picture is not there.
+int alphaAt(const ui::Image& image, Vec2 local) {
+  const ui::Sprite* sprite = image.sprite.get();
+  if (!sprite || !sprite->texture || sprite->texture->pixels().empty()) return -1;
+  Vec2 size = ui::rectOf(image.node()).size();
+  float u = local.x / size.x + 0.5f;
+  float v = 0.5f - local.y / size.y;
+  if (u < 0 || u > 1 || v < 0 || v > 1) return 0;
+  const Texture& t = *sprite->texture;
+  int px = std::clamp(int(sprite->x + u * sprite->width), 0, t.width() - 1);
+  int py = std::clamp(int(sprite->y + v * sprite->height), 0, t.height() - 1);
+  return t.pixels()[(size_t(py) * size_t(t.width()) + size_t(px)) * 4 + 3];
+}
+
+// Labels the pack's stories name: short and long, one word and two (the longest is "CLAP CLAP").
+TEST_F(ReadingSceneTest, EveryWordBubbleHoldsTheWholeInkOfItsLabel) {
+  const std::vector<std::string> labels = {"HOP",   "Zoé",     "DING",    "Hugo",      "HI HI",  "Lucie",
+                                           "MIAOU", "ATCHOUM", "Gaspard", "Capucine",  "TOC TOC", "HOU HOU",
+                                           "WHOOSH", "Rosalie", "BZZZ",   "CLAP CLAP"};
+  std::string text, words;
+  for (size_t i = 0; i < labels.size(); ++i) {
+    words += std::string(i ? "," : "") + R"({"label": ")" + labels[i] +
+             R"(", "pos": 0, "actionID": "hop", "localX": 0, "localY": 0, "head": -1})";
+    text += labels[i] + " ";
+  }
+  openStory(R"({"titre": "T", "texte": ")" + text + R"(", "words": [)" + words + R"(], "bubbles": []})");
+  run(0.6);
+  TextControler* p = panel();
+  ASSERT_EQ(p->wordsElements.size(), labels.size());
+  for (size_t i = 0; i < labels.size(); ++i) {
+    SCOPED_TRACE(labels[i]);
+    wordScript* w = p->wordsElements[i].get();
+    ASSERT_TRUE(w && w->placed() && w->bg && w->circle && w->text);
+    const text::TextLayout& layout = *w->text->layout();
+    // The shape the bubble is sized to is the shape it draws: across its middle it is at least as wide as
+    // its label is laid out.
+    int left = -1, right = -1;
+    Vec2 size = ui::rectOf(w->bg->node()).size();
+    for (int k = 0; k <= 1000; ++k) {
+      float x = (k / 1000.0f - 0.5f) * size.x;
+      if (alphaAt(*w->bg.get(), {x, 0}) >= 128) {
+        if (left < 0) left = k;
+        right = k;
+      }
+    }
+    ASSERT_GE(left, 0) << "no opaque shape";
+    EXPECT_GE((right - left) / 1000.0f * size.x, layout.preferredWidth);
+    // Each letter's ink lies on the filled shape (the story's own word under it stays hidden) and off the
+    // rim (no rim line crosses a letter). The shapes as sized, before their breathing and tilt.
+    for (const text::CharacterInfo& c : layout.characters) {
+      if (!c.drawn) continue;
+      for (Vec2 corner : {c.bottomLeft, c.topLeft, c.topRight, c.bottomRight}) {
+        EXPECT_GE(alphaAt(*w->bg.get(), corner), 128) << "letter " << c.index << " at " << corner.x << "," << corner.y;
+        EXPECT_LT(alphaAt(*w->circle.get(), corner), 128)
+            << "rim over letter " << c.index << " at " << corner.x << "," << corner.y;
+      }
+    }
+  }
 }
 
 TEST_F(ReadingSceneTest, BlobPressesTheLineAboveItAndBurstsBelowRatioPoint85) {

@@ -149,21 +149,48 @@ def ring(size):
     return art.to_image(s)
 
 
+# A word bubble's shapes are stretched over the label's width plus the page's padding (50 units a side). They
+# hold the letters of the longest label ("CLAP CLAP", 467 units wide) inside the rim, yet leave the story's
+# neighbouring letters visible on short ones: a straight middle with rounded ends, drawn short of the picture's
+# sides (an oval as wide as the picture would cut the corners of a long label's letters).
+BUBBLE_END = 18 / 256  # horizontal radius of a rounded end, share of the picture's width
+BUBBLE_REACH = 110 / 256  # from the centre to the tip of an end, share of the picture's width
+BUBBLE_INSET = 0.02  # top and bottom margins, share of the height
+BUBBLE_RIM = 0.06  # rim width, share of the height
+
+
+def _bubble_path(ctx, w, h, shrink):
+    """The bubble's outline, moved `shrink` pixels inwards all round."""
+    cx, cy = w / 2, h / 2
+    rx = w * BUBBLE_END - shrink
+    ry = h * (0.5 - BUBBLE_INSET) - shrink
+    straight = w * (BUBBLE_REACH - BUBBLE_END)
+    ctx.new_sub_path()
+    for centre, start in ((cx + straight, -math.pi / 2), (cx - straight, math.pi / 2)):
+        ctx.save()
+        ctx.translate(centre, cy)
+        ctx.scale(rx, ry)
+        ctx.arc(0, 0, 1, start, start + math.pi)
+        ctx.restore()
+    ctx.close_path()
+
+
 def bubble_fill(w, h):
-    """A word bubble's coloured shape: a white oval (tinted with the theme colour)."""
+    """A word bubble's coloured shape: a white rounded bar (tinted with the theme colour)."""
     s, ctx = art.surface(w, h)
-    art._ellipse(ctx, w / 2, h / 2, w * 0.39, h * 0.44)
+    _bubble_path(ctx, w, h, 0)
     ctx.set_source_rgb(1, 1, 1)
     ctx.fill()
     return art.to_image(s)
 
 
 def bubble_rim(w, h):
-    """A word bubble's second shape: the oval's rim, drawn in the label's colour."""
+    """A word bubble's second shape: the rim of the same outline, drawn in the label's colour."""
     s, ctx = art.surface(w, h)
-    art._ellipse(ctx, w / 2, h / 2, w * 0.38, h * 0.42)
+    lw = h * BUBBLE_RIM
+    _bubble_path(ctx, w, h, lw / 2)
     ctx.set_source_rgb(1, 1, 1)
-    ctx.set_line_width(h * 0.06)
+    ctx.set_line_width(lw)
     ctx.stroke()
     return art.to_image(s)
 

@@ -6,10 +6,7 @@
 
 #include "content/content_checks.h"
 #include "platform/engine/log.h"
-
-#ifndef STORYWALL_DEFAULT_STREAMING
-#define STORYWALL_DEFAULT_STREAMING "streaming"
-#endif
+#include "platform/storage/storage.h"
 
 namespace sw::content {
 
@@ -18,17 +15,18 @@ int usage() {
   std::fprintf(stderr,
                "usage: storywall-tool content validate [--quick] [--scores] [--verbose] [DIR]\n"
                "Checks a content folder the way the application reads it and prints one line per problem;\n"
-               "exits 1 when there is any. DIR defaults to %s. --quick skips decoding the MP3 files and\n"
-               "scoring the target pictures; --scores prints every target's quality; --verbose keeps the\n"
-               "engine's log lines.\n",
-               STORYWALL_DEFAULT_STREAMING);
+               "exits 1 when there is any. DIR defaults to the application's own pack (%s).\n"
+               "--quick skips decoding the MP3 files and scoring the target pictures; --scores prints every\n"
+               "target's quality; --verbose keeps the engine's log lines.\n",
+               storage::streamingAssetsPath().c_str());
   return 2;
 }
 }  // namespace
 
 int contentToolMain(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], "validate") != 0) return usage();
-  std::string dir = STORYWALL_DEFAULT_STREAMING;
+  // As the application finds it: $STORYWALL_ASSETS, the installed share/storywall/streaming, or the build's.
+  std::string dir = storage::streamingAssetsPath();
   ValidateOptions options;
   bool verbose = false, haveDir = false, scores = false;
   for (int i = 2; i < argc; ++i) {
