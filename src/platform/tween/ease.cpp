@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace sw {
+namespace sw::tween {
 namespace {
 constexpr float kBackOvershoot = 1.70158f;
 constexpr float kElasticPeriod = 0.3f;
@@ -80,4 +80,4 @@ const char* easeName(Ease ease) {
   return "?";
 }
 
-}  // namespace sw
+}  // namespace sw::tween

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace sw::anim {
+namespace sw::tween {
 namespace {
 float& component(Vec3& v, Axis a) { return a == Axis::X ? v.x : a == Axis::Y ? v.y : v.z; }
 
@@ -97,4 +97,4 @@ TweenHandle colorTo(Node* node, std::function<Color()> get, std::function<void(C
   return tweens(node->scene()).to<Color>(std::move(get), std::move(set), to, duration, delay).setTarget(node);
 }
 
-}  // namespace sw::anim
+}  // namespace sw::tween

@@ -5,7 +5,7 @@
 
 #include "platform/engine/log.h"
 
-namespace sw {
+namespace sw::tween {
 
 using detail::TweenState;
 
@@ -220,4 +220,4 @@ void Tweens::advance(float dt) {
                 tweens_.end());
 }
 
-}  // namespace sw
+}  // namespace sw::tween
