@@ -16,7 +16,9 @@
 #include "platform/ar/target_tracker.h"
 #include "platform/storage/storage.h"
 
-namespace sw::ar {
+namespace sw::tool {
+
+using namespace sw::ar;
 
 namespace {
 
@@ -288,4 +290,4 @@ int targetsToolMain(int argc, char** argv) {
   return failed ? 1 : 0;
 }
 
-}  // namespace sw::ar
+}  // namespace sw::tool

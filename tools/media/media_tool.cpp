@@ -7,7 +7,7 @@
 #include "platform/audio/audio_clip.h"
 #include "platform/video/video_decoder.h"
 
-namespace sw {
+namespace sw::tool {
 
 namespace {
 int usage() {
@@ -37,4 +37,4 @@ int mediaToolMain(int argc, char** argv) {
   return 0;
 }
 
-}  // namespace sw
+}  // namespace sw::tool

@@ -6,7 +6,9 @@
 
 #include "core/content_records.h"
 
-namespace sw::app {
+namespace sw::tool {
+
+using namespace sw::app;
 namespace {
 bool intArg(const char* text, int& out) {
   try {
@@ -89,4 +91,4 @@ int pathsToolMain(int argc, char** argv) {
   return 0;
 }
 
-}  // namespace sw::app
+}  // namespace sw::tool

@@ -20,7 +20,7 @@ Result probe(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   ::testing::internal::CaptureStdout();
-  int status = mediaToolMain(int(argv.size()), argv.data());
+  int status = tool::mediaToolMain(int(argv.size()), argv.data());
   return {status, ::testing::internal::GetCapturedStdout()};
 }
 
