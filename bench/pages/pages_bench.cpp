@@ -60,8 +60,8 @@ Figures figures(std::vector<double> v) {
   return {at(0.5), at(0.99), v.back()};
 }
 
-const char* const kStepNames[sw::kFrameSteps] = {"events",     "fixed",  "starts",      "frame",       "routines",
-                                                 "animations", "render", "destruction", "scene switch"};
+const char* const kStepNames[sw::kFrameSteps] = {
+    "events", "fixed", "starts", "frame", "routines", "animations", "render", "destruction", "scene switch"};
 
 }  // namespace
 
@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
   std::string error;
   auto options = sw::host::parseOptions(int(argp.size()), argp.data(), error);
   if (!options) {
-    std::fprintf(stderr, "pages_bench: %s\n%s  (and --seconds N, default 10)\n", error.c_str(), sw::host::usage());
+    std::fprintf(stderr, "pages_bench: %s\n%s  (and --seconds N, default 10)\n", error.c_str(),
+                 sw::host::usage());
     return 2;
   }
   sw::log::setMinLevel(sw::log::Level::Warn);

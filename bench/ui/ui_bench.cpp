@@ -36,9 +36,11 @@ struct Page {
     auto* sv = view->addComponent<sw::ui::ScrollView>();
     sv->content = content;
     for (int i = 0; i < bubbles; ++i) {
-      sw::Node* b = image("Bubble", c, 300, 100, float((i % 3) - 1) * 400, -60 - float(i) * 120 + float(bubbles) * 60);
+      sw::Node* b =
+          image("Bubble", c, 300, 100, float((i % 3) - 1) * 400, -60 - float(i) * 120 + float(bubbles) * 60);
       image("circle", b, 300, 100, 0, 0);
-      sw::ui::bindingsOf(*b).bind(sw::ui::PointerEventKind::Click, [](sw::Node&, const sw::ui::PointerEventData&) {});
+      sw::ui::bindingsOf(*b).bind(sw::ui::PointerEventKind::Click,
+                                  [](sw::Node&, const sw::ui::PointerEventData&) {});
     }
     for (int i = 0; i < 6; ++i) image("Control", canvas, 200, 200, -600 + float(i) * 240, 1200);
     engine.frame(1.0 / 60);

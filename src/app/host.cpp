@@ -11,18 +11,18 @@
 #include "platform/ar/image_tracker_system.h"
 #include "platform/ar/virtual_camera.h"
 #include "platform/audio/audio_mixer.h"
+#include "platform/browser/browser.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/log.h"
 #include "platform/image/image_codec.h"
 #include "platform/input/input_system.h"
 #include "platform/input/sdl_input_backend.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
-#include "platform/ui/ui_event_router.h"
-#include "platform/video/video_player.h"
-#include "platform/browser/browser.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/log.h"
 #include "platform/storage/preferences.h"
 #include "platform/storage/storage.h"
+#include "platform/ui/ui_event_router.h"
+#include "platform/video/video_player.h"
 #include "scenes/scenes.h"
 
 namespace sw::host {
@@ -218,8 +218,8 @@ class WindowInput : public render::WindowEvents {
     if (!camera) return false;
     using K = ar::VirtualCameraKey;
     static const std::pair<std::string_view, K> keys[] = {
-        {"I", K::TiltUp},   {"K", K::TiltDown}, {"J", K::TurnLeft}, {"L", K::TurnRight}, {"U", K::RollLeft},
-        {"O", K::RollRight}, {"=", K::Nearer},  {"-", K::Farther},  {"H", K::Home}};
+        {"I", K::TiltUp},    {"K", K::TiltDown}, {"J", K::TurnLeft}, {"L", K::TurnRight}, {"U", K::RollLeft},
+        {"O", K::RollRight}, {"=", K::Nearer},   {"-", K::Farther},  {"H", K::Home}};
     for (auto& [key, action] : keys)
       if (name == key) {
         camera->press(action);
@@ -253,7 +253,8 @@ bool moveVirtualCamera(ar::VirtualCamera* camera, const std::vector<std::string>
   }
   std::string verb = args.empty() ? "" : args[0];
   if (verb == "look" && n.size() >= 2 && n.size() <= 4) {
-    if (camera->lookAtTarget(int(n[0]), float(n[1]), n.size() > 2 ? float(n[2]) : 0, n.size() > 3 ? float(n[3]) : 0))
+    if (camera->lookAtTarget(int(n[0]), float(n[1]), n.size() > 2 ? float(n[2]) : 0,
+                             n.size() > 3 ? float(n[3]) : 0))
       return true;
     error = "no target " + args[1];
     return false;
@@ -316,7 +317,8 @@ int run(const Options& o) {
   ac.collectorUrl = o.headless ? "" : scenes::analyticsCollectorAddress();
   if (!ac.collectorUrl.empty()) {
     // One random id per installation, made the first time hits are sent anywhere.
-    if (!prefs::hasKey("analyticsInstallId")) prefs::setString("analyticsInstallId", analytics::makeInstallId());
+    if (!prefs::hasKey("analyticsInstallId"))
+      prefs::setString("analyticsInstallId", analytics::makeInstallId());
     ac.installId = prefs::getString("analyticsInstallId");
   }
   analytics::configure(ac);
@@ -411,14 +413,16 @@ int run(const Options& o) {
   auto screenshot = [&](const std::string& file) { return renderer && renderer->screenshot(file); };
   ScriptActions actions;
   actions.pointer = [&input](PointerAction a, float x, float y) {
-    if (a == PointerAction::Press) input.pointerDown(0, x, y);
+    if (a == PointerAction::Down) input.pointerDown(0, x, y);
     if (a == PointerAction::Move) input.pointerMove(0, x, y);
-    if (a == PointerAction::Release) input.pointerUp(0, x, y);
+    if (a == PointerAction::Up) input.pointerUp(0, x, y);
   };
   actions.accelerometer = [&input](float x, float y, float z) { input.setAcceleration(x, y, z); };
   actions.key = [&input](const std::string& name, bool down) {
-    if (down) input.keyDown(name);
-    else input.keyUp(name);
+    if (down)
+      input.keyDown(name);
+    else
+      input.keyUp(name);
   };
   actions.screenshot = screenshot;
   actions.camera = [tracker](const std::vector<std::string>& args, std::string& error) {
@@ -457,10 +461,13 @@ int run(const Options& o) {
       if (engine.time() + 1e-9 >= until) break;
     }
   } else {
-    WindowInput events(input, [&] {
-      std::string file = "storywall-" + std::to_string(engine.frameCount()) + ".png";
-      if (screenshot(file)) log::info("screenshot ", file);
-    }, *tracker);
+    WindowInput events(
+        input,
+        [&] {
+          std::string file = "storywall-" + std::to_string(engine.frameCount()) + ".png";
+          if (screenshot(file)) log::info("screenshot ", file);
+        },
+        *tracker);
     // A phone's sensor where SDL has one; on a desktop the arrow and shake keys stand in for it.
     input::SdlInputBackend sensor(input);
     bool hasSensor = sensor.openAccelerometer();

@@ -111,8 +111,10 @@ class FindReference : public FieldVisitor {
 
  private:
   void other(std::string_view name) {
-    if (nested_) kind = Kind::Value;
-    else if (name == name_) kind = Kind::Value;
+    if (nested_)
+      kind = Kind::Value;
+    else if (name == name_)
+      kind = Kind::Value;
   }
   std::string_view name_;
   std::optional<size_t> element_;
@@ -123,7 +125,8 @@ class FindReference : public FieldVisitor {
 
 std::string addressOf(const Node& node) {
   std::string out;
-  for (const Node* n = &node; n && !n->isSceneRoot(); n = n->parent()) out = segment(*n) + (out.empty() ? "" : "/") + out;
+  for (const Node* n = &node; n && !n->isSceneRoot(); n = n->parent())
+    out = segment(*n) + (out.empty() ? "" : "/") + out;
   return out;
 }
 
@@ -141,8 +144,10 @@ NodeLookup findNodeByName(const Scene& scene, std::string_view name) {
   // A suffix without "#k" names every one of same-named siblings (and so is ambiguous among them).
   eachNode(scene.root(), [&](const Node& n) {
     std::string a = addressOf(n);
-    if (a == name) exact.push_back(const_cast<Node*>(&n));
-    else if (endsWith(a) || endsWith(n.path()) || n.path() == name) suffix.push_back(const_cast<Node*>(&n));
+    if (a == name)
+      exact.push_back(const_cast<Node*>(&n));
+    else if (endsWith(a) || endsWith(n.path()) || n.path() == name)
+      suffix.push_back(const_cast<Node*>(&n));
   });
   const auto& found = exact.empty() ? suffix : exact;
   if (found.size() == 1) {
@@ -150,8 +155,9 @@ NodeLookup findNodeByName(const Scene& scene, std::string_view name) {
   } else if (found.empty()) {
     out.error = "no node named " + std::string(name);
   } else {
-    out.error = "the name " + std::string(name) + " is ambiguous: " + std::to_string(found.size()) + " nodes (" +
-                addressOf(*found[0]) + ", " + addressOf(*found[1]) + (found.size() > 2 ? ", ..." : "") + ")";
+    out.error = "the name " + std::string(name) + " is ambiguous: " + std::to_string(found.size()) +
+                " nodes (" + addressOf(*found[0]) + ", " + addressOf(*found[1]) +
+                (found.size() > 2 ? ", ..." : "") + ")";
   }
   return out;
 }
@@ -184,8 +190,8 @@ NodeLookup findNodeByField(const Scene& scene, std::string_view text) {
   }
   if (found.size() > 1) {
     out.error = "the name " + std::string(a->type) + " is ambiguous: " + std::to_string(found.size()) +
-                " components of that type (" + addressOf(found[0]->node()) + ", " + addressOf(found[1]->node()) +
-                (found.size() > 2 ? ", ..." : "") + ")";
+                " components of that type (" + addressOf(found[0]->node()) + ", " +
+                addressOf(found[1]->node()) + (found.size() > 2 ? ", ..." : "") + ")";
     return out;
   }
   FindReference find(a->field, a->element);
@@ -193,8 +199,12 @@ NodeLookup findNodeByField(const Scene& scene, std::string_view text) {
   using K = FindReference::Kind;
   std::string name(text);
   switch (find.kind) {
-    case K::None: out.error = std::string(a->type) + " has no field " + std::string(a->field); return out;
-    case K::Value: out.error = name + " is not a reference to a node"; return out;
+    case K::None:
+      out.error = std::string(a->type) + " has no field " + std::string(a->field);
+      return out;
+    case K::Value:
+      out.error = name + " is not a reference to a node";
+      return out;
     case K::Reference:
       if (a->element) {
         out.error = std::string(a->type) + "." + std::string(a->field) + " is not a list";

@@ -6,8 +6,8 @@
 
 #include "app/node_address.h"
 #include "app/snapshot.h"
-#include "platform/ui/ui_event_router.h"
 #include "platform/engine/log.h"
+#include "platform/ui/ui_event_router.h"
 
 namespace sw::host {
 namespace {
@@ -54,7 +54,8 @@ const Json* follow(const Json* at, const std::string& rest, const std::string& e
   while (!rest.empty() && std::getline(parts, key, '.')) {
     if (at->is_object() && at->contains(key)) {
       at = &(*at)[key];
-    } else if (auto n = number(key); at->is_array() && n && *n >= 0 && *n < double(at->size()) && *n == std::floor(*n)) {
+    } else if (auto n = number(key);
+               at->is_array() && n && *n >= 0 && *n < double(at->size()) && *n == std::floor(*n)) {
       at = &(*at)[size_t(*n)];
     } else {
       error = "no field " + key + " in " + expr;
@@ -81,8 +82,8 @@ std::string componentKey(const Component& c) {
 }
 
 bool topLevel(const std::string& key) {
-  static const char* const keys[] = {"scene", "sceneName", "time",       "frame",  "shared",
-                                     "nodes", "opened",    "animations", "audio",  "scenes"};
+  static const char* const keys[] = {"scene", "sceneName", "time",       "frame", "shared",
+                                     "nodes", "opened",    "animations", "audio", "scenes"};
   for (const char* k : keys)
     if (key == k) return true;
   return false;
@@ -135,13 +136,14 @@ const Json* lookup(const Json& snap, const Scene* scene, const std::string& expr
   std::vector<Component*> found = scene ? componentsOfType(*scene, head) : std::vector<Component*>{};
   nameError = true;
   if (dot == std::string::npos || found.empty()) {
-    error = "unknown value " + expr + (dot == std::string::npos ? "" : " (no component " + head + " in the scene)");
+    error = "unknown value " + expr +
+            (dot == std::string::npos ? "" : " (no component " + head + " in the scene)");
     return nullptr;
   }
   if (found.size() > 1) {
-    error = "the name " + head + " is ambiguous: " + std::to_string(found.size()) + " components of that type (" +
-            addressOf(found[0]->node()) + ", " + addressOf(found[1]->node()) + (found.size() > 2 ? ", ..." : "") +
-            ")";
+    error = "the name " + head + " is ambiguous: " + std::to_string(found.size()) +
+            " components of that type (" + addressOf(found[0]->node()) + ", " + addressOf(found[1]->node()) +
+            (found.size() > 2 ? ", ..." : "") + ")";
     return nullptr;
   }
   const Json* node = nodeOf(snap, addressOf(found[0]->node()));
@@ -170,9 +172,9 @@ std::optional<double> parseNumber(const std::string& s) {
 }
 
 std::optional<std::vector<ScriptCommand>> parseScript(const std::string& text, std::string& error) {
-  static const std::vector<std::string> verbs = {"at",    "wait",   "press",    "move",       "release",
-                                                 "click", "drag",   "accel",    "key",        "snapshot",
-                                                 "screenshot", "camera", "expect", "log", "quit"};
+  static const std::vector<std::string> verbs = {"at",         "wait",   "press",  "move", "release",
+                                                 "click",      "drag",   "accel",  "key",  "snapshot",
+                                                 "screenshot", "camera", "expect", "log",  "quit"};
   std::vector<ScriptCommand> out;
   std::istringstream in(text);
   std::string line;
@@ -188,9 +190,11 @@ std::optional<std::vector<ScriptCommand>> parseScript(const std::string& text, s
       error = "line " + std::to_string(lineNo) + ": " + why;
       return std::nullopt;
     };
-    if (std::find(verbs.begin(), verbs.end(), verb) == verbs.end()) return bad("unknown command '" + verb + "'");
+    if (std::find(verbs.begin(), verbs.end(), verb) == verbs.end())
+      return bad("unknown command '" + verb + "'");
     if (verb == "at" || verb == "wait") {
-      if (args.size() != 1 || !number(args[0]) || *number(args[0]) < 0 || *number(args[0]) > kMaxScriptSeconds)
+      if (args.size() != 1 || !number(args[0]) || *number(args[0]) < 0 ||
+          *number(args[0]) > kMaxScriptSeconds)
         return bad(verb + " takes seconds, 0 to " + std::to_string(int(kMaxScriptSeconds)));
       double v = *number(args[0]);
       if (verb == "wait" && cursor + v > kMaxScriptSeconds)
@@ -262,7 +266,8 @@ void ScriptRunner::expand() {
       out.push_back(release);
     }
   }
-  std::stable_sort(out.begin(), out.end(), [](const ScriptCommand& a, const ScriptCommand& b) { return a.at < b.at; });
+  std::stable_sort(out.begin(), out.end(),
+                   [](const ScriptCommand& a, const ScriptCommand& b) { return a.at < b.at; });
   commands_ = std::move(out);
 }
 
@@ -317,8 +322,8 @@ bool ScriptRunner::run(const ScriptCommand& c) {
     auto p = point(c, 0, used, why, nameError);
     if (!p) return nameError ? error(c, why) : fail(c, why);
     PointerAction action = PointerAction::Move;
-    if (v == "press" || v == "pointer-press") action = PointerAction::Press;
-    if (v == "release" || v == "pointer-release") action = PointerAction::Release;
+    if (v == "press" || v == "pointer-press") action = PointerAction::Down;
+    if (v == "release" || v == "pointer-release") action = PointerAction::Up;
     Vec2 at = *p;
     if (c.origin == "drag" && c.verb != "pointer-press") {
       // The end point of a drag, reached in proportion on each move.
@@ -329,7 +334,8 @@ bool ScriptRunner::run(const ScriptCommand& c) {
       if (!to) return fail(c, "drag needs an end point");
       Vec2 end = relative ? *p + *to : *to;
       double f = 1;
-      if (!c.args.empty() && c.args.back().rfind('#', 0) == 0) f = number(c.args.back().substr(1)).value_or(1);
+      if (!c.args.empty() && c.args.back().rfind('#', 0) == 0)
+        f = number(c.args.back().substr(1)).value_or(1);
       at = *p + (end - *p) * float(f);
     }
     if (!actions_.pointer) return fail(c, "this run has no pointer input");

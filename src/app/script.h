@@ -10,10 +10,12 @@
 
 #include "platform/engine/engine.h"
 #include "platform/engine/math.h"
+#include "platform/input/input_system.h"
 
 namespace sw::host {
 
-enum class PointerAction { Press, Move, Release };
+// Pointer input of scripts: the input system's own actions (down is a script's press, up its release).
+using PointerAction = input::PointerAction;
 
 // What a script can do to the running application; the host fills in what its platform offers.
 struct ScriptActions {

@@ -33,7 +33,8 @@ bool toNumbers(const std::string& s, size_t count, std::vector<float>& out) {
   while (start <= s.size()) {
     size_t comma = s.find(',', start);
     double v;
-    if (!toFloat(s.substr(start, comma == std::string::npos ? std::string::npos : comma - start), v)) return false;
+    if (!toFloat(s.substr(start, comma == std::string::npos ? std::string::npos : comma - start), v))
+      return false;
     out.push_back(float(v));
     if (comma == std::string::npos) break;
     start = comma + 1;
@@ -61,33 +62,44 @@ class Setter : public FieldVisitor {
   using FieldVisitor::visit;
   void visit(std::string_view n, bool& v) override {
     if (!mine(n)) return;
-    if (value_ == "true" || value_ == "1") v = true;
-    else if (value_ == "false" || value_ == "0") v = false;
-    else wrong("true or false");
+    if (value_ == "true" || value_ == "1")
+      v = true;
+    else if (value_ == "false" || value_ == "0")
+      v = false;
+    else
+      wrong("true or false");
   }
   void visit(std::string_view n, int& v) override {
     long long i;
     if (!mine(n)) return;
-    if (toInteger(value_, i) && i >= INT_MIN && i <= INT_MAX) v = int(i);
-    else wrong("a whole number");
+    if (toInteger(value_, i) && i >= INT_MIN && i <= INT_MAX)
+      v = int(i);
+    else
+      wrong("a whole number");
   }
   void visit(std::string_view n, int64_t& v) override {
     long long i;
     if (!mine(n)) return;
-    if (toInteger(value_, i)) v = i;
-    else wrong("a whole number");
+    if (toInteger(value_, i))
+      v = i;
+    else
+      wrong("a whole number");
   }
   void visit(std::string_view n, float& v) override {
     double d;
     if (!mine(n)) return;
-    if (toFloat(value_, d)) v = float(d);
-    else wrong("a number");
+    if (toFloat(value_, d))
+      v = float(d);
+    else
+      wrong("a number");
   }
   void visit(std::string_view n, double& v) override {
     double d;
     if (!mine(n)) return;
-    if (toFloat(value_, d)) v = d;
-    else wrong("a number");
+    if (toFloat(value_, d))
+      v = d;
+    else
+      wrong("a number");
   }
   void visit(std::string_view n, std::string& v) override {
     if (mine(n)) v = value_;
@@ -95,20 +107,26 @@ class Setter : public FieldVisitor {
   void visit(std::string_view n, Vec2& v) override {
     std::vector<float> f;
     if (!mine(n)) return;
-    if (toNumbers(value_, 2, f)) v = {f[0], f[1]};
-    else wrong("x,y");
+    if (toNumbers(value_, 2, f))
+      v = {f[0], f[1]};
+    else
+      wrong("x,y");
   }
   void visit(std::string_view n, Vec3& v) override {
     std::vector<float> f;
     if (!mine(n)) return;
-    if (toNumbers(value_, 3, f)) v = {f[0], f[1], f[2]};
-    else wrong("x,y,z");
+    if (toNumbers(value_, 3, f))
+      v = {f[0], f[1], f[2]};
+    else
+      wrong("x,y,z");
   }
   void visit(std::string_view n, Color& v) override {
     std::vector<float> f;
     if (!mine(n)) return;
-    if (toNumbers(value_, 4, f)) v = {f[0], f[1], f[2], f[3]};
-    else if (!hexColor(value_, v)) wrong("r,g,b,a or hex text like 333333ff");
+    if (toNumbers(value_, 4, f))
+      v = {f[0], f[1], f[2], f[3]};
+    else if (!hexColor(value_, v))
+      wrong("r,g,b,a or hex text like 333333ff");
   }
   void visit(std::string_view n, ReferenceSlot&) override {
     if (mine(n)) wrong("nothing: it refers to a node");

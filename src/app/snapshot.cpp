@@ -5,10 +5,10 @@
 #include "app/node_address.h"
 #include "app/qa_record.h"
 #include "platform/audio/audio_source.h"
-#include "platform/engine/node.h"
-#include "platform/tween/tween.h"
 #include "platform/engine/log.h"
+#include "platform/engine/node.h"
 #include "platform/storage/storage.h"
+#include "platform/tween/tween.h"
 #include "scenes/scenes.h"
 
 namespace sw::host {
@@ -51,8 +51,10 @@ class JsonFieldWriter : public FieldVisitor {
   void visit(std::string_view n, Color& v) override { slot(n) = rgba(v); }
   void visit(std::string_view n, ReferenceSlot& ref) override {
     Node* target = ref.node();
-    if (target && !target->destroyed()) slot(n) = addressOf(*target);
-    else slot(n) = nullptr;
+    if (target && !target->destroyed())
+      slot(n) = addressOf(*target);
+    else
+      slot(n) = nullptr;
   }
   void visit(std::string_view n, ListSlot& list) override {
     Json items = Json::array();

@@ -1,5 +1,5 @@
-// Snapshots of a running application as JSON: the scene index, the shared state, and every node with its path,
-// active flags, transforms and the public fields of its components.
+// Snapshots of a running application as JSON: the scene index, the shared state, and every node with its
+// path, active flags, transforms and the public fields of its components.
 #pragma once
 #include <string>
 

@@ -19,11 +19,17 @@ const Title* findTitle(const Titles& titles, const TitleKeys& keys) {
 namespace paths {
 std::string story(int assetId) { return "json/" + std::to_string(assetId) + ".json"; }
 std::string storyAudio(int assetId) { return "sounds/histoires/" + std::to_string(assetId) + ".mp3"; }
-std::string characterSound(int characterId) { return "sounds/characters/" + std::to_string(characterId) + ".mp3"; }
+std::string characterSound(int characterId) {
+  return "sounds/characters/" + std::to_string(characterId) + ".mp3";
+}
 std::string effect(const std::string& actionId) { return "sounds/fx/" + actionId + ".mp3"; }
 std::string effect(int actionId) { return effect(std::to_string(actionId)); }
-std::string characterPicture(int targetId) { return "textures/characters/" + std::to_string(targetId) + ".png"; }
-std::string loaderPicture(int targetId) { return "textures/loadercharacters/" + std::to_string(targetId) + ".png"; }
+std::string characterPicture(int targetId) {
+  return "textures/characters/" + std::to_string(targetId) + ".png";
+}
+std::string loaderPicture(int targetId) {
+  return "textures/loadercharacters/" + std::to_string(targetId) + ".png";
+}
 std::string atlasPattern(int targetId) {
   std::string t = std::to_string(targetId);
   return "textures/" + t + "/" + t + "-{n}.json";
@@ -35,7 +41,9 @@ std::string atlas(int targetId, int k) {
 std::string atlasImage(int targetId, const std::string& imageName) {
   return "textures/" + std::to_string(targetId) + "/" + imageName;
 }
-std::string frameName(int targetId, int n) { return std::to_string(targetId) + "_" + std::to_string(n) + ".png"; }
+std::string frameName(int targetId, int n) {
+  return std::to_string(targetId) + "_" + std::to_string(n) + ".png";
+}
 std::string frameSequence(int id, int k) {
   std::string i = std::to_string(id);
   return "textures/" + i + "/" + i + "_" + std::to_string(k) + ".png";

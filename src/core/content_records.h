@@ -90,12 +90,12 @@ const Title* findTitle(const Titles& titles, const TitleKeys& keys);
 
 // Asset paths, relative to the streaming-asset folder.
 namespace paths {
-inline const char* const kTitles = "json/titles.json";
-inline const char* const kHomeMusic = "sounds/home.mp3";
-inline const char* const kBigButton = "sounds/ui/bigbutton.mp3";
-inline const char* const kMiniButton = "sounds/ui/minibutton.mp3";
-inline const char* const kReverseButton = "sounds/ui/reversebutton.mp3";
-inline const char* const kRemplissage = "sounds/ui/remplissage.mp3";
+inline constexpr const char* kTitles = "json/titles.json";
+inline constexpr const char* kHomeMusic = "sounds/home.mp3";
+inline constexpr const char* kBigButton = "sounds/ui/bigbutton.mp3";
+inline constexpr const char* kMiniButton = "sounds/ui/minibutton.mp3";
+inline constexpr const char* kReverseButton = "sounds/ui/reversebutton.mp3";
+inline constexpr const char* kRemplissage = "sounds/ui/remplissage.mp3";
 std::string story(int assetId);
 std::string storyAudio(int assetId);
 std::string characterSound(int characterId);

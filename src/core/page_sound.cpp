@@ -34,8 +34,8 @@ void PageSound::playSound(const std::string& path, bool loop) {
   }
   // The page may be gone when the clip arrives: play only on a source that still exists.
   Watch<audio::AudioSource> source = source_;
-  tools->loadResourceAudio(path, [source](audio::AudioClipPtr clip, bool lp) { playOn(source.get(), clip, lp, 1.0f); },
-                           loop);
+  tools->loadResourceAudio(
+      path, [source](audio::AudioClipPtr clip, bool lp) { playOn(source.get(), clip, lp, 1.0f); }, loop);
 }
 
 void PageSound::onAudioLoaded(const audio::AudioClipPtr& clip, bool loop, float volume) {

@@ -28,7 +28,8 @@ class SharedObject : public Behaviour<SharedObject> {
   static SharedObject* Instance() { return instance_; }
 
   // Reads the first six characters as three hexadecimal pairs; alpha is always 1. Throws std::out_of_range
-  // when the text is shorter than six characters and std::invalid_argument for a pair that is not hexadecimal.
+  // when the text is shorter than six characters and std::invalid_argument for a pair that is not
+  // hexadecimal.
   static RGBA hexToRgb(const std::string& hex);
   // The name of a target read as a signed decimal integer; throws std::invalid_argument otherwise.
   static int targetIdToInt(const std::string& id);

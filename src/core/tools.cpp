@@ -1,10 +1,9 @@
 #include "core/tools.h"
 
-#include "core/scene_assets.h"
-
 #include <algorithm>
 #include <cmath>
 
+#include "core/scene_assets.h"
 #include "platform/analytics/analytics.h"
 #include "platform/engine/log.h"
 #include "platform/engine/node.h"
@@ -31,7 +30,8 @@ RoutineHandle Tools::track(RoutineHandle h) {
 }
 
 size_t Tools::pendingCount() const {
-  return size_t(std::count_if(pending_.begin(), pending_.end(), [](const RoutineHandle& p) { return p.running(); }));
+  return size_t(
+      std::count_if(pending_.begin(), pending_.end(), [](const RoutineHandle& p) { return p.running(); }));
 }
 
 RoutineHandle Tools::delay(float time, std::function<void()> callback, Component* owner) {
@@ -122,13 +122,15 @@ Pending<std::string> Tools::awaitJson(const std::string& file) {
 
 Pending<audio::AudioClipPtr> Tools::awaitAudio(const std::string& file) {
   Pending<audio::AudioClipPtr> result;
-  loadResourceAudio(file, [result](audio::AudioClipPtr clip, bool) { result.resolve(std::move(clip)); }, false);
+  loadResourceAudio(
+      file, [result](audio::AudioClipPtr clip, bool) { result.resolve(std::move(clip)); }, false);
   return result;
 }
 
 Pending<std::shared_ptr<Texture>> Tools::awaitTexture(const std::string& file, int width, int height) {
   Pending<std::shared_ptr<Texture>> result;
-  loadResourceTexture(file, width, height, [result](std::shared_ptr<Texture> tex) { result.resolve(std::move(tex)); });
+  loadResourceTexture(file, width, height,
+                      [result](std::shared_ptr<Texture> tex) { result.resolve(std::move(tex)); });
   return result;
 }
 

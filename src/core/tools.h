@@ -1,5 +1,5 @@
-// The services object of every scene: delayed calls, content loading from the streaming assets with callbacks,
-// analytics hits, and the two angle helpers.
+// The services object of every scene: delayed calls, content loading from the streaming assets with
+// callbacks, analytics hits, and the two angle helpers.
 #pragma once
 #include <functional>
 #include <memory>
@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/audio_clip.h"
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 #include "platform/engine/pending.h"
 #include "platform/engine/routine.h"
-#include "platform/audio/audio_clip.h"
 #include "platform/engine/texture.h"
 
 namespace sw::app {
@@ -25,7 +25,8 @@ class Tools : public Behaviour<Tools> {
   using OnTextureLoaded = std::function<void(std::shared_ptr<Texture> tex)>;
   // Turns the bytes of an MP3 file into a clip (a clip of length 0 when they are not audio).
   using AudioDecoder = std::function<audio::AudioClipPtr(const std::string& bytes, const std::string& name)>;
-  // Loads PNG or JPEG bytes into the texture (which takes the picture's size); false when they are not a picture.
+  // Loads PNG or JPEG bytes into the texture (which takes the picture's size); false when they are not a
+  // picture.
   using ImageDecoder = std::function<bool(const std::string& bytes, Texture& into)>;
 
   static Tools* Instance() { return instance_; }

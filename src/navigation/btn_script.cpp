@@ -13,8 +13,10 @@ namespace sw::app {
 
 void btnScript::onStart() {
   if (useThemeColor) {
-    if (auto* shared = SharedObject::Instance()) color = shared->themeColor();
-    else log::warn("btnScript ", node().path(), ": no shared state for the theme colour");
+    if (auto* shared = SharedObject::Instance())
+      color = shared->themeColor();
+    else
+      log::warn("btnScript ", node().path(), ": no shared state for the theme colour");
   } else if (useCurrentColor) {
     color = SharedObject::currentThemeColor();
   }

@@ -54,7 +54,7 @@ class btnScript : public Behaviour<btnScript> {
   void onClick();
 
   // Distortion of the bulged camera, and how long the bulge of a transition click takes.
-  static constexpr float kBulgedDistortion = 0.96f;
+  static constexpr float kBulgedDistortion = ui::Camera::kBulgedDistortion;
   static constexpr float kBulgeTime = 0.4f;
 
   // Whether the button's click is a transition click.

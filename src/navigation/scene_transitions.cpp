@@ -52,7 +52,8 @@ void show(ui::Image* image) {
   image->setEnabled(true);
 }
 
-void bubbleLeave(Scene& scene, const TransitionObjects& o, Page page, int sceneId, const PlaySound& playSound) {
+void bubbleLeave(Scene& scene, const TransitionObjects& o, Page page, int sceneId,
+                 const PlaySound& playSound) {
   if (page == Page::Reading) setOpaque(o.whiteLayer.get());
   ui::Image* blob = o.transitionArtefact.get();
   ui::Image* circle = o.transitionCircle.get();
@@ -125,8 +126,10 @@ void scanLeave(Scene& scene, const TransitionObjects& o, int id, const std::func
       engine->activeScene()->delay(0.2, done);
     }
   };
-  if (o.mainCamera) ui::distortionTo(o.mainCamera.get(), kBulged, 0.4f).onComplete(burst);
-  else scene.delay(0.4, burst);
+  if (o.mainCamera)
+    ui::distortionTo(o.mainCamera.get(), kBulged, 0.4f).onComplete(burst);
+  else
+    scene.delay(0.4, burst);
 }
 
 void whiteOutLeave(Scene& scene, const TransitionObjects& o, int id, std::function<void()> releaseSheets,
@@ -142,8 +145,10 @@ void whiteOutLeave(Scene& scene, const TransitionObjects& o, int id, std::functi
       if (markReleased) markReleased();
       engine->loadScene(app::scene::kHome);
     };
-    if (auto* tools = Tools::Instance()) tools->delay(2.0f, later);
-    else if (engine->activeScene()) engine->activeScene()->delay(2.0, later);
+    if (auto* tools = Tools::Instance())
+      tools->delay(2.0f, later);
+    else if (engine->activeScene())
+      engine->activeScene()->delay(2.0, later);
   };
   ui::Image* white = o.whiteLayer.get();
   if (!white) {
@@ -164,11 +169,20 @@ void arrive(Scene& scene, const TransitionObjects& o, Page page) {
   };
   Timing t{-1, -1, 0.5f};
   switch (page) {
-    case Page::Home: t = {-1, 0.2f, 0.75f}; break;
-    case Page::Scan: return;
-    case Page::CharacterChoice: t = {0.5f, 0.5f, 0.5f}; break;
-    case Page::Reading: t = {-1, 0.3f, 0.5f}; break;
-    case Page::Listening: t = {0.5f, 0.5f, 0.5f}; break;
+    case Page::Home:
+      t = {-1, 0.2f, 0.75f};
+      break;
+    case Page::Scan:
+      return;
+    case Page::CharacterChoice:
+      t = {0.5f, 0.5f, 0.5f};
+      break;
+    case Page::Reading:
+      t = {-1, 0.3f, 0.5f};
+      break;
+    case Page::Listening:
+      t = {0.5f, 0.5f, 0.5f};
+      break;
   }
   if (t.white >= 0) fadeOutAndHide(o.whiteLayer.get(), 0.5f, t.white);
   if (t.distortion >= 0 && o.mainCamera) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "core/content_records.h"
 #include "platform/engine/component.h"
 #include "platform/engine/scene.h"
 #include "platform/ui/camera.h"
@@ -33,15 +34,16 @@ using PlaySound = std::function<void(const std::string& path, bool loop)>;
 
 namespace transitions {
 
-constexpr float kBulged = 0.96f;
-constexpr float kResting = 0.5f;
-constexpr const char* kBigButtonSound = "sounds/ui/bigbutton.mp3";
+constexpr float kBulged = ui::Camera::kBulgedDistortion;
+constexpr float kResting = ui::Camera::kRestingDistortion;
+constexpr const char* kBigButtonSound = paths::kBigButton;
 
 enum class Page { Home, Scan, CharacterChoice, Reading, Listening };
 
 // Leaving transition of the character choice, reading and listening pages: burst, then load sceneId
 // (synchronous) when the circle has faded.
-void bubbleLeave(Scene& scene, const TransitionObjects& objects, Page page, int sceneId, const PlaySound& playSound);
+void bubbleLeave(Scene& scene, const TransitionObjects& objects, Page page, int sceneId,
+                 const PlaySound& playSound);
 
 // Leaving transition of the home screen, after the button's bulge: shows the loader-transition object with
 // its loader icon in the current theme colour and the overlay, relaxes the distortion, then loads scene 1
@@ -51,13 +53,14 @@ void homeLeave(Scene& scene, const TransitionObjects& objects, Node* loaderTrans
 
 // Leaving transition of the scan page: stops tracking, bulges, bursts, then loads scene id asynchronously and
 // resets the loader.
-void scanLeave(Scene& scene, const TransitionObjects& objects, int id, const std::function<void()>& stopTracking,
-               std::function<void()> resetLoader, const PlaySound& playSound);
+void scanLeave(Scene& scene, const TransitionObjects& objects, int id,
+               const std::function<void()>& stopTracking, std::function<void()> resetLoader,
+               const PlaySound& playSound);
 
 // Back from the character choice page: white-out, then scene id; for the home screen the sprite sheets are
 // released first and the white screen stays 2 s.
-void whiteOutLeave(Scene& scene, const TransitionObjects& objects, int id, std::function<void()> releaseSheets,
-                   std::function<void()> markReleased);
+void whiteOutLeave(Scene& scene, const TransitionObjects& objects, int id,
+                   std::function<void()> releaseSheets, std::function<void()> markReleased);
 
 // The arrival sequence of a page, run when it starts. The reading page's white layer waits for its story:
 // it calls revealAfterStory once the file has been read.

@@ -8,12 +8,12 @@
 #include "core/scene_ids.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
-#include "platform/ui/canvas.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/node.h"
 #include "platform/engine/scene.h"
 #include "platform/tween/node_tweens.h"
+#include "platform/ui/canvas.h"
 
 namespace sw::app {
 

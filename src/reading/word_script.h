@@ -85,7 +85,6 @@ class wordScript : public Behaviour<wordScript> {
   // Whether the placing callback has been called (it is called at most once).
   bool placed() const { return placed_; }
 
-
  protected:
   void onStart() override;
   void onFrame(float dt) override;

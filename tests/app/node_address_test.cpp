@@ -1,7 +1,8 @@
 // Naming nodes for QA: addresses, path suffixes, Type.field references, and how snapshots show fields.
+#include "app/node_address.h"
+
 #include <gtest/gtest.h>
 
-#include "app/node_address.h"
 #include "app/snapshot.h"
 #include "platform/engine/engine.h"
 

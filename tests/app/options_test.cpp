@@ -18,9 +18,11 @@ std::optional<Options> parse(std::vector<const char*> args, std::string& error) 
 
 TEST(OptionsTest, ReadsEveryOption) {
   std::string error;
-  auto o = parse({"--headless", "--fps", "30", "--until", "2.5", "--seed", "7", "--snapshot-at", "1=a.json",
-                  "--snapshot-at", "2=b.json", "--screenshot-at", "0.5=c.png", "--size", "300x400", "--log", "l.txt",
-                  "--assets", "/a", "--data-dir", "/d", "--script", "s.txt", "--camera", "virtual"},
+  auto o = parse({"--headless", "--fps",         "30",       "--until",       "2.5",      "--seed",
+                  "7",          "--snapshot-at", "1=a.json", "--snapshot-at", "2=b.json", "--screenshot-at",
+                  "0.5=c.png",  "--size",        "300x400",  "--log",         "l.txt",    "--assets",
+                  "/a",         "--data-dir",    "/d",       "--script",      "s.txt",    "--camera",
+                  "virtual"},
                  error);
   ASSERT_TRUE(o) << error;
   EXPECT_TRUE(o->headless);
@@ -60,13 +62,30 @@ TEST(OptionsTest, HelpAndVersionAreFlags) {
 
 TEST(OptionsTest, RejectsBadValues) {
   const std::vector<std::vector<const char*>> bad = {
-      {"--fps", "0"}, {"--until"}, {"--until", "x"}, {"--snapshot-at", "a.json"}, {"--snapshot-at", "-1=a"},
-      {"--size", "12"}, {"--size", "0x100"}, {"--bogus"},
+      {"--fps", "0"},
+      {"--until"},
+      {"--until", "x"},
+      {"--snapshot-at", "a.json"},
+      {"--snapshot-at", "-1=a"},
+      {"--size", "12"},
+      {"--size", "0x100"},
+      {"--bogus"},
       // Numbers that would never end a run, or overflow converting to an integer.
-      {"--until", "1e308"}, {"--fps", "1e9"}, {"--seed", "1e30"}, {"--seed", "1.5"}, {"--seed", "-1"},
+      {"--until", "1e308"},
+      {"--fps", "1e9"},
+      {"--seed", "1e30"},
+      {"--seed", "1.5"},
+      {"--seed", "-1"},
       // An empty folder would silently mean the real data folder.
-      {"--data-dir", ""}, {"--assets", ""}, {"--camera", ""},
-      {"--scene", "-1"}, {"--scene", "1.5"}, {"--scene", "x"}, {"--set", "novalue"}, {"--set", "=3"}, {"--set"}};
+      {"--data-dir", ""},
+      {"--assets", ""},
+      {"--camera", ""},
+      {"--scene", "-1"},
+      {"--scene", "1.5"},
+      {"--scene", "x"},
+      {"--set", "novalue"},
+      {"--set", "=3"},
+      {"--set"}};
   for (auto& args : bad) {
     std::string error;
     EXPECT_FALSE(parse(args, error)) << args[0];

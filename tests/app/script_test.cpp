@@ -1,9 +1,10 @@
 // Scripts: parsing, timing on the deterministic clock, pointer expansion and expectations.
+#include "app/script.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "app/script.h"
 #include "core/shared_object.h"
 #include "platform/engine/node.h"
 #include "platform/input/input_system.h"
@@ -36,7 +37,9 @@ class ScriptTest : public ::testing::Test {
     });
     input.setScreenSize(540, 960);
     engine.loadScene(0);
-    actions.pointer = [this](PointerAction a, float x, float y) { events.push_back({a, x, y, engine.time()}); };
+    actions.pointer = [this](PointerAction a, float x, float y) {
+      events.push_back({a, x, y, engine.time()});
+    };
   }
   // Runs the script at 10 frames a second until it is done or fails; returns the runner's verdict.
   bool runScript(const std::string& text, std::string* failure = nullptr) {
@@ -86,9 +89,9 @@ TEST_F(ScriptTest, ParseErrorsNameTheLine) {
 TEST_F(ScriptTest, ClickOnANodePressesAndReleasesThereOnSuccessiveFrames) {
   ASSERT_TRUE(runScript("at 0.5\nclick @Canvas/Button\n"));
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[0].action, PointerAction::Press);
+  EXPECT_EQ(events[0].action, PointerAction::Down);
   EXPECT_NEAR(events[0].time, 0.5, 1e-9);
-  EXPECT_EQ(events[1].action, PointerAction::Release);
+  EXPECT_EQ(events[1].action, PointerAction::Up);
   EXPECT_NEAR(events[1].time, 0.6, 1e-9);
   // Where the UI shows the node's centre, also for the release.
   auto at = ui::screenPositionOf(*engine.activeScene()->find("Canvas/Button"));
@@ -103,7 +106,7 @@ TEST_F(ScriptTest, DragMovesInEvenStepsToARelativeEnd) {
   ASSERT_EQ(events.size(), 4u);  // press, two moves, release
   EXPECT_FLOAT_EQ(events[1].y, 70);
   EXPECT_FLOAT_EQ(events[2].y, 120);
-  EXPECT_EQ(events[3].action, PointerAction::Release);
+  EXPECT_EQ(events[3].action, PointerAction::Up);
   EXPECT_FLOAT_EQ(events[3].y, 120);
 }
 
@@ -116,7 +119,8 @@ TEST_F(ScriptTest, ClicksOnNodesThatAreNotShownFailAndUnknownNamesAreScriptError
   const Case cases[] = {
       {"click @Canvas/Hidden\n", "Canvas/Hidden is not shown on the screen", false},
       {"click @Away\n", "Away is not shown on the screen", false},
-      {"wait 0.1\nclick @Canvas/Nothing\n", "script line 2 (click @Canvas/Nothing): no node named Canvas/Nothing", true},
+      {"wait 0.1\nclick @Canvas/Nothing\n",
+       "script line 2 (click @Canvas/Nothing): no node named Canvas/Nothing", true},
       {"click @Button.x\n", "no node named Button.x", true},
       {"drag @Button @Nothing\n", "no node named Nothing", true},
   };
@@ -132,10 +136,11 @@ TEST_F(ScriptTest, ClicksOnNodesThatAreNotShownFailAndUnknownNamesAreScriptError
 }
 
 TEST_F(ScriptTest, ExpectationsReadTheSnapshot) {
-  EXPECT_TRUE(runScript("at 1\nexpect scene == 0\nexpect shared.trackingAccess == true\n"
-                        "expect shared.characterNumber == 0\nexpect time ~ 1 0.001\n"
-                        "expect node[Tools] exists\nexpect node[Nope] missing\n"
-                        "expect node[SharedObject].localScale.0 == 1\nexpect shared.histoiresLus == \"\"\n"));
+  EXPECT_TRUE(
+      runScript("at 1\nexpect scene == 0\nexpect shared.trackingAccess == true\n"
+                "expect shared.characterNumber == 0\nexpect time ~ 1 0.001\n"
+                "expect node[Tools] exists\nexpect node[Nope] missing\n"
+                "expect node[SharedObject].localScale.0 == 1\nexpect shared.histoiresLus == \"\"\n"));
   std::string failure;
   EXPECT_FALSE(runScript("expect shared.characterNumber == 2\n", &failure));
   EXPECT_NE(failure.find("actual value 0"), std::string::npos) << failure;
@@ -154,9 +159,10 @@ TEST_F(ScriptTest, InputTheRunCannotGiveFailsClearly) {
 }
 
 TEST_F(ScriptTest, ExpectationsNameNodesAndFieldsOrEndTheRunWithAScriptError) {
-  EXPECT_TRUE(runScript("expect SharedObject.themeColorId == 0\nexpect node[Canvas/One/bg] exists\n"
-                        "expect node[One/bg].components.Image.raycastTarget == true\n"
-                        "expect node[Nobody] missing\nexpect node[Canvas/Two].components.btnScript.isText == false\n"));
+  EXPECT_TRUE(runScript(
+      "expect SharedObject.themeColorId == 0\nexpect node[Canvas/One/bg] exists\n"
+      "expect node[One/bg].components.Image.raycastTarget == true\n"
+      "expect node[Nobody] missing\nexpect node[Canvas/Two].components.btnScript.isText == false\n"));
   struct Case {
     const char* line;
     const char* failure;

@@ -1,7 +1,8 @@
 // Content records read from JSON, the title lookup and asset paths.
+#include "core/content_records.h"
+
 #include <gtest/gtest.h>
 
-#include "core/content_records.h"
 #include "platform/engine/log.h"
 #include "platform/json/json.h"
 
@@ -89,8 +90,11 @@ TEST(ContentRecordsTest, TitleLookupTakesTheFirstOfEitherOrder) {
     int current, old;
     const char* expected;  // null: no match
   };
-  const Case cases[] = {{true, 3, 7, "Sept et trois"}, {true, 7, 3, "Sept et trois"}, {false, 4, -1, "Quatre"},
-                        {false, 7, 3, nullptr},         {true, 4, 4, nullptr}};
+  const Case cases[] = {{true, 3, 7, "Sept et trois"},
+                        {true, 7, 3, "Sept et trois"},
+                        {false, 4, -1, "Quatre"},
+                        {false, 7, 3, nullptr},
+                        {true, 4, 4, nullptr}};
   for (const Case& c : cases) {
     const Title* found = findTitle(t, titleKeys(c.two, c.current, c.old));
     if (c.expected) {

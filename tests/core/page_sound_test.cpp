@@ -1,9 +1,10 @@
 // The page sound pattern: one source, clips played on it as they arrive, nothing on a page that is gone.
+#include "core/page_sound.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "core/page_sound.h"
 #include "core/tools.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine/engine.h"
@@ -51,7 +52,8 @@ TEST_F(PageSoundTest, AClipArrivingAfterThePageIsGoneIsDropped) {
   sound.initSound(*page);
   sound.playSound("sounds/ui/bigbutton.mp3", false);
   page->destroy();
-  engine.frame(1.0 / 60);  // the page is freed at the end of this frame, before the load's next-frame delivery
+  engine.frame(1.0 /
+               60);  // the page is freed at the end of this frame, before the load's next-frame delivery
   engine.frame(1.0 / 60);
   EXPECT_EQ(sound.audioSource(), nullptr);
 }

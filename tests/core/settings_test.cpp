@@ -1,10 +1,11 @@
 // Settings beside the streaming assets, overridden key by key from the data folder.
+#include "core/settings.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "core/settings.h"
 #include "platform/engine/log.h"
 #include "platform/storage/storage.h"
 

@@ -1,9 +1,10 @@
 // The shared state: the character setter, the read list, colours and callbacks.
+#include "core/shared_object.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-#include "core/shared_object.h"
 #include "platform/engine/engine.h"
 
 namespace sw::app {
@@ -13,7 +14,8 @@ class SharedObjectTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SharedObject::resetClassState();
-    engine.registerScene(0, "a", [this](Scene& s) { shared = s.createNode("SharedObject")->addComponent<SharedObject>(); });
+    engine.registerScene(
+        0, "a", [this](Scene& s) { shared = s.createNode("SharedObject")->addComponent<SharedObject>(); });
     engine.loadScene(0);
   }
   Engine engine;

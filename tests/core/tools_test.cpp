@@ -1,10 +1,11 @@
 // The services object: delayed calls, content loads and their callbacks, the angle helpers.
+#include "core/tools.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "core/tools.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/storage/storage.h"
@@ -38,9 +39,7 @@ class ToolsTest : public ::testing::Test {
     engine.registerScene(1, "b", [](Scene& s) { s.createNode("Tools")->addComponent<Tools>(); });
     engine.loadScene(0);
   }
-  void TearDown() override {
-    Tools::setImageDecoder(nullptr);
-  }
+  void TearDown() override { Tools::setImageDecoder(nullptr); }
   void frames(int n) {
     for (int i = 0; i < n; ++i) engine.frame(1.0 / 60);
   }
@@ -73,18 +72,28 @@ TEST_F(ToolsTest, AudioAndTextureLoadsCallBackOnALaterFrameEvenWhenMissing) {
   int audioCalls = 0;
   bool loopSeen = false;
   std::vector<float> lengths;
-  tools->loadResourceAudio("fx.mp3", [&](audio::AudioClipPtr clip, bool loop) {
-    ++audioCalls;
-    loopSeen = loop;
-    lengths.push_back(clip ? clip->length() : -1);
-  }, true);
-  tools->loadResourceAudio("missing.mp3", [&](audio::AudioClipPtr clip, bool) {
-    ++audioCalls;
-    lengths.push_back(clip ? clip->length() : -1);
-  }, false);
+  tools->loadResourceAudio(
+      "fx.mp3",
+      [&](audio::AudioClipPtr clip, bool loop) {
+        ++audioCalls;
+        loopSeen = loop;
+        lengths.push_back(clip ? clip->length() : -1);
+      },
+      true);
+  tools->loadResourceAudio(
+      "missing.mp3",
+      [&](audio::AudioClipPtr clip, bool) {
+        ++audioCalls;
+        lengths.push_back(clip ? clip->length() : -1);
+      },
+      false);
   std::vector<std::pair<int, int>> sizes;
-  tools->loadResourceTexture("pic.png", 4, 4, [&](std::shared_ptr<Texture> t) { sizes.push_back({t->width(), t->height()}); });
-  tools->loadResourceTexture("missing.png", 4, 4, [&](std::shared_ptr<Texture> t) { sizes.push_back({t->width(), t->height()}); });
+  tools->loadResourceTexture("pic.png", 4, 4, [&](std::shared_ptr<Texture> t) {
+    sizes.push_back({t->width(), t->height()});
+  });
+  tools->loadResourceTexture("missing.png", 4, 4, [&](std::shared_ptr<Texture> t) {
+    sizes.push_back({t->width(), t->height()});
+  });
   EXPECT_EQ(audioCalls, 0);
   EXPECT_TRUE(sizes.empty());
   frames(1);
@@ -119,7 +128,8 @@ TEST_F(ToolsTest, KillDelayOfAFiredDelayDoesNothing) {
 TEST_F(ToolsTest, SceneChangeEndsDelaysAndLoadsWithoutCallbacks) {
   int calls = 0;
   tools->delay(0.05f, [&] { ++calls; });
-  tools->loadResourceAudio("fx.mp3", [&](audio::AudioClipPtr, bool) { ++calls; }, false);
+  tools->loadResourceAudio(
+      "fx.mp3", [&](audio::AudioClipPtr, bool) { ++calls; }, false);
   engine.loadScene(1);
   frames(10);
   EXPECT_EQ(calls, 0);
@@ -144,7 +154,8 @@ TEST_F(ToolsTest, ADelayWithAnOwnerEndsWhenTheOwnerIsDestroyed) {
   Node* page = engine.activeScene()->createNode("Page");
   auto* owner = page->addComponent<PageController>();
   int fired = 0;
-  tools->delay(0.5f, [&] { ++fired; }, owner);
+  tools->delay(
+      0.5f, [&] { ++fired; }, owner);
   tools->delay(0.5f, [&] { fired += 10; });
   EXPECT_EQ(tools->pendingCount(), 2u);
   frames(3);

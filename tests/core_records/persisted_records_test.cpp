@@ -1,7 +1,6 @@
 #include "core/persisted_records.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>

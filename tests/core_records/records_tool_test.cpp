@@ -89,7 +89,7 @@ TEST(RecordJson, AnObjectThatHoldsItselfPrintsOnce) {
   w.header(1);
   w.library(2, "L");
   const nrbf::ClassMember members[] = {{"self", nrbf::BinaryType::Object},
-                                      {"n", nrbf::BinaryType::Primitive, nrbf::PrimitiveType::Int32}};
+                                       {"n", nrbf::BinaryType::Primitive, nrbf::PrimitiveType::Int32}};
   w.classWithMembersAndTypes(1, "Loop", members, 2);
   w.memberReference(1);
   w.int32(-3);

@@ -1,6 +1,5 @@
 // The frame-sequence player: which pictures it loads, when it is ready, its timed loop, its 30 plays and
 // what its material shows after dispose.
-#include "core/scene_assets.h"
 #include "decorations/animation_test.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/scene_assets.h"
 #include "decoration_fixture.h"
 #include "platform/ui/mesh_renderer.h"
 

@@ -59,9 +59,12 @@ std::string runScript(const char* file, const std::function<void(Engine&)>& regi
   // The same wiring as the host's: script pointer lines go through the input system.
   host::ScriptActions actions;
   actions.pointer = [&input](host::PointerAction a, float x, float y) {
-    if (a == host::PointerAction::Press) input.pointerDown(0, x, y);
-    else if (a == host::PointerAction::Move) input.pointerMove(0, x, y);
-    else input.pointerUp(0, x, y);
+    if (a == host::PointerAction::Down)
+      input.pointerDown(0, x, y);
+    else if (a == host::PointerAction::Move)
+      input.pointerMove(0, x, y);
+    else
+      input.pointerUp(0, x, y);
   };
   const double step = 1.0 / 60;
   host::ScriptRunner runner(std::move(*commands), engine, actions, step);

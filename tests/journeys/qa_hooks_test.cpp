@@ -62,7 +62,8 @@ void buildGate(Scene& s) {
   gate->next = next.get();
   next.get()->onClickCallBack([&s] { s.engine().loadScene(1); });
   auto* source = ctrl->addComponent<audio::AudioSource>();
-  source->setClip(audio::AudioClip::fromSamples(std::vector<int16_t>(44100, 0), 44100, 1, "sounds/click.mp3"));
+  source->setClip(
+      audio::AudioClip::fromSamples(std::vector<int16_t>(44100, 0), 44100, 1, "sounds/click.mp3"));
   source->setVolume(0.5f);
   gate->source = source;
 }
@@ -89,9 +90,12 @@ TEST(QaHooksJourney, ScriptFollowsFieldsAndReadsWhatThePageDid) {
   });
   host::ScriptActions actions;
   actions.pointer = [&input](host::PointerAction a, float x, float y) {
-    if (a == host::PointerAction::Press) input.pointerDown(0, x, y);
-    else if (a == host::PointerAction::Move) input.pointerMove(0, x, y);
-    else input.pointerUp(0, x, y);
+    if (a == host::PointerAction::Down)
+      input.pointerDown(0, x, y);
+    else if (a == host::PointerAction::Move)
+      input.pointerMove(0, x, y);
+    else
+      input.pointerUp(0, x, y);
   };
   const double step = 1.0 / 60;
   host::ScriptRunner runner(std::move(*commands), engine, actions, step);

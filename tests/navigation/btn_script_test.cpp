@@ -156,7 +156,8 @@ TEST_F(BtnScriptTest, FadeReachesEveryPartAfterItsDelay) {
   run(0.2);
   EXPECT_FLOAT_EQ(btn->bg->alpha(), 1);
   run(0.5 + kFrame);
-  for (ui::Image* part : {btn->bg.get(), btn->icon.get(), btn->circle.get()}) EXPECT_FLOAT_EQ(part->alpha(), 0);
+  for (ui::Image* part : {btn->bg.get(), btn->icon.get(), btn->circle.get()})
+    EXPECT_FLOAT_EQ(part->alpha(), 0);
 }
 
 TEST_F(BtnScriptTest, PressGrowsTheButtonAndReleaseBringsItBack) {

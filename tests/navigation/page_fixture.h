@@ -52,7 +52,9 @@ struct PageFixture : ::testing::Test {
 
   Scene& scene() { return *engine.activeScene(); }
   int sceneIndex() { return scene().buildIndex(); }
-  ui::Image* img(const char* name) { return scene().find(std::string("Canvas/") + name)->getComponent<ui::Image>(); }
+  ui::Image* img(const char* name) {
+    return scene().find(std::string("Canvas/") + name)->getComponent<ui::Image>();
+  }
   ui::Camera* camera() { return scene().find("Main Camera")->getComponent<ui::Camera>(); }
   ui::Canvas* controls() { return scene().find("Canvas/Controls")->getComponent<ui::Canvas>(); }
 

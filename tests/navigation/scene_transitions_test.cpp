@@ -80,7 +80,8 @@ TEST_F(TransitionsTest, ScanLeaveKeepsControlsDuringTheBulgeAndHidesThemAtTheBur
   engine.loadScene(1);
   int stops = 0, resets = 0;
   img("whiteLayer")->node().setActive(false);
-  transitions::scanLeave(scene(), objects(), 2, [&] { ++stops; }, [&] { ++resets; }, recorder());
+  transitions::scanLeave(
+      scene(), objects(), 2, [&] { ++stops; }, [&] { ++resets; }, recorder());
   EXPECT_EQ(stops, 1);
   run(0.4 - kFrame);
   EXPECT_TRUE(controls()->enabled());
@@ -101,7 +102,8 @@ TEST_F(TransitionsTest, BackFromChoiceKeepsTheWhiteScreenTwoSecondsBeforeHome) {
   engine.loadScene(2);
   img("whiteLayer")->setAlpha(0);
   bool released = false, marked = false;
-  transitions::whiteOutLeave(scene(), objects(), 0, [&] { released = true; }, [&] { marked = true; });
+  transitions::whiteOutLeave(
+      scene(), objects(), 0, [&] { released = true; }, [&] { marked = true; });
   run(0.25 + kFrame);
   EXPECT_FLOAT_EQ(img("whiteLayer")->alpha(), 1);
   EXPECT_TRUE(released);
@@ -115,7 +117,8 @@ TEST_F(TransitionsTest, BackFromChoiceKeepsTheWhiteScreenTwoSecondsBeforeHome) {
 TEST_F(TransitionsTest, WhiteOutToAnotherSceneLoadsItAtOnce) {
   engine.loadScene(2);
   bool released = false;
-  transitions::whiteOutLeave(scene(), objects(), 3, [&] { released = true; }, nullptr);
+  transitions::whiteOutLeave(
+      scene(), objects(), 3, [&] { released = true; }, nullptr);
   double waited = runUntilSceneChanges();
   EXPECT_EQ(sceneIndex(), 3);
   EXPECT_FALSE(released);

@@ -167,9 +167,9 @@ int alphaAt(const ui::Image& image, Vec2 local) {
 
 // Labels the pack's stories name: short and long, one word and two (the longest is "CLAP CLAP").
 TEST_F(ReadingSceneTest, EveryWordBubbleHoldsTheWholeInkOfItsLabel) {
-  const std::vector<std::string> labels = {"HOP",   "Zoé",     "DING",    "Hugo",      "HI HI",  "Lucie",
-                                           "MIAOU", "ATCHOUM", "Gaspard", "Capucine",  "TOC TOC", "HOU HOU",
-                                           "WHOOSH", "Rosalie", "BZZZ",   "CLAP CLAP"};
+  const std::vector<std::string> labels = {"HOP",    "Zoé",     "DING",    "Hugo",     "HI HI",   "Lucie",
+                                           "MIAOU",  "ATCHOUM", "Gaspard", "Capucine", "TOC TOC", "HOU HOU",
+                                           "WHOOSH", "Rosalie", "BZZZ",    "CLAP CLAP"};
   std::string text, words;
   for (size_t i = 0; i < labels.size(); ++i) {
     words += std::string(i ? "," : "") + R"({"label": ")" + labels[i] +
@@ -203,7 +203,8 @@ TEST_F(ReadingSceneTest, EveryWordBubbleHoldsTheWholeInkOfItsLabel) {
     for (const text::CharacterInfo& c : layout.characters) {
       if (!c.drawn) continue;
       for (Vec2 corner : {c.bottomLeft, c.topLeft, c.topRight, c.bottomRight}) {
-        EXPECT_GE(alphaAt(*w->bg.get(), corner), 128) << "letter " << c.index << " at " << corner.x << "," << corner.y;
+        EXPECT_GE(alphaAt(*w->bg.get(), corner), 128)
+            << "letter " << c.index << " at " << corner.x << "," << corner.y;
         EXPECT_LT(alphaAt(*w->circle.get(), corner), 128)
             << "rim over letter " << c.index << " at " << corner.x << "," << corner.y;
       }

@@ -24,7 +24,8 @@ class ContentPack {
   // Story text of every fixture story; "Léon" starts at character 18 and "PLOC" at 26 once the tags are gone.
   // The empty lines give it the height of a real story, so that its blob bursts within the scroll.
   static constexpr const char* kTexte =
-      "<b>Il était</b> une fois Léon et PLOC.\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
+      "<b>Il était</b> une fois Léon et "
+      "PLOC.\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
       "\n\n\n\n\n\n\n\n\n\n\nFin de l’histoire.";
   static constexpr int kLeonPos = 18;
   static constexpr int kPlocPos = 26;

@@ -10,13 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/storage/storage.h"
 #include "platform/ar/camera_source.h"
 #include "platform/ar/synthetic/synthetic_set.h"
 #include "platform/ar/synthetic/target_pictures.h"
 #include "platform/ar/target_tracker.h"
+#include "platform/storage/storage.h"
 
-namespace sw::ar {
+namespace sw::tool {
+
+using namespace sw::ar;
 
 namespace {
 
@@ -288,4 +290,4 @@ int targetsToolMain(int argc, char** argv) {
   return failed ? 1 : 0;
 }
 
-}  // namespace sw::ar
+}  // namespace sw::tool

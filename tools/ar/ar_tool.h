@@ -2,9 +2,9 @@
 // `targets prepare` (pictures to target data).
 #pragma once
 
-namespace sw::ar {
+namespace sw::tool {
 
 int trackToolMain(int argc, char** argv);
 int targetsToolMain(int argc, char** argv);
 
-}  // namespace sw::ar
+}  // namespace sw::tool

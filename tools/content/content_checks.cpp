@@ -1,14 +1,13 @@
 #include "content/content_checks.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <set>
+
 #include "content/app_icon_checks.h"
 #include "content/choice_art_checks.h"
 #include "content/shared_art_checks.h"
-
-#include <algorithm>
-#include <cmath>
-#include <array>
-#include <set>
-
 #include "platform/audio/audio_clip.h"
 #include "platform/browser/browser.h"
 #include "platform/image/image_codec.h"
@@ -502,7 +501,8 @@ void checkSettings(const Pack& pack, Report& report) {
   if (d.contains("analytics") && d["analytics"].is_object() && d["analytics"].contains("collector")) {
     const Json& c = d["analytics"]["collector"];
     if (!c.is_string() || (!c.get<std::string>().empty() && !browser::isOpenable(c.get<std::string>())))
-      report.add("settings.json", "\"analytics.collector\" is not empty nor a web address (http:// or https://)");
+      report.add("settings.json",
+                 "\"analytics.collector\" is not empty nor a web address (http:// or https://)");
   }
 }
 

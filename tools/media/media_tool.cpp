@@ -7,7 +7,7 @@
 #include "platform/audio/audio_clip.h"
 #include "platform/video/video_decoder.h"
 
-namespace sw {
+namespace sw::tool {
 
 namespace {
 int usage() {
@@ -22,8 +22,8 @@ int mediaToolMain(int argc, char** argv) {
   std::string videoError;
   // MP3 files hold no video stream, so a file that opens as video is one.
   if (auto video = video::VideoDecoder::open(path, videoError)) {
-    std::printf("file: %s\nkind: video\nwidth: %d\nheight: %d\nframe rate: %.3f\nlength: %.6f s\n", path.c_str(),
-                video->width(), video->height(), video->frameRate(), video->duration());
+    std::printf("file: %s\nkind: video\nwidth: %d\nheight: %d\nframe rate: %.3f\nlength: %.6f s\n",
+                path.c_str(), video->width(), video->height(), video->frameRate(), video->duration());
     return 0;
   }
   auto clip = audio::AudioClip::load(path);
@@ -37,4 +37,4 @@ int mediaToolMain(int argc, char** argv) {
   return 0;
 }
 
-}  // namespace sw
+}  // namespace sw::tool

@@ -6,7 +6,9 @@
 
 #include "core/content_records.h"
 
-namespace sw::app {
+namespace sw::tool {
+
+using namespace sw::app;
 namespace {
 bool intArg(const char* text, int& out) {
   try {
@@ -29,7 +31,8 @@ int pathsToolMain(int argc, char** argv) {
       std::printf(
           "usage: storywall-tool paths [--target T] [--character C] [--asset A] [--action ID]\n"
           "                            [--frames N] [--atlases K] [--sequence I] [--sequence-frames N]\n"
-          "Prints every asset path for these ids (the character defaults to the units digit of the target).\n");
+          "Prints every asset path for these ids (the character defaults to the units digit of the "
+          "target).\n");
       return 0;
     }
     if (i + 1 >= argc) {
@@ -38,14 +41,22 @@ int pathsToolMain(int argc, char** argv) {
     }
     const char* v = argv[++i];
     bool ok = true;
-    if (a == "--target") ok = intArg(v, target);
-    else if (a == "--character") ok = intArg(v, character);
-    else if (a == "--asset") ok = intArg(v, asset);
-    else if (a == "--action") action = v;
-    else if (a == "--frames") ok = intArg(v, frames) && frames >= 0;
-    else if (a == "--atlases") ok = intArg(v, atlases) && atlases >= 0;
-    else if (a == "--sequence") ok = intArg(v, sequence);
-    else if (a == "--sequence-frames") ok = intArg(v, sequenceFrames) && sequenceFrames >= 0;
+    if (a == "--target")
+      ok = intArg(v, target);
+    else if (a == "--character")
+      ok = intArg(v, character);
+    else if (a == "--asset")
+      ok = intArg(v, asset);
+    else if (a == "--action")
+      action = v;
+    else if (a == "--frames")
+      ok = intArg(v, frames) && frames >= 0;
+    else if (a == "--atlases")
+      ok = intArg(v, atlases) && atlases >= 0;
+    else if (a == "--sequence")
+      ok = intArg(v, sequence);
+    else if (a == "--sequence-frames")
+      ok = intArg(v, sequenceFrames) && sequenceFrames >= 0;
     else {
       std::fprintf(stderr, "paths: unknown option %s\n", a.c_str());
       return 2;
@@ -56,7 +67,9 @@ int pathsToolMain(int argc, char** argv) {
     }
   }
   if (character < 0) character = target - 10 * (target / 10);
-  auto line = [](const char* what, const std::string& path) { std::printf("%-18s %s\n", what, path.c_str()); };
+  auto line = [](const char* what, const std::string& path) {
+    std::printf("%-18s %s\n", what, path.c_str());
+  };
   line("titles", paths::kTitles);
   line("story", paths::story(asset));
   line("story-audio", paths::storyAudio(asset));
@@ -78,4 +91,4 @@ int pathsToolMain(int argc, char** argv) {
   return 0;
 }
 
-}  // namespace sw::app
+}  // namespace sw::tool

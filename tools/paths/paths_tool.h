@@ -1,6 +1,6 @@
 // storywall-tool paths: every asset path of the content layout, composed for given ids.
 #pragma once
 
-namespace sw::app {
+namespace sw::tool {
 int pathsToolMain(int argc, char** argv);
 }

@@ -11,7 +11,9 @@
 #include "platform/text/rich_text.h"
 #include "platform/text/text_engine.h"
 
-namespace sw::text {
+namespace sw::tool {
+
+using namespace sw::text;
 namespace {
 
 // Two decimals are plenty for authors and keep the output stable across compilers.
@@ -175,4 +177,4 @@ int textToolMain(int argc, char** argv) {
   return 0;
 }
 
-}  // namespace sw::text
+}  // namespace sw::tool

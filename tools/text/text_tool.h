@@ -4,13 +4,13 @@
 
 #include "platform/text/text_layout.h"
 
-namespace sw::text {
+namespace sw::tool {
 
 // storywall-tool text layout --font NAME --size N --width W [--height H] [--align left|center|right]
 //   [--font-file PATH | --assets DIR] (TEXT | --story FILE.json | -)
 int textToolMain(int argc, char** argv);
 
 // The layout information as the tool prints it (characters, words, lines, links, bounds, preferred height).
-std::string layoutToJson(const TextLayout& layout);
+std::string layoutToJson(const text::TextLayout& layout);
 
-}  // namespace sw::text
+}  // namespace sw::tool

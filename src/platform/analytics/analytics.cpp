@@ -76,7 +76,8 @@ class Sender {
       bool last = false;
       {
         std::unique_lock lock(mutex_);
-        wake_.wait_for(lock, std::chrono::seconds(10), [this] { return !running_ || queue_.size() >= kBatch; });
+        wake_.wait_for(lock, std::chrono::seconds(10),
+                       [this] { return !running_ || queue_.size() >= kBatch; });
         while (!queue_.empty() && batch.size() < kBatch) {
           batch.push_back(std::move(queue_.front()));
           queue_.pop_front();
@@ -113,7 +114,8 @@ class Sender {
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     CURLcode rc = curl_easy_perform(curl);
-    if (rc != CURLE_OK) log::debug("analytics: sending ", hits.size(), " hits failed: ", curl_easy_strerror(rc));
+    if (rc != CURLE_OK)
+      log::debug("analytics: sending ", hits.size(), " hits failed: ", curl_easy_strerror(rc));
     curl_slist_free_all(headers);
   }
 
@@ -138,7 +140,6 @@ State& state() {
   static State s;
   return s;
 }
-
 
 // The log lives in the data folder: a link there must not make us append to a file elsewhere, and a pipe
 // must not block the start.
@@ -176,7 +177,8 @@ void configure(const Config& config) {
   s.config = config;
   if (!config.logPath.empty()) {
     s.file = openLog(config.logPath);
-    if (!s.file) log::warn("analytics: cannot open ", config.logPath, " (a regular file, not a link, is needed)");
+    if (!s.file)
+      log::warn("analytics: cannot open ", config.logPath, " (a regular file, not a link, is needed)");
   }
   if (!config.collectorUrl.empty()) {
     if (browser::isOpenable(config.collectorUrl)) {
@@ -188,7 +190,9 @@ void configure(const Config& config) {
   }
 }
 
-void screen(const std::string& name) { record({{"type", "screen"}, {"screen", name}}, "screen \"" + name + "\""); }
+void screen(const std::string& name) {
+  record({{"type", "screen"}, {"screen", name}}, "screen \"" + name + "\"");
+}
 
 void event(const std::string& category, const std::string& action) {
   record({{"type", "event"}, {"category", category}, {"action", action}},

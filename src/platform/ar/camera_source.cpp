@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "platform/ar/v4l2_camera.h"
@@ -108,7 +108,8 @@ std::unique_ptr<CameraSource> openVirtual(const CameraSourceOptions& o) {
 
 }  // namespace
 
-std::unique_ptr<CameraSource> openCameraSource(const std::string& setting, const CameraSourceOptions& options) {
+std::unique_ptr<CameraSource> openCameraSource(const std::string& setting,
+                                               const CameraSourceOptions& options) {
   if (setting == "virtual") return openVirtual(options);
   if (setting.empty()) {
     if (options.allowDevice && fs::exists("/dev/video0"))

@@ -33,9 +33,10 @@ struct CameraSourceOptions {
   bool allowDevice = true;
 };
 
-// setting: "virtual"; a device path (/dev/videoN) or index ("0"); a folder of pictures; a video file; or empty
-// for the first device that opens, else the virtual camera. None when the named source cannot be opened
+// setting: "virtual"; a device path (/dev/videoN) or index ("0"); a folder of pictures; a video file; or
+// empty for the first device that opens, else the virtual camera. None when the named source cannot be opened
 // (logged).
-std::unique_ptr<CameraSource> openCameraSource(const std::string& setting, const CameraSourceOptions& options);
+std::unique_ptr<CameraSource> openCameraSource(const std::string& setting,
+                                               const CameraSourceOptions& options);
 
 }  // namespace sw::ar

@@ -21,8 +21,8 @@ cv::Mat grayOf(const cv::Mat& m) {
 
 std::optional<Image> decodeImage(std::string_view bytes, bool gray, const std::string& what) {
   if (bytes.empty()) return std::nullopt;
-  auto rgba = image::decodeImage(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), what,
-                                 kPictureLimits);
+  auto rgba = image::decodeImage(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                                 what, kPictureLimits);
   if (!rgba) return std::nullopt;
   Image out(rgba->width, rgba->height, gray ? 1 : 3);
   cv::Mat src(rgba->height, rgba->width, CV_8UC4, rgba->rgba.data());

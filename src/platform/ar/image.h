@@ -31,9 +31,10 @@ inline constexpr image::DecodeLimits kPictureLimits{8192, int64_t(8192) * 4096};
 inline constexpr int kMinTargetSide = 64;
 inline constexpr int kMaxTargetAspect = 4;
 
-// Decodes PNG or JPEG bytes into RGB (or gray when asked); none (one log line naming `what`) when the bytes are
-// not a picture or are over the limits.
-std::optional<Image> decodeImage(std::string_view bytes, bool gray = false, const std::string& what = "picture");
+// Decodes PNG or JPEG bytes into RGB (or gray when asked); none (one log line naming `what`) when the bytes
+// are not a picture or are over the limits.
+std::optional<Image> decodeImage(std::string_view bytes, bool gray = false,
+                                 const std::string& what = "picture");
 // Regular files only.
 std::optional<Image> readImageFile(const std::string& path, bool gray = false);
 // Whether a picture can serve as an image target (at least kMinTargetSide px on its short side, at most

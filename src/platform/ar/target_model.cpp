@@ -23,8 +23,8 @@ struct TiltView {
   double squeeze;
   int features;
 };
-constexpr TiltView kTiltViews[] = {
-    {0.6, 0.55, 90}, {0.33, 0.55, 60}, {0.8, 0.7, 70}, {0.45, 0.7, 50}, {0.28, 0.75, 40}, {0.22, 0.55, 40}};
+constexpr TiltView kTiltViews[] = {{0.6, 0.55, 90}, {0.33, 0.55, 60}, {0.8, 0.7, 70},
+                                   {0.45, 0.7, 50}, {0.28, 0.75, 40}, {0.22, 0.55, 40}};
 
 }  // namespace
 

@@ -384,7 +384,8 @@ struct TargetTracker::Impl {
     }
     std::vector<int> order;
     for (size_t i = 0; i < slots.size(); ++i) {
-      // Only matches that pass the strict ratio count as votes; the loose ones join the fit of a voted target.
+      // Only matches that pass the strict ratio count as votes; the loose ones join the fit of a voted
+      // target.
       auto strict = std::count_if(votes[i].begin(), votes[i].end(),
                                   [&](const Vote& v) { return v.quality <= settings.ratio; });
       if (int(strict) < settings.minVotes) continue;

@@ -274,7 +274,8 @@ bool VirtualCamera::grab(Image& rgb) {
   cv::warpPerspective(asMat(wall_[size_t(level)]), out, cv::Mat(hl), cv::Size(width_, height_),
                       cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(70, 64, 58));
   if (noise) {
-    // A window of a larger noise field, moved every frame: as random as fresh noise to the tracker, much cheaper.
+    // A window of a larger noise field, moved every frame: as random as fresh noise to the tracker, much
+    // cheaper.
     cv::RNG rng(0xCA3E7A + index * 2654435761ull);
     int dx = rng.uniform(0, kNoiseMargin), dy = rng.uniform(0, kNoiseMargin);
     cv::Mat w;

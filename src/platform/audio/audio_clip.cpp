@@ -99,7 +99,8 @@ AudioClipPtr AudioClip::empty(std::string name) {
   return clip;
 }
 
-AudioClipPtr AudioClip::fromSamples(std::vector<int16_t> samples, int sampleRate, int channels, std::string name) {
+AudioClipPtr AudioClip::fromSamples(std::vector<int16_t> samples, int sampleRate, int channels,
+                                    std::string name) {
   auto clip = std::make_shared<AudioClip>();
   clip->name_ = std::move(name);
   if (sampleRate <= 0 || channels <= 0) {
@@ -124,8 +125,8 @@ AudioClipPtr AudioClip::decode(std::string bytes, std::string name, ClipLoadOpti
   return fromStream(std::make_shared<const std::string>(std::move(bytes)), "", std::move(name), options);
 }
 
-AudioClipPtr AudioClip::fromStream(std::shared_ptr<const std::string> bytes, std::string path, std::string name,
-                                   ClipLoadOptions options) {
+AudioClipPtr AudioClip::fromStream(std::shared_ptr<const std::string> bytes, std::string path,
+                                   std::string name, ClipLoadOptions options) {
   std::string error;
   auto stream = bytes ? Mp3Stream::openMemory(bytes, error) : Mp3Stream::openFile(path, error);
   int64_t frames = stream ? stream->measure() : -1;

@@ -33,7 +33,8 @@ class AudioClip {
   // MP3 data in memory (a downloaded asset); name is shown in logs and snapshots.
   static AudioClipPtr decode(std::string bytes, std::string name, ClipLoadOptions options = {});
   // Interleaved samples given directly (generated sounds, tests).
-  static AudioClipPtr fromSamples(std::vector<int16_t> samples, int sampleRate, int channels, std::string name);
+  static AudioClipPtr fromSamples(std::vector<int16_t> samples, int sampleRate, int channels,
+                                  std::string name);
   // A clip of length 0.
   static AudioClipPtr empty(std::string name);
 

@@ -55,7 +55,9 @@ void AudioSource::setClip(AudioClipPtr clip) {
   windowFrames_ = 0;
 }
 
-void AudioSource::setVolume(float volume) { volume_ = std::isnan(volume) ? 0.f : std::clamp(volume, 0.f, 1.f); }
+void AudioSource::setVolume(float volume) {
+  volume_ = std::isnan(volume) ? 0.f : std::clamp(volume, 0.f, 1.f);
+}
 
 void AudioSource::play() {
   if (!clip_ || clip_->frames() == 0) {

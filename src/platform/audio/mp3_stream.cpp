@@ -55,7 +55,8 @@ void initLibrary() {
 
 }  // namespace
 
-std::unique_ptr<Mp3Stream> Mp3Stream::openMemory(std::shared_ptr<const std::string> bytes, std::string& error) {
+std::unique_ptr<Mp3Stream> Mp3Stream::openMemory(std::shared_ptr<const std::string> bytes,
+                                                 std::string& error) {
   auto io = std::make_unique<Io>();
   io->size = bytes ? int64_t(bytes->size()) : 0;
   io->bytes = std::move(bytes);
@@ -104,7 +105,8 @@ std::unique_ptr<Mp3Stream> Mp3Stream::open(std::unique_ptr<Io> io, std::string& 
   const long* rates = nullptr;
   size_t rateCount = 0;
   mpg123_rates(&rates, &rateCount);
-  for (size_t i = 0; i < rateCount; ++i) mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  for (size_t i = 0; i < rateCount; ++i)
+    mpg123_format(mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
   // The stream owns the reader state and frees it after mpg123 has closed.
   s->io_ = std::move(io);
   if (mpg123_replace_reader_handle(mh, ioRead, ioSeek, nullptr) != MPG123_OK ||

@@ -29,7 +29,7 @@ class Mp3Stream {
   // Total size of the encoded data in bytes.
   int64_t inputSize() const;
 
- struct Io;
+  struct Io;
 
  private:
   Mp3Stream() = default;

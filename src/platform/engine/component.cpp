@@ -7,7 +7,9 @@ namespace sw {
 
 Scene& Component::scene() const { return node_->scene(); }
 Engine& Component::engine() const { return node_->scene().engine(); }
-RoutineHandle Component::startRoutine(Routine routine) { return scene().startRoutine(std::move(routine), this); }
+RoutineHandle Component::startRoutine(Routine routine) {
+  return scene().startRoutine(std::move(routine), this);
+}
 RoutineHandle Component::callLater(double seconds, std::function<void()> callback) {
   return scene().delay(seconds, std::move(callback), this);
 }

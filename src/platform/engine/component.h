@@ -78,7 +78,9 @@ class Component {
 template <class T>
 class Behaviour : public Component {
  public:
-  std::unique_ptr<Component> clone() const override { return std::make_unique<T>(static_cast<const T&>(*this)); }
+  std::unique_ptr<Component> clone() const override {
+    return std::make_unique<T>(static_cast<const T&>(*this));
+  }
 };
 
 #define SW_COMPONENT(Type) \

@@ -1,8 +1,7 @@
 #include "platform/engine/engine.h"
 
-#include <typeinfo>
-
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/engine/log.h"
 
@@ -58,8 +57,9 @@ std::shared_ptr<SceneLoad> Engine::loadSceneAsync(int buildIndex) {
 }
 
 void Engine::removeSystem(System* system) {
-  systems_.erase(std::remove_if(systems_.begin(), systems_.end(), [system](auto& s) { return s.get() == system; }),
-                 systems_.end());
+  systems_.erase(
+      std::remove_if(systems_.begin(), systems_.end(), [system](auto& s) { return s.get() == system; }),
+      systems_.end());
 }
 
 void Engine::switchScene(int buildIndex) {

@@ -55,7 +55,7 @@ class FieldVisitor {
   void field(std::string_view name, Color& v) { visit(name, v); }
   // Enumerations travel as their integer value.
   template <class E>
-    requires std::is_enum_v<E>
+  requires std::is_enum_v<E>
   void field(std::string_view name, E& v) {
     int i = int(v);
     visit(name, i);
@@ -91,12 +91,16 @@ class WatchSlot final : public ReferenceSlot {
   explicit WatchSlot(Watch<T>& w) : w_(w) {}
   Node* node() const override {
     T* p = w_.get();
-    if constexpr (std::is_base_of_v<Component, T>) return p ? &p->node() : nullptr;
-    else return p;
+    if constexpr (std::is_base_of_v<Component, T>)
+      return p ? &p->node() : nullptr;
+    else
+      return p;
   }
   Component* component() const override {
-    if constexpr (std::is_base_of_v<Component, T>) return w_.get();
-    else return nullptr;
+    if constexpr (std::is_base_of_v<Component, T>)
+      return w_.get();
+    else
+      return nullptr;
   }
   void remap(const CopyMap& map) override { w_ = map.map(w_); }
 

@@ -8,7 +8,8 @@
 
 namespace sw {
 
-Node::Node(Scene* scene, Node* parent, std::string name) : scene_(scene), parent_(parent), name_(std::move(name)) {}
+Node::Node(Scene* scene, Node* parent, std::string name)
+    : scene_(scene), parent_(parent), name_(std::move(name)) {}
 
 Node::~Node() = default;
 

@@ -58,7 +58,9 @@ Node* Scene::cloneInto(const Node& original, Node* parent, CopyMap& map,
   return copy;
 }
 
-Node* Scene::instantiate(const Node& original, Node* parent) { return instantiate(original, parent, original.active_); }
+Node* Scene::instantiate(const Node& original, Node* parent) {
+  return instantiate(original, parent, original.active_);
+}
 
 Node* Scene::instantiate(const Node& original, Node* parent, bool active) {
   // Copy the whole tree first and point references inside it at the copies; each copy's onCreate comes once
@@ -201,16 +203,18 @@ RoutineHandle Scene::delay(double seconds, std::function<void()> callback, Routi
 }
 
 size_t Scene::runningRoutines() const {
-  return size_t(std::count_if(routines_.begin(), routines_.end(),
-                              [](auto& r) { return !r->done && !r->cancelled; }));
+  return size_t(
+      std::count_if(routines_.begin(), routines_.end(), [](auto& r) { return !r->done && !r->cancelled; }));
 }
 
 bool Scene::ready(RoutineState& r) {
   auto& p = r.handle.promise();
   switch (p.wait) {
     case detail::WaitKind::None:
-    case detail::WaitKind::NextFrame: return true;
-    case detail::WaitKind::Seconds: return engine_.time() + kTimeEpsilon >= r.wakeTime;
+    case detail::WaitKind::NextFrame:
+      return true;
+    case detail::WaitKind::Seconds:
+      return engine_.time() + kTimeEpsilon >= r.wakeTime;
     case detail::WaitKind::Routine: {
       auto child = r.child.lock();
       return !child || child->done || child->cancelled;
@@ -257,8 +261,9 @@ void Scene::runRoutines() {
       at = parent;
     }
   }
-  routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](auto& r) { return r->done || r->cancelled; }),
-                  routines_.end());
+  routines_.erase(
+      std::remove_if(routines_.begin(), routines_.end(), [](auto& r) { return r->done || r->cancelled; }),
+      routines_.end());
 }
 
 void Scene::runServices(FramePhase phase, float dt) {

@@ -18,14 +18,14 @@ class Engine;
 
 // The points of a frame at which systems and scene services are called (design of the frame loop).
 enum class FramePhase {
-  Events,         // 1: platform events, pointer routing
-  AfterFixed,     // after 2: the fixed steps
-  AfterStarts,    // after 3
-  AfterFrame,     // after 4: the per-frame steps
-  Routines,       // 5: after routines and delayed calls resumed; asset loads deliver here
-  Animations,     // 6: value animations advance
-  Render,         // 7
-  EndOfFrame,     // before 8: deferred destruction and the scene switch
+  Events,       // 1: platform events, pointer routing
+  AfterFixed,   // after 2: the fixed steps
+  AfterStarts,  // after 3
+  AfterFrame,   // after 4: the per-frame steps
+  Routines,     // 5: after routines and delayed calls resumed; asset loads deliver here
+  Animations,   // 6: value animations advance
+  Render,       // 7
+  EndOfFrame,   // before 8: deferred destruction and the scene switch
 };
 
 // Per-scene state kept by a platform module (the animation manager, pending asset loads...).
@@ -40,7 +40,7 @@ class SceneService {
 // component is destroyed (none: it lives as long as the scene).
 struct RoutineOwner {
   RoutineOwner() = default;
-  RoutineOwner(std::nullptr_t) {}  // NOLINT: implicit on purpose
+  RoutineOwner(std::nullptr_t) {}                                         // NOLINT: implicit on purpose
   RoutineOwner(Node* owner) : node(owner), hasOwner(owner != nullptr) {}  // NOLINT
   RoutineOwner(Component* owner) : component(owner), hasOwner(owner != nullptr) {}  // NOLINT
   Watch<Node> node;

@@ -204,8 +204,10 @@ std::vector<uint8_t> encodeJpeg(int width, int height, std::span<const uint8_t> 
   JpegError err;
   bool ok = encodeJpegInto(width, height, rgba.data(), quality, data, size, err);
   std::vector<uint8_t> out;
-  if (ok) out.assign(data, data + size);
-  else log::warn("image: cannot encode JPEG: ", err.message);
+  if (ok)
+    out.assign(data, data + size);
+  else
+    log::warn("image: cannot encode JPEG: ", err.message);
   std::free(data);
   return out;
 }
@@ -216,7 +218,8 @@ bool writePngFile(const std::string& path, int width, int height, std::span<cons
     log::error("image: cannot encode a ", width, "x", height, " PNG for ", path);
     return false;
   }
-  return storage::writeFileAtomic(path, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+  return storage::writeFileAtomic(path,
+                                  std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
 std::optional<Image> readImageFile(const std::string& path, const DecodeLimits& limits) {

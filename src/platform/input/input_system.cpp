@@ -83,7 +83,8 @@ void InputSystem::keyUp(std::string_view name) {
 bool InputSystem::keyHeld(std::string_view name) const { return keys_.find(name) != keys_.end(); }
 
 void InputSystem::addListener(PointerListener* listener) {
-  if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end()) listeners_.push_back(listener);
+  if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+    listeners_.push_back(listener);
 }
 
 void InputSystem::removeListener(PointerListener* listener) { std::erase(listeners_, listener); }

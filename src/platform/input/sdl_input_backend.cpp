@@ -27,7 +27,8 @@ int fingerPointer(SDL_FingerID finger) {
 }
 }  // namespace
 
-SdlInputBackend::SdlInputBackend(InputSystem& input, float pixelScale) : input_(input), pixelScale_(pixelScale) {}
+SdlInputBackend::SdlInputBackend(InputSystem& input, float pixelScale)
+    : input_(input), pixelScale_(pixelScale) {}
 
 SdlInputBackend::~SdlInputBackend() {
   if (sensor_) SDL_SensorClose(sensor_);
@@ -35,7 +36,8 @@ SdlInputBackend::~SdlInputBackend() {
 
 bool SdlInputBackend::openAccelerometer() {
   if (sensor_) return true;
-  if (!(SDL_WasInit(SDL_INIT_SENSOR) & SDL_INIT_SENSOR) && SDL_InitSubSystem(SDL_INIT_SENSOR) != 0) return false;
+  if (!(SDL_WasInit(SDL_INIT_SENSOR) & SDL_INIT_SENSOR) && SDL_InitSubSystem(SDL_INIT_SENSOR) != 0)
+    return false;
   for (int i = 0; i < SDL_NumSensors(); ++i) {
     if (SDL_SensorGetDeviceType(i) != SDL_SENSOR_ACCEL) continue;
     sensor_ = SDL_SensorOpen(i);
@@ -86,9 +88,12 @@ bool SdlInputBackend::handle(const SDL_Event& e) {
       float x = e.tfinger.x * float(input_.screenWidth());
       float y = e.tfinger.y * float(input_.screenHeight());
       int id = fingerPointer(e.tfinger.fingerId);
-      if (e.type == SDL_FINGERDOWN) input_.pointerDown(id, x, y);
-      else if (e.type == SDL_FINGERUP) input_.pointerUp(id, x, y);
-      else input_.pointerMove(id, x, y);
+      if (e.type == SDL_FINGERDOWN)
+        input_.pointerDown(id, x, y);
+      else if (e.type == SDL_FINGERUP)
+        input_.pointerUp(id, x, y);
+      else
+        input_.pointerMove(id, x, y);
       return true;
     }
     case SDL_KEYDOWN:
@@ -99,7 +104,8 @@ bool SdlInputBackend::handle(const SDL_Event& e) {
       return true;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-        input_.setScreenSize(int(float(e.window.data1) * pixelScale_), int(float(e.window.data2) * pixelScale_));
+        input_.setScreenSize(int(float(e.window.data1) * pixelScale_),
+                             int(float(e.window.data2) * pixelScale_));
         return true;
       }
       return false;

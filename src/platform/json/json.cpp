@@ -32,7 +32,8 @@ std::optional<Json> parseJson(std::string_view text, std::string_view what, cons
         if (!members.empty()) members.pop_back();
         break;
       case Json::parse_event_t::key:
-        if (!members.empty() && ++members.back() > bounds.maxMembers) throw OverBounds{"has too many members"};
+        if (!members.empty() && ++members.back() > bounds.maxMembers)
+          throw OverBounds{"has too many members"};
         break;
       case Json::parse_event_t::value:
         break;

@@ -1,12 +1,11 @@
 // JSON: a tree whose object members keep document order (with the record reader of json_record.h, which
 // fills a record's fields by key name).
 #pragma once
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/json/json_record.h"
 
@@ -21,8 +20,10 @@ struct JsonBounds {
   int64_t maxMembers = 4096;
 };
 
-// The parsed document, or none (with a log line naming `what`) when the text is not JSON or crosses the bounds.
-std::optional<Json> parseJson(std::string_view text, std::string_view what = "", const JsonBounds& bounds = {});
+// The parsed document, or none (with a log line naming `what`) when the text is not JSON or crosses the
+// bounds.
+std::optional<Json> parseJson(std::string_view text, std::string_view what = "",
+                              const JsonBounds& bounds = {});
 
 // The value as JSON text, cut to maxLength characters, for log lines.
 std::string excerpt(const Json& value, size_t maxLength = 120);

@@ -14,7 +14,9 @@ struct JsonNode;
 class JsonRecordReader;
 
 template <class T>
-concept JsonRecord = requires(T& t, JsonRecordReader& r) { t.readFields(r); };
+concept JsonRecord = requires(T& t, JsonRecordReader& r) {
+  t.readFields(r);
+};
 
 // Fills fields from one JSON object. A record type has `void readFields(JsonRecordReader& r)` calling
 // r.field("name", member) for each public field, in order.
@@ -74,8 +76,8 @@ class JsonRecordReader {
 bool readJsonObject(std::string_view text, std::string_view what,
                     const std::function<void(JsonRecordReader&)>& fill);
 
-// Fills a record from JSON text; false (and the record untouched, with a log line) when the text is not a JSON
-// object.
+// Fills a record from JSON text; false (and the record untouched, with a log line) when the text is not a
+// JSON object.
 template <JsonRecord T>
 bool readJsonRecord(std::string_view text, T& record, std::string_view what = "") {
   return readJsonObject(text, what, [&](JsonRecordReader& r) { record.readFields(r); });

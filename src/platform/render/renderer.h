@@ -14,8 +14,8 @@
 #include <string>
 
 #include "platform/engine/engine.h"
-#include "platform/render/draw_list.h"
 #include "platform/image/image_codec.h"
+#include "platform/render/draw_list.h"
 #include "platform/render/scene_collector.h"
 #include "platform/render/window.h"
 

@@ -372,16 +372,23 @@ void SceneCollector::assignDepths() {
   y0 = std::max(y0, visibleMinY_);
   x1 = std::min(x1, visibleMaxX_);
   y1 = std::min(y1, visibleMaxY_);
-  const int side = std::clamp(int(std::sqrt(double(n))), 1, 32);
-  const float cellW = x1 > x0 ? (x1 - x0) / float(side) : 1, cellH = y1 > y0 ? (y1 - y0) / float(side) : 1;
-  if (cells_.size() < size_t(side) * size_t(side)) cells_.resize(size_t(side) * size_t(side));
-  for (size_t c = 0; c < size_t(side) * size_t(side); ++c) cells_[c].clear();
+  // About one element a cell, the cells as square as the elements' extent allows.
+  const double w = std::max(1.0f, x1 - x0), h = std::max(1.0f, y1 - y0);
+  const int cols = std::clamp(int(std::sqrt(double(n) * w / h)), 1, 64);
+  const int rows = std::clamp(int(std::sqrt(double(n) * h / w)), 1, 64);
+  const float cellW = float(w) / float(cols), cellH = float(h) / float(rows);
+  const size_t cellCount = size_t(cols) * size_t(rows);
+  if (cells_.size() < cellCount) cells_.resize(cellCount);
+  for (size_t c = 0; c < cellCount; ++c) cells_[c].clear();
   seen_.assign(n, 0);
-  auto cell = [&](float v, float origin, float size) { return std::clamp(int((v - origin) / size), 0, side - 1); };
+  auto cell = [](float v, float origin, float size, int count) {
+    return std::clamp(int((v - origin) / size), 0, count - 1);
+  };
+  const int side = cols;
   for (size_t i = 0; i < n; ++i) {
     Element& e = elements_[i];
-    const int cx0 = cell(e.minX, x0, cellW), cx1 = cell(e.maxX, x0, cellW);
-    const int cy0 = cell(e.minY, y0, cellH), cy1 = cell(e.maxY, y0, cellH);
+    const int cx0 = cell(e.minX, x0, cellW, cols), cx1 = cell(e.maxX, x0, cellW, cols);
+    const int cy0 = cell(e.minY, y0, cellH, rows), cy1 = cell(e.maxY, y0, cellH, rows);
     const uint32_t stamp = uint32_t(i + 1);
     int depth = 0;
     for (int cy = cy0; cy <= cy1; ++cy)
@@ -397,7 +404,8 @@ void SceneCollector::assignDepths() {
         }
     e.depth = depth;
     for (int cy = cy0; cy <= cy1; ++cy)
-      for (int cx = cx0; cx <= cx1; ++cx) cells_[size_t(cy) * size_t(side) + size_t(cx)].push_back(uint32_t(i));
+      for (int cx = cx0; cx <= cx1; ++cx)
+        cells_[size_t(cy) * size_t(side) + size_t(cx)].push_back(uint32_t(i));
   }
 }
 

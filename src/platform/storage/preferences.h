@@ -13,7 +13,8 @@ void setString(const std::string& key, const std::string& value);
 void setInt(const std::string& key, int value);
 void setFloat(const std::string& key, float value);
 void deleteKey(const std::string& key);
-// Forgets what was loaded so the next call reads the file of the current data folder again (tests, --data-dir).
+// Forgets what was loaded so the next call reads the file of the current data folder again (tests,
+// --data-dir).
 void reload();
 
 }  // namespace sw::prefs

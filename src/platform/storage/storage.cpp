@@ -235,9 +235,11 @@ pid_t temporaryOwner(const std::string& name) {
   size_t dash = rest.find('-');
   if (dash == std::string::npos || dash == 0 || dash + 1 >= rest.size()) return 0;
   auto digits = [](std::string_view s) {
-    return !s.empty() && s.size() < 10 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() && s.size() < 10 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
-  if (!digits(std::string_view(rest).substr(0, dash)) || !digits(std::string_view(rest).substr(dash + 1))) return 0;
+  if (!digits(std::string_view(rest).substr(0, dash)) || !digits(std::string_view(rest).substr(dash + 1)))
+    return 0;
   return pid_t(std::stol(rest.substr(0, dash)));
 }
 }  // namespace
@@ -253,7 +255,8 @@ int sweepStaleTemporaries(const std::string& folder) {
     if (::kill(owner, 0) == 0 || errno == EPERM) continue;
     if (::unlink(entry.path().c_str()) == 0) ++removed;
   }
-  if (removed) log::info("storage: removed ", removed, " temporary files left by interrupted saves in ", folder);
+  if (removed)
+    log::info("storage: removed ", removed, " temporary files left by interrupted saves in ", folder);
   return removed;
 }
 

@@ -21,8 +21,8 @@ void useDefaultFolders();
 // Joins a folder and a relative "/"-separated path with one "/" between them.
 std::string join(std::string_view folder, std::string_view relative);
 
-// The path of a streaming asset given by a relative path composed from content, or none when the relative path
-// is absolute or would leave the folder ("..", a NUL byte); a refusal is logged.
+// The path of a streaming asset given by a relative path composed from content, or none when the relative
+// path is absolute or would leave the folder ("..", a NUL byte); a refusal is logged.
 std::optional<std::string> safeAssetPath(std::string_view relative);
 // The same rule inside any folder.
 std::optional<std::string> safeJoin(std::string_view folder, std::string_view relative);
@@ -34,10 +34,12 @@ bool isRegularFile(const std::string& path);
 // The whole file, or none when it cannot be read (logged at debug level).
 std::optional<std::string> readFile(const std::string& path);
 // Replaces the file atomically: writes a temporary file beside it, flushes it to disk and renames it over the
-// old one; a crash leaves either the old or the new file, never a torn one. Returns false (logged) on failure.
+// old one; a crash leaves either the old or the new file, never a torn one. Returns false (logged) on
+// failure.
 bool writeFileAtomic(const std::string& path, std::string_view bytes);
-// Removes the temporary files that writeFileAtomic leaves behind when a process dies mid-save (NAME.tmp-PID-N,
-// PID no longer running) directly in folder; returns how many it removed. Other files are never touched.
+// Removes the temporary files that writeFileAtomic leaves behind when a process dies mid-save
+// (NAME.tmp-PID-N, PID no longer running) directly in folder; returns how many it removed. Other files are
+// never touched.
 int sweepStaleTemporaries(const std::string& folder);
 // Creates the folder and its parents; true when it exists afterwards.
 bool makeDirectories(const std::string& path);

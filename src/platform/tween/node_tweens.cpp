@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace sw::anim {
+namespace sw::tween {
 namespace {
 float& component(Vec3& v, Axis a) { return a == Axis::X ? v.x : a == Axis::Y ? v.y : v.z; }
 
@@ -11,12 +11,13 @@ using Vec3Set = void (Node::*)(Vec3);
 
 TweenHandle vectorTween(Node* node, Vec3Get get, Vec3Set set, Vec3 to, float duration, float delay) {
   return tweens(node->scene())
-      .to<Vec3>([node, get] { return (node->*get)(); }, [node, set](Vec3 v) { (node->*set)(v); }, to, duration,
-                delay)
+      .to<Vec3>([node, get] { return (node->*get)(); }, [node, set](Vec3 v) { (node->*set)(v); }, to,
+                duration, delay)
       .setTarget(node);
 }
 
-TweenHandle axisTween(Node* node, Vec3Get get, Vec3Set set, Axis axis, float to, float duration, float delay) {
+TweenHandle axisTween(Node* node, Vec3Get get, Vec3Set set, Axis axis, float to, float duration,
+                      float delay) {
   return tweens(node->scene())
       .to<float>(
           [node, get, axis] {
@@ -77,8 +78,8 @@ TweenHandle rotateZBy(Node* node, float addDegrees, float duration, float delay)
             *start = node->localEulerZ();
             return 0.0f;
           },
-          [node, start, addDegrees](float e) { node->setLocalEulerZ(*start + addDegrees * e); }, 1.0f, duration,
-          delay)
+          [node, start, addDegrees](float e) { node->setLocalEulerZ(*start + addDegrees * e); }, 1.0f,
+          duration, delay)
       .setTarget(node);
 }
 
@@ -96,4 +97,4 @@ TweenHandle colorTo(Node* node, std::function<Color()> get, std::function<void(C
   return tweens(node->scene()).to<Color>(std::move(get), std::move(set), to, duration, delay).setTarget(node);
 }
 
-}  // namespace sw::anim
+}  // namespace sw::tween

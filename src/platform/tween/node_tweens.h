@@ -3,7 +3,7 @@
 #pragma once
 #include "platform/tween/tween.h"
 
-namespace sw::anim {
+namespace sw::tween {
 
 using sw::Axis;
 
@@ -22,4 +22,9 @@ TweenHandle floatTo(Node* node, std::function<float()> get, std::function<void(f
 TweenHandle colorTo(Node* node, std::function<Color()> get, std::function<void(Color)> set, Color to,
                     float duration, float delay = 0);
 
-}  // namespace sw::anim
+}  // namespace sw::tween
+
+namespace sw {
+// Node animations read as anim::scaleTo(...).
+namespace anim = tween;
+}  // namespace sw

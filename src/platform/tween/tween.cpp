@@ -5,7 +5,7 @@
 
 #include "platform/engine/log.h"
 
-namespace sw {
+namespace sw::tween {
 
 using detail::TweenState;
 
@@ -133,13 +133,15 @@ std::vector<Tweens::Running> Tweens::running() const {
   std::vector<Running> out;
   for (auto& t : tweens_) {
     if (t->killed || t->finished) continue;
-    out.push_back({t->id, t->hasTarget ? t->target.get() : nullptr, t->duration, t->delay, t->elapsed, t->paused});
+    out.push_back(
+        {t->id, t->hasTarget ? t->target.get() : nullptr, t->duration, t->delay, t->elapsed, t->paused});
   }
   return out;
 }
 
 size_t Tweens::activeCount() const {
-  return size_t(std::count_if(tweens_.begin(), tweens_.end(), [](auto& t) { return !t->killed && !t->finished; }));
+  return size_t(
+      std::count_if(tweens_.begin(), tweens_.end(), [](auto& t) { return !t->killed && !t->finished; }));
 }
 
 bool Tweens::isTweening(const std::string& id) const {
@@ -214,7 +216,8 @@ void Tweens::advance(float dt) {
       t->killed = true;
     }
   }
-  tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](auto& t) { return t->killed; }), tweens_.end());
+  tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](auto& t) { return t->killed; }),
+                tweens_.end());
 }
 
-}  // namespace sw
+}  // namespace sw::tween

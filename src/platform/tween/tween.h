@@ -12,7 +12,7 @@
 #include "platform/engine/scene.h"
 #include "platform/tween/ease.h"
 
-namespace sw {
+namespace sw::tween {
 
 enum class LoopMode { Restart, Yoyo };
 
@@ -91,9 +91,9 @@ struct TweenAwaiter {
   explicit TweenAwaiter(const TweenHandle& h) : state(h.lock()) {}
   std::shared_ptr<TweenState> state;
   bool await_ready() const noexcept { return !state || state->finished || state->killed; }
-  void await_suspend(std::coroutine_handle<RoutinePromise> h) const {
+  void await_suspend(std::coroutine_handle<sw::detail::RoutinePromise> h) const {
     auto s = state;
-    WaitAwaiter wait{WaitKind::Until, 0, [s] { return s->finished || s->killed; }};
+    sw::detail::WaitAwaiter wait{sw::detail::WaitKind::Until, 0, [s] { return s->finished || s->killed; }};
     wait.await_suspend(h);
   }
   // Whether it reached its end value (an animation already dropped counts as ended there).
@@ -104,7 +104,9 @@ struct TweenAwaiter {
 // A routine waits for an animation: `bool completed = co_await anim::moveTo(...);` goes on in the routine
 // phase after it reached its end (true) or was killed (false, also when its target node was destroyed).
 // An animation that loops for ever never ends.
-inline detail::TweenAwaiter operator co_await(const TweenHandle& handle) { return detail::TweenAwaiter(handle); }
+inline detail::TweenAwaiter operator co_await(const TweenHandle& handle) {
+  return detail::TweenAwaiter(handle);
+}
 
 class Tweens : public SceneService {
  public:
@@ -157,4 +159,12 @@ class Tweens : public SceneService {
 // The animation manager of the scene a node or component belongs to.
 inline Tweens& tweens(Scene& scene) { return scene.service<Tweens>(); }
 
+}  // namespace sw::tween
+
+namespace sw {
+// Value animations are used everywhere without their folder's name.
+using tween::LoopMode;
+using tween::TweenHandle;
+using tween::Tweens;
+using tween::tweens;
 }  // namespace sw

@@ -13,6 +13,8 @@ class Camera : public Behaviour<Camera> {
   SW_COMPONENT(Camera)
   // The resting amount of the fish-eye distortion of every page.
   static constexpr float kRestingDistortion = 0.5f;
+  // The bulge of a press that leaves the page.
+  static constexpr float kBulgedDistortion = 0.96f;
 
   bool orthographic = false;
   // Half the view's height in world units, when orthographic.

@@ -1,9 +1,9 @@
 #include "platform/ui/canvas.h"
-#include "platform/ui/camera.h"
 
 #include "platform/engine/engine.h"
 #include "platform/engine/node.h"
 #include "platform/input/input_system.h"
+#include "platform/ui/camera.h"
 
 namespace sw::ui {
 

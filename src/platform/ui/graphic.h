@@ -38,7 +38,9 @@ class Graphic : public Component {
 template <class T>
 class GraphicOf : public Graphic {
  public:
-  std::unique_ptr<Component> clone() const override { return std::make_unique<T>(static_cast<const T&>(*this)); }
+  std::unique_ptr<Component> clone() const override {
+    return std::make_unique<T>(static_cast<const T&>(*this));
+  }
 };
 
 }  // namespace sw::ui

@@ -4,12 +4,18 @@ namespace sw::ui {
 
 const char* pointerEventName(PointerEventKind kind) {
   switch (kind) {
-    case PointerEventKind::Down: return "down";
-    case PointerEventKind::Up: return "up";
-    case PointerEventKind::Click: return "click";
-    case PointerEventKind::BeginDrag: return "beginDrag";
-    case PointerEventKind::Drag: return "drag";
-    case PointerEventKind::EndDrag: return "endDrag";
+    case PointerEventKind::Down:
+      return "down";
+    case PointerEventKind::Up:
+      return "up";
+    case PointerEventKind::Click:
+      return "click";
+    case PointerEventKind::BeginDrag:
+      return "beginDrag";
+    case PointerEventKind::Drag:
+      return "drag";
+    case PointerEventKind::EndDrag:
+      return "endDrag";
   }
   return "?";
 }

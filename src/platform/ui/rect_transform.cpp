@@ -99,13 +99,16 @@ Vec2 RectTransform::size() const {
 
 void RectTransform::setSize(Vec2 size) {
   Vec2 ps = parentSize();
-  setSizeDelta({size.x - ps.x * (anchorMax_.x - anchorMin_.x), size.y - ps.y * (anchorMax_.y - anchorMin_.y)});
+  setSizeDelta(
+      {size.x - ps.x * (anchorMax_.x - anchorMin_.x), size.y - ps.y * (anchorMax_.y - anchorMin_.y)});
 }
 
 void RectTransform::setSizeWithCurrentAnchors(Axis axis, float size) {
   Vec2 s = this->size();
-  if (axis == Axis::Horizontal) s.x = size;
-  else s.y = size;
+  if (axis == Axis::Horizontal)
+    s.x = size;
+  else
+    s.y = size;
   setSize(s);
 }
 
@@ -119,7 +122,8 @@ Vec2 RectTransform::anchorReference() const {
   if (!p) return {};
   Rect pr = p->rect();
   Vec2 ps{pr.width, pr.height};
-  Vec2 a{anchorMin_.x + (anchorMax_.x - anchorMin_.x) * pivot_.x, anchorMin_.y + (anchorMax_.y - anchorMin_.y) * pivot_.y};
+  Vec2 a{anchorMin_.x + (anchorMax_.x - anchorMin_.x) * pivot_.x,
+         anchorMin_.y + (anchorMax_.y - anchorMin_.y) * pivot_.y};
   return {pr.x + ps.x * a.x, pr.y + ps.y * a.y};
 }
 

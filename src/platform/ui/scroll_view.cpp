@@ -12,7 +12,8 @@ namespace {
 // Resistance of the content dragged past an end: it follows less and less the further it goes.
 float rubberDelta(float overStretch, float viewSize) {
   if (viewSize <= 0) return 0;
-  return (1 - 1 / (std::fabs(overStretch) * 0.55f / viewSize + 1)) * viewSize * (overStretch < 0 ? -1.0f : 1.0f);
+  return (1 - 1 / (std::fabs(overStretch) * 0.55f / viewSize + 1)) * viewSize *
+         (overStretch < 0 ? -1.0f : 1.0f);
 }
 // Below this speed (units per second) gliding stops.
 constexpr float kRestSpeed = 1;
@@ -84,12 +85,16 @@ Vec2 ScrollView::offsetFor(Vec2 delta) const {
     b.max.y += excess * (1 - pivot.y);
   }
   if (horizontal) {
-    if (b.min.x > v.min.x) offset.x = v.min.x - b.min.x;
-    else if (b.max.x < v.max.x) offset.x = v.max.x - b.max.x;
+    if (b.min.x > v.min.x)
+      offset.x = v.min.x - b.min.x;
+    else if (b.max.x < v.max.x)
+      offset.x = v.max.x - b.max.x;
   }
   if (vertical) {
-    if (b.max.y < v.max.y) offset.y = v.max.y - b.max.y;
-    else if (b.min.y > v.min.y) offset.y = v.min.y - b.min.y;
+    if (b.max.y < v.max.y)
+      offset.y = v.max.y - b.max.y;
+    else if (b.min.y > v.min.y)
+      offset.y = v.min.y - b.min.y;
   }
   return offset;
 }
@@ -134,8 +139,8 @@ void ScrollView::setVerticalNormalizedPosition(float value) {
 }
 
 bool ScrollView::acceptsPointer(PointerEventKind kind) const {
-  return kind == PointerEventKind::Down || kind == PointerEventKind::BeginDrag || kind == PointerEventKind::Drag ||
-         kind == PointerEventKind::EndDrag;
+  return kind == PointerEventKind::Down || kind == PointerEventKind::BeginDrag ||
+         kind == PointerEventKind::Drag || kind == PointerEventKind::EndDrag;
 }
 
 void ScrollView::onPointer(PointerEventKind kind, const PointerEventData& e) {
@@ -164,8 +169,11 @@ void ScrollView::onPointer(PointerEventKind kind, const PointerEventData& e) {
       setContentPosition(pos);
       break;
     }
-    case PointerEventKind::EndDrag: dragging_ = false; break;
-    default: break;
+    case PointerEventKind::EndDrag:
+      dragging_ = false;
+      break;
+    default:
+      break;
   }
 }
 

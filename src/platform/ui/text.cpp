@@ -18,11 +18,10 @@ text::TextStyle Text::style() const {
   s.lineSpacing = lineSpacing;
   s.maxVisibleCharacters = maxVisibleCharacters;
   int a = int(alignment);
-  static constexpr text::HorizontalAlignment kH[3] = {text::HorizontalAlignment::Left,
-                                                     text::HorizontalAlignment::Center,
-                                                     text::HorizontalAlignment::Right};
-  static constexpr text::VerticalAlignment kV[3] = {text::VerticalAlignment::Top, text::VerticalAlignment::Middle,
-                                                   text::VerticalAlignment::Bottom};
+  static constexpr text::HorizontalAlignment kH[3] = {
+      text::HorizontalAlignment::Left, text::HorizontalAlignment::Center, text::HorizontalAlignment::Right};
+  static constexpr text::VerticalAlignment kV[3] = {
+      text::VerticalAlignment::Top, text::VerticalAlignment::Middle, text::VerticalAlignment::Bottom};
   s.alignment = kH[a % 3];
   s.verticalAlignment = kV[a / 3];
   return s;

@@ -11,9 +11,15 @@
 namespace sw::ui {
 
 enum class TextAlignment {
-  TopLeft, Top, TopRight,
-  Left, Center, Right,
-  BottomLeft, Bottom, BottomRight,
+  TopLeft,
+  Top,
+  TopRight,
+  Left,
+  Center,
+  Right,
+  BottomLeft,
+  Bottom,
+  BottomRight,
 };
 
 class Text : public GraphicOf<Text> {

@@ -117,7 +117,8 @@ void findRootCanvases(Node& node, std::vector<Canvas*>& out) {
 std::vector<Canvas*> rootCanvasesInOrder(Scene& scene) {
   std::vector<Canvas*> roots;
   findRootCanvases(scene.root(), roots);
-  std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  std::stable_sort(roots.begin(), roots.end(),
+                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
   return roots;
 }
 
@@ -180,7 +181,8 @@ Graphic* hitTest(Scene& scene, Vec2 px) {
   static thread_local std::vector<Canvas*> roots;
   roots.clear();
   findRootCanvases(scene.root(), roots);
-  std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  std::stable_sort(roots.begin(), roots.end(),
+                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
   for (auto c = roots.rbegin(); c != roots.rend(); ++c) {
     if (!(*c)->node().activeInHierarchy()) continue;
     if (Graphic* g = hitIn((*c)->node(), {}, *c, true, (*c)->screenToWorld(px))) return g;
@@ -254,9 +256,15 @@ UiEventRouter& UiEventRouter::install(Engine& engine) {
 
 void UiEventRouter::onPointerEvent(const input::PointerEvent& e) {
   switch (e.action) {
-    case input::PointerAction::Down: down(e); break;
-    case input::PointerAction::Move: move(e); break;
-    case input::PointerAction::Up: up(e); break;
+    case input::PointerAction::Down:
+      down(e);
+      break;
+    case input::PointerAction::Move:
+      move(e);
+      break;
+    case input::PointerAction::Up:
+      up(e);
+      break;
   }
 }
 

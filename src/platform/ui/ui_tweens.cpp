@@ -30,11 +30,15 @@ TweenHandle alphaTween(C* c, float alpha, float duration, float delay) {
 }
 }  // namespace
 
-TweenHandle fadeTo(Graphic* g, float alpha, float duration, float delay) { return alphaTween(g, alpha, duration, delay); }
+TweenHandle fadeTo(Graphic* g, float alpha, float duration, float delay) {
+  return alphaTween(g, alpha, duration, delay);
+}
 TweenHandle fadeTo(SpriteRenderer* s, float alpha, float duration, float delay) {
   return alphaTween(s, alpha, duration, delay);
 }
-TweenHandle colorTo(Graphic* g, Color to, float duration, float delay) { return colorTween(g, to, duration, delay); }
+TweenHandle colorTo(Graphic* g, Color to, float duration, float delay) {
+  return colorTween(g, to, duration, delay);
+}
 TweenHandle colorTo(SpriteRenderer* s, Color to, float duration, float delay) {
   return colorTween(s, to, duration, delay);
 }

@@ -35,11 +35,11 @@ Loaded load() {
     out.error = std::string("cannot load FFmpeg: ") + (why ? why : "unknown reason");
     return out;
   }
-#define SW_FFMPEG_RESOLVE(lib, name)                                                       \
-  out.library.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name));               \
-  if (!out.library.name) {                                                                 \
-    out.error = std::string("FFmpeg has no ") + #name;                                     \
-    return out;                                                                            \
+#define SW_FFMPEG_RESOLVE(lib, name)                                         \
+  out.library.name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name)); \
+  if (!out.library.name) {                                                   \
+    out.error = std::string("FFmpeg has no ") + #name;                       \
+    return out;                                                              \
   }
   SW_FFMPEG_FUNCTIONS(SW_FFMPEG_RESOLVE)
 #undef SW_FFMPEG_RESOLVE

@@ -14,36 +14,36 @@ extern "C" {
 namespace sw::video {
 
 // Each function FFmpeg gives the decoder, from the library that holds it.
-#define SW_FFMPEG_FUNCTIONS(X)                                                                                \
-  X(avutil, av_log_set_level)                                                                                 \
-  X(avutil, av_dict_set)                                                                                      \
-  X(avutil, av_dict_free)                                                                                     \
-  X(avutil, av_strerror)                                                                                      \
-  X(avutil, av_frame_alloc)                                                                                   \
-  X(avutil, av_frame_free)                                                                                    \
-  X(avutil, av_frame_unref)                                                                                   \
-  X(avutil, av_frame_move_ref)                                                                                \
-  X(avutil, av_malloc)                                                                                        \
-  X(avutil, av_free)                                                                                          \
-  X(avcodec, av_packet_alloc)                                                                                 \
-  X(avcodec, av_packet_free)                                                                                  \
-  X(avcodec, av_packet_unref)                                                                                 \
-  X(avcodec, avcodec_alloc_context3)                                                                          \
-  X(avcodec, avcodec_free_context)                                                                            \
-  X(avcodec, avcodec_parameters_to_context)                                                                   \
-  X(avcodec, avcodec_open2)                                                                                   \
-  X(avcodec, avcodec_send_packet)                                                                             \
-  X(avcodec, avcodec_receive_frame)                                                                           \
-  X(avcodec, avcodec_flush_buffers)                                                                           \
-  X(avformat, avformat_open_input)                                                                            \
-  X(avformat, avformat_close_input)                                                                           \
-  X(avformat, avformat_find_stream_info)                                                                      \
-  X(avformat, av_find_best_stream)                                                                            \
-  X(avformat, av_guess_frame_rate)                                                                            \
-  X(avformat, av_read_frame)                                                                                  \
-  X(avformat, av_seek_frame)                                                                                  \
-  X(swscale, sws_getCachedContext)                                                                            \
-  X(swscale, sws_scale)                                                                                       \
+#define SW_FFMPEG_FUNCTIONS(X)              \
+  X(avutil, av_log_set_level)               \
+  X(avutil, av_dict_set)                    \
+  X(avutil, av_dict_free)                   \
+  X(avutil, av_strerror)                    \
+  X(avutil, av_frame_alloc)                 \
+  X(avutil, av_frame_free)                  \
+  X(avutil, av_frame_unref)                 \
+  X(avutil, av_frame_move_ref)              \
+  X(avutil, av_malloc)                      \
+  X(avutil, av_free)                        \
+  X(avcodec, av_packet_alloc)               \
+  X(avcodec, av_packet_free)                \
+  X(avcodec, av_packet_unref)               \
+  X(avcodec, avcodec_alloc_context3)        \
+  X(avcodec, avcodec_free_context)          \
+  X(avcodec, avcodec_parameters_to_context) \
+  X(avcodec, avcodec_open2)                 \
+  X(avcodec, avcodec_send_packet)           \
+  X(avcodec, avcodec_receive_frame)         \
+  X(avcodec, avcodec_flush_buffers)         \
+  X(avformat, avformat_open_input)          \
+  X(avformat, avformat_close_input)         \
+  X(avformat, avformat_find_stream_info)    \
+  X(avformat, av_find_best_stream)          \
+  X(avformat, av_guess_frame_rate)          \
+  X(avformat, av_read_frame)                \
+  X(avformat, av_seek_frame)                \
+  X(swscale, sws_getCachedContext)          \
+  X(swscale, sws_scale)                     \
   X(swscale, sws_freeContext)
 
 struct FfmpegLibrary {

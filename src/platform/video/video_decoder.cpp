@@ -72,7 +72,8 @@ std::unique_ptr<VideoDecoder> VideoDecoder::open(const std::string& path, std::s
   AVDictionary* options = nullptr;
   ff().av_dict_set(&options, "protocol_whitelist", "file", 0);
   // Video containers and streams only: FFmpeg would also take text or a picture for a video.
-  ff().av_dict_set(&options, "format_whitelist", "mov,mp4,matroska,webm,avi,mpeg,mpegts,ogg,h264,hevc,m4v", 0);
+  ff().av_dict_set(&options, "format_whitelist", "mov,mp4,matroska,webm,avi,mpeg,mpegts,ogg,h264,hevc,m4v",
+                   0);
   int rc = ff().avformat_open_input(&s.format, path.c_str(), nullptr, &options);
   ff().av_dict_free(&options);
   if (rc < 0) {
@@ -128,7 +129,8 @@ bool VideoDecoder::decodeNext() {
     int rc = ff().avcodec_receive_frame(s.codec, s.frame);
     if (rc == 0) {
       int64_t pts = s.frame->best_effort_timestamp;
-      frameTime_ = pts == AV_NOPTS_VALUE ? frameTime_ + 1.0 / frameRate_ : double(pts - s.startPts) * s.timeBase;
+      frameTime_ =
+          pts == AV_NOPTS_VALUE ? frameTime_ + 1.0 / frameRate_ : double(pts - s.startPts) * s.timeBase;
       return true;
     }
     if (rc == AVERROR_EOF) return false;
@@ -162,8 +164,8 @@ bool VideoDecoder::heldRgba(std::vector<uint8_t>& out) {
   State& s = *s_;
   if (!s.hasHeld) return false;
   AVFrame* f = s.held;
-  s.scaler = ff().sws_getCachedContext(s.scaler, f->width, f->height, AVPixelFormat(f->format), width_, height_,
-                                  AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  s.scaler = ff().sws_getCachedContext(s.scaler, f->width, f->height, AVPixelFormat(f->format), width_,
+                                       height_, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!s.scaler) return false;
   const size_t row = size_t(width_) * 4;
   if (!s.scaled) {

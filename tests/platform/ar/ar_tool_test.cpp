@@ -57,7 +57,7 @@ class TrackTool : public ::testing::Test {
 TEST_F(TrackTool, PrintsOneJsonLinePerFrameWithNameCornersAndPose) {
   ::testing::internal::CaptureStdout();
   int rc = run({"track", "--targets", (root / "targets").string(), "--input", (root / "frames").string()},
-               trackToolMain);
+               tool::trackToolMain);
   auto out = lines(::testing::internal::GetCapturedStdout());
   ASSERT_EQ(rc, 0);
   ASSERT_EQ(out.size(), 4u);
@@ -77,13 +77,14 @@ TEST_F(TrackTool, PrintsOneJsonLinePerFrameWithNameCornersAndPose) {
 
 TEST_F(TrackTool, PreparedTargetDataTracksLikeThePictures) {
   ::testing::internal::CaptureStdout();
-  ASSERT_EQ(
-      run({"targets", "prepare", (root / "targets").string(), (root / "data").string()}, targetsToolMain), 0);
+  ASSERT_EQ(run({"targets", "prepare", (root / "targets").string(), (root / "data").string()},
+                tool::targetsToolMain),
+            0);
   ::testing::internal::GetCapturedStdout();
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(fs::exists(root / "data" / (std::to_string(i) + ".swtd")));
   ::testing::internal::CaptureStdout();
   ASSERT_EQ(run({"track", "--targets", (root / "data").string(), "--input", (root / "frames").string()},
-                trackToolMain),
+                tool::trackToolMain),
             0);
   auto out = lines(::testing::internal::GetCapturedStdout());
   ASSERT_EQ(out.size(), 4u);
@@ -91,17 +92,17 @@ TEST_F(TrackTool, PreparedTargetDataTracksLikeThePictures) {
 }
 
 TEST_F(TrackTool, RefusesBadArgumentsAndMissingInput) {
-  EXPECT_EQ(run({"track"}, trackToolMain), 2);
-  EXPECT_EQ(run({"track", "--targets", (root / "targets").string()}, trackToolMain), 2);
+  EXPECT_EQ(run({"track"}, tool::trackToolMain), 2);
+  EXPECT_EQ(run({"track", "--targets", (root / "targets").string()}, tool::trackToolMain), 2);
   EXPECT_EQ(run({"track", "--targets", (root / "targets").string(), "--input", (root / "nothing").string()},
-                trackToolMain),
+                tool::trackToolMain),
             1);
   EXPECT_EQ(
       run({"track", "--targets", (root / "frames-none").string(), "--input", (root / "frames").string()},
-          trackToolMain),
+          tool::trackToolMain),
       1);
   EXPECT_EQ(run({"targets", "prepare", (root / "targets").string(), (root / "data").string(), "--scale", "0"},
-                targetsToolMain),
+                tool::targetsToolMain),
             2);
 }
 

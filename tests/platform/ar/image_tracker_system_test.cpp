@@ -212,7 +212,8 @@ TEST(TrackerSystemRuns, NoSourceMeansNothingHappensButRequestsComplete) {
 TEST(TrackerSystemRuns, TheCameraOpensWhenAPageFirstTracks) {
   static sw::test::TempFolder folder;
   for (int i = 0; i < 10; ++i)
-    ASSERT_TRUE(writeImageFile(folder.path() + "/" + std::to_string(i) + ".jpg", testing::pictures()[size_t(i)]));
+    ASSERT_TRUE(
+        writeImageFile(folder.path() + "/" + std::to_string(i) + ".jpg", testing::pictures()[size_t(i)]));
   struct Case {
     const char* first;
     std::function<void(ImageTrackerSystem&, Recorder&)> use;

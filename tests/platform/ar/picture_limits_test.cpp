@@ -64,7 +64,9 @@ TEST(TargetPictureLimits, AHeaderOverTheLimitsDecodesToNothing) {
 TEST(TargetPictureLimits, AVirtualCameraOverBadPicturesLeavesTheirPlacesBlank) {
   test::TempFolder folder;
   const fs::path dir = folder.path();
-  auto write = [&](int i, const std::string& bytes) { std::ofstream(dir / (std::to_string(i) + ".jpg")) << bytes; };
+  auto write = [&](int i, const std::string& bytes) {
+    std::ofstream(dir / (std::to_string(i) + ".jpg")) << bytes;
+  };
   write(0, jpegOf(1000, 2));
   write(1, jpegOf(2, 1000));
   write(2, jpegClaiming(30000, 30000));

@@ -1,3 +1,5 @@
+#include "platform/audio/audio_clip.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <random>
 
 #include "media_fixtures.h"
-#include "platform/audio/audio_clip.h"
 #include "platform/engine/log.h"
 
 namespace sw::audio {
@@ -106,7 +107,8 @@ TEST(AudioClipDecode, StreamedReaderSeeksToTheSamplesOfTheFullDecode) {
       auto got = readFrames(*reader, 1, 2000);
       ASSERT_EQ(int64_t(got.size()), std::min<int64_t>(2000, full->frames() - at));
       int maxDiff = 0;
-      for (size_t i = 0; i < got.size(); ++i) maxDiff = std::max(maxDiff, std::abs(got[i] - ref[size_t(at) + i]));
+      for (size_t i = 0; i < got.size(); ++i)
+        maxDiff = std::max(maxDiff, std::abs(got[i] - ref[size_t(at) + i]));
       EXPECT_LE(maxDiff, 1);  // one step of rounding at most
     }
     // Past the end: clamped, nothing more to read.
@@ -134,7 +136,8 @@ TEST(AudioClipDecode, MissingOrUndecodableInputGivesAnEmptyClipAndALogLine) {
     SCOPED_TRACE(c.what);
     for (bool fromFile : {true, false}) {
       log::Capture logs;
-      auto clip = fromFile ? AudioClip::load(dir.file("x.mp3", c.bytes)) : AudioClip::decode(c.bytes, "x.mp3");
+      auto clip =
+          fromFile ? AudioClip::load(dir.file("x.mp3", c.bytes)) : AudioClip::decode(c.bytes, "x.mp3");
       ASSERT_TRUE(clip);
       EXPECT_EQ(clip->length(), 0.f);
       EXPECT_EQ(clip->frames(), 0);

@@ -1,3 +1,5 @@
+#include "platform/audio/audio_source.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 
 #include "media_fixtures.h"
 #include "platform/audio/audio_mixer.h"
-#include "platform/audio/audio_source.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 
@@ -66,7 +67,12 @@ TEST_F(AudioSourceTest, PlayPausePositionAndEndOfClip) {
       {"play", [&] { s->play(); }, 0.25, 0.25f, true},
       {"pause holds the position", [&] { s->pause(); }, 0.25, 0.25f, false},
       {"play goes on from there", [&] { s->play(); }, 0.25, 0.5f, true},
-      {"pause then resume", [&] { s->pause(); s->resume(); }, 0.1, 0.6f, true},
+      {"pause then resume",
+       [&] {
+         s->pause();
+         s->resume();
+       },
+       0.1, 0.6f, true},
       {"move while playing", [&] { s->setPosition(0.9f); }, 0.05, 0.95f, true},
       {"plays to the end and stops there", [] {}, 0.2, 1.f, false},
       {"play at the end starts again", [&] { s->play(); }, 0.1, 0.1f, true},
@@ -314,7 +320,8 @@ TEST(AudioDeviceOutput, OpensOnADriverAndFallsBackToOfflineWithout) {
     const char* driver;
     AudioOutputMode expect;
   };
-  for (const Case& c : {Case{"dummy", AudioOutputMode::Device}, Case{"no-such-driver", AudioOutputMode::Offline}}) {
+  for (const Case& c :
+       {Case{"dummy", AudioOutputMode::Device}, Case{"no-such-driver", AudioOutputMode::Offline}}) {
     SCOPED_TRACE(c.driver);
     ::setenv("SDL_AUDIODRIVER", c.driver, 1);
     log::Capture logs;
@@ -353,7 +360,8 @@ TEST_F(AudioSourceTest, BusesScaleTheirSourcesOnly) {
   struct Case {
     float musicVolume, effectsVolume, level;
   };
-  for (Case c : {Case{1, 1, 0.75f}, Case{0, 1, 0.5f}, Case{1, 0, 0.5f}, Case{0, 0, 0.25f}, Case{0.5f, 1, 0.625f}}) {
+  for (Case c :
+       {Case{1, 1, 0.75f}, Case{0, 1, 0.5f}, Case{1, 0, 0.5f}, Case{0, 0, 0.25f}, Case{0.5f, 1, 0.625f}}) {
     SCOPED_TRACE(c.level);
     setBusVolume(AudioBus::Music, c.musicVolume);
     setBusVolume(AudioBus::Effects, c.effectsVolume);

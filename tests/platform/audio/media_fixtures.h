@@ -11,7 +11,9 @@
 
 namespace sw::testing {
 
-inline std::string mediaFixture(const std::string& name) { return std::string(SW_MEDIA_FIXTURES) + "/" + name; }
+inline std::string mediaFixture(const std::string& name) {
+  return std::string(SW_MEDIA_FIXTURES) + "/" + name;
+}
 
 struct ProbedAudio {
   int rate = 0;
@@ -35,8 +37,8 @@ inline std::map<std::string, ProbedAudio> probedAudio() {
 
 }  // namespace sw::testing
 
-#define SW_REQUIRE_MEDIA_FIXTURES()                                                      \
-  do {                                                                                   \
-    if (!std::filesystem::exists(sw::testing::mediaFixture("probe.txt")))                \
-      GTEST_SKIP() << "media test files were not generated (ffmpeg missing at build)";   \
+#define SW_REQUIRE_MEDIA_FIXTURES()                                                    \
+  do {                                                                                 \
+    if (!std::filesystem::exists(sw::testing::mediaFixture("probe.txt")))              \
+      GTEST_SKIP() << "media test files were not generated (ffmpeg missing at build)"; \
   } while (0)

@@ -1,9 +1,10 @@
 // Only http and https addresses reach the opener, as they are.
+#include "platform/browser/browser.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/browser/browser.h"
 #include "platform/engine/log.h"
 
 namespace sw::browser {
@@ -16,9 +17,19 @@ TEST(BrowserTest, OnlyWebAddressesAreOpened) {
     return true;
   });
   log::Capture logs;
-  const char* refused[] = {"file:///etc/passwd", "javascript:alert(1)", "--help", "https://", "ftp://x.org",
-                           "https://a.org/x y", "https://a.org/\n-x", "", "https:///path", "http://?q",
-                           "https://:443/x", "http://@", "https:x.org"};
+  const char* refused[] = {"file:///etc/passwd",
+                           "javascript:alert(1)",
+                           "--help",
+                           "https://",
+                           "ftp://x.org",
+                           "https://a.org/x y",
+                           "https://a.org/\n-x",
+                           "",
+                           "https:///path",
+                           "http://?q",
+                           "https://:443/x",
+                           "http://@",
+                           "https:x.org"};
   for (const char* url : refused) EXPECT_FALSE(openUrl(url)) << url;
   EXPECT_TRUE(opened.empty());
   EXPECT_TRUE(logs.contains("refused"));

@@ -79,7 +79,9 @@ class Recorder : public FieldVisitor {
   void visit(std::string_view n, float& v) override { add(n, std::to_string(v)); }
   void visit(std::string_view n, double& v) override { add(n, std::to_string(v)); }
   void visit(std::string_view n, std::string& v) override { add(n, v); }
-  void visit(std::string_view n, Vec2& v) override { add(n, std::to_string(v.x) + "," + std::to_string(v.y)); }
+  void visit(std::string_view n, Vec2& v) override {
+    add(n, std::to_string(v.x) + "," + std::to_string(v.y));
+  }
   void visit(std::string_view n, Vec3& v) override { add(n, std::to_string(v.z)); }
   void visit(std::string_view n, Color& v) override { add(n, std::to_string(v.g)); }
   void visit(std::string_view n, ReferenceSlot& r) override {
@@ -124,12 +126,29 @@ TEST_F(FieldVisitorTest, ReadersSeeEveryFieldOnceInOrder) {
   e->nodes = {other, n, nullptr};
   Recorder r;
   e->visitFields(r);
-  std::vector<std::string> expected = {
-      "flag=true",      "count=3",         "big=1099511627776", "speed=2.500000", "exact=0.125000",
-      "title=one",      "size=1.000000,2.000000", "place=3.000000", "tint=0.250000", "mode=1",
-      "node=other",     "target=other(Target)", "mixed=null",   "nodes=list of 3", "0=other",
-      "1=holder",       "2=null",          "numbers=list of 2", "0=4",            "1=5",
-      "switches=list of 2", "0=true",      "1=false"};
+  std::vector<std::string> expected = {"flag=true",
+                                       "count=3",
+                                       "big=1099511627776",
+                                       "speed=2.500000",
+                                       "exact=0.125000",
+                                       "title=one",
+                                       "size=1.000000,2.000000",
+                                       "place=3.000000",
+                                       "tint=0.250000",
+                                       "mode=1",
+                                       "node=other",
+                                       "target=other(Target)",
+                                       "mixed=null",
+                                       "nodes=list of 3",
+                                       "0=other",
+                                       "1=holder",
+                                       "2=null",
+                                       "numbers=list of 2",
+                                       "0=4",
+                                       "1=5",
+                                       "switches=list of 2",
+                                       "0=true",
+                                       "1=false"};
   EXPECT_EQ(r.out, expected);
 }
 

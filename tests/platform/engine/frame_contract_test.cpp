@@ -179,7 +179,7 @@ TEST_F(FrameContractTest, SceneSwitchEndsRoutinesDelaysAndKeepsClassState) {
 class PhaseLog : public System {
  public:
   void onPhase(FramePhase phase, float) override {
-    static const char* names[] = {"events", "after-fixed", "after-starts", "after-frame",
+    static const char* names[] = {"events",   "after-fixed", "after-starts", "after-frame",
                                   "routines", "animations",  "render",       "end-of-frame"};
     gEvents.push_back(std::string("phase:") + names[int(phase)]);
   }
@@ -236,8 +236,8 @@ TEST_F(FrameContractTest, TwoFramesRunEveryPhaseInTheContractsOrder) {
   const std::vector<std::string> expected = {
       // frame 1: nothing has started yet at the fixed step; delayed calls due, then routines
       "phase:events", "phase:after-fixed", "a:start", "phase:after-starts", "a:frame", "leaver:frame",
-      "phase:after-frame", "delay:0", "routine:resumed", "phase:routines", "phase:animations",
-      "phase:render", "phase:end-of-frame", "leaver:destroy",
+      "phase:after-frame", "delay:0", "routine:resumed", "phase:routines", "phase:animations", "phase:render",
+      "phase:end-of-frame", "leaver:destroy",
       // frame 2: the leaver is gone
       "phase:events", "a:fixed", "phase:after-fixed", "phase:after-starts", "a:frame", "phase:after-frame",
       "phase:routines", "phase:animations", "phase:render", "phase:end-of-frame"};
@@ -248,9 +248,7 @@ TEST_F(FrameContractTest, LoadRequestedInAFrameSwitchesAtItsEndAndAsyncOneFrameL
   engine.registerScene(0, "a", [](Scene& s) { s.createNode("n"); });
   engine.registerScene(1, "b", [](Scene& s) { s.createNode("m"); });
   engine.loadScene(0);
-  engine.registerScene(2, "c", [](Scene& s) {
-    s.delay(0, [&s] { s.engine().loadScene(1); });
-  });
+  engine.registerScene(2, "c", [](Scene& s) { s.delay(0, [&s] { s.engine().loadScene(1); }); });
   engine.loadScene(2);
   engine.frame(0.01);  // the delay runs in this frame's routine phase; the switch at its end
   EXPECT_EQ(engine.activeScene()->buildIndex(), 1);
@@ -272,7 +270,7 @@ namespace {
 class StepLog : public FrameStepObserver {
  public:
   void stepBegins(FrameStep step) override {
-    static const char* const names[] = {"Events",    "Fixed",       "Starts",      "Frame", "Routines",
+    static const char* const names[] = {"Events",     "Fixed",  "Starts",      "Frame",       "Routines",
                                         "Animations", "Render", "Destruction", "SceneSwitch", "Done"};
     gEvents.push_back(std::string("#") + names[int(step)]);
   }
@@ -292,9 +290,9 @@ TEST_F(FrameContractTest, AnObserverIsToldEachStepOfTheFrameAsItBegins) {
   gEvents.clear();
   engine.loadSceneAsync(1);
   engine.frame(0.02);
-  EXPECT_EQ(gEvents, (std::vector<std::string>{"#Events", "#Fixed", "a:fixed", "#Starts", "#Frame", "a:frame", "#Routines",
-                                               "#Animations", "#Render", "#Destruction", "#SceneSwitch",
-                                               "a:destroy", "#Done"}));
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"#Events", "#Fixed", "a:fixed", "#Starts", "#Frame", "a:frame",
+                                               "#Routines", "#Animations", "#Render", "#Destruction",
+                                               "#SceneSwitch", "a:destroy", "#Done"}));
   engine.setStepObserver(nullptr);
 }
 

@@ -85,15 +85,35 @@ TEST_F(NodeTest, KeptWorldMatricesFollowEveryChangeAboveThem) {
     std::function<void()> apply;
     Vec3 expected;  // c's world position afterwards
   } cases[] = {
-      {"grandparent moved", [&] { a->setLocalPosition({10, 0, 0}); }, {11, 0, 0}},
-      {"parent scaled", [&] { b->setLocalScale({3, 3, 3}); }, {13, 0, 0}},
+      {"grandparent moved",
+       [&] {
+         a->setLocalPosition({10, 0, 0});
+       },
+       {11, 0, 0}},
+      {"parent scaled",
+       [&] {
+         b->setLocalScale({3, 3, 3});
+       },
+       {13, 0, 0}},
       {"grandparent turned", [&] { a->setLocalEulerZ(90); }, {10, 3, 0}},
       {"parent rotated", [&] { b->setLocalRotation(Quat::fromEulerZ(-90)); }, {13, 0, 0}},
-      {"grandparent's matrix set", [&] { a->setLocalMatrix(Mat4::trs({0, 5, 0}, {}, {1, 1, 1})); }, {0, 2, 0}},
-      {"parent placed in the world", [&] { b->setWorldPosition({100, 0, 0}); }, {100, -3, 0}},
+      {"grandparent's matrix set",
+       [&] {
+         a->setLocalMatrix(Mat4::trs({0, 5, 0}, {}, {1, 1, 1}));
+       },
+       {0, 2, 0}},
+      {"parent placed in the world",
+       [&] {
+         b->setWorldPosition({100, 0, 0});
+       },
+       {100, -3, 0}},
       {"parent turned in the world", [&] { b->setWorldRotation(Quat::fromEulerZ(90)); }, {100, 3, 0}},
       {"parent moved under another node", [&] { b->setParent(other); }, {100, 998, 0}},
-      {"node itself moved", [&] { c->setLocalPosition({0, 1, 0}); }, {97, 995, 0}},
+      {"node itself moved",
+       [&] {
+         c->setLocalPosition({0, 1, 0});
+       },
+       {97, 995, 0}},
   };
   for (auto& k : cases) {
     // Read every matrix first, so that each one is kept when the change comes.
@@ -107,8 +127,8 @@ TEST_F(NodeTest, KeptWorldMatricesFollowEveryChangeAboveThem) {
   }
   // A copy starts from the original's transform, under its new parent.
   Node* copy = scene().instantiate(*b, a);
-  expectNear(copy->child(0)->worldPosition(), a->worldMatrix().transformPoint(b->localMatrix().transformPoint({0, 1, 0})),
-             1e-3f);
+  expectNear(copy->child(0)->worldPosition(),
+             a->worldMatrix().transformPoint(b->localMatrix().transformPoint({0, 1, 0})), 1e-3f);
 }
 
 TEST_F(NodeTest, MatrixRoundTripSetsPositionRotationAndScale) {
@@ -154,13 +174,14 @@ TEST_F(NodeTest, InstantiateTakesTheCopysActiveFlagBeforeItsOnCreate) {
     int given;  // -1: the two-argument form, which keeps the template's flag
     bool copyActive;
   };
-  const Case cases[] = {{false, 1, true}, {false, 0, false}, {true, 0, false}, {true, 1, true},
-                        {false, -1, false}, {true, -1, true}};
+  const Case cases[] = {{false, 1, true}, {false, 0, false},  {true, 0, false},
+                        {true, 1, true},  {false, -1, false}, {true, -1, true}};
   for (const Case& c : cases) {
     Node* t = scene().createNode("template");
     t->createChild("child")->addComponent<ActiveAtCreate>();
     t->setActive(c.templateActive);
-    Node* copy = c.given < 0 ? scene().instantiate(*t, nullptr) : scene().instantiate(*t, nullptr, c.given == 1);
+    Node* copy =
+        c.given < 0 ? scene().instantiate(*t, nullptr) : scene().instantiate(*t, nullptr, c.given == 1);
     auto* probe = copy->findChild("child")->getComponent<ActiveAtCreate>();
     EXPECT_EQ(copy->activeSelf(), c.copyActive);
     EXPECT_EQ(t->activeSelf(), c.templateActive);

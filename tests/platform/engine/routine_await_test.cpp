@@ -46,7 +46,8 @@ TEST_F(RoutineAwaitTest, AwaitedRoutinesRunInTurnWithoutAFrameBetween) {
   scene().startRoutine(sequence(log, engine));
   EXPECT_EQ(log, (std::vector<std::string>{"a starts f0"}));
   frames(3);
-  EXPECT_EQ(log, (std::vector<std::string>{"a starts f0", "a ends f2", "b starts f2", "b ends f3", "done f3"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"a starts f0", "a ends f2", "b starts f2", "b ends f3", "done f3"}));
   EXPECT_EQ(scene().runningRoutines(), 0u);
 }
 
@@ -148,7 +149,8 @@ TEST_F(RoutineAwaitTest, ADestroyedComponentAloneEndsItsDelaysButNotItsNodes) {
   auto* page = holder->addComponent<Page>();
   int fired = 0;
   page->callLater(0.3, [&] { ++fired; });
-  scene().delay(0.3, [&] { fired += 10; }, holder);
+  scene().delay(
+      0.3, [&] { fired += 10; }, holder);
   holder->destroyComponent(page);
   // An owner that is destroyed (not yet freed) starts nothing.
   EXPECT_FALSE(page->callLater(0.1, [&] { fired += 100; }).running());

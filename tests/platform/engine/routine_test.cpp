@@ -89,7 +89,8 @@ TEST_F(RoutineTest, RoutineWaitsForFramesSecondsAndConditions) {
 TEST_F(RoutineTest, RoutineOfAFreedOwnerEnds) {
   Node* owner = scene().createNode("owner");
   int calls = 0;
-  scene().delay(0.05, [&] { ++calls; }, owner);
+  scene().delay(
+      0.05, [&] { ++calls; }, owner);
   owner->destroy();
   frames(10);
   EXPECT_EQ(calls, 0);

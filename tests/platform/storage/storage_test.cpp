@@ -157,10 +157,10 @@ TEST(StorageFiles, StaleTemporariesOfDeadProcessesAreSweptAndNothingElse) {
     std::ofstream(dir / name) << "x";
   fs::create_directory(dir / ("folder.tmp-" + dead + "-1"));
   EXPECT_EQ(sweepStaleTemporaries(dir.path()), 2);
-  for (std::string kept : {"playerInfo.dat.tmp-" + alive + "-0", "playerInfo.dat.tmp-" + own + "-3",
-                           std::string("playerInfo.dat"), std::string("notes.tmp-abc-1"),
-                           std::string("x.tmp-" + dead), std::string(".tmp-" + dead + "-1"),
-                           std::string("folder.tmp-" + dead + "-1")})
+  for (std::string kept :
+       {"playerInfo.dat.tmp-" + alive + "-0", "playerInfo.dat.tmp-" + own + "-3",
+        std::string("playerInfo.dat"), std::string("notes.tmp-abc-1"), std::string("x.tmp-" + dead),
+        std::string(".tmp-" + dead + "-1"), std::string("folder.tmp-" + dead + "-1")})
     EXPECT_TRUE(fs::exists(dir / kept)) << kept;
   EXPECT_FALSE(fs::exists(dir / ("playerInfo.dat.tmp-" + dead + "-0")));
   EXPECT_EQ(sweepStaleTemporaries(dir / "missing"), 0);

@@ -156,7 +156,7 @@ TEST(TextTool, PrintsTheLayoutInformationAsJson) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   testing::internal::CaptureStdout();
-  int rc = textToolMain(int(argv.size()), argv.data());
+  int rc = tool::textToolMain(int(argv.size()), argv.data());
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(rc, 0);
   EXPECT_NE(out.find("\"characterCount\": 13"), std::string::npos) << out;
@@ -167,7 +167,7 @@ TEST(TextTool, PrintsTheLayoutInformationAsJson) {
   std::vector<char*> wrongArgv;
   for (auto& a : wrong) wrongArgv.push_back(a.data());
   testing::internal::CaptureStderr();
-  EXPECT_EQ(textToolMain(2, wrongArgv.data()), 2);
+  EXPECT_EQ(tool::textToolMain(2, wrongArgv.data()), 2);
   testing::internal::GetCapturedStderr();
 }
 
@@ -188,7 +188,7 @@ struct PackOnDisk : testing::Test {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     testing::internal::CaptureStdout();
-    int rc = textToolMain(int(argv.size()), argv.data());
+    int rc = tool::textToolMain(int(argv.size()), argv.data());
     out = testing::internal::GetCapturedStdout();
     return rc;
   }

@@ -1,7 +1,7 @@
 // Eases against reference values of the standard formulas.
-#include <gtest/gtest.h>
-
 #include "platform/tween/ease.h"
+
+#include <gtest/gtest.h>
 
 namespace sw {
 namespace {
@@ -27,8 +27,8 @@ TEST(EaseTest, MatchesReferenceValues) {
 }
 
 TEST(EaseTest, EveryEaseStartsAtZeroAndEndsAtOne) {
-  for (Ease e : {Ease::Linear, Ease::InCubic, Ease::OutCubic, Ease::OutBack, Ease::OutBounce, Ease::OutElastic,
-                 Ease::OutExpo, Ease::InOutExpo, Ease::OutQuad}) {
+  for (Ease e : {Ease::Linear, Ease::InCubic, Ease::OutCubic, Ease::OutBack, Ease::OutBounce,
+                 Ease::OutElastic, Ease::OutExpo, Ease::InOutExpo, Ease::OutQuad}) {
     EXPECT_FLOAT_EQ(evaluateEase(e, 0), 0) << easeName(e);
     EXPECT_FLOAT_EQ(evaluateEase(e, 1), 1) << easeName(e);
   }

@@ -1,9 +1,10 @@
 // Value-animation semantics on the deterministic clock.
+#include "platform/tween/tween.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/engine/engine.h"
 #include "platform/tween/node_tweens.h"
-#include "platform/tween/tween.h"
 
 namespace sw {
 namespace {

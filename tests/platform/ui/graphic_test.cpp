@@ -1,9 +1,9 @@
 #include "platform/ui/graphic.h"
 
+#include "platform/text/text_engine.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/image.h"
 #include "platform/ui/mesh_renderer.h"
-#include "platform/text/text_engine.h"
 #include "platform/ui/text.h"
 #include "platform/ui/ui_tweens.h"
 #include "ui_fixture.h"
@@ -148,11 +148,19 @@ TEST_F(GraphicTest, LookAnimationsReachTheirEndAfterDelayAndDuration) {
   };
   const Case cases[] = {
       {"alpha", [&] { fadeTo(img, 0, 0.5f, 0.25f); }, [&] { return img->alpha(); }, 1, 0},
-      {"colour", [&] { colorTo(img, {0.2f, 1, 1, 1}, 0.5f, 0.25f); }, [&] { return img->color.r; }, 1, 0.2f},
-      {"material", [&] { materialColorTo(img, {1, 0.4f, 1, 1}, 0.5f, 0.25f); },
+      {"colour",
+       [&] {
+         colorTo(img, {0.2f, 1, 1, 1}, 0.5f, 0.25f);
+       },
+       [&] { return img->color.r; }, 1, 0.2f},
+      {"material",
+       [&] {
+         materialColorTo(img, {1, 0.4f, 1, 1}, 0.5f, 0.25f);
+       },
        [&] { return img->drawnColor().g; }, 1, 0.4f},
       {"fill", [&] { fillAmountTo(img, 0.25f, 0.5f, 0.25f); }, [&] { return img->fillAmount(); }, 1, 0.25f},
-      {"distortion", [&] { distortionTo(cam, 0.96f, 0.5f, 0.25f); }, [&] { return cam->distortion(); }, 0.5f, 0.96f},
+      {"distortion", [&] { distortionTo(cam, 0.96f, 0.5f, 0.25f); }, [&] { return cam->distortion(); }, 0.5f,
+       0.96f},
   };
   for (const auto& c : cases) {
     img->color = Color::white();

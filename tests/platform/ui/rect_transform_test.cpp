@@ -61,8 +61,16 @@ TEST_F(RectTransformTest, KeptSizesFollowEveryChangeTheyDependOn) {
     std::function<void()> apply;
     Vec2 expected;  // the leaf's size afterwards
   } cases[] = {
-      {"panel resized", [&] { rectOf(*panel).setSizeDelta({600, 300}); }, {300, 300}},
-      {"holder's anchors changed", [&] { stretched->setAnchors({0, 0}, {1, 0.5f}); }, {300, 150}},
+      {"panel resized",
+       [&] {
+         rectOf(*panel).setSizeDelta({600, 300});
+       },
+       {300, 300}},
+      {"holder's anchors changed",
+       [&] {
+         stretched->setAnchors({0, 0}, {1, 0.5f});
+       },
+       {300, 150}},
       {"holder moved under another rectangle", [&] { holder->setParent(wide); }, {500, 25}},
       {"holder under a stretched one, then the screen turned",
        [&] {
@@ -71,8 +79,16 @@ TEST_F(RectTransformTest, KeptSizesFollowEveryChangeTheyDependOn) {
        },
        {768, 432}},
       {"a canvas of its own on the holder", [&] { holder->addComponent<Canvas>(); }, {768, 432}},
-      {"the leaf's own anchors", [&] { rt->setAnchors({0, 0}, {1, 1}); }, {1536, 432}},
-      {"the leaf's own size", [&] { rt->setSizeDelta({-36, -64}); }, {1500, 368}},
+      {"the leaf's own anchors",
+       [&] {
+         rt->setAnchors({0, 0}, {1, 1});
+       },
+       {1536, 432}},
+      {"the leaf's own size",
+       [&] {
+         rt->setSizeDelta({-36, -64});
+       },
+       {1500, 368}},
   };
   for (auto& k : cases) {
     (void)rt->size();

@@ -21,8 +21,8 @@ struct RouterTest : UiFixture {
   static constexpr std::initializer_list<PointerEventKind> kAll = {
       PointerEventKind::Down,      PointerEventKind::Up,   PointerEventKind::Click,
       PointerEventKind::BeginDrag, PointerEventKind::Drag, PointerEventKind::EndDrag};
-  static constexpr std::initializer_list<PointerEventKind> kTap = {PointerEventKind::Down, PointerEventKind::Up,
-                                                                   PointerEventKind::Click};
+  static constexpr std::initializer_list<PointerEventKind> kTap = {
+      PointerEventKind::Down, PointerEventKind::Up, PointerEventKind::Click};
   void tap(Vec2 p) {
     press(p);
     release(p);
@@ -43,11 +43,18 @@ TEST_F(RouterTest, TopmostOverlappingElementTakesThePress) {
   const Case cases[] = {
       {"overlap goes to the later sibling", [] {}, px(50, 0), {"Above:down", "Above:up", "Above:click"}},
       {"outside the top one", [] {}, px(-150, 0), {"Below:down", "Below:up", "Below:click"}},
-      {"sibling order changed", [&] { above->setSiblingIndex(0); }, px(50, 0),
+      {"sibling order changed",
+       [&] { above->setSiblingIndex(0); },
+       px(50, 0),
        {"Below:down", "Below:up", "Below:click"}},
-      {"top one takes no hits", [&] { below->getComponent<Image>()->raycastTarget = false; }, px(50, 0),
+      {"top one takes no hits",
+       [&] { below->getComponent<Image>()->raycastTarget = false; },
+       px(50, 0),
        {"Above:down", "Above:up", "Above:click"}},
-      {"top one hidden", [&] { above->setActive(false); }, px(50, 0), {"Below:down", "Below:up", "Below:click"}},
+      {"top one hidden",
+       [&] { above->setActive(false); },
+       px(50, 0),
+       {"Below:down", "Below:up", "Below:click"}},
       {"nothing there", [] {}, px(700, 0), {}},
   };
   for (const auto& c : cases) {
@@ -253,7 +260,8 @@ TEST_F(DrawOrderTest, HitTestPicksTheTopmostElementOfTheDrawOrderEverywhere) {
     for (int x = 0; x <= 540; x += 24) {
       Graphic* expected = nullptr;
       for (auto it = elements.rbegin(); it != elements.rend() && !expected; ++it)
-        if (it->graphic->raycastTarget && elementContains(*it, it->canvas->screenToWorld({float(x), float(y)})))
+        if (it->graphic->raycastTarget &&
+            elementContains(*it, it->canvas->screenToWorld({float(x), float(y)})))
           expected = it->graphic;
       ASSERT_EQ(hitTest(*scene, {float(x), float(y)}), expected) << x << "," << y;
       hits += expected ? 1 : 0;

@@ -1,3 +1,5 @@
+#include "platform/video/video_player.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,7 +8,6 @@
 #include "media_fixtures.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
-#include "platform/video/video_player.h"
 
 namespace sw::video {
 namespace {
@@ -204,7 +205,8 @@ TEST_F(VideoPlayerTest, StreamWithoutALengthEndsWithItsPictures) {
 TEST_F(VideoPlayerTest, OnlyPlainFilesAreOpened) {
   SW_REQUIRE_MEDIA_FIXTURES();
   std::string file = sw::testing::mediaFixture("red_blue.mp4");
-  for (const std::string& location : {"subfile,,start,0,end,0,,:" + file, std::string("http://127.0.0.1:9/a.mp4")}) {
+  for (const std::string& location :
+       {"subfile,,start,0,end,0,,:" + file, std::string("http://127.0.0.1:9/a.mp4")}) {
     SCOPED_TRACE(location);
     log::Capture logs;
     player_->setFile(location);

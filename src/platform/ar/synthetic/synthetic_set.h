@@ -55,8 +55,8 @@ struct PipelineFigures {
   double recall[kSizeBinCount][kTiltBinCount] = {};
   int samples[kSizeBinCount][kTiltBinCount] = {};
   double wrongIdentity[kSizeBinCount][kTiltBinCount] = {};
-  double recallGoal95 = 0;  // width >= 160 px and tilt <= 45
-  double recallGoal80 = 0;  // width 80..160 px or tilt 45..60, the small and steep cell left out
+  double recallGoal95 = 0;    // width >= 160 px and tilt <= 45
+  double recallGoal80 = 0;    // width 80..160 px or tilt 45..60, the small and steep cell left out
   double recallRegion80 = 0;  // width >= 80 px and tilt <= 60, and width 80..160 px or tilt 45..60
   double wrongIdentityRate = 0;
   int falseDetections = 0;  // single-frame detections on target-free frames
