@@ -54,6 +54,18 @@ def _fill_stroke(ctx, color, stroke=True, width=0.012):
         ctx.fill()
 
 
+def closed_curve(ctx, pts):
+    """A smooth closed sub-path through the points (Catmull-Rom, as cubic Beziers)."""
+    n = len(pts)
+    ctx.move_to(*pts[0])
+    for i in range(n):
+        p0, p1, p2, p3 = pts[i - 1], pts[i], pts[(i + 1) % n], pts[(i + 2) % n]
+        c1 = (p1[0] + (p2[0] - p0[0]) / 6, p1[1] + (p2[1] - p0[1]) / 6)
+        c2 = (p2[0] - (p3[0] - p1[0]) / 6, p2[1] - (p3[1] - p1[1]) / 6)
+        ctx.curve_to(*c1, *c2, *p2)
+    ctx.close_path()
+
+
 def _triangle(ctx, pts):
     ctx.move_to(*pts[0])
     for p in pts[1:]:

@@ -6,6 +6,7 @@ import random
 
 import cairo
 
+import art
 from art import INK, surface, to_image, _fill_stroke, _ellipse, rgb, lighter
 
 WHITE = (1, 1, 1)
@@ -20,14 +21,7 @@ def _smooth_blob(ctx, cx, cy, r, seed, wobble=0.05, n=9):
         rr = r * (1 + rnd.uniform(-wobble, wobble))
         pts.append((cx + rr * math.cos(a), cy + rr * math.sin(a)))
     ctx.new_path()
-    for i in range(n):
-        p0, p1, p2, p3 = pts[i - 1], pts[i], pts[(i + 1) % n], pts[(i + 2) % n]
-        if i == 0:
-            ctx.move_to(*p1)
-        c1 = (p1[0] + (p2[0] - p0[0]) / 6, p1[1] + (p2[1] - p0[1]) / 6)
-        c2 = (p2[0] - (p3[0] - p1[0]) / 6, p2[1] - (p3[1] - p1[1]) / 6)
-        ctx.curve_to(*c1, *c2, *p2)
-    ctx.close_path()
+    art.closed_curve(ctx, pts)
 
 
 def background(w, h):

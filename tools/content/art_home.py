@@ -22,14 +22,7 @@ def _blob_path(ctx, cx, cy, r, seed, wobble=0.06, lobes=5):
         rr = r * (1 + wobble * math.sin(lobes * a + rnd.uniform(0, 0.6)) + rnd.uniform(-wobble, wobble) * 0.5)
         pts.append((cx + rr * math.cos(a), cy + rr * math.sin(a)))
     ctx.new_path()
-    for i in range(n):
-        p0, p1, p2, p3 = pts[i - 1], pts[i], pts[(i + 1) % n], pts[(i + 2) % n]
-        if i == 0:
-            ctx.move_to(*p1)
-        c1 = (p1[0] + (p2[0] - p0[0]) / 6, p1[1] + (p2[1] - p0[1]) / 6)
-        c2 = (p2[0] - (p3[0] - p1[0]) / 6, p2[1] - (p3[1] - p1[1]) / 6)
-        ctx.curve_to(*c1, *c2, *p2)
-    ctx.close_path()
+    art.closed_curve(ctx, pts)
 
 
 def button_shape(size, seed):

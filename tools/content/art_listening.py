@@ -24,14 +24,7 @@ def _wobbly_circle(ctx, cx, cy, r, wobble, lobes, phase):
         t = 2 * math.pi * i / n
         rr = r * (1 + wobble * math.sin(lobes * t + phase))
         pts.append((cx + rr * math.cos(t), cy + rr * math.sin(t)))
-    ctx.move_to(*pts[0])
-    for i in range(n):
-        p0, p1, p2, p3 = pts[i - 1], pts[i], pts[(i + 1) % n], pts[(i + 2) % n]
-        # Catmull-Rom through the points, as cubic Beziers.
-        c1 = (p1[0] + (p2[0] - p0[0]) / 6, p1[1] + (p2[1] - p0[1]) / 6)
-        c2 = (p2[0] - (p3[0] - p1[0]) / 6, p2[1] - (p3[1] - p1[1]) / 6)
-        ctx.curve_to(c1[0], c1[1], c2[0], c2[1], p2[0], p2[1])
-    ctx.close_path()
+    art.closed_curve(ctx, pts)
 
 
 def button_shape(size):

@@ -25,14 +25,7 @@ def _wobbly_circle(ctx, cx, cy, r, wobble, seed, n=12):
         a = 2 * math.pi * i / n
         rr = r * (1 + rnd.uniform(-wobble, wobble))
         pts.append((cx + rr * math.cos(a), cy + rr * math.sin(a)))
-    ctx.new_sub_path()
-    ctx.move_to(*pts[0])
-    for i in range(n):
-        p0, p1, p2, p3 = pts[i - 1], pts[i], pts[(i + 1) % n], pts[(i + 2) % n]
-        c1 = (p1[0] + (p2[0] - p0[0]) / 6, p1[1] + (p2[1] - p0[1]) / 6)
-        c2 = (p2[0] - (p3[0] - p1[0]) / 6, p2[1] - (p3[1] - p1[1]) / 6)
-        ctx.curve_to(*c1, *c2, *p2)
-    ctx.close_path()
+    art.closed_curve(ctx, pts)
 
 
 def _fill_outline(ctx, fill, width, ink=INK):
