@@ -1,5 +1,6 @@
 #include "home/aide_panel_controller.h"
 
+#include "core/content_records.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
 #include "navigation/scene_transitions.h"
@@ -95,14 +96,14 @@ void AIdePanelController::onOpen() {
   Watch<AIdePanelController> self(this);
   transitions::panelBulge(effect.get(), [self] {
     if (!self) return;
-    self->playSound("sounds/ui/bigbutton.mp3", false);
+    self->playSound(paths::kBigButton, false);
     if (self->marieLouise) self->marieLouise->setActive(true);
     if (self->parentContainer) self->parentContainer->setActive(true);
   });
 }
 
 void AIdePanelController::onClose() {
-  playSound("sounds/ui/reversebutton.mp3", false);
+  playSound(paths::kReverseButton, false);
   Watch<AIdePanelController> self(this);
   later(*this, 0.25f, [self] {
     if (!self) return;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/content_records.h"
 #include "core/page_sound.h"
 #include "home/number_button_class.h"
 #include "navigation/btn_script.h"
@@ -34,7 +35,7 @@ class CaptchaScreen : public Behaviour<CaptchaScreen> {
   int32_t responseId = 0;
   Watch<audio::AudioSource> audioSource;
 
-  static constexpr const char* kSound = "sounds/ui/reversebutton.mp3";
+  static constexpr const char* kSound = paths::kReverseButton;
 
   void randomize();
   static std::string getWord(char nb);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/content_records.h"
 #include "core/persisted_records.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
@@ -142,12 +143,12 @@ void DejaVuPanelController::onOpen() {
     if (!self) return;
     if (self->marieLouise) self->marieLouise->setActive(true);
     if (self->parentContainer) self->parentContainer->setActive(true);
-    self->playSound("sounds/ui/bigbutton.mp3", false);
+    self->playSound(paths::kBigButton, false);
   });
 }
 
 void DejaVuPanelController::onClose() {
-  playSound("sounds/ui/reversebutton.mp3", false);
+  playSound(paths::kReverseButton, false);
   Watch<DejaVuPanelController> self(this);
   auto bulge = [self] {
     if (!self) return;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/content_records.h"
 #include "core/page_sound.h"
 #include "navigation/btn_script.h"
 #include "platform/audio/audio_source.h"
@@ -59,8 +60,8 @@ class HomeControl : public Behaviour<HomeControl> {
   // The waving character's frame sequence.
   static constexpr int kWaveSequence = 10;
   static constexpr int kWaveFrames = 60;
-  static constexpr const char* kMusic = "sounds/home.mp3";
-  static constexpr const char* kReverseSound = "sounds/ui/reversebutton.mp3";
+  static constexpr const char* kMusic = paths::kHomeMusic;
+  static constexpr const char* kReverseSound = paths::kReverseButton;
 
   void startAnimation();
   void bubbleTransition();

@@ -1,5 +1,6 @@
 #include "home/sound_settings.h"
 
+#include "core/content_records.h"
 #include "platform/engine/log.h"
 #include "platform/storage/preferences.h"
 
@@ -14,7 +15,7 @@ void applySoundSettings() {
   audio::clearBusRules();
   audio::addBusRule("sounds/histoires/", audio::AudioBus::Voice);
   audio::addBusRule("sounds/characters/", audio::AudioBus::Voice);
-  audio::addBusRule("sounds/home.mp3", audio::AudioBus::Music);
+  audio::addBusRule(paths::kHomeMusic, audio::AudioBus::Music);
   for (auto bus : {audio::AudioBus::Music, audio::AudioBus::Effects})
     audio::setBusVolume(bus, soundSetting(bus) ? 1.0f : 0.0f);
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/content_records.h"
 #include "core/page_sound.h"
 #include "home/captcha_screen.h"
 #include "home/home_control.h"
@@ -41,7 +42,7 @@ class tutoController : public Behaviour<tutoController> {
   Watch<audio::AudioSource> audioSource;
 
   static constexpr float kSlideSpacing = 1536;
-  static constexpr const char* kSound = "sounds/ui/reversebutton.mp3";
+  static constexpr const char* kSound = paths::kReverseButton;
 
   void load();
   void startAnimation();

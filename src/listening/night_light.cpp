@@ -8,6 +8,7 @@
 #include "platform/engine/log.h"
 #include "platform/input/input_system.h"
 #include "platform/tween/node_tweens.h"
+#include "platform/ui/camera.h"
 #include "platform/ui/ui_tweens.h"
 
 namespace sw::app {
@@ -159,7 +160,7 @@ void EcoutePageController::deactivate() {
   later(scene(), speedCoef, [cam] {
     if (!cam) return;
     ui::distortionTo(cam.get(), 0.46f, 0.25f);
-    ui::distortionTo(cam.get(), 0.5f, 0.8f, 0.25f).setEase(Ease::OutBounce);
+    ui::distortionTo(cam.get(), ui::Camera::kRestingDistortion, 0.8f, 0.25f).setEase(Ease::OutBounce);
   });
 
   if (Node* content = metaballsContent.get()) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/content_records.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
 #include "platform/engine/engine.h"
@@ -117,7 +118,7 @@ void wordScript::onClick() {
   if (tools) {
     Watch<wordScript> self(this);
     tools->loadResourceAudio(
-        "sounds/fx/" + actionId + ".mp3",
+        paths::effect(actionId),
         [self](audio::AudioClipPtr clip, bool) {
           if (self) self->playLoaded(clip);
         },

@@ -1,5 +1,6 @@
 #include "scanning/scann_page_controller.h"
 
+#include "core/content_records.h"
 #include "core/scene_assets.h"
 #include "core/scene_ids.h"
 #include "core/shared_object.h"
@@ -71,7 +72,7 @@ void ScannPageController::onStart() {
   if (tools) {
     Watch<ScannPageController> self(this);
     tools->loadResourceAudio(
-        "sounds/home.mp3",
+        paths::kHomeMusic,
         [self](audio::AudioClipPtr clip, bool loop) {
           if (self) self->onAudioHomeLoaded(clip, loop);
         },
@@ -214,8 +215,7 @@ void ScannPageController::startLoader() {
   }
   if (cadreImage)
     ui::fillAmountTo(cadreImage.get(), 0, animationLoaderTime, 1.1f).setEase(Ease::Linear).setId("maskTween");
-  soundDelay_ =
-      later(this, 0.5f, [](ScannPageController* p) { p->playSound("sounds/ui/remplissage.mp3", false); });
+  soundDelay_ = later(this, 0.5f, [](ScannPageController* p) { p->playSound(paths::kRemplissage, false); });
   tweenID = 0;
   fillDelay_ = later(this, 1.1f, [](ScannPageController* p) { p->startFill(); });
   if (cameraWhiteLayer) ui::fadeTo(cameraWhiteLayer.get(), 1, animationLoaderTime).setId("layertween");
@@ -317,7 +317,7 @@ void ScannPageController::resetLoaderAnimation() {
 
 void ScannPageController::onClose() {
   if (Tools* tools = Tools::Instance()) tools->trackGAEvent("Bouton", "Close Scan");
-  playSound("sounds/ui/minibutton.mp3", false);
+  playSound(paths::kMiniButton, false);
   goTo(app::scene::kHome);
 }
 
