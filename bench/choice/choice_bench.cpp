@@ -45,11 +45,11 @@ bool usePack(benchmark::State& state) {
 
 // Characters 3 then 5, as the scan page leaves them.
 void scanTwo() {
-  sw::app::SharedObject::resetClassState();
-  sw::app::SharedObject::setCanAddSecond(false);
-  sw::app::SharedObject::setCurrentCharacterId(3);
-  sw::app::SharedObject::setCanAddSecond(true);
-  sw::app::SharedObject::setCurrentCharacterId(5);
+  sw::core::SharedObject::resetClassState();
+  sw::core::SharedObject::setCanAddSecond(false);
+  sw::core::SharedObject::setCurrentCharacterId(3);
+  sw::core::SharedObject::setCanAddSecond(true);
+  sw::core::SharedObject::setCurrentCharacterId(5);
 }
 
 void registerScenes(sw::Engine& engine) {
@@ -86,12 +86,12 @@ void BM_SpriteSheetPlayers(benchmark::State& state) {
       auto* r = n->addComponent<sw::ui::MeshRenderer>();
       r->mesh = std::make_shared<sw::ui::Mesh>();
       r->material = sw::ui::Material::create(sw::ui::defaultShader());
-      auto* sprite = n->addComponent<sw::app::TexturePackerSprite>();
-      auto* clip = n->addComponent<sw::app::TexturePackerMovieClip>();
+      auto* sprite = n->addComponent<sw::choice::TexturePackerSprite>();
+      auto* clip = n->addComponent<sw::choice::TexturePackerMovieClip>();
       clip->imageName = std::to_string(t) + "_{n}.png";
       clip->start = 0;
       clip->end = 48;
-      sprite->init(sw::app::paths::atlasPattern(t), 3);
+      sprite->init(sw::core::paths::atlasPattern(t), 3);
     }
   });
   engine.loadScene(0);
@@ -117,16 +117,16 @@ void BM_BackPathReleasesTheSheets(benchmark::State& state) {
     registerScenes(engine);
     engine.loadScene(0);
     engine.frame(kFrame);
-    base = double(sw::app::SceneAssets::liveBytes());
+    base = double(sw::core::SceneAssets::liveBytes());
     engine.loadScene(2);
     for (int i = 0; i < 4 * 60; ++i) engine.frame(kFrame);
-    onPage = double(sw::app::SceneAssets::liveBytes());
+    onPage = double(sw::core::SceneAssets::liveBytes());
     auto* page = engine.activeScene()
                      ->find("CharactersChoisePageController")
-                     ->getComponent<sw::app::CharactersChoisePageController>();
+                     ->getComponent<sw::choice::CharactersChoisePageController>();
     page->back->onClick();
     for (int i = 0; i < 20; ++i) engine.frame(kFrame);
-    afterRelease = double(sw::app::SceneAssets::liveBytes());
+    afterRelease = double(sw::core::SceneAssets::liveBytes());
   }
   state.counters["pageMB"] = (onPage - base) / 1e6;
   state.counters["releasedMB"] = (onPage - afterRelease) / 1e6;

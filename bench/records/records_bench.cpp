@@ -20,14 +20,14 @@ std::string listOf(int64_t stories) {
 }
 
 void BM_SavedDataEncode(benchmark::State& state) {
-  sw::app::SavedData record{listOf(state.range(0))};
+  sw::core::SavedData record{listOf(state.range(0))};
   for (auto _ : state) benchmark::DoNotOptimize(record.toBytes());
 }
 BENCHMARK(BM_SavedDataEncode)->Arg(10)->Arg(100)->Arg(1000);
 
 void BM_SavedDataDecode(benchmark::State& state) {
-  std::string bytes = sw::app::SavedData{listOf(state.range(0))}.toBytes();
-  for (auto _ : state) benchmark::DoNotOptimize(sw::app::SavedData::fromBytes(bytes));
+  std::string bytes = sw::core::SavedData{listOf(state.range(0))}.toBytes();
+  for (auto _ : state) benchmark::DoNotOptimize(sw::core::SavedData::fromBytes(bytes));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 BENCHMARK(BM_SavedDataDecode)->Arg(10)->Arg(100)->Arg(1000);
@@ -41,9 +41,9 @@ void BM_SaveReadList(benchmark::State& state) {
   }
   sw::log::setStderr(false);
   sw::storage::setPersistentDataPath(pattern);
-  sw::app::SharedObject::resetClassState();
-  sw::app::SharedObject::setHistoiresLus(listOf(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(sw::app::saveReadList());
+  sw::core::SharedObject::resetClassState();
+  sw::core::SharedObject::setHistoiresLus(listOf(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(sw::core::saveReadList());
   std::filesystem::remove_all(pattern);
 }
 BENCHMARK(BM_SaveReadList)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);

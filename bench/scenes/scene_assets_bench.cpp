@@ -56,18 +56,18 @@ void BM_PageArtReturnsToBaseAfterLeaving(benchmark::State& state) {
   engine.loadScene(0);
   engine.frame(1.0 / 60);
   malloc_trim(0);
-  const double baseAssets = double(sw::app::SceneAssets::liveBytes());
+  const double baseAssets = double(sw::core::SceneAssets::liveBytes());
   const double baseHeap = heapBytes();
   double pageAssets = 0, pageHeap = 0, afterAssets = 0, afterHeap = 0;
   for (auto _ : state) {
     engine.loadScene(1);
     engine.frame(1.0 / 60);
-    pageAssets = double(sw::app::SceneAssets::liveBytes());
+    pageAssets = double(sw::core::SceneAssets::liveBytes());
     pageHeap = heapBytes();
     engine.loadScene(0);
     engine.frame(1.0 / 60);
     malloc_trim(0);
-    afterAssets = double(sw::app::SceneAssets::liveBytes());
+    afterAssets = double(sw::core::SceneAssets::liveBytes());
     afterHeap = heapBytes();
   }
   state.counters["pictures"] = double(paths.size());
@@ -100,10 +100,10 @@ void BM_ReleaseUnreferencedOnAPage(benchmark::State& state) {
     std::vector<sw::Node*> shown;
     for (const auto& p : paths) shown.push_back(b.image("art", engine.activeScene()->find("Canvas"), p));
     for (sw::Node* n : shown) n->getComponent<sw::ui::Image>()->sprite = nullptr;
-    held = double(sw::app::SceneAssets::liveBytes());
+    held = double(sw::core::SceneAssets::liveBytes());
     state.ResumeTiming();
-    sw::app::SceneAssets::of(*engine.activeScene()).releaseUnreferenced();
-    released = double(sw::app::SceneAssets::liveBytes());
+    sw::core::SceneAssets::of(*engine.activeScene()).releaseUnreferenced();
+    released = double(sw::core::SceneAssets::liveBytes());
   }
   state.counters["held_kB"] = held / 1024;
   state.counters["released_kB"] = released / 1024;

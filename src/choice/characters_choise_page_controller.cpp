@@ -11,10 +11,10 @@
 #include "platform/tween/node_tweens.h"
 #include "platform/ui/ui_tweens.h"
 
-namespace sw::app {
+namespace sw::choice {
 
-TransitionObjects CharactersChoisePageController::transitionObjects() const {
-  TransitionObjects o;
+navigation::TransitionObjects CharactersChoisePageController::transitionObjects() const {
+  navigation::TransitionObjects o;
   o.mainCamera = mainCamera;
   o.transitionArtefact = transitionArtefact;
   o.transitionCircle = transitionCircle;
@@ -38,7 +38,7 @@ void CharactersChoisePageController::onStart() {
       .require("transitionArtefact", transitionArtefact)
       .require("transitionCircle", transitionCircle)
       .require("mainCamera", mainCamera);
-  Tools* tools = Tools::Instance();
+  core::Tools* tools = core::Tools::Instance();
   if (tools) tools->trackGAScreen("Choix personnages page");
   initSound();
 
@@ -47,9 +47,9 @@ void CharactersChoisePageController::onStart() {
     if (n) n->setLocalScale({0, 0, 0});
   if (secondeCharacterAnimation) secondeCharacterAnimation->setLocalPosition({700, 325, -75});
 
-  loadCharacter(characterAnimation.get(), SharedObject::currentTargetId(), tpsCharacter, tpmCharacter);
+  loadCharacter(characterAnimation.get(), core::SharedObject::currentTargetId(), tpsCharacter, tpmCharacter);
 
-  for (btnScript* b : {ecoute.get(), lecture.get()}) {
+  for (navigation::btnScript* b : {ecoute.get(), lecture.get()}) {
     if (!b) continue;
     b->node().setActive(false);
     b->fade(0, 0, 0);
@@ -58,27 +58,27 @@ void CharactersChoisePageController::onStart() {
     if (t) ui::fadeTo(t, 0, 0);
 
   if (back) {
-    back->initIcoColor(SharedObject::hexToRgb("333333ff"), -1);
+    back->initIcoColor(core::SharedObject::hexToRgb("333333ff"), -1);
     back->onClickCallBack([this] {
-      if (Tools* t = Tools::Instance()) t->trackGAEvent("Bouton", "Back Choix Mode");
-      playSound(paths::kMiniButton, false);
-      goTo(app::scene::kHome);
+      if (core::Tools* t = core::Tools::Instance()) t->trackGAEvent("Bouton", "Back Choix Mode");
+      playSound(core::paths::kMiniButton, false);
+      goTo(core::scene::kHome);
     });
   }
   if (lecture)
     lecture->onTransition([this] {
-      if (Tools* t = Tools::Instance()) t->trackGAEvent("Bouton", "Lecture");
-      bubbleTransition(app::scene::kReading);
+      if (core::Tools* t = core::Tools::Instance()) t->trackGAEvent("Bouton", "Lecture");
+      bubbleTransition(core::scene::kReading);
     });
   if (ecoute)
     ecoute->onTransition([this] {
-      if (Tools* t = Tools::Instance()) t->trackGAEvent("Bouton", "Audio");
-      bubbleTransition(app::scene::kListening);
+      if (core::Tools* t = core::Tools::Instance()) t->trackGAEvent("Bouton", "Audio");
+      bubbleTransition(core::scene::kListening);
     });
 
-  if (SharedObject::characterNumber() == 2) {
+  if (core::SharedObject::characterNumber() == 2) {
     towCharacters = true;
-    loadCharacter(secondeCharacterAnimation.get(), SharedObject::oldTargetId(), tpsSecondeCharacter,
+    loadCharacter(secondeCharacterAnimation.get(), core::SharedObject::oldTargetId(), tpsSecondeCharacter,
                   tpmSecondeCharacter);
     for (Node* n : {characterAnimation.get(), secondeCharacterAnimation.get()})
       if (n) n->setLocalScale({600, 600, 1});
@@ -92,7 +92,7 @@ void CharactersChoisePageController::onStart() {
 
   Watch<CharactersChoisePageController> self(this);
   if (tools) {
-    tools->loadResourceJson(paths::kTitles, [self](const std::string& json) {
+    tools->loadResourceJson(core::paths::kTitles, [self](const std::string& json) {
       if (self) self->onJsonLoaded(json);
     });
     tools->delay(
@@ -105,7 +105,8 @@ void CharactersChoisePageController::onStart() {
     log::error("CharactersChoisePageController: no services object; the page stays still");
   }
   // The white cover fades out and the distortion settles.
-  transitions::arrive(scene(), transitionObjects(), transitions::Page::CharacterChoice);
+  navigation::transitions::arrive(scene(), transitionObjects(),
+                                  navigation::transitions::Page::CharacterChoice);
 }
 
 void CharactersChoisePageController::loadCharacter(Node* animation, int t, Watch<TexturePackerSprite>& sprite,
@@ -117,23 +118,23 @@ void CharactersChoisePageController::loadCharacter(Node* animation, int t, Watch
     log::error("CharactersChoisePageController: ", animation->path(), " has no sprite-sheet player");
     return;
   }
-  TexturePackerData data;
+  core::TexturePackerData data;
   if (t >= 0 && size_t(t) < texturePackerData.size())
     data = texturePackerData[size_t(t)];
   else
     log::error("CharactersChoisePageController: no texturePackerData for target ", t);
   clip->imageName = std::to_string(t) + "_{n}.png";
   clip->end = data.animationSize;
-  sprite->init(paths::atlasPattern(t), data.jsonCount);
+  sprite->init(core::paths::atlasPattern(t), data.jsonCount);
 }
 
 void CharactersChoisePageController::initSound() {
-  audioSourceMusic = addAudioSource(node());
-  Tools* tools = Tools::Instance();
+  audioSourceMusic = core::addAudioSource(node());
+  core::Tools* tools = core::Tools::Instance();
   if (!tools) return;
   Watch<CharactersChoisePageController> self(this);
   tools->loadResourceAudio(
-      paths::kReverseButton,
+      core::paths::kReverseButton,
       [self](audio::AudioClipPtr clip, bool loop) {
         if (self) self->onAudioHomeLoaded(clip, loop);
       },
@@ -141,11 +142,11 @@ void CharactersChoisePageController::initSound() {
 }
 
 void CharactersChoisePageController::onAudioHomeLoaded(const audio::AudioClipPtr& clip, bool /*loop*/) {
-  playOn(audioSourceMusic.get(), clip, false, 1.0f);
+  core::playOn(audioSourceMusic.get(), clip, false, 1.0f);
 }
 
 void CharactersChoisePageController::playSound(const std::string& path, bool loop) {
-  Tools* tools = Tools::Instance();
+  core::Tools* tools = core::Tools::Instance();
   if (!tools) {
     log::warn("CharactersChoisePageController: no services object for ", path);
     return;
@@ -161,14 +162,14 @@ void CharactersChoisePageController::playSound(const std::string& path, bool loo
 
 void CharactersChoisePageController::onAudioLoaded(const audio::AudioClipPtr& clip, bool /*loop*/) {
   // Every effect on a source of its own, so that they overlap; played once whatever was asked.
-  audioSource = addAudioSource(node());
-  playOn(audioSource.get(), clip, false, 1.0f);
+  audioSource = core::addAudioSource(node());
+  core::playOn(audioSource.get(), clip, false, 1.0f);
 }
 
 void CharactersChoisePageController::onJsonLoaded(const std::string& json) {
-  if (!readJsonRecord(json, titresClass, paths::kTitles)) titresClass = {};
+  if (!readJsonRecord(json, titresClass, core::paths::kTitles)) titresClass = {};
   std::string id0, id1;
-  const int current = SharedObject::currentCharacterId(), old = SharedObject::oldCharacterId();
+  const int current = core::SharedObject::currentCharacterId(), old = core::SharedObject::oldCharacterId();
   if (towCharacters) {
     id0 = std::to_string(current) + "_" + std::to_string(old);
     id1 = std::to_string(old) + "_" + std::to_string(current);
@@ -182,9 +183,9 @@ void CharactersChoisePageController::onJsonLoaded(const std::string& json) {
 }
 
 std::string CharactersChoisePageController::lookingForTitle(const std::string& id0, const std::string& id1) {
-  for (const Title& t : titresClass.titres) {
+  for (const core::Title& t : titresClass.titres) {
     if (t.id == id0 || t.id == id1) {
-      SharedObject::setCurrentAssetId(t.assetid);
+      core::SharedObject::setCurrentAssetId(t.assetid);
       return t.text;
     }
   }
@@ -211,13 +212,13 @@ void CharactersChoisePageController::startAnim() {
         anim::moveLocal(&page.lecture->node(), {-130, -990, 1}, T * 1.5f, 0.3f).setEase(Ease::InOutExpo);
       if (page.ecoute)
         anim::moveLocal(&page.ecoute->node(), {130, -990, 1}, T * 1.5f, 0.3f).setEase(Ease::InOutExpo);
-      if (Tools* tools = Tools::Instance())
+      if (core::Tools* tools = core::Tools::Instance())
         tools->delay(
             0.5f,
             [self, T] {
               if (!self) return;
               auto& p = *self.get();
-              for (btnScript* b : {p.ecoute.get(), p.lecture.get()}) {
+              for (navigation::btnScript* b : {p.ecoute.get(), p.lecture.get()}) {
                 if (!b) continue;
                 b->node().setActive(true);
                 b->fade(1, T * 1.5f, 0);
@@ -233,29 +234,30 @@ void CharactersChoisePageController::startAnim() {
       anim::moveLocal(characterAnimation.get(), {-110, 300, -60}, T, 2).setEase(Ease::OutBack);
     if (secondeCharacterAnimation)
       anim::moveLocal(secondeCharacterAnimation.get(), {110, 300, -60}, T, 2.2f).setEase(Ease::OutBack);
-    playSound(paths::characterSound(SharedObject::currentCharacterId()), false);
+    playSound(core::paths::characterSound(core::SharedObject::currentCharacterId()), false);
     Watch<CharactersChoisePageController> self(this);
-    const int old = SharedObject::oldCharacterId();
-    if (Tools* tools = Tools::Instance())
+    const int old = core::SharedObject::oldCharacterId();
+    if (core::Tools* tools = core::Tools::Instance())
       tools->delay(
           2.2f,
           [self, old] {
-            if (self) self->playSound(paths::characterSound(old), false);
+            if (self) self->playSound(core::paths::characterSound(old), false);
           },
           this);
   } else {
-    playSound(paths::characterSound(SharedObject::currentCharacterId()), false);
+    playSound(core::paths::characterSound(core::SharedObject::currentCharacterId()), false);
   }
 }
 
 void CharactersChoisePageController::bubbleTransition(int sceneId) {
-  transitions::bubbleLeave(scene(), transitionObjects(), transitions::Page::CharacterChoice, sceneId,
-                           [this](const std::string& path, bool loop) { playSound(path, loop); });
+  navigation::transitions::bubbleLeave(scene(), transitionObjects(),
+                                       navigation::transitions::Page::CharacterChoice, sceneId,
+                                       [this](const std::string& path, bool loop) { playSound(path, loop); });
 }
 
 void CharactersChoisePageController::goTo(int id) {
   Watch<CharactersChoisePageController> self(this);
-  transitions::whiteOutLeave(
+  navigation::transitions::whiteOutLeave(
       scene(), transitionObjects(), id,
       [self] {
         if (self) self->releaseSheets();
@@ -303,7 +305,7 @@ void CharactersChoisePageController::visitFields(FieldVisitor& v) {
 void CharactersChoisePageController::describe(FieldSink& out) const {
   out.field("titres", int(titresClass.titres.size()));
   std::vector<int64_t> sizes, counts;
-  for (const TexturePackerData& d : texturePackerData) {
+  for (const core::TexturePackerData& d : texturePackerData) {
     sizes.push_back(d.animationSize);
     counts.push_back(d.jsonCount);
   }
@@ -311,4 +313,4 @@ void CharactersChoisePageController::describe(FieldSink& out) const {
   out.field("jsonCount", counts);
 }
 
-}  // namespace sw::app
+}  // namespace sw::choice

@@ -16,7 +16,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 
-namespace sw::app {
+namespace sw::choice {
 
 class CharactersChoisePageController : public Behaviour<CharactersChoisePageController> {
  public:
@@ -28,14 +28,14 @@ class CharactersChoisePageController : public Behaviour<CharactersChoisePageCont
   Watch<Node> secondeCharacterAnimation;
   Watch<ui::Text> title;
   // Indexed by target id.
-  std::vector<TexturePackerData> texturePackerData;
+  std::vector<core::TexturePackerData> texturePackerData;
   Watch<ui::Image> background;
   Watch<ui::Image> whiteLayer;
-  Watch<btnScript> lecture;
-  Watch<btnScript> ecoute;
+  Watch<navigation::btnScript> lecture;
+  Watch<navigation::btnScript> ecoute;
   Watch<ui::Text> lectureTexte;
   Watch<ui::Text> ecouteTexte;
-  Watch<btnScript> back;
+  Watch<navigation::btnScript> back;
   Watch<ui::Image> transitionArtefact;
   Watch<ui::Image> transitionCircle;
   Watch<ui::Camera> mainCamera;
@@ -47,7 +47,7 @@ class CharactersChoisePageController : public Behaviour<CharactersChoisePageCont
   Watch<TexturePackerMovieClip> tpmCharacter;
   Watch<TexturePackerSprite> tpsSecondeCharacter;
   Watch<TexturePackerMovieClip> tpmSecondeCharacter;
-  Titles titresClass;
+  core::Titles titresClass;
   bool towCharacters = false;
   Watch<audio::AudioSource> audioSourceMusic;
   Watch<audio::AudioSource> audioSource;
@@ -78,7 +78,7 @@ class CharactersChoisePageController : public Behaviour<CharactersChoisePageCont
   void loadCharacter(Node* animation, int t, Watch<TexturePackerSprite>& sprite,
                      Watch<TexturePackerMovieClip>& clip);
   void releaseSheets();
-  TransitionObjects transitionObjects() const;
+  navigation::TransitionObjects transitionObjects() const;
 };
 
-}  // namespace sw::app
+}  // namespace sw::choice

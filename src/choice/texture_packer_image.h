@@ -4,7 +4,7 @@
 #include "platform/engine/math.h"
 #include "platform/engine/texture.h"
 
-namespace sw::app {
+namespace sw::choice {
 
 struct TexturePackerFrame {
   Vec2 position;
@@ -25,4 +25,4 @@ struct TexturePackerImage {
   bool rotated = false;
 };
 
-}  // namespace sw::app
+}  // namespace sw::choice

@@ -4,7 +4,7 @@
 
 #include "platform/engine/node.h"
 
-namespace sw::app {
+namespace sw::choice {
 
 int TexturePackerMovieClip::frameAt(float timer, int start, int end, int fps) {
   if (start >= end) return start;
@@ -45,4 +45,4 @@ void TexturePackerMovieClip::visitFields(FieldVisitor& v) {
   v.field("texturePacker", texturePacker);
 }
 
-}  // namespace sw::app
+}  // namespace sw::choice

@@ -5,7 +5,7 @@
 #include "choice/texture_packer_sprite.h"
 #include "platform/engine/component.h"
 
-namespace sw::app {
+namespace sw::choice {
 
 class TexturePackerMovieClip : public Behaviour<TexturePackerMovieClip> {
  public:
@@ -38,4 +38,4 @@ class TexturePackerMovieClip : public Behaviour<TexturePackerMovieClip> {
   std::string name_;
 };
 
-}  // namespace sw::app
+}  // namespace sw::choice

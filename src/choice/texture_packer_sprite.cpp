@@ -6,7 +6,7 @@
 #include "platform/engine/node.h"
 #include "platform/engine/scene.h"
 
-namespace sw::app {
+namespace sw::choice {
 
 TexturePackerSprite::TexturePackerSprite(const TexturePackerSprite& o)
     : Behaviour(o),
@@ -146,4 +146,4 @@ void TexturePackerSprite::describe(FieldSink& out) const {
   out.field("image", shown_);
 }
 
-}  // namespace sw::app
+}  // namespace sw::choice

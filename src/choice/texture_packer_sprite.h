@@ -11,7 +11,7 @@
 #include "platform/engine/component.h"
 #include "platform/ui/mesh_renderer.h"
 
-namespace sw::app {
+namespace sw::choice {
 
 class TexturePackerSprite : public Behaviour<TexturePackerSprite> {
  public:
@@ -62,4 +62,4 @@ class TexturePackerSprite : public Behaviour<TexturePackerSprite> {
   std::string shown_;
 };
 
-}  // namespace sw::app
+}  // namespace sw::choice

@@ -6,7 +6,7 @@
 #include "platform/json/json.h"
 #include "platform/storage/asset_source.h"
 
-namespace sw::app {
+namespace sw::choice {
 
 namespace {
 
@@ -96,7 +96,7 @@ RoutineHandle TexturePackerTexture::loadFromJSON(Scene& scene, Node* owner, cons
     const std::string picturePath = imagePath(path, table->imageName);
     co_await nextFrame();
     // Not kept in the scene's cache: releasing the atlas frees its picture at once.
-    TexturePtr texture = SceneAssets::loadTexture(picturePath);
+    TexturePtr texture = core::SceneAssets::loadTexture(picturePath);
     // A missing or broken picture is logged by the loader; the atlas stays not ready and its sprite hidden.
     if (!texture) co_return;
     texture->name = table->imageName;
@@ -123,4 +123,4 @@ void TexturePackerTexture::dispose() {
 
 TexturePackerTexture::~TexturePackerTexture() { loading_.cancel(); }
 
-}  // namespace sw::app
+}  // namespace sw::choice

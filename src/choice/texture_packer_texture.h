@@ -17,7 +17,7 @@ class Node;
 class Scene;
 }  // namespace sw
 
-namespace sw::app {
+namespace sw::choice {
 
 // Frame names hashed as text views, so that looking a frame up needs no copy of its name.
 struct FrameNameHash {
@@ -60,4 +60,4 @@ class TexturePackerTexture {
   RoutineHandle loading_;
 };
 
-}  // namespace sw::app
+}  // namespace sw::choice

@@ -1,6 +1,6 @@
 #include "core/content_records.h"
 
-namespace sw::app {
+namespace sw::core {
 
 TitleKeys titleKeys(bool twoCharacters, int currentCharacterId, int oldCharacterId) {
   if (twoCharacters) {
@@ -51,4 +51,4 @@ std::string frameSequence(int id, int k) {
 std::string targetPicture(int targetId) { return std::to_string(targetId) + ".jpg"; }
 }  // namespace paths
 
-}  // namespace sw::app
+}  // namespace sw::core

@@ -6,7 +6,7 @@
 
 #include "platform/json/json_record.h"
 
-namespace sw::app {
+namespace sw::core {
 
 struct Title {
   std::string id;
@@ -112,4 +112,4 @@ std::string frameSequence(int id, int k);
 std::string targetPicture(int targetId);
 }  // namespace paths
 
-}  // namespace sw::app
+}  // namespace sw::core

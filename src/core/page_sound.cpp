@@ -4,7 +4,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/node.h"
 
-namespace sw::app {
+namespace sw::core {
 
 audio::AudioSource* addAudioSource(Node& node) {
   auto* source = node.addComponent<audio::AudioSource>();
@@ -42,4 +42,4 @@ void PageSound::onAudioLoaded(const audio::AudioClipPtr& clip, bool loop, float 
   playOn(source_.get(), clip, loop, volume);
 }
 
-}  // namespace sw::app
+}  // namespace sw::core

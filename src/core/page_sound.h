@@ -7,7 +7,7 @@
 #include "platform/audio/audio_source.h"
 #include "platform/engine/component.h"
 
-namespace sw::app {
+namespace sw::core {
 
 class PageSound {
  public:
@@ -28,4 +28,4 @@ audio::AudioSource* addAudioSource(Node& node);
 // Plays a clip on a source as the pattern does; nothing when the source is gone.
 void playOn(audio::AudioSource* source, const audio::AudioClipPtr& clip, bool loop, float volume);
 
-}  // namespace sw::app
+}  // namespace sw::core

@@ -6,7 +6,7 @@
 #include "platform/nrbf/format.h"
 #include "platform/storage/storage.h"
 
-namespace sw::app {
+namespace sw::core {
 
 std::string playerInfoPath() { return storage::persistentDataPath() + "/" + kPlayerInfoFile; }
 std::string configPath() { return storage::persistentDataPath() + "/" + kConfigFile; }
@@ -96,4 +96,4 @@ bool saveReadList() {
   return true;
 }
 
-}  // namespace sw::app
+}  // namespace sw::core

@@ -6,7 +6,7 @@
 
 #include "core/saved_data.h"
 
-namespace sw::app {
+namespace sw::core {
 
 inline constexpr const char* kPlayerInfoFile = "playerInfo.dat";
 inline constexpr const char* kConfigFile = "config.dat";
@@ -43,4 +43,4 @@ bool saveReadList();
 // Where a damaged file at path is kept: path + ".damaged", or with ".1", ".2"... added when that is taken.
 std::string damagedCopyPath(const std::string& path);
 
-}  // namespace sw::app
+}  // namespace sw::core

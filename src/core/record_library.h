@@ -2,11 +2,11 @@
 #pragma once
 #include <string_view>
 
-namespace sw::app {
+namespace sw::core {
 
 // Written into every record we save; readers match class and member names only, so files of earlier builds
 // with other library names still read.
 inline constexpr std::string_view kRecordLibraryName =
     "storywall, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null";
 
-}  // namespace sw::app
+}  // namespace sw::core

@@ -4,7 +4,7 @@
 #include "platform/nrbf/stream_reader.h"
 #include "platform/nrbf/stream_writer.h"
 
-namespace sw::app {
+namespace sw::core {
 namespace {
 constexpr int32_t kRootId = 1;
 constexpr int32_t kLibraryId = 2;
@@ -33,4 +33,4 @@ SavedConfigData SavedConfigData::fromBytes(std::string_view bytes) {
   return SavedConfigData{*value};
 }
 
-}  // namespace sw::app
+}  // namespace sw::core

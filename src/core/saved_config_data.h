@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace sw::app {
+namespace sw::core {
 
 struct SavedConfigData {
   // Written as true; only the file's existence is ever looked at.
@@ -16,4 +16,4 @@ struct SavedConfigData {
   static SavedConfigData fromBytes(std::string_view bytes);
 };
 
-}  // namespace sw::app
+}  // namespace sw::core

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace sw::app {
+namespace sw::core {
 
 struct SavedData {
   // Asset ids of the stories read, each followed by ",".
@@ -16,4 +16,4 @@ struct SavedData {
   static SavedData fromBytes(std::string_view bytes);
 };
 
-}  // namespace sw::app
+}  // namespace sw::core

@@ -6,7 +6,7 @@
 #include "platform/image/image_codec.h"
 #include "platform/storage/asset_source.h"
 
-namespace sw::app {
+namespace sw::core {
 
 namespace {
 
@@ -166,4 +166,4 @@ size_t SceneAssets::size() const {
   return textures_.size() + sprites_.size() + clips_.size() + texts_.size();
 }
 
-}  // namespace sw::app
+}  // namespace sw::core

@@ -14,7 +14,7 @@
 #include "platform/engine/texture.h"
 #include "platform/ui/sprite.h"
 
-namespace sw::app {
+namespace sw::core {
 
 class SceneAssets : public SceneService {
  public:
@@ -71,4 +71,4 @@ class SceneAssets : public SceneService {
   std::unordered_map<std::string, std::shared_ptr<const std::string>> texts_;
 };
 
-}  // namespace sw::app
+}  // namespace sw::core

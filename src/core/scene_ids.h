@@ -1,7 +1,7 @@
 // The build indices of the five scenes, for every folder that loads or registers one.
 #pragma once
 
-namespace sw::app::scene {
+namespace sw::core::scene {
 
 inline constexpr int kHome = 0;
 inline constexpr int kScan = 1;
@@ -10,4 +10,4 @@ inline constexpr int kReading = 3;
 inline constexpr int kListening = 4;
 inline constexpr int kCount = 5;
 
-}  // namespace sw::app::scene
+}  // namespace sw::core::scene

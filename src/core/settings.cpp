@@ -6,7 +6,7 @@
 #include "platform/json/json.h"
 #include "platform/storage/storage.h"
 
-namespace sw::app {
+namespace sw::core {
 namespace {
 
 struct AnalyticsSettings {
@@ -59,4 +59,4 @@ const Settings& Settings::current() {
 
 void Settings::reload() { cached() = load(); }
 
-}  // namespace sw::app
+}  // namespace sw::core

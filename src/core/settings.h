@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-namespace sw::app {
+namespace sw::core {
 
 struct Settings {
   // The document of the characters (the tutorial's links and the help panel's download button).
@@ -22,4 +22,4 @@ struct Settings {
   static void reload();
 };
 
-}  // namespace sw::app
+}  // namespace sw::core

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace sw::app {
+namespace sw::core {
 
 SharedObject* SharedObject::instance_ = nullptr;
 int SharedObject::currentColorId = 0;
@@ -154,4 +154,4 @@ void SharedObject::describeShared(FieldSink& out) {
   out.field("hasLostCallback", bool(_lostCallBack));
 }
 
-}  // namespace sw::app
+}  // namespace sw::core

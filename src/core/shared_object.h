@@ -8,7 +8,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 
-namespace sw::app {
+namespace sw::core {
 
 // Colours are RGBA of four floats 0..1.
 using RGBA = Color;
@@ -117,4 +117,4 @@ class SharedObject : public Behaviour<SharedObject> {
   static std::function<void()> _lostCallBack;
 };
 
-}  // namespace sw::app
+}  // namespace sw::core

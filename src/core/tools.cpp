@@ -12,7 +12,7 @@
 #include "platform/storage/asset_source.h"
 #include "platform/storage/storage.h"
 
-namespace sw::app {
+namespace sw::core {
 
 Tools* Tools::instance_ = nullptr;
 
@@ -134,4 +134,4 @@ Pending<std::shared_ptr<Texture>> Tools::awaitTexture(const std::string& file, i
   return result;
 }
 
-}  // namespace sw::app
+}  // namespace sw::core

@@ -14,7 +14,7 @@
 #include "platform/engine/routine.h"
 #include "platform/engine/texture.h"
 
-namespace sw::app {
+namespace sw::core {
 
 class Tools : public Behaviour<Tools> {
  public:
@@ -78,4 +78,4 @@ class Tools : public Behaviour<Tools> {
   static Tools* instance_;
 };
 
-}  // namespace sw::app
+}  // namespace sw::core

@@ -12,7 +12,7 @@
 #include "platform/engine/scene.h"
 #include "platform/ui/mesh_renderer.h"
 
-namespace sw::app {
+namespace sw::decorations {
 
 namespace {
 // What a material shows once its pictures are released.
@@ -27,7 +27,7 @@ TexturePtr transparentTexture() {
 }  // namespace
 
 void AnimationTest::onStart() {
-  if (SharedObject::characterNumber() == 2) coef = 4;
+  if (core::SharedObject::characterNumber() == 2) coef = 4;
   auto* renderer = node().getComponent<ui::MeshRenderer>();
   if (!renderer) {
     log::error("AnimationTest ", node().path(), ": no mesh renderer on its object; nothing will show");
@@ -46,15 +46,15 @@ void AnimationTest::init(int nbTextures, int id) {
   totalTextures = nbTextures;
   texturesArray.assign(size_t(std::max(0, nbTextures / coef)), nullptr);
   arrayMade_ = true;
-  const std::string name = paths::frameName(id, 1);
+  const std::string name = core::paths::frameName(id, 1);
   node().setName(name);
-  auto* tools = Tools::Instance();
+  auto* tools = core::Tools::Instance();
   if (!tools) {
     log::error("AnimationTest ", node().path(), ": no services object to load ", name);
     return;
   }
   Watch<AnimationTest> self(this);
-  tools->loadResourceTexture(paths::frameSequence(id, 1), 4, 4, [self](TexturePtr tex) {
+  tools->loadResourceTexture(core::paths::frameSequence(id, 1), 4, 4, [self](TexturePtr tex) {
     AnimationTest* me = self.get();
     if (!me || me->disposed) return;
     me->show(tex);
@@ -63,14 +63,14 @@ void AnimationTest::init(int nbTextures, int id) {
 
 void AnimationTest::load() {
   if (totalTextures - 2 * coef < 2) return;
-  auto* tools = Tools::Instance();
+  auto* tools = core::Tools::Instance();
   if (!tools) {
     log::error("AnimationTest ", node().path(), ": no services object to load the sequence");
     return;
   }
   Watch<AnimationTest> self(this);
   for (int n = 1; n < totalTextures - 2 * coef; n += coef) {
-    tools->loadResourceTexture(paths::frameSequence(idAlias, n), 4, 4, [self](TexturePtr tex) {
+    tools->loadResourceTexture(core::paths::frameSequence(idAlias, n), 4, 4, [self](TexturePtr tex) {
       if (AnimationTest* me = self.get()) me->pictureArrived(std::move(tex));
     });
   }
@@ -92,7 +92,7 @@ void AnimationTest::onFixedStep(float) {
   auto next = [self] {
     if (AnimationTest* me = self.get()) me->showNext();
   };
-  if (auto* tools = Tools::Instance())
+  if (auto* tools = core::Tools::Instance())
     tools->delay(stepDelay(), next);
   else
     scene().delay(stepDelay(), next, &node());
@@ -118,7 +118,7 @@ void AnimationTest::showNext() {
 void AnimationTest::dispose() {
   if (!arrayMade_) return;
   // The pictures go from the scene's cache too, so that they are freed now rather than with the scene.
-  auto& assets = SceneAssets::of(scene());
+  auto& assets = core::SceneAssets::of(scene());
   for (auto& t : texturesArray) {
     assets.release(t);
     t.reset();
@@ -145,4 +145,4 @@ void AnimationTest::describe(FieldSink& out) const {
             mat && mat->mainTexture ? std::string_view(mat->mainTexture->name) : std::string_view());
 }
 
-}  // namespace sw::app
+}  // namespace sw::decorations

@@ -8,7 +8,7 @@
 #include "platform/engine/texture.h"
 #include "platform/ui/material.h"
 
-namespace sw::app {
+namespace sw::decorations {
 
 class AnimationTest : public Behaviour<AnimationTest> {
  public:
@@ -59,4 +59,4 @@ class AnimationTest : public Behaviour<AnimationTest> {
   int arrivals_ = 0;
 };
 
-}  // namespace sw::app
+}  // namespace sw::decorations

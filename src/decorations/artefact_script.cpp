@@ -7,7 +7,7 @@
 #include "platform/tween/node_tweens.h"
 #include "platform/ui/ui_tweens.h"
 
-namespace sw::app {
+namespace sw::decorations {
 
 void ArtefactScript::onStart() {
   bg = node().getComponent<ui::Image>();
@@ -16,7 +16,7 @@ void ArtefactScript::onStart() {
 }
 
 void ArtefactScript::initColor() {
-  auto* shared = SharedObject::Instance();
+  auto* shared = core::SharedObject::Instance();
   if (!shared) {
     log::warn("ArtefactScript ", node().path(), ": no shared state for the theme colour");
     return;
@@ -48,4 +48,4 @@ void ArtefactScript::visitFields(FieldVisitor& v) {
   v.field("color", color);
 }
 
-}  // namespace sw::app
+}  // namespace sw::decorations

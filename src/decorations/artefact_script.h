@@ -4,7 +4,7 @@
 #include "platform/engine/component.h"
 #include "platform/ui/image.h"
 
-namespace sw::app {
+namespace sw::decorations {
 
 class ArtefactScript : public Behaviour<ArtefactScript> {
  public:
@@ -33,4 +33,4 @@ class ArtefactScript : public Behaviour<ArtefactScript> {
   void bubbleTransition();
 };
 
-}  // namespace sw::app
+}  // namespace sw::decorations

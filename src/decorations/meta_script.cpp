@@ -7,7 +7,7 @@
 #include "platform/engine/node.h"
 #include "platform/ui/ui_tweens.h"
 
-namespace sw::app {
+namespace sw::decorations {
 
 void metaScript::onStart() {
   bg = node().getComponent<ui::Image>();
@@ -19,7 +19,7 @@ void metaScript::onStart() {
 }
 
 void metaScript::initColor() {
-  auto* shared = SharedObject::Instance();
+  auto* shared = core::SharedObject::Instance();
   if (!shared) {
     log::warn("metaScript ", node().path(), ": no shared state for the theme colour");
     return;
@@ -58,4 +58,4 @@ void metaScript::visitFields(FieldVisitor& v) {
   v.field("_pause", _pause);
 }
 
-}  // namespace sw::app
+}  // namespace sw::decorations

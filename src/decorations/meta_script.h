@@ -4,7 +4,7 @@
 #include "platform/engine/component.h"
 #include "platform/ui/image.h"
 
-namespace sw::app {
+namespace sw::decorations {
 
 class metaScript : public Behaviour<metaScript> {
  public:
@@ -38,4 +38,4 @@ class metaScript : public Behaviour<metaScript> {
   void onFrame(float dt) override;
 };
 
-}  // namespace sw::app
+}  // namespace sw::decorations

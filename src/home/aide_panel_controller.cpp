@@ -10,11 +10,11 @@
 #include "platform/engine/reference_check.h"
 #include "platform/ui/ui_tweens.h"
 
-namespace sw::app {
+namespace sw::home {
 
 namespace {
 void later(Component& owner, float seconds, std::function<void()> call) {
-  if (Tools* tools = Tools::Instance())
+  if (core::Tools* tools = core::Tools::Instance())
     tools->delay(seconds, std::move(call));
   else
     owner.scene().delay(seconds, std::move(call), &owner.node());
@@ -60,8 +60,8 @@ void AIdePanelController::onStart() {
       if (self) self->onOpen();
     });
   if (loadBtn) {
-    loadBtn->changeColor(SharedObject::hexToRgb("333333ff"));
-    loadBtn->changeBgColor(SharedObject::currentThemeColor());
+    loadBtn->changeColor(core::SharedObject::hexToRgb("333333ff"));
+    loadBtn->changeBgColor(core::SharedObject::currentThemeColor());
     loadBtn->forceSize(600, 224);
     loadBtn->setLabel(kLabel);
     // A bubble that started before this panel shows its label from here.
@@ -83,31 +83,31 @@ void AIdePanelController::changeColor(Color color) {
 }
 
 void AIdePanelController::onOpen() {
-  if (Tools* tools = Tools::Instance()) tools->trackGAEvent("Bouton", "Aide");
+  if (core::Tools* tools = core::Tools::Instance()) tools->trackGAEvent("Bouton", "Aide");
   if (container) container->setWorldPosition({initPosContent.x, initPosContentVal, initPosContent.z});
-  Color theme = SharedObject::currentThemeColor();
+  Color theme = core::SharedObject::currentThemeColor();
   changeColor(theme);
   if (title) {
     title->renewMaterial();
-    ui::materialColorTo(title.get(), SharedObject::currentSecondThemeColor(), 0);
+    ui::materialColorTo(title.get(), core::SharedObject::currentSecondThemeColor(), 0);
   }
   if (close) close->initColor(theme);
   if (loadBtn) loadBtn->changeBgColor(theme);
   Watch<AIdePanelController> self(this);
-  transitions::panelBulge(effect.get(), [self] {
+  navigation::transitions::panelBulge(effect.get(), [self] {
     if (!self) return;
-    self->playSound(paths::kBigButton, false);
+    self->playSound(core::paths::kBigButton, false);
     if (self->marieLouise) self->marieLouise->setActive(true);
     if (self->parentContainer) self->parentContainer->setActive(true);
   });
 }
 
 void AIdePanelController::onClose() {
-  playSound(paths::kReverseButton, false);
+  playSound(core::paths::kReverseButton, false);
   Watch<AIdePanelController> self(this);
   later(*this, 0.25f, [self] {
     if (!self) return;
-    transitions::panelBulge(self->effect.get(), [self] {
+    navigation::transitions::panelBulge(self->effect.get(), [self] {
       if (!self) return;
       if (self->marieLouise) self->marieLouise->setActive(false);
       if (self->parentContainer) self->parentContainer->setActive(false);
@@ -141,4 +141,4 @@ void AIdePanelController::visitFields(FieldVisitor& v) {
   v.field("effect", effect);
 }
 
-}  // namespace sw::app
+}  // namespace sw::home

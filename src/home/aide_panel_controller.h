@@ -13,7 +13,7 @@
 #include "platform/ui/image.h"
 #include "reading/word_script.h"
 
-namespace sw::app {
+namespace sw::home {
 
 class AIdePanelController : public Behaviour<AIdePanelController> {
  public:
@@ -21,14 +21,14 @@ class AIdePanelController : public Behaviour<AIdePanelController> {
 
   // Scene references.
   Watch<ui::Image> title;
-  Watch<btnScript> close;
-  Watch<btnScript> open;
+  Watch<navigation::btnScript> close;
+  Watch<navigation::btnScript> open;
   Watch<Node> parentContainer;
   std::vector<Watch<ui::Image>> elements;
   Watch<ui::Camera> mainCamera;
   Watch<Node> container;
   Watch<Node> marieLouise;
-  Watch<wordScript> loadBtn;
+  Watch<reading::wordScript> loadBtn;
   Watch<CaptchaScreen> captchaScreen;
   Watch<Node> parentalAccess;
   // The characters document (the application's setting, shared with the tutorial).
@@ -55,7 +55,7 @@ class AIdePanelController : public Behaviour<AIdePanelController> {
   void onStart() override;
 
  private:
-  PageSound sound_;
+  core::PageSound sound_;
 };
 
-}  // namespace sw::app
+}  // namespace sw::home

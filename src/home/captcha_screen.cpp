@@ -7,7 +7,7 @@
 #include "platform/engine/node.h"
 #include "platform/engine/reference_check.h"
 
-namespace sw::app {
+namespace sw::home {
 
 void CaptchaScreen::onStart() {
   checkReferences(*this)
@@ -81,7 +81,7 @@ void CaptchaScreen::onNumber(const std::string& digit) {
   ++responseId;
   if (responseId != int32_t(words.size())) return;
   Watch<CaptchaScreen> self(this);
-  Tools* tools = Tools::Instance();
+  core::Tools* tools = core::Tools::Instance();
   if (response != responseNum) {
     auto again = [self] {
       if (self) self->randomize();
@@ -107,7 +107,7 @@ void CaptchaScreen::onNumber(const std::string& digit) {
 void CaptchaScreen::hideWithBulge() {
   playSound(kSound, false);
   Watch<Node> container = parentContainer;
-  transitions::panelBulge(mainCamera.get(), [container] {
+  navigation::transitions::panelBulge(mainCamera.get(), [container] {
     if (container) container->setActive(false);
   });
 }
@@ -129,4 +129,4 @@ void CaptchaScreen::visitFields(FieldVisitor& v) {
   v.field("audioSource", audioSource);
 }
 
-}  // namespace sw::app
+}  // namespace sw::home

@@ -13,7 +13,7 @@
 #include "platform/ui/camera.h"
 #include "platform/ui/text.h"
 
-namespace sw::app {
+namespace sw::home {
 
 class CaptchaScreen : public Behaviour<CaptchaScreen> {
  public:
@@ -24,7 +24,7 @@ class CaptchaScreen : public Behaviour<CaptchaScreen> {
   Watch<ui::Camera> mainCamera;
   std::vector<Watch<NumberButtonClass>> btns;
   Watch<ui::Text> text;
-  Watch<btnScript> close;
+  Watch<navigation::btnScript> close;
 
   // Run-time state.
   std::string numbers;
@@ -35,7 +35,7 @@ class CaptchaScreen : public Behaviour<CaptchaScreen> {
   int32_t responseId = 0;
   Watch<audio::AudioSource> audioSource;
 
-  static constexpr const char* kSound = paths::kReverseButton;
+  static constexpr const char* kSound = core::paths::kReverseButton;
 
   void randomize();
   static std::string getWord(char nb);
@@ -58,7 +58,7 @@ class CaptchaScreen : public Behaviour<CaptchaScreen> {
 
   std::function<void()> _responseCallBack;
   std::function<void()> _responseCallBackAide;
-  PageSound sound_;
+  core::PageSound sound_;
 };
 
-}  // namespace sw::app
+}  // namespace sw::home

@@ -16,7 +16,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_tweens.h"
 
-namespace sw::app {
+namespace sw::home {
 
 void DejaVuPanelController::onStart() {
   checkReferences(*this)
@@ -38,7 +38,7 @@ void DejaVuPanelController::onStart() {
     open->onClickCallBack([self] {
       if (self) self->onOpen();
     });
-  if (Tools* tools = Tools::Instance()) {
+  if (core::Tools* tools = core::Tools::Instance()) {
     auto answered = std::make_shared<bool>(false);
     tools->loadResourceJson("json/titles.json", [self, answered](const std::string& json) {
       *answered = true;
@@ -52,14 +52,14 @@ void DejaVuPanelController::onStart() {
 
 void DejaVuPanelController::load() {
   // The records code logs what it did (created, recovered) and keeps a damaged file aside.
-  if (restoreReadList() == ReadListRestore::Failed)
+  if (core::restoreReadList() == core::ReadListRestore::Failed)
     log::warn("already-read panel: the read list could not be restored; showing what is in memory");
 }
 
-void DejaVuPanelController::initSound() { audioSource = addAudioSource(node()); }
+void DejaVuPanelController::initSound() { audioSource = core::addAudioSource(node()); }
 
 void DejaVuPanelController::playSound(const std::string& path, bool loop) {
-  Tools* tools = Tools::Instance();
+  core::Tools* tools = core::Tools::Instance();
   if (!tools) return;
   Watch<DejaVuPanelController> self(this);
   tools->loadResourceAudio(
@@ -71,12 +71,12 @@ void DejaVuPanelController::playSound(const std::string& path, bool loop) {
 }
 
 void DejaVuPanelController::onAudioLoaded(const audio::AudioClipPtr& clip, bool loop) {
-  playOn(audioSource.get(), clip, loop, 1.0f);
+  core::playOn(audioSource.get(), clip, loop, 1.0f);
   log::info("already-read panel: clip of ", clip ? clip->length() : 0.0, " s");
 }
 
 void DejaVuPanelController::onJsonLoaded(const std::string& json) {
-  titresClass = Titles{};
+  titresClass = core::Titles{};
   if (json.empty() || !readJsonRecord(json, titresClass, "json/titles.json")) {
     log::warn("already-read panel: the title list cannot be read; the panel stays empty");
     return;
@@ -87,7 +87,7 @@ void DejaVuPanelController::onJsonLoaded(const std::string& json) {
   fitContent(titres.size());
   // Split at "," keeping empty entries.
   std::vector<std::string> read;
-  const std::string& list = SharedObject::histoiresLus();
+  const std::string& list = core::SharedObject::histoiresLus();
   size_t start = 0;
   while (true) {
     size_t comma = list.find(',', start);
@@ -95,7 +95,7 @@ void DejaVuPanelController::onJsonLoaded(const std::string& json) {
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
-  Color ink = SharedObject::hexToRgb("333333ff");
+  Color ink = core::SharedObject::hexToRgb("333333ff");
   for (size_t i = 0; i < titresClass.titres.size(); ++i) {
     Node* copy = scene().instantiate(titreBloc->node(), container.get(), true);
     auto* row = copy->getComponent<TitreBloc>();
@@ -132,33 +132,33 @@ void DejaVuPanelController::changeColor(Color color) {
 }
 
 void DejaVuPanelController::onOpen() {
-  if (Tools* tools = Tools::Instance()) tools->trackGAEvent("Bouton", "Deja Lu");
+  if (core::Tools* tools = core::Tools::Instance()) tools->trackGAEvent("Bouton", "Deja Lu");
   log::info("open");
   if (container) container->setWorldPosition({0, initPosContent, 0});
-  changeColor(SharedObject::currentThemeColor());
-  if (close) close->initColor(SharedObject::currentThemeColor());
-  if (title) ui::materialColorTo(title.get(), SharedObject::currentSecondThemeColor(), 0);
+  changeColor(core::SharedObject::currentThemeColor());
+  if (close) close->initColor(core::SharedObject::currentThemeColor());
+  if (title) ui::materialColorTo(title.get(), core::SharedObject::currentSecondThemeColor(), 0);
   Watch<DejaVuPanelController> self(this);
-  transitions::panelBulge(effect_.get(), [self] {
+  navigation::transitions::panelBulge(effect_.get(), [self] {
     if (!self) return;
     if (self->marieLouise) self->marieLouise->setActive(true);
     if (self->parentContainer) self->parentContainer->setActive(true);
-    self->playSound(paths::kBigButton, false);
+    self->playSound(core::paths::kBigButton, false);
   });
 }
 
 void DejaVuPanelController::onClose() {
-  playSound(paths::kReverseButton, false);
+  playSound(core::paths::kReverseButton, false);
   Watch<DejaVuPanelController> self(this);
   auto bulge = [self] {
     if (!self) return;
-    transitions::panelBulge(self->effect_.get(), [self] {
+    navigation::transitions::panelBulge(self->effect_.get(), [self] {
       if (!self) return;
       if (self->marieLouise) self->marieLouise->setActive(false);
       if (self->parentContainer) self->parentContainer->setActive(false);
     });
   };
-  if (Tools* tools = Tools::Instance())
+  if (core::Tools* tools = core::Tools::Instance())
     tools->delay(0.25f, bulge);
   else
     scene().delay(0.25, bulge, &node());
@@ -179,4 +179,4 @@ void DejaVuPanelController::visitFields(FieldVisitor& v) {
   v.field("audioSource", audioSource);
 }
 
-}  // namespace sw::app
+}  // namespace sw::home

@@ -12,7 +12,7 @@
 #include "platform/ui/camera.h"
 #include "platform/ui/image.h"
 
-namespace sw::app {
+namespace sw::home {
 
 class DejaVuPanelController : public Behaviour<DejaVuPanelController> {
  public:
@@ -20,8 +20,8 @@ class DejaVuPanelController : public Behaviour<DejaVuPanelController> {
 
   // Scene references.
   Watch<ui::Image> title;
-  Watch<btnScript> close;
-  Watch<btnScript> open;
+  Watch<navigation::btnScript> close;
+  Watch<navigation::btnScript> open;
   Watch<Node> parentContainer;
   Watch<ui::Camera> mainCamera;
   Watch<TitreBloc> titreBloc;
@@ -29,7 +29,7 @@ class DejaVuPanelController : public Behaviour<DejaVuPanelController> {
   Watch<Node> marieLouise;
 
   // Set by the panel.
-  Titles titresClass;
+  core::Titles titresClass;
   std::vector<Watch<TitreBloc>> titres;
   Watch<TitreBloc> dejaLuWord;
   float initPosContent = -591;
@@ -57,4 +57,4 @@ class DejaVuPanelController : public Behaviour<DejaVuPanelController> {
   Watch<ui::Camera> effect_;
 };
 
-}  // namespace sw::app
+}  // namespace sw::home

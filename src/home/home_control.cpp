@@ -10,11 +10,11 @@
 #include "platform/tween/node_tweens.h"
 #include "platform/ui/ui_tweens.h"
 
-namespace sw::app {
+namespace sw::home {
 
 namespace {
 void delayOnServices(float seconds, std::function<void()> call) {
-  if (Tools* tools = Tools::Instance())
+  if (core::Tools* tools = core::Tools::Instance())
     tools->delay(seconds, std::move(call));
   else
     log::warn("HomeControl: no services object for a delayed call");
@@ -37,33 +37,33 @@ void HomeControl::onCreate() {
 void HomeControl::onStart() {
   // The builder sets references after creation: paint them white here too, before anything shows.
   onCreate();
-  if (Tools* tools = Tools::Instance()) tools->trackGAScreen("Home");
+  if (core::Tools* tools = core::Tools::Instance()) tools->trackGAScreen("Home");
   initSound();
   playReverseSound(kReverseSound);
   playSound(kMusic, true);
-  coefTimeIntro = SharedObject::coefTimeIntro();
-  SharedObject::setCanAddSecond(false);
-  SharedObject::setCharacterNumber(0);
-  SharedObject::setOldCharacterId(-1);
+  coefTimeIntro = core::SharedObject::coefTimeIntro();
+  core::SharedObject::setCanAddSecond(false);
+  core::SharedObject::setCharacterNumber(0);
+  core::SharedObject::setOldCharacterId(-1);
 
   Watch<HomeControl> self(this);
   if (play1Btn)
     play1Btn->onTransition([self] {
       if (!self) return;
-      if (Tools* tools = Tools::Instance()) tools->trackGAEvent("Bouton", "1 personnage");
-      SharedObject::setCharacterNumber(1);
+      if (core::Tools* tools = core::Tools::Instance()) tools->trackGAEvent("Bouton", "1 personnage");
+      core::SharedObject::setCharacterNumber(1);
       self->bubbleTransition();
     });
   if (play2Btn)
     play2Btn->onTransition([self] {
       if (!self) return;
-      if (Tools* tools = Tools::Instance()) tools->trackGAEvent("Bouton", "2 personnages");
-      SharedObject::setCharacterNumber(2);
+      if (core::Tools* tools = core::Tools::Instance()) tools->trackGAEvent("Bouton", "2 personnages");
+      core::SharedObject::setCharacterNumber(2);
       self->bubbleTransition();
     });
   // The character waves through its frame sequence when its object carries the player.
   if (characterAnimation)
-    if (auto* player = characterAnimation->getComponent<AnimationTest>()) {
+    if (auto* player = characterAnimation->getComponent<decorations::AnimationTest>()) {
       player->init(kWaveFrames, kWaveSequence);
       player->load();
     }
@@ -77,8 +77,8 @@ void HomeControl::onStart() {
 }
 
 Color HomeControl::tableColor(int32_t id, bool second) const {
-  SharedObject* shared = SharedObject::Instance();
-  if (!shared || id < 0 || id >= SharedObject::kColorCount) {
+  core::SharedObject* shared = core::SharedObject::Instance();
+  if (!shared || id < 0 || id >= core::SharedObject::kColorCount) {
     log::warn("HomeControl: colour ", id, " is not in the table");
     return Color::white();
   }
@@ -105,7 +105,7 @@ void HomeControl::startAnimation() {
   delayOnServices(0.5f, [self] {
     if (!self || self->colorArray.empty()) return;
     self->currentColor = self->tableColor(self->colorArray[size_t(self->idColor)], false);
-    SharedObject::setCurrentThemeColor(self->currentColor);
+    core::SharedObject::setCurrentThemeColor(self->currentColor);
     for (ui::Image* img : self->buttonShapes())
       ui::materialColorTo(img, self->currentColor, self->transitionSpeed);
     self->colorArtefact();
@@ -153,7 +153,7 @@ void HomeControl::startAnimation() {
   }
   if (dejaVuBtn) dejaVuBtn->fade(1, 1, 2.5f * k);
   if (helpBtn) helpBtn->fade(1, 1, 2.75f * k);
-  SharedObject::setCoefTimeIntro(0);
+  core::SharedObject::setCoefTimeIntro(0);
 }
 
 void HomeControl::upDateColor() {
@@ -173,12 +173,12 @@ void HomeControl::upDateColor() {
   }
   int32_t entry = colorArray[size_t(idColor)];
   currentColor = tableColor(entry, false);
-  SharedObject::setCurrentThemeColor(currentColor);
+  core::SharedObject::setCurrentThemeColor(currentColor);
   for (ui::Image* img : buttonShapes()) ui::materialColorTo(img, currentColor, transitionSpeed, colorDelay);
   Color second = tableColor(entry, true);
   for (auto& img : title)
     if (img) ui::materialColorTo(img.get(), second, transitionSpeed, colorDelay);
-  SharedObject::setCurrentSecondThemeColor(second);
+  core::SharedObject::setCurrentSecondThemeColor(second);
   colorArtefact();
   if (video) video->play();
   Watch<HomeControl> self(this);
@@ -192,24 +192,24 @@ void HomeControl::upDateColor() {
 }
 
 void HomeControl::bubbleTransition() {
-  TransitionObjects objects;
+  navigation::TransitionObjects objects;
   objects.mainCamera = mainCamera;
   objects.transitionArtefact = transitionArtefact;
   objects.background = background;
   Watch<HomeControl> self(this);
-  transitions::homeLeave(scene(), objects, loaderTransition.get(), loaderIco.get(), loaderOverlay.get(),
-                         [self](const std::string& path, bool loop) {
-                           if (self) self->playSound(path, loop);
-                         });
+  navigation::transitions::homeLeave(scene(), objects, loaderTransition.get(), loaderIco.get(),
+                                     loaderOverlay.get(), [self](const std::string& path, bool loop) {
+                                       if (self) self->playSound(path, loop);
+                                     });
 }
 
 void HomeControl::initSound() {
-  audioSource = addAudioSource(node());
-  reverseAudioSource = addAudioSource(node());
+  audioSource = core::addAudioSource(node());
+  reverseAudioSource = core::addAudioSource(node());
 }
 
 void HomeControl::playSound(const std::string& path, bool loop) {
-  Tools* tools = Tools::Instance();
+  core::Tools* tools = core::Tools::Instance();
   if (!tools) return;
   Watch<HomeControl> self(this);
   tools->loadResourceAudio(
@@ -221,7 +221,7 @@ void HomeControl::playSound(const std::string& path, bool loop) {
 }
 
 void HomeControl::playReverseSound(const std::string& path) {
-  Tools* tools = Tools::Instance();
+  core::Tools* tools = core::Tools::Instance();
   if (!tools) return;
   Watch<HomeControl> self(this);
   tools->loadResourceAudio(
@@ -233,11 +233,11 @@ void HomeControl::playReverseSound(const std::string& path) {
 }
 
 void HomeControl::onAudioLoaded(const audio::AudioClipPtr& clip, bool loop) {
-  playOn(audioSource.get(), clip, loop, loop ? kMusicVolume : 1.0f);
+  core::playOn(audioSource.get(), clip, loop, loop ? kMusicVolume : 1.0f);
 }
 
 void HomeControl::onAudioReverseLoaded(const audio::AudioClipPtr& clip) {
-  playOn(reverseAudioSource.get(), clip, false, 1.0f);
+  core::playOn(reverseAudioSource.get(), clip, false, 1.0f);
 }
 
 void HomeControl::describe(FieldSink& out) const { out.field("introStarted", introStarted_); }
@@ -276,4 +276,4 @@ void HomeControl::visitFields(FieldVisitor& v) {
   v.field("reverseAudioSource", reverseAudioSource);
 }
 
-}  // namespace sw::app
+}  // namespace sw::home

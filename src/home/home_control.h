@@ -16,7 +16,7 @@
 #include "platform/ui/keyframe_player.h"
 #include "platform/video/video_player.h"
 
-namespace sw::app {
+namespace sw::home {
 
 class HomeControl : public Behaviour<HomeControl> {
  public:
@@ -24,9 +24,9 @@ class HomeControl : public Behaviour<HomeControl> {
   void visitFields(FieldVisitor& v) override;
 
   // Scene references.
-  Watch<btnScript> play1Btn, play2Btn, dejaVuBtn, helpBtn;
+  Watch<navigation::btnScript> play1Btn, play2Btn, dejaVuBtn, helpBtn;
   Watch<ui::Image> play1, play2, dejaVu, help;
-  std::vector<Watch<btnScript>> lettres;
+  std::vector<Watch<navigation::btnScript>> lettres;
   std::vector<Watch<ui::Image>> title;
   Watch<ui::Image> transitionArtefact;
   Watch<ui::Image> background;
@@ -37,7 +37,7 @@ class HomeControl : public Behaviour<HomeControl> {
   Watch<video::VideoPlayer> video;
   Watch<Node> Quad;
   Watch<Node> loaderTransition;
-  Watch<btnScript> loaderIco;
+  Watch<navigation::btnScript> loaderIco;
   Watch<Node> loaderOverlay;
   Watch<ui::Camera> mainCamera;
   std::vector<int32_t> colorArray;
@@ -60,8 +60,8 @@ class HomeControl : public Behaviour<HomeControl> {
   // The waving character's frame sequence.
   static constexpr int kWaveSequence = 10;
   static constexpr int kWaveFrames = 60;
-  static constexpr const char* kMusic = paths::kHomeMusic;
-  static constexpr const char* kReverseSound = paths::kReverseButton;
+  static constexpr const char* kMusic = core::paths::kHomeMusic;
+  static constexpr const char* kReverseSound = core::paths::kReverseButton;
 
   void startAnimation();
   void bubbleTransition();
@@ -91,4 +91,4 @@ class HomeControl : public Behaviour<HomeControl> {
   bool introStarted_ = false;
 };
 
-}  // namespace sw::app
+}  // namespace sw::home

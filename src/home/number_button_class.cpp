@@ -3,7 +3,7 @@
 #include "platform/engine/node.h"
 #include "platform/tween/node_tweens.h"
 
-namespace sw::app {
+namespace sw::home {
 
 void NumberButtonClass::setText(const std::string& str) {
   if (text) text->setText(str);
@@ -18,4 +18,4 @@ void NumberButtonClass::reset() { anim::scaleTo(&node(), {1, 1, 1}, 1.3f).setEas
 
 void NumberButtonClass::visitFields(FieldVisitor& v) { v.field("text", text); }
 
-}  // namespace sw::app
+}  // namespace sw::home

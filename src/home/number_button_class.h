@@ -6,7 +6,7 @@
 #include "platform/engine/component.h"
 #include "platform/ui/text.h"
 
-namespace sw::app {
+namespace sw::home {
 
 class NumberButtonClass : public Behaviour<NumberButtonClass> {
  public:
@@ -25,4 +25,4 @@ class NumberButtonClass : public Behaviour<NumberButtonClass> {
   std::function<void(const std::string&)> cb;
 };
 
-}  // namespace sw::app
+}  // namespace sw::home

@@ -4,7 +4,7 @@
 #include "platform/engine/reference_check.h"
 #include "platform/tween/node_tweens.h"
 
-namespace sw::app {
+namespace sw::home {
 
 void SettingPanelController::onStart() {
   checkReferences(*this).require("open", open).require("close", close);
@@ -36,4 +36,4 @@ void SettingPanelController::visitFields(FieldVisitor& v) {
   v.field("close", close);
 }
 
-}  // namespace sw::app
+}  // namespace sw::home

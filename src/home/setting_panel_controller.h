@@ -4,14 +4,14 @@
 #include "navigation/btn_script.h"
 #include "platform/engine/component.h"
 
-namespace sw::app {
+namespace sw::home {
 
 class SettingPanelController : public Behaviour<SettingPanelController> {
  public:
   SW_COMPONENT(SettingPanelController)
 
-  Watch<btnScript> open;
-  Watch<btnScript> close;
+  Watch<navigation::btnScript> open;
+  Watch<navigation::btnScript> close;
 
   void onOpen();
   void onClose();
@@ -21,4 +21,4 @@ class SettingPanelController : public Behaviour<SettingPanelController> {
   void onStart() override;
 };
 
-}  // namespace sw::app
+}  // namespace sw::home

@@ -3,7 +3,7 @@
 #include "platform/engine/node.h"
 #include "platform/tween/node_tweens.h"
 
-namespace sw::app {
+namespace sw::home {
 
 void SlideDots::onFrame(float) {
   if (!tuto || tuto->currentId == shown_) return;
@@ -24,4 +24,4 @@ void SlideDots::visitFields(FieldVisitor& v) {
   v.field("offColor", offColor);
 }
 
-}  // namespace sw::app
+}  // namespace sw::home

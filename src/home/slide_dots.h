@@ -6,7 +6,7 @@
 #include "platform/engine/component.h"
 #include "platform/ui/image.h"
 
-namespace sw::app {
+namespace sw::home {
 
 class SlideDots : public Behaviour<SlideDots> {
  public:
@@ -26,4 +26,4 @@ class SlideDots : public Behaviour<SlideDots> {
   int shown_ = -1;
 };
 
-}  // namespace sw::app
+}  // namespace sw::home

@@ -4,7 +4,7 @@
 #include "platform/engine/log.h"
 #include "platform/storage/preferences.h"
 
-namespace sw::app {
+namespace sw::home {
 namespace {
 const char* keyOf(audio::AudioBus bus) {
   return bus == audio::AudioBus::Music ? kMusicPreference : kEffectsPreference;
@@ -15,7 +15,7 @@ void applySoundSettings() {
   audio::clearBusRules();
   audio::addBusRule("sounds/histoires/", audio::AudioBus::Voice);
   audio::addBusRule("sounds/characters/", audio::AudioBus::Voice);
-  audio::addBusRule(paths::kHomeMusic, audio::AudioBus::Music);
+  audio::addBusRule(core::paths::kHomeMusic, audio::AudioBus::Music);
   for (auto bus : {audio::AudioBus::Music, audio::AudioBus::Effects})
     audio::setBusVolume(bus, soundSetting(bus) ? 1.0f : 0.0f);
 }
@@ -32,4 +32,4 @@ void setSoundSetting(audio::AudioBus bus, bool on) {
   log::info("settings: ", audio::busName(bus), on ? " on" : " off");
 }
 
-}  // namespace sw::app
+}  // namespace sw::home

@@ -3,7 +3,7 @@
 #pragma once
 #include "platform/audio/audio_bus.h"
 
-namespace sw::app {
+namespace sw::home {
 
 inline constexpr const char* kMusicPreference = "musicOn";
 inline constexpr const char* kEffectsPreference = "soundOn";
@@ -14,4 +14,4 @@ bool soundSetting(audio::AudioBus bus);
 // Stores the switch and applies it at once.
 void setSoundSetting(audio::AudioBus bus, bool on);
 
-}  // namespace sw::app
+}  // namespace sw::home

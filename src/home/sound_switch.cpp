@@ -5,7 +5,7 @@
 #include "platform/tween/node_tweens.h"
 #include "platform/ui/ui_tweens.h"
 
-namespace sw::app {
+namespace sw::home {
 
 void SoundSwitch::onStart() {
   isOn = soundSetting(bus);
@@ -35,4 +35,4 @@ void SoundSwitch::visitFields(FieldVisitor& v) {
   v.field("offColor", offColor);
 }
 
-}  // namespace sw::app
+}  // namespace sw::home

@@ -5,7 +5,7 @@
 #include "platform/engine/component.h"
 #include "platform/ui/image.h"
 
-namespace sw::app {
+namespace sw::home {
 
 class SoundSwitch : public Behaviour<SoundSwitch> {
  public:
@@ -30,4 +30,4 @@ class SoundSwitch : public Behaviour<SoundSwitch> {
   void show(float time);
 };
 
-}  // namespace sw::app
+}  // namespace sw::home

@@ -2,7 +2,7 @@
 
 #include "platform/engine/node.h"
 
-namespace sw::app {
+namespace sw::home {
 
 void TitreBloc::setTitre(const std::string& str) {
   if (titre) titre->setText(str);
@@ -21,4 +21,4 @@ void TitreBloc::visitFields(FieldVisitor& v) {
   v.field("lu", lu);
 }
 
-}  // namespace sw::app
+}  // namespace sw::home

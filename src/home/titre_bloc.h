@@ -6,7 +6,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 
-namespace sw::app {
+namespace sw::home {
 
 class TitreBloc : public Behaviour<TitreBloc> {
  public:
@@ -24,4 +24,4 @@ class TitreBloc : public Behaviour<TitreBloc> {
   void visitFields(FieldVisitor& v) override;
 };
 
-}  // namespace sw::app
+}  // namespace sw::home

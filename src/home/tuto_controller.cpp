@@ -13,7 +13,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/ui_tweens.h"
 
-namespace sw::app {
+namespace sw::home {
 
 void tutoController::onStart() {
   checkReferences(*this)
@@ -26,7 +26,7 @@ void tutoController::onStart() {
   Watch<tutoController> self(this);
   if (captchaScreen)
     captchaScreen->responseCallBack([self] {
-      if (Tools* tools = Tools::Instance())
+      if (core::Tools* tools = core::Tools::Instance())
         tools->delay(0.8f, [self] {
           if (self) self->openWebPage();
         });
@@ -35,12 +35,13 @@ void tutoController::onStart() {
 }
 
 void tutoController::load() {
-  if (tutorialShownBefore()) {
+  if (core::tutorialShownBefore()) {
     if (parentContainer) parentContainer->setActive(false);
     if (home) home->startAnimation();
     if (mainCamera) {
-      mainCamera->setDistortion(transitions::kBulged);
-      ui::distortionTo(mainCamera.get(), transitions::kResting, 0.75f, 0.2f).setEase(Ease::OutBounce);
+      mainCamera->setDistortion(navigation::transitions::kBulged);
+      ui::distortionTo(mainCamera.get(), navigation::transitions::kResting, 0.75f, 0.2f)
+          .setEase(Ease::OutBounce);
     }
     return;
   }
@@ -116,11 +117,11 @@ void tutoController::onClose() {
   auto bulge = [self] {
     if (!self) return;
     Watch<Node> container = self->parentContainer;
-    transitions::panelBulge(self->mainCamera.get(), [container] {
+    navigation::transitions::panelBulge(self->mainCamera.get(), [container] {
       if (container) container->setActive(false);
     });
   };
-  if (Tools* tools = Tools::Instance())
+  if (core::Tools* tools = core::Tools::Instance())
     tools->delay(0.25f, bulge);
   else
     scene().delay(0.25, bulge, &node());
@@ -148,4 +149,4 @@ void tutoController::visitFields(FieldVisitor& v) {
   v.field("audioSource", audioSource);
 }
 
-}  // namespace sw::app
+}  // namespace sw::home

@@ -13,7 +13,7 @@
 #include "platform/ui/camera.h"
 #include "platform/ui/text.h"
 
-namespace sw::app {
+namespace sw::home {
 
 class tutoController : public Behaviour<tutoController> {
  public:
@@ -21,7 +21,7 @@ class tutoController : public Behaviour<tutoController> {
 
   // Scene references.
   std::vector<Watch<Node>> slides;
-  Watch<btnScript> close;
+  Watch<navigation::btnScript> close;
   Watch<Node> parentContainer;
   Watch<ui::Camera> mainCamera;
   Watch<HomeControl> home;
@@ -42,7 +42,7 @@ class tutoController : public Behaviour<tutoController> {
   Watch<audio::AudioSource> audioSource;
 
   static constexpr float kSlideSpacing = 1536;
-  static constexpr const char* kSound = paths::kReverseButton;
+  static constexpr const char* kSound = core::paths::kReverseButton;
 
   void load();
   void startAnimation();
@@ -63,7 +63,7 @@ class tutoController : public Behaviour<tutoController> {
 
  private:
   Vec2 pointer() const;
-  PageSound sound_;
+  core::PageSound sound_;
 };
 
-}  // namespace sw::app
+}  // namespace sw::home

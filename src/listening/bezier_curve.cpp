@@ -4,7 +4,7 @@
 
 #include "platform/engine/node.h"
 
-namespace sw::app {
+namespace sw::listening {
 namespace {
 
 Vec3 lerpClamped(Vec3 a, Vec3 b, float t) {
@@ -35,4 +35,4 @@ void bezierCurve::visitFields(FieldVisitor& v) {
   v.field("x", x);
 }
 
-}  // namespace sw::app
+}  // namespace sw::listening

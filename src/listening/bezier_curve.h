@@ -3,7 +3,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/math.h"
 
-namespace sw::app {
+namespace sw::listening {
 
 class bezierCurve : public Behaviour<bezierCurve> {
  public:
@@ -23,4 +23,4 @@ class bezierCurve : public Behaviour<bezierCurve> {
   void onFrame(float dt) override;
 };
 
-}  // namespace sw::app
+}  // namespace sw::listening

@@ -16,13 +16,13 @@
 #include "platform/tween/node_tweens.h"
 #include "platform/ui/ui_tweens.h"
 
-namespace sw::app {
+namespace sw::listening {
 
 namespace {
 constexpr const char* kDarkGrey = "333333ff";
 
 Color themeColor(bool second) {
-  SharedObject* shared = SharedObject::Instance();
+  core::SharedObject* shared = core::SharedObject::Instance();
   if (!shared) {
     log::warn("EcoutePageController: no shared state for the theme colours");
     return Color::white();
@@ -73,25 +73,25 @@ void EcoutePageController::onStart() {
       .require("mainCamera", mainCamera)
       .require("transitionArtefact", transitionArtefact)
       .require("transitionCircle", transitionCircle);
-  Tools* tools = Tools::Instance();
+  core::Tools* tools = core::Tools::Instance();
   if (tools) tools->trackGAScreen("Audio page");
   initSound();
-  playSound(paths::kReverseButton, false);
+  playSound(core::paths::kReverseButton, false);
 
   // White layer and colour layer fade out, the distortion relaxes with a bounce.
-  TransitionObjects arrival;
+  navigation::TransitionObjects arrival;
   arrival.mainCamera = mainCamera;
   arrival.whiteLayer = whiteLayer;
   arrival.transitionColor = transitionColor;
   arrival.transitionTime = transitionTime;
-  transitions::arrive(scene(), arrival, transitions::Page::Listening);
+  navigation::transitions::arrive(scene(), arrival, navigation::transitions::Page::Listening);
 
-  int assetId = SharedObject::currentAssetId();
+  int assetId = core::SharedObject::currentAssetId();
   log::info("Sound: ", assetId);
   if (tools) {
     Watch<EcoutePageController> self(this);
     tools->loadResourceAudio(
-        paths::storyAudio(assetId),
+        core::paths::storyAudio(assetId),
         [self](audio::AudioClipPtr loaded, bool loop) {
           if (self) self->onAudioLoaded(std::move(loaded), loop);
         },
@@ -99,11 +99,11 @@ void EcoutePageController::onStart() {
   }
 
   if (back) {
-    back->initIcoColor(SharedObject::hexToRgb(kDarkGrey), -1);
+    back->initIcoColor(core::SharedObject::hexToRgb(kDarkGrey), -1);
     Watch<EcoutePageController> self(this);
     back->onTransition([self] {
       if (!self) return;
-      if (auto* t = Tools::Instance()) t->trackGAEvent("Bouton", "Back Veilleuse");
+      if (auto* t = core::Tools::Instance()) t->trackGAEvent("Bouton", "Back Veilleuse");
       setShown(self->metaballsContent.get(), false);
       setShown(self->contols.get(), false);
       self->bubbleTransition(2);
@@ -128,17 +128,17 @@ void EcoutePageController::onStart() {
   recolor(gradientColor0.get(), themeColor(false));
   recolor(gradientColor1.get(), themeColor(true));
 
-  loadCharacter(SharedObject::currentTargetId(), character);
-  if (SharedObject::characterNumber() == 2) {
+  loadCharacter(core::SharedObject::currentTargetId(), character);
+  if (core::SharedObject::characterNumber() == 2) {
     towCharacters = true;
     if (character) anim::moveWorldAxis(&character->node(), anim::Axis::X, -90, 0);
     if (secondCharacter) anim::moveWorldAxis(&secondCharacter->node(), anim::Axis::X, 90, 0);
-    loadCharacter(SharedObject::oldTargetId(), secondCharacter);
+    loadCharacter(core::SharedObject::oldTargetId(), secondCharacter);
   }
 
   if (tools) {
     Watch<EcoutePageController> self(this);
-    tools->loadResourceJson(paths::kTitles, [self](const std::string& json) {
+    tools->loadResourceJson(core::paths::kTitles, [self](const std::string& json) {
       if (self) self->onJsonLoaded(json);
     });
   }
@@ -147,12 +147,12 @@ void EcoutePageController::onStart() {
 }
 
 void EcoutePageController::initSound() {
-  audioSource = addAudioSource(node());
-  audioSourceMusic = addAudioSource(node());
+  audioSource = core::addAudioSource(node());
+  audioSourceMusic = core::addAudioSource(node());
 }
 
 void EcoutePageController::playSound(const std::string& path, bool loop) {
-  Tools* tools = Tools::Instance();
+  core::Tools* tools = core::Tools::Instance();
   if (!tools) return;
   Watch<EcoutePageController> self(this);
   tools->loadResourceAudio(
@@ -164,7 +164,7 @@ void EcoutePageController::playSound(const std::string& path, bool loop) {
 }
 
 void EcoutePageController::onAudioBackLoaded(audio::AudioClipPtr loaded, bool /*loop*/) {
-  playOn(audioSourceMusic.get(), loaded, false, 1);
+  core::playOn(audioSourceMusic.get(), loaded, false, 1);
 }
 
 void EcoutePageController::onAudioLoaded(audio::AudioClipPtr loaded, bool loop) {
@@ -180,7 +180,7 @@ void EcoutePageController::onAudioLoaded(audio::AudioClipPtr loaded, bool loop) 
   if (!hasStory()) {
     // Without sound the story never ends: the page shows 0:00 and never marks it read.
     if (!silentStoryLogged_)
-      log::warn("Sound: story ", SharedObject::currentAssetId(), " has no narration to play");
+      log::warn("Sound: story ", core::SharedObject::currentAssetId(), " has no narration to play");
     silentStoryLogged_ = true;
     if (leftTime) leftTime->setText(fmtMSS(0));
     return;
@@ -191,28 +191,30 @@ void EcoutePageController::onAudioLoaded(audio::AudioClipPtr loaded, bool loop) 
 bool EcoutePageController::hasStory() const { return audioSource && clip && clip->length() > 0; }
 
 void EcoutePageController::onJsonLoaded(const std::string& json) {
-  if (!readJsonRecord(json, titresClass, paths::kTitles)) titresClass = Titles{};
-  bool two = SharedObject::characterNumber() == 2;
-  TitleKeys keys = titleKeys(two, SharedObject::currentCharacterId(), SharedObject::oldCharacterId());
+  if (!readJsonRecord(json, titresClass, core::paths::kTitles)) titresClass = core::Titles{};
+  bool two = core::SharedObject::characterNumber() == 2;
+  core::TitleKeys keys =
+      core::titleKeys(two, core::SharedObject::currentCharacterId(), core::SharedObject::oldCharacterId());
   if (title) title->setText(lookingForTitle(keys.key1, keys.key2));
 }
 
 std::string EcoutePageController::lookingForTitle(const std::string& id0, const std::string& id1) const {
-  const Title* found = findTitle(titresClass, TitleKeys{id0, id1});
+  const core::Title* found = core::findTitle(titresClass, core::TitleKeys{id0, id1});
   return found ? found->text : std::string();
 }
 
 void EcoutePageController::loadCharacter(int targetId, Watch<ui::Image> into) {
-  Tools* tools = Tools::Instance();
+  core::Tools* tools = core::Tools::Instance();
   if (!tools || !into) return;
-  tools->loadResourceTexture(paths::characterPicture(targetId), 4, 4, [into](std::shared_ptr<Texture> tex) {
-    ui::Image* image = into.get();
-    if (!image || !tex) return;
-    auto sprite = std::make_shared<ui::Sprite>(*ui::Sprite::fromTexture(tex));
-    sprite->pivot = {0, 0};
-    image->sprite = sprite;
-    transitions::show(image);
-  });
+  tools->loadResourceTexture(core::paths::characterPicture(targetId), 4, 4,
+                             [into](std::shared_ptr<Texture> tex) {
+                               ui::Image* image = into.get();
+                               if (!image || !tex) return;
+                               auto sprite = std::make_shared<ui::Sprite>(*ui::Sprite::fromTexture(tex));
+                               sprite->pivot = {0, 0};
+                               image->sprite = sprite;
+                               navigation::transitions::show(image);
+                             });
 }
 
 void EcoutePageController::onFrame(float dt) {
@@ -230,14 +232,14 @@ void EcoutePageController::playbackStep() {
     setShown(pause ? &pause->node() : nullptr, false);
     // The position can read as the length a moment before the clip runs out: stop it there, back at 0.
     audioSource->stop();
-    SharedObject::setHistoiresLus(std::to_string(SharedObject::currentAssetId()));
+    core::SharedObject::setHistoiresLus(std::to_string(core::SharedObject::currentAssetId()));
     save();
   }
   if (line) line->focusPoint(audioSource->position(), length);
 }
 
 void EcoutePageController::onPlay() {
-  if (auto* t = Tools::Instance()) t->trackGAEvent("Bouton", "Play");
+  if (auto* t = core::Tools::Instance()) t->trackGAEvent("Bouton", "Play");
   setShown(play ? &play->node() : nullptr, false);
   setShown(pause ? &pause->node() : nullptr, true);
   if (hasStory()) audioSource->play();
@@ -245,7 +247,7 @@ void EcoutePageController::onPlay() {
 }
 
 void EcoutePageController::onPause() {
-  if (auto* t = Tools::Instance()) t->trackGAEvent("Bouton", "Pause");
+  if (auto* t = core::Tools::Instance()) t->trackGAEvent("Bouton", "Pause");
   setShown(play ? &play->node() : nullptr, true);
   setShown(pause ? &pause->node() : nullptr, false);
   if (audioSource) audioSource->pause();
@@ -272,18 +274,18 @@ void EcoutePageController::ondrag() {
   rearmTaps();
 }
 
-void EcoutePageController::save() { saveReadList(); }
+void EcoutePageController::save() { core::saveReadList(); }
 
 void EcoutePageController::bubbleTransition(int sceneId) {
-  TransitionObjects leaving;
+  navigation::TransitionObjects leaving;
   leaving.mainCamera = mainCamera;
   leaving.transitionArtefact = transitionArtefact;
   leaving.transitionCircle = transitionCircle;
   Watch<EcoutePageController> self(this);
-  transitions::bubbleLeave(scene(), leaving, transitions::Page::Listening, sceneId,
-                           [self](const std::string& path, bool loop) {
-                             if (self) self->playSound(path, loop);
-                           });
+  navigation::transitions::bubbleLeave(scene(), leaving, navigation::transitions::Page::Listening, sceneId,
+                                       [self](const std::string& path, bool loop) {
+                                         if (self) self->playSound(path, loop);
+                                       });
 }
 
 void EcoutePageController::onDestroy() {
@@ -299,7 +301,7 @@ void EcoutePageController::onDestroy() {
   }
   clip.reset();
   // Leaving by a scene switch, the cache has already gone with its scene.
-  if (auto* assets = scene().findService<SceneAssets>()) assets->releaseUnreferenced();
+  if (auto* assets = scene().findService<core::SceneAssets>()) assets->releaseUnreferenced();
 }
 
 void EcoutePageController::visitFields(FieldVisitor& v) {
@@ -350,4 +352,4 @@ void EcoutePageController::describe(FieldSink& out) const {
   out.field("storyPlaying", audioSource ? audioSource->isPlaying() : false);
 }
 
-}  // namespace sw::app
+}  // namespace sw::listening

@@ -16,7 +16,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/text.h"
 
-namespace sw::app {
+namespace sw::listening {
 
 class EcoutePageController : public Behaviour<EcoutePageController> {
  public:
@@ -24,7 +24,7 @@ class EcoutePageController : public Behaviour<EcoutePageController> {
   void visitFields(FieldVisitor& v) override;
 
   // Scene-editor fields.
-  Watch<btnScript> back;
+  Watch<navigation::btnScript> back;
   Watch<ui::Image> transitionColor;
   float transitionTime = 0.5f;
   std::vector<Watch<Node>> metaballs;
@@ -32,8 +32,8 @@ class EcoutePageController : public Behaviour<EcoutePageController> {
   Watch<Node> gradient;
   Watch<ui::Graphic> gradientColor0;
   Watch<ui::Graphic> gradientColor1;
-  Watch<btnScript> play;
-  Watch<btnScript> pause;
+  Watch<navigation::btnScript> play;
+  Watch<navigation::btnScript> pause;
   Watch<ui::Text> leftTime;
   Watch<ui::Text> rightTime;
   Watch<Node> contols;
@@ -112,7 +112,7 @@ class EcoutePageController : public Behaviour<EcoutePageController> {
   audio::AudioClipPtr clip;
   std::string totalTime;
   float progress = 0;
-  Titles titresClass;
+  core::Titles titresClass;
   bool towCharacters = false;
   Watch<ui::Camera> effect;
   // A story clip without length was reported once.
@@ -146,4 +146,4 @@ class EcoutePageController : public Behaviour<EcoutePageController> {
   std::vector<Vec3> tmpPos;
 };
 
-}  // namespace sw::app
+}  // namespace sw::listening

@@ -12,7 +12,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/sprite_renderer.h"
 
-namespace sw::app {
+namespace sw::listening {
 namespace {
 
 void setPointColor(Node& point, Color color) {
@@ -75,9 +75,9 @@ void Line::focusPoint(float time, float total) {
           if (self) self->currentPoint = grown;
         });
   }
-  Color dark = SharedObject::hexToRgb("333333ff");
+  Color dark = core::SharedObject::hexToRgb("333333ff");
   Color theme = dark;
-  if (auto* shared = SharedObject::Instance()) theme = shared->themeColor();
+  if (auto* shared = core::SharedObject::Instance()) theme = shared->themeColor();
   for (int32_t i = 0; i < int32_t(points.size()); ++i)
     if (Node* p = points[i].get()) setPointColor(*p, i > id ? dark : theme);
 }
@@ -128,4 +128,4 @@ void Line::describe(FieldSink& out) const {
   out.field("lateralPosition", _lateralPosition);
 }
 
-}  // namespace sw::app
+}  // namespace sw::listening

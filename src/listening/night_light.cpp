@@ -11,12 +11,12 @@
 #include "platform/ui/camera.h"
 #include "platform/ui/ui_tweens.h"
 
-namespace sw::app {
+namespace sw::listening {
 
 namespace {
 // A delayed call of the scene's services object (of the scene itself when there is none).
 RoutineHandle later(Scene& scene, float seconds, std::function<void()> callback) {
-  if (Tools* tools = Tools::Instance()) return tools->delay(seconds, std::move(callback));
+  if (core::Tools* tools = core::Tools::Instance()) return tools->delay(seconds, std::move(callback));
   return scene.delay(seconds, std::move(callback));
 }
 
@@ -131,7 +131,7 @@ void EcoutePageController::showControls(bool shown) {
 
 void EcoutePageController::deactivate() {
   log::info("deactivate");
-  if (auto* t = Tools::Instance()) t->trackGAEvent("etat", "Mode Veilleuse Inactif");
+  if (auto* t = core::Tools::Instance()) t->trackGAEvent("etat", "Mode Veilleuse Inactif");
   _accessActivate = false;
   access = false;
   if (firstTime) {
@@ -189,7 +189,7 @@ void EcoutePageController::deactivateAnim(Node& target) {
 void EcoutePageController::activate() {
   log::info("activate");
   animationEnded = false;
-  if (auto* t = Tools::Instance()) t->trackGAEvent("etat", "Mode Veilleuse Actif");
+  if (auto* t = core::Tools::Instance()) t->trackGAEvent("etat", "Mode Veilleuse Actif");
   _accessActivate = false;
   showControls(false);
   Watch<EcoutePageController> self(this);
@@ -228,4 +228,4 @@ void EcoutePageController::suspendTaps() {
   _clickAccess = false;
 }
 
-}  // namespace sw::app
+}  // namespace sw::listening

@@ -9,16 +9,16 @@
 #include "platform/tween/node_tweens.h"
 #include "platform/ui/ui_tweens.h"
 
-namespace sw::app {
+namespace sw::navigation {
 
 void btnScript::onStart() {
   if (useThemeColor) {
-    if (auto* shared = SharedObject::Instance())
+    if (auto* shared = core::SharedObject::Instance())
       color = shared->themeColor();
     else
       log::warn("btnScript ", node().path(), ": no shared state for the theme colour");
   } else if (useCurrentColor) {
-    color = SharedObject::currentThemeColor();
+    color = core::SharedObject::currentThemeColor();
   }
   backgroundSpeed = 0.5f;
   auto& random = engine().random();
@@ -109,4 +109,4 @@ void btnScript::visitFields(FieldVisitor& v) {
 
 void btnScript::describe(FieldSink& out) const { out.field("transitionClick", bool(mainCamera)); }
 
-}  // namespace sw::app
+}  // namespace sw::navigation

@@ -10,7 +10,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 
-namespace sw::app {
+namespace sw::navigation {
 
 class btnScript : public Behaviour<btnScript> {
  public:
@@ -69,4 +69,4 @@ class btnScript : public Behaviour<btnScript> {
   std::function<void()> _transitionCallBack;
 };
 
-}  // namespace sw::app
+}  // namespace sw::navigation

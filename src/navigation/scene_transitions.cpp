@@ -9,11 +9,11 @@
 #include "platform/tween/node_tweens.h"
 #include "platform/ui/ui_tweens.h"
 
-namespace sw::app::transitions {
+namespace sw::navigation::transitions {
 
 namespace {
 Color themeColor() {
-  if (auto* shared = SharedObject::Instance()) return shared->themeColor();
+  if (auto* shared = core::SharedObject::Instance()) return shared->themeColor();
   log::warn("transition: no shared state for the theme colour");
   return Color::white();
 }
@@ -84,10 +84,10 @@ void bubbleLeave(Scene& scene, const TransitionObjects& o, Page page, int sceneI
 void homeLeave(Scene& scene, const TransitionObjects& o, Node* loaderTransition, btnScript* loaderIcon,
                Node* overlay, const PlaySound& playSound) {
   if (loaderTransition) loaderTransition->setActive(true);
-  if (loaderIcon) loaderIcon->initColor(SharedObject::currentThemeColor());
+  if (loaderIcon) loaderIcon->initColor(core::SharedObject::currentThemeColor());
   if (overlay) overlay->setActive(true);
   Engine* engine = &scene.engine();
-  auto load = [engine] { engine->loadSceneAsync(app::scene::kScan); };
+  auto load = [engine] { engine->loadSceneAsync(core::scene::kScan); };
   if (o.mainCamera) {
     ui::distortionTo(o.mainCamera.get(), kResting, 0.5f).setEase(Ease::OutBounce).onComplete(load);
   } else {
@@ -136,16 +136,16 @@ void whiteOutLeave(Scene& scene, const TransitionObjects& o, int id, std::functi
                    std::function<void()> markReleased) {
   Engine* engine = &scene.engine();
   auto done = [engine, id, releaseSheets = std::move(releaseSheets), markReleased = std::move(markReleased)] {
-    if (id != app::scene::kHome) {
+    if (id != core::scene::kHome) {
       engine->loadScene(id);
       return;
     }
     if (releaseSheets) releaseSheets();
     auto later = [engine, markReleased] {
       if (markReleased) markReleased();
-      engine->loadScene(app::scene::kHome);
+      engine->loadScene(core::scene::kHome);
     };
-    if (auto* tools = Tools::Instance())
+    if (auto* tools = core::Tools::Instance())
       tools->delay(2.0f, later);
     else if (engine->activeScene())
       engine->activeScene()->delay(2.0, later);
@@ -206,4 +206,4 @@ void panelBulge(ui::Camera* camera, std::function<void()> switchPanel) {
   });
 }
 
-}  // namespace sw::app::transitions
+}  // namespace sw::navigation::transitions

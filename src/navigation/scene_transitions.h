@@ -12,7 +12,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 
-namespace sw::app {
+namespace sw::navigation {
 
 class btnScript;
 
@@ -36,7 +36,7 @@ namespace transitions {
 
 constexpr float kBulged = ui::Camera::kBulgedDistortion;
 constexpr float kResting = ui::Camera::kRestingDistortion;
-constexpr const char* kBigButtonSound = paths::kBigButton;
+constexpr const char* kBigButtonSound = core::paths::kBigButton;
 
 enum class Page { Home, Scan, CharacterChoice, Reading, Listening };
 
@@ -74,4 +74,4 @@ void panelBulge(ui::Camera* camera, std::function<void()> switchPanel);
 void show(ui::Image* image);
 
 }  // namespace transitions
-}  // namespace sw::app
+}  // namespace sw::navigation

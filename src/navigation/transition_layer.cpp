@@ -6,7 +6,7 @@
 #include "platform/engine/node.h"
 #include "platform/ui/ui_tweens.h"
 
-namespace sw::app {
+namespace sw::navigation {
 
 void TransitionLayer::onStart() {
   if (!transitionColor) return;
@@ -22,13 +22,13 @@ void TransitionLayer::stopTracker() {
 }
 
 void TransitionLayer::onOut() {
-  SharedObject::setTrackingAccess(false);
+  core::SharedObject::setTrackingAccess(false);
   stopTracker();
   Engine* engine = &this->engine();
   Watch<TransitionLayer> self(this);
   auto done = [engine, self] {
     if (self) self->stopTracker();
-    engine->loadScene(app::scene::kChoice);
+    engine->loadScene(core::scene::kChoice);
   };
   if (!transitionColor) {
     scene().delay(transitionTime, done);
@@ -43,4 +43,4 @@ void TransitionLayer::visitFields(FieldVisitor& v) {
   v.field("transitionTime", transitionTime);
 }
 
-}  // namespace sw::app
+}  // namespace sw::navigation

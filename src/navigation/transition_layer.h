@@ -6,7 +6,7 @@
 #include "platform/engine/component.h"
 #include "platform/ui/image.h"
 
-namespace sw::app {
+namespace sw::navigation {
 
 class TransitionLayer : public Behaviour<TransitionLayer> {
  public:
@@ -29,4 +29,4 @@ class TransitionLayer : public Behaviour<TransitionLayer> {
   void stopTracker();
 };
 
-}  // namespace sw::app
+}  // namespace sw::navigation

@@ -12,21 +12,21 @@
 #include "platform/tween/node_tweens.h"
 #include "platform/ui/ui_tweens.h"
 
-namespace sw::app {
+namespace sw::reading {
 
 void bigMetaScript::onStart() {
   audioSource = node().getComponent<audio::AudioSource>();
-  if (!audioSource) audioSource = addAudioSource(node());
+  if (!audioSource) audioSource = core::addAudioSource(node());
   audioSource->setPlayOnStart(false);
   initColor();
 }
 
 void bigMetaScript::initColor() {
-  if (auto* shared = SharedObject::Instance()) {
+  if (auto* shared = core::SharedObject::Instance()) {
     try {
       color = shared->themeThirdColor();
     } catch (const std::out_of_range&) {
-      log::warn("bigMetaScript ", node().path(), ": theme colour ", SharedObject::themeColorId(),
+      log::warn("bigMetaScript ", node().path(), ": theme colour ", core::SharedObject::themeColorId(),
                 " is not in the table");
     }
   }
@@ -43,14 +43,14 @@ void bigMetaScript::onFrame(float dt) {
 }
 
 void bigMetaScript::action() {
-  Tools* tools = Tools::Instance();
+  core::Tools* tools = core::Tools::Instance();
   if (!tools) return;
   Watch<bigMetaScript> self(this);
   tools->loadResourceAudio(
-      paths::effect(actionId),
+      core::paths::effect(actionId),
       [self](audio::AudioClipPtr clip, bool loop) {
         if (!self) return;
-        playOn(self->audioSource.get(), clip, loop, 1);
+        core::playOn(self->audioSource.get(), clip, loop, 1);
         log::info("clip:", clip ? clip->name() : std::string());
       },
       false);
@@ -86,4 +86,4 @@ void bigMetaScript::describe(FieldSink& out) const {
   out.field("endPos", endPos_);
 }
 
-}  // namespace sw::app
+}  // namespace sw::reading

@@ -5,7 +5,7 @@
 #include "platform/engine/component.h"
 #include "platform/ui/image.h"
 
-namespace sw::app {
+namespace sw::reading {
 
 class bigMetaScript : public Behaviour<bigMetaScript> {
  public:
@@ -55,4 +55,4 @@ class bigMetaScript : public Behaviour<bigMetaScript> {
   Vec3 endPos_{};
 };
 
-}  // namespace sw::app
+}  // namespace sw::reading

@@ -11,15 +11,15 @@
 #include "platform/tween/node_tweens.h"
 #include "platform/ui/ui_tweens.h"
 
-namespace sw::app {
+namespace sw::reading {
 
 void CheckBox::onStart() {
   if (useThemeColor) {
-    if (auto* shared = SharedObject::Instance()) {
+    if (auto* shared = core::SharedObject::Instance()) {
       try {
         color = shared->themeColor();
       } catch (const std::out_of_range&) {
-        log::warn("CheckBox ", node().path(), ": theme colour ", SharedObject::themeColorId(),
+        log::warn("CheckBox ", node().path(), ": theme colour ", core::SharedObject::themeColorId(),
                   " is not in the table");
       }
     }
@@ -113,4 +113,4 @@ void CheckBox::visitFields(FieldVisitor& v) {
   v.field("mousePosition", mousePosition);
 }
 
-}  // namespace sw::app
+}  // namespace sw::reading

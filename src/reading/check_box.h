@@ -6,7 +6,7 @@
 #include "platform/engine/component.h"
 #include "platform/ui/image.h"
 
-namespace sw::app {
+namespace sw::reading {
 
 class CheckBox : public Behaviour<CheckBox> {
  public:
@@ -54,4 +54,4 @@ class CheckBox : public Behaviour<CheckBox> {
   std::function<void()> stateOffcallBack;
 };
 
-}  // namespace sw::app
+}  // namespace sw::reading

@@ -13,13 +13,13 @@
 #include "platform/tween/node_tweens.h"
 #include "platform/ui/ui_tweens.h"
 
-namespace sw::app {
+namespace sw::reading {
 namespace {
 constexpr Color kBlack{0, 0, 0, 1};
 }  // namespace
 
-TransitionObjects LecturePageController::transitionObjects() const {
-  TransitionObjects o;
+navigation::TransitionObjects LecturePageController::transitionObjects() const {
+  navigation::TransitionObjects o;
   o.mainCamera = mainCamera;
   o.transitionArtefact = transitionArtefact;
   o.transitionCircle = transitionCircle;
@@ -35,29 +35,30 @@ void LecturePageController::onStart() {
       .require("whiteLayer", whiteLayer)
       .require("background", background);
   if (sonneg) ui::fadeTo(sonneg.get(), 0, 0);
-  Tools* tools = Tools::Instance();
+  core::Tools* tools = core::Tools::Instance();
   if (tools) tools->trackGAScreen("Lecture page");
   audioSource = sound_.initSound(node());
-  playSound(paths::kReverseButton, false);
-  night = SharedObject::hexToRgb("333333ff");
-  nightMarieLouise = SharedObject::hexToRgb("0b0b0bff");
+  playSound(core::paths::kReverseButton, false);
+  night = core::SharedObject::hexToRgb("333333ff");
+  nightMarieLouise = core::SharedObject::hexToRgb("0b0b0bff");
   day = Color::white();
-  log::info("Json: ", SharedObject::currentAssetId());
+  log::info("Json: ", core::SharedObject::currentAssetId());
   if (tools) {
     Watch<LecturePageController> self(this);
-    tools->loadResourceJson(paths::story(SharedObject::currentAssetId()), [self](const std::string& json) {
-      if (self) self->onStory(json);
-    });
+    tools->loadResourceJson(core::paths::story(core::SharedObject::currentAssetId()),
+                            [self](const std::string& json) {
+                              if (self) self->onStory(json);
+                            });
   }
   if (back) {
     Watch<LecturePageController> self(this);
     back->onTransition([self] {
       if (!self) return;
-      if (Tools* t = Tools::Instance()) t->trackGAEvent("Bouton", "Back Liseuse");
+      if (core::Tools* t = core::Tools::Instance()) t->trackGAEvent("Bouton", "Back Liseuse");
       LecturePageController* page = self.get();
-      transitions::bubbleLeave(page->scene(), page->transitionObjects(), transitions::Page::Reading,
-                               scene::kChoice,
-                               [page](const std::string& path, bool loop) { page->playSound(path, loop); });
+      navigation::transitions::bubbleLeave(
+          page->scene(), page->transitionObjects(), navigation::transitions::Page::Reading,
+          core::scene::kChoice, [page](const std::string& path, bool loop) { page->playSound(path, loop); });
     });
     back->initIcoColor(night, -1);
   }
@@ -71,8 +72,8 @@ void LecturePageController::onStart() {
       if (self) self->darkTheme();
     });
   }
-  showCharacter(character.get(), SharedObject::currentTargetId());
-  if (SharedObject::characterNumber() == 2) {
+  showCharacter(character.get(), core::SharedObject::currentTargetId());
+  if (core::SharedObject::characterNumber() == 2) {
     auto moveX = [](ui::Image* img, float x) {
       if (!img) return;
       Vec3 p = img->node().worldPosition();
@@ -80,29 +81,31 @@ void LecturePageController::onStart() {
     };
     moveX(character.get(), -110);
     moveX(secondCharacter.get(), 110);
-    showCharacter(secondCharacter.get(), SharedObject::oldTargetId());
+    showCharacter(secondCharacter.get(), core::SharedObject::oldTargetId());
   }
   if (mainCamera) {
-    mainCamera->setDistortion(transitions::kBulged);
-    ui::distortionTo(mainCamera.get(), transitions::kResting, 0.5f, 0.3f).setEase(Ease::OutBounce);
+    mainCamera->setDistortion(navigation::transitions::kBulged);
+    ui::distortionTo(mainCamera.get(), navigation::transitions::kResting, 0.5f, 0.3f)
+        .setEase(Ease::OutBounce);
   }
 }
 
 void LecturePageController::showCharacter(ui::Image* image, int targetId) {
-  Tools* tools = Tools::Instance();
+  core::Tools* tools = core::Tools::Instance();
   if (!image || !tools) return;
   Watch<ui::Image> target(image);
-  tools->loadResourceTexture(paths::characterPicture(targetId), 4, 4, [target](std::shared_ptr<Texture> tex) {
-    if (!target || !tex) return;
-    auto sprite = std::make_shared<ui::Sprite>(*ui::Sprite::fromTexture(tex));
-    sprite->pivot = {0, 0};
-    target->sprite = sprite;
-  });
+  tools->loadResourceTexture(core::paths::characterPicture(targetId), 4, 4,
+                             [target](std::shared_ptr<Texture> tex) {
+                               if (!target || !tex) return;
+                               auto sprite = std::make_shared<ui::Sprite>(*ui::Sprite::fromTexture(tex));
+                               sprite->pivot = {0, 0};
+                               target->sprite = sprite;
+                             });
 }
 
 void LecturePageController::onStory(const std::string& json) {
-  Histoire story;
-  const std::string what = paths::story(SharedObject::currentAssetId());
+  core::Histoire story;
+  const std::string what = core::paths::story(core::SharedObject::currentAssetId());
   if (json.empty() || !readJsonRecord(json, story, what)) {
     log::warn("LecturePageController: ", what, " is not a story record; the page stays covered");
     return;
@@ -114,19 +117,19 @@ void LecturePageController::onStory(const std::string& json) {
   if (!panel) return;
   panel->init(story.titre, story.texte, story.words, story.bubbles);
   storyLoaded_ = true;
-  transitions::revealAfterStory(transitionObjects());
+  navigation::transitions::revealAfterStory(transitionObjects());
 }
 
 void LecturePageController::playSound(const std::string& path, bool loop) {
   // The page's sounds never loop.
   (void)loop;
-  Tools* tools = Tools::Instance();
+  core::Tools* tools = core::Tools::Instance();
   if (!tools) return;
   Watch<audio::AudioSource> source = audioSource;
   tools->loadResourceAudio(
       path,
       [source](audio::AudioClipPtr clip, bool) {
-        playOn(source.get(), clip, false, 1);
+        core::playOn(source.get(), clip, false, 1);
         if (clip) log::info("clip length: ", clip->length());
       },
       false);
@@ -140,7 +143,7 @@ void LecturePageController::changeColorElement(Color from, Color to, ui::Image* 
 
 void LecturePageController::lightTheme() {
   const float t = colorTransitionTime;
-  if (Tools* tools = Tools::Instance()) tools->trackGAEvent("Bouton", "Mode Nuit Liseuse");
+  if (core::Tools* tools = core::Tools::Instance()) tools->trackGAEvent("Bouton", "Mode Nuit Liseuse");
   if (panel) panel->changeColor(night);
   if (back) back->initIcoColor(night, t);
   if (lightSetting) lightSetting->changeColor(night);
@@ -171,7 +174,7 @@ void LecturePageController::darkTheme() {
 }
 
 void LecturePageController::onDestroy() {
-  SceneAssets::of(scene()).releaseUnreferenced();
+  core::SceneAssets::of(scene()).releaseUnreferenced();
   if (character) character->node().destroyComponent(character.get());
   if (secondCharacter) secondCharacter->node().destroyComponent(secondCharacter.get());
 }
@@ -201,4 +204,4 @@ void LecturePageController::visitFields(FieldVisitor& v) {
   v.field("audioSource", audioSource);
 }
 
-}  // namespace sw::app
+}  // namespace sw::reading

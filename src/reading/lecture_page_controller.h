@@ -14,7 +14,7 @@
 #include "reading/check_box.h"
 #include "reading/text_controler.h"
 
-namespace sw::app {
+namespace sw::reading {
 
 class LecturePageController : public Behaviour<LecturePageController> {
  public:
@@ -24,7 +24,7 @@ class LecturePageController : public Behaviour<LecturePageController> {
   // Scene references.
   Watch<TextControler> panel;
   Watch<ui::Image> _panel;
-  Watch<btnScript> back;
+  Watch<navigation::btnScript> back;
   Watch<CheckBox> lightSetting;
   Watch<ui::Image> character;
   Watch<ui::Image> secondCharacter;
@@ -66,10 +66,10 @@ class LecturePageController : public Behaviour<LecturePageController> {
  private:
   void onStory(const std::string& json);
   void showCharacter(ui::Image* image, int targetId);
-  TransitionObjects transitionObjects() const;
+  navigation::TransitionObjects transitionObjects() const;
 
-  PageSound sound_;
+  core::PageSound sound_;
   bool storyLoaded_ = false;
 };
 
-}  // namespace sw::app
+}  // namespace sw::reading

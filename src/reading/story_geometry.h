@@ -3,7 +3,7 @@
 // blob of a story can be reached before its end.
 #pragma once
 
-namespace sw::app::story {
+namespace sw::reading::story {
 
 // The content's world y at which the line is brought into place, and the scroll reference of the follow rule.
 inline constexpr float kLineTrigger = 1130;
@@ -31,4 +31,4 @@ inline float burstTop(float y0, float y1) {
   return kScrollReference + (burstHeight() - y0 + kScrollReference) / coef;
 }
 
-}  // namespace sw::app::story
+}  // namespace sw::reading::story

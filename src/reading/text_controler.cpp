@@ -15,7 +15,7 @@
 #include "platform/tween/node_tweens.h"
 #include "platform/ui/canvas.h"
 
-namespace sw::app {
+namespace sw::reading {
 
 void TextControler::refreshText() {
   if (!textRenderer) return;
@@ -30,14 +30,14 @@ void TextControler::onStart() {
     Watch<TextControler> self(this);
     home->onClickCallBack([self] {
       if (!self) return;
-      if (Tools* tools = Tools::Instance()) tools->trackGAEvent("Bouton", "Back Liseuse Home");
-      self->engine().loadSceneAsync(scene::kHome);
+      if (core::Tools* tools = core::Tools::Instance()) tools->trackGAEvent("Bouton", "Back Liseuse Home");
+      self->engine().loadSceneAsync(core::scene::kHome);
     });
   }
 }
 
 void TextControler::init(const std::string& titleText_, const std::string& contentText_,
-                         const std::vector<app::Word>& words_, const std::vector<Bubbles>& bubbles_) {
+                         const std::vector<core::Word>& words_, const std::vector<core::Bubbles>& bubbles_) {
   titleText = titleText_;
   contentText = contentText_;
   words = words_;
@@ -49,7 +49,7 @@ void TextControler::init(const std::string& titleText_, const std::string& conte
   if (textRenderer) textRenderer->setText(contentText + marginBottom + kEndMarker);
   refreshText();
   Watch<TextControler> self(this);
-  if (Tools* tools = Tools::Instance())
+  if (core::Tools* tools = core::Tools::Instance())
     tools->delay(0.5f, [self] {
       if (self) self->placeEndElements();
     });
@@ -78,12 +78,12 @@ Routine TextControler::buildWords() {
     co_await nextFrame();
   }
   Scene& s = scene();
-  const int style = SharedObject::currentStyleId();
+  const int style = core::SharedObject::currentStyleId();
   const auto& chars = textInfo->characters;
   int skipped = 0;
   std::string firstSkip;
   for (size_t i = 0; i < words.size(); ++i) {
-    const app::Word& record = words[i];
+    const core::Word& record = words[i];
     const int headIndex = record.head == -1 ? -1 : record.head + 10 * style;
     const bool posOk = record.pos >= 0 && size_t(record.pos) < chars.size();
     const bool headOk = record.head == -1 || (headIndex >= 0 && size_t(headIndex) < heads.size());
@@ -120,7 +120,7 @@ Routine TextControler::buildWords() {
     w->onInit([self](float width, Node* target, float localX, float localY, Vec3 pos) {
       if (self) self->setPosition(width, target, localX, localY, pos);
     });
-    w->changeColor(SharedObject::hexToRgb("333333ff"));
+    w->changeColor(core::SharedObject::hexToRgb("333333ff"));
     wordsElements[i] = w;
   }
   if (skipped)
@@ -137,7 +137,7 @@ void TextControler::buildBlobs() {
   Scene& s = scene();
   int skipped = 0;
   for (size_t i = 0; i < bubbles.size(); ++i) {
-    const Bubbles& b = bubbles[i];
+    const core::Bubbles& b = bubbles[i];
     // The follow ratio y0 / y1 needs a y1.
     if (b.y1 == 0 || !BigMetaBall) {
       ++skipped;
@@ -208,7 +208,7 @@ void TextControler::changeColor(Color color) {
   if (line) line->changeColor(color);
 }
 
-bool TextControler::save() { return saveReadList(); }
+bool TextControler::save() { return core::saveReadList(); }
 
 void TextControler::onFrame(float) {
   if (!content) return;
@@ -224,7 +224,7 @@ void TextControler::onFrame(float) {
     const float halfHeight = canvas ? canvas->size().y * 0.5f : story::kTallestHalfHeight;
     if (h > 1 && y >= story::endRuleTop(h, halfHeight)) {
       log::info("OK");
-      SharedObject::setHistoiresLus(std::to_string(SharedObject::currentAssetId()));
+      core::SharedObject::setHistoiresLus(std::to_string(core::SharedObject::currentAssetId()));
       if (save()) notended = false;
     }
   }
@@ -313,4 +313,4 @@ void TextControler::describe(FieldSink& out) const {
   out.field("built", built_);
 }
 
-}  // namespace sw::app
+}  // namespace sw::reading

@@ -21,7 +21,7 @@
 #include "reading/story_geometry.h"
 #include "reading/word_script.h"
 
-namespace sw::app {
+namespace sw::reading {
 
 class TextControler : public Behaviour<TextControler> {
  public:
@@ -36,8 +36,8 @@ class TextControler : public Behaviour<TextControler> {
   Watch<Node> BigMetaBall;
   Watch<Node> Artefact;
   Watch<Node> metaballContainer;
-  Watch<Line> line;
-  Watch<btnScript> home;
+  Watch<listening::Line> line;
+  Watch<navigation::btnScript> home;
   // Head pictures of the word bubbles, 10 per style.
   std::vector<ui::SpritePtr> heads;
   Watch<ui::Image> fin;
@@ -47,8 +47,8 @@ class TextControler : public Behaviour<TextControler> {
   // Run-time state.
   std::shared_ptr<const text::TextLayout> textInfo;
   Watch<Node> m_Transform;
-  std::vector<app::Word> words;
-  std::vector<Bubbles> bubbles;
+  std::vector<core::Word> words;
+  std::vector<core::Bubbles> bubbles;
   std::string contentText, titleText;
   std::vector<Watch<wordScript>> wordsElements;
   std::vector<Watch<bigMetaScript>> metaballElements;
@@ -79,8 +79,8 @@ class TextControler : public Behaviour<TextControler> {
   // Below this pressing ratio the blob bursts.
   static constexpr float kBurstRatio = story::kBurstRatio;
 
-  void init(const std::string& titleText, const std::string& contentText, const std::vector<app::Word>& words,
-            const std::vector<Bubbles>& bubbles);
+  void init(const std::string& titleText, const std::string& contentText,
+            const std::vector<core::Word>& words, const std::vector<core::Bubbles>& bubbles);
   void changeColor(Color color);
   Vec3 getWordPos(int charIndex) const;
   void setPosition(float width, Node* target, float localX, float localY, Vec3 pos);
@@ -109,4 +109,4 @@ class TextControler : public Behaviour<TextControler> {
   std::vector<TweenHandle> follow_;
 };
 
-}  // namespace sw::app
+}  // namespace sw::reading

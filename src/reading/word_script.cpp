@@ -13,7 +13,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_tweens.h"
 
-namespace sw::app {
+namespace sw::reading {
 
 void wordScript::setHead(ui::SpritePtr sprite) {
   if (!head) return;
@@ -35,11 +35,11 @@ void wordScript::onStart() {
   float r = random.range(-5.0f, 5.0f);
   if (std::fabs(r) <= 1) r = 1;
   randomInstance = r;
-  if (auto* shared = SharedObject::Instance()) {
+  if (auto* shared = core::SharedObject::Instance()) {
     try {
       color = shared->themeColor();
     } catch (const std::out_of_range&) {
-      log::warn("wordScript ", node().path(), ": theme colour ", SharedObject::themeColorId(),
+      log::warn("wordScript ", node().path(), ": theme colour ", core::SharedObject::themeColorId(),
                 " is not in the table");
     }
   }
@@ -114,11 +114,11 @@ void wordScript::onUp() { anim::scaleTo(&node(), initScale, 0.3f).setEase(Ease::
 
 void wordScript::onClick() {
   log::info("Sound actionId:", actionId);
-  Tools* tools = Tools::Instance();
+  core::Tools* tools = core::Tools::Instance();
   if (tools) {
     Watch<wordScript> self(this);
     tools->loadResourceAudio(
-        paths::effect(actionId),
+        core::paths::effect(actionId),
         [self](audio::AudioClipPtr clip, bool) {
           if (self) self->playLoaded(clip);
         },
@@ -188,4 +188,4 @@ void wordScript::visitFields(FieldVisitor& v) {
   v.field("audioSource", audioSource);
 }
 
-}  // namespace sw::app
+}  // namespace sw::reading

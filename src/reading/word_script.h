@@ -13,7 +13,7 @@
 #include "platform/ui/sprite.h"
 #include "platform/ui/text.h"
 
-namespace sw::app {
+namespace sw::reading {
 
 class wordScript : public Behaviour<wordScript> {
  public:
@@ -101,4 +101,4 @@ class wordScript : public Behaviour<wordScript> {
   TweenHandle fade_;
 };
 
-}  // namespace sw::app
+}  // namespace sw::reading

@@ -6,7 +6,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
 
-namespace sw::app {
+namespace sw::scanning {
 
 void CameraPicture::onFrame(float) {
   if (!tracker || !picture) return;
@@ -58,4 +58,4 @@ void CameraPicture::visitFields(FieldVisitor& v) {
   v.field("maxFrameShare", maxFrameShare);
 }
 
-}  // namespace sw::app
+}  // namespace sw::scanning

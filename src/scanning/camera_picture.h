@@ -7,7 +7,7 @@
 #include "platform/engine/component.h"
 #include "platform/ui/image.h"
 
-namespace sw::app {
+namespace sw::scanning {
 
 class CameraPicture : public Behaviour<CameraPicture> {
  public:
@@ -46,4 +46,4 @@ class CameraPicture : public Behaviour<CameraPicture> {
   float frameWidth_ = 0;
 };
 
-}  // namespace sw::app
+}  // namespace sw::scanning

@@ -9,7 +9,7 @@
 #include "platform/storage/preferences.h"
 #include "platform/storage/storage.h"
 
-namespace sw::app {
+namespace sw::scanning {
 
 int dataSetCopier::running_ = 0;
 
@@ -155,4 +155,4 @@ void dataSetCopier::visitFields(FieldVisitor& v) {
   v.field("dataSetsUID", dataSetsUID);
 }
 
-}  // namespace sw::app
+}  // namespace sw::scanning

@@ -9,7 +9,7 @@
 #include "platform/engine/component.h"
 #include "platform/engine/routine.h"
 
-namespace sw::app {
+namespace sw::scanning {
 
 class dataSetCopier : public Behaviour<dataSetCopier> {
  public:
@@ -75,4 +75,4 @@ class dataSetCopier : public Behaviour<dataSetCopier> {
   static int running_;
 };
 
-}  // namespace sw::app
+}  // namespace sw::scanning

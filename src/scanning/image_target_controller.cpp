@@ -8,7 +8,7 @@
 #include "platform/engine/scene.h"
 #include "platform/storage/storage.h"
 
-namespace sw::app {
+namespace sw::scanning {
 
 uint64_t ImageTargetController::lastDecodeFrame_ = ~uint64_t(0);
 
@@ -115,4 +115,4 @@ void ImageTargetController::visitFields(FieldVisitor& v) {
 
 void ImageTargetController::describe(FieldSink& out) const { out.field("loaded", loaded_); }
 
-}  // namespace sw::app
+}  // namespace sw::scanning

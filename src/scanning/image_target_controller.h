@@ -14,7 +14,7 @@
 #include "platform/engine/routine.h"
 #include "scanning/my_event_args.h"
 
-namespace sw::app {
+namespace sw::scanning {
 
 enum class TargetType { LocalImage = 0, LocalTargetData = 1, Cloud = 2 };
 
@@ -84,4 +84,4 @@ class ImageTargetController : public Behaviour<ImageTargetController>, public ar
   static uint64_t lastDecodeFrame_;
 };
 
-}  // namespace sw::app
+}  // namespace sw::scanning

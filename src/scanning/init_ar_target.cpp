@@ -10,7 +10,7 @@
 #include "platform/storage/storage.h"
 #include "scanning/data_set_copier.h"
 
-namespace sw::app {
+namespace sw::scanning {
 
 void InitARTarget::onStart() { scene().startRoutine(createTargets(), &node()); }
 
@@ -59,7 +59,7 @@ void InitARTarget::onFound(ImageTargetController* sender, const MyEventArgs& e) 
 
 void InitARTarget::onLost(ImageTargetController* sender, const MyEventArgs&) {
   mTrackableBehaviour = sender;
-  if (!SharedObject::trackingAccess()) return;
+  if (!core::SharedObject::trackingAccess()) return;
   log::info("lost:", sender ? sender->TargetName : std::string());
   OnTrackingLost();
 }
@@ -67,8 +67,9 @@ void InitARTarget::onLost(ImageTargetController* sender, const MyEventArgs&) {
 void InitARTarget::OnTrackingLost() {
   ImageTargetController* current = mTrackableBehaviour.get();
   try {
-    if (current && SharedObject::currentTargetId() == SharedObject::targetIdToInt(current->TargetName))
-      SharedObject::onTrackingLostCB();
+    if (current &&
+        core::SharedObject::currentTargetId() == core::SharedObject::targetIdToInt(current->TargetName))
+      core::SharedObject::onTrackingLostCB();
   } catch (const std::invalid_argument&) {
     log::warn("InitARTarget: target name \"", current->TargetName, "\" is not a number");
   }
@@ -92,7 +93,7 @@ void InitARTarget::onFrame(float) {
         if (tracker) tracker->start();
         log::info(" **** tracker.StartTrack ***");
       };
-      if (auto* tools = Tools::Instance())
+      if (auto* tools = core::Tools::Instance())
         tools->delay(1, restart);
       else
         scene().delay(1, restart, &node());
@@ -102,15 +103,16 @@ void InitARTarget::onFrame(float) {
   if (d > minDistanceoffset && d < maxDistanceDetection) {
     int id = 0;
     try {
-      id = SharedObject::targetIdToInt(current->TargetName);
+      id = core::SharedObject::targetIdToInt(current->TargetName);
     } catch (const std::invalid_argument&) {
       log::warn("InitARTarget: target name \"", current->TargetName, "\" is not a number");
       return;
     }
-    SharedObject::setCurrentCharacterId(id);
-    SharedObject::onTrackingFoundCB();
+    core::SharedObject::setCurrentCharacterId(id);
+    core::SharedObject::onTrackingFoundCB();
     tracked = true;
-    log::info(" **** SharedObject.Instance.currentCharacterId *** : ", SharedObject::currentCharacterId());
+    log::info(" **** SharedObject.Instance.currentCharacterId *** : ",
+              core::SharedObject::currentCharacterId());
   }
 }
 
@@ -131,4 +133,4 @@ void InitARTarget::describe(FieldSink& out) const {
   out.field("distance", distance_);
 }
 
-}  // namespace sw::app
+}  // namespace sw::scanning

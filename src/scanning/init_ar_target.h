@@ -7,7 +7,7 @@
 #include "platform/engine/routine.h"
 #include "scanning/image_target_controller.h"
 
-namespace sw::app {
+namespace sw::scanning {
 
 class InitARTarget : public Behaviour<InitARTarget> {
  public:
@@ -48,4 +48,4 @@ class InitARTarget : public Behaviour<InitARTarget> {
   float distance_ = 0;
 };
 
-}  // namespace sw::app
+}  // namespace sw::scanning

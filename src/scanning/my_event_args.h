@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-namespace sw::app {
+namespace sw::scanning {
 
 // The platform's plain event argument.
 struct EventArgs {
@@ -13,4 +13,4 @@ struct MyEventArgs : EventArgs {
   std::string Info;
 };
 
-}  // namespace sw::app
+}  // namespace sw::scanning

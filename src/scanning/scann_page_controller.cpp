@@ -16,7 +16,7 @@
 #include "platform/tween/node_tweens.h"
 #include "platform/ui/ui_tweens.h"
 
-namespace sw::app {
+namespace sw::scanning {
 
 namespace {
 
@@ -28,7 +28,7 @@ constexpr const char* kOtherHero =
 // A delayed call of the services object that reaches the page only while it exists.
 template <class F>
 RoutineHandle later(ScannPageController* page, float seconds, F f) {
-  Tools* tools = Tools::Instance();
+  core::Tools* tools = core::Tools::Instance();
   if (!tools) {
     log::warn("scan page: no services object for a delayed call");
     return {};
@@ -64,7 +64,7 @@ void ScannPageController::onStart() {
       .require("mainCamera", mainCamera)
       .require("metaballs", metaballs)
       .require("drops", drops);
-  Tools* tools = Tools::Instance();
+  core::Tools* tools = core::Tools::Instance();
   if (tools) tools->trackGAScreen("Scan page");
   if (character) ui::fadeTo(character.get(), 0, 0);
   cadreImage = cadre;
@@ -72,30 +72,30 @@ void ScannPageController::onStart() {
   if (tools) {
     Watch<ScannPageController> self(this);
     tools->loadResourceAudio(
-        paths::kHomeMusic,
+        core::paths::kHomeMusic,
         [self](audio::AudioClipPtr clip, bool loop) {
           if (self) self->onAudioHomeLoaded(clip, loop);
         },
         true);
   }
-  playersNumber = SharedObject::characterNumber();
+  playersNumber = core::SharedObject::characterNumber();
   if (playersNumber == 2 && text) text->setText(kTwoCharacters);
   if (tracker) tracker->stop();
 
   Watch<ScannPageController> self(this);
-  SharedObject::onTrackingFound([self] {
+  core::SharedObject::onTrackingFound([self] {
     if (!self) return;
     self->resetLoaderAnimation();
     self->onTrackingFound();
   });
-  SharedObject::onTrackingLost([self] {
+  core::SharedObject::onTrackingLost([self] {
     if (self) self->onTrackingLost();
   });
   if (close)
     close->onClickCallBack([self] {
       if (self) self->onClose();
     });
-  SharedObject::setTrackingAccess(false);
+  core::SharedObject::setTrackingAccess(false);
 
   struct Grow {
     Node* node;
@@ -122,11 +122,11 @@ void ScannPageController::onStart() {
 
 void ScannPageController::initSound() {
   audioSource = sound_.initSound(node());
-  audioSourceMusic = addAudioSource(node());
+  audioSourceMusic = core::addAudioSource(node());
 }
 
 void ScannPageController::playSound(const std::string& path, bool loop) {
-  Tools* tools = Tools::Instance();
+  core::Tools* tools = core::Tools::Instance();
   if (!tools) return;
   Watch<ScannPageController> self(this);
   tools->loadResourceAudio(
@@ -138,16 +138,16 @@ void ScannPageController::playSound(const std::string& path, bool loop) {
 }
 
 void ScannPageController::onAudioLoaded(const audio::AudioClipPtr& clip, bool loop) {
-  playOn(audioSource.get(), clip, loop, 1.0f);
+  core::playOn(audioSource.get(), clip, loop, 1.0f);
 }
 
 void ScannPageController::onAudioHomeLoaded(const audio::AudioClipPtr& clip, bool loop) {
-  playOn(audioSourceMusic.get(), clip, loop, 0.35f);
+  core::playOn(audioSourceMusic.get(), clip, loop, 0.35f);
 }
 
 void ScannPageController::stopTracking() {
   log::info("stopTracking");
-  SharedObject::setTrackingAccess(false);
+  core::SharedObject::setTrackingAccess(false);
   if (tracker) tracker->stop();
 }
 
@@ -155,13 +155,13 @@ void ScannPageController::startTracking() {
   stopTracking();
   later(this, 0.1f, [](ScannPageController* p) {
     if (p->leaving_) return;
-    SharedObject::setTrackingAccess(true);
+    core::SharedObject::setTrackingAccess(true);
     if (p->tracker) p->tracker->start();
   });
 }
 
 void ScannPageController::onTrackingFound() {
-  caracterId = SharedObject::currentTargetId();
+  caracterId = core::SharedObject::currentTargetId();
   if (playersNumber == 2 && caracterId == firstID) return;
   // The page is on its way out: a character still measured starts no loader.
   if (leaving_) return;
@@ -178,7 +178,7 @@ void ScannPageController::startLoader() {
     if (n) n->setActive(true);
   if (character) character->node().setActive(true);
   log::info("caracterId:", caracterId);
-  if (SharedObject* shared = SharedObject::Instance()) {
+  if (core::SharedObject* shared = core::SharedObject::Instance()) {
     for (size_t i = 0; i < fillLayers.size(); ++i)
       if (ui::BlobLayer* layer = fillLayers[i].get()) {
         layer->mask = at(fillMasks, caracterId);
@@ -194,7 +194,7 @@ void ScannPageController::startLoader() {
       ScannPageController* p = self.get();
       if (p->plus) p->plus->node().setActive(false);
       p->setFrameSprite(at(p->contourSprite, p->caracterId));
-      if (Tools* tools = Tools::Instance()) {
+      if (core::Tools* tools = core::Tools::Instance()) {
         std::string file = "textures/loadercharacters/" + std::to_string(p->caracterId) + ".png";
         tools->loadResourceTexture(file, 4, 4, [self](std::shared_ptr<Texture> tex) {
           if (!self || !self->character) return;
@@ -215,7 +215,8 @@ void ScannPageController::startLoader() {
   }
   if (cadreImage)
     ui::fillAmountTo(cadreImage.get(), 0, animationLoaderTime, 1.1f).setEase(Ease::Linear).setId("maskTween");
-  soundDelay_ = later(this, 0.5f, [](ScannPageController* p) { p->playSound(paths::kRemplissage, false); });
+  soundDelay_ =
+      later(this, 0.5f, [](ScannPageController* p) { p->playSound(core::paths::kRemplissage, false); });
   tweenID = 0;
   fillDelay_ = later(this, 1.1f, [](ScannPageController* p) { p->startFill(); });
   if (cameraWhiteLayer) ui::fadeTo(cameraWhiteLayer.get(), 1, animationLoaderTime).setId("layertween");
@@ -253,7 +254,7 @@ void ScannPageController::startFill() {
 void ScannPageController::endAnimLoader() {
   if (playersNumber == 2 && !readyToGo) {
     readyToGo = true;
-    SharedObject::setCanAddSecond(true);
+    core::SharedObject::setCanAddSecond(true);
     onTrackingLost();
     if (plus) plus->node().setActive(true);
     secondCaracter = true;
@@ -270,7 +271,7 @@ void ScannPageController::endAnimLoader() {
     return;
   }
   if (playersNumber == 2 && readyToGo && caracterId == firstID) return;
-  goTo(app::scene::kChoice);
+  goTo(core::scene::kChoice);
 }
 
 void ScannPageController::onTrackingLost() {
@@ -316,9 +317,9 @@ void ScannPageController::resetLoaderAnimation() {
 }
 
 void ScannPageController::onClose() {
-  if (Tools* tools = Tools::Instance()) tools->trackGAEvent("Bouton", "Close Scan");
-  playSound(paths::kMiniButton, false);
-  goTo(app::scene::kHome);
+  if (core::Tools* tools = core::Tools::Instance()) tools->trackGAEvent("Bouton", "Close Scan");
+  playSound(core::paths::kMiniButton, false);
+  goTo(core::scene::kHome);
 }
 
 void ScannPageController::goTo(int id) {
@@ -327,14 +328,14 @@ void ScannPageController::goTo(int id) {
     return;
   }
   leaving_ = true;
-  TransitionObjects objects;
+  navigation::TransitionObjects objects;
   objects.mainCamera = mainCamera;
   objects.transitionArtefact = transitionArtefact;
   objects.transitionCircle = transitionCircle;
   objects.whiteLayer = whiteLayer;
   objects.canvasParent = canvasParent;
   Watch<ScannPageController> self(this);
-  transitions::scanLeave(
+  navigation::transitions::scanLeave(
       scene(), objects, id,
       [self] {
         if (self) self->stopTracking();
@@ -351,7 +352,7 @@ void ScannPageController::onDestroy() {
   // The loader picture goes with the page; the scene's pictures nothing holds any more are released now.
   if (character) character->sprite.reset();
   if (cadre) cadre->sprite.reset();
-  SceneAssets::of(scene()).releaseUnreferenced();
+  core::SceneAssets::of(scene()).releaseUnreferenced();
   if (tracker) tracker->stop();
 }
 
@@ -383,4 +384,4 @@ void ScannPageController::visitFields(FieldVisitor& v) {
   v.field("tweenID", tweenID);
 }
 
-}  // namespace sw::app
+}  // namespace sw::scanning

@@ -18,7 +18,7 @@
 #include "platform/ui/sprite.h"
 #include "platform/ui/text.h"
 
-namespace sw::app {
+namespace sw::scanning {
 
 class ScannPageController : public Behaviour<ScannPageController> {
  public:
@@ -38,7 +38,7 @@ class ScannPageController : public Behaviour<ScannPageController> {
   Watch<Node> bulle;
   Watch<ui::Text> text;
   Watch<ui::Image> picto;
-  Watch<btnScript> close;
+  Watch<navigation::btnScript> close;
   ui::SpritePtr targetSprite;
   std::vector<ui::SpritePtr> contourSprite;
   std::vector<ui::SpritePtr> pictos;
@@ -97,11 +97,11 @@ class ScannPageController : public Behaviour<ScannPageController> {
   void setFrameSprite(const ui::SpritePtr& sprite);
   void startFill();
 
-  PageSound sound_;
+  core::PageSound sound_;
   // Pending calls of the running loader that its reset cancels with the two delays.
   RoutineHandle fillDelay_;
   RoutineHandle soundDelay_;
   bool leaving_ = false;
 };
 
-}  // namespace sw::app
+}  // namespace sw::scanning

@@ -21,10 +21,10 @@ Node* characterPlayer(PageBuilder& b, const char* name, Node* parent, float scal
   auto* renderer = n->addComponent<ui::MeshRenderer>();
   renderer->mesh = std::make_shared<ui::Mesh>();
   renderer->material = ui::Material::create(ui::defaultShader());
-  auto* sprite = n->addComponent<app::TexturePackerSprite>();
+  auto* sprite = n->addComponent<choice::TexturePackerSprite>();
   // 450 source pixels per unit: a 300-pixel frame is two thirds of the node's scale.
   sprite->pixelsPerUnit = 450;
-  auto* clip = n->addComponent<app::TexturePackerMovieClip>();
+  auto* clip = n->addComponent<choice::TexturePackerMovieClip>();
   clip->start = 0;
   clip->fps = 24;
   return n;
@@ -32,9 +32,9 @@ Node* characterPlayer(PageBuilder& b, const char* name, Node* parent, float scal
 
 }  // namespace
 
-std::vector<app::TexturePackerData> readTexturePackerData(Scene& scene) {
-  std::vector<app::TexturePackerData> table;
-  auto text = app::SceneAssets::of(scene).text(kTable);
+std::vector<core::TexturePackerData> readTexturePackerData(Scene& scene) {
+  std::vector<core::TexturePackerData> table;
+  auto text = core::SceneAssets::of(scene).text(kTable);
   if (!text) return table;
   auto doc = parseJson(*text, kTable);
   if (!doc || !doc->is_object() || !doc->contains("texturePackerData") ||
@@ -43,7 +43,7 @@ std::vector<app::TexturePackerData> readTexturePackerData(Scene& scene) {
     return table;
   }
   for (const Json& entry : (*doc)["texturePackerData"]) {
-    app::TexturePackerData d;
+    core::TexturePackerData d;
     if (entry.is_object()) {
       if (entry.contains("animationSize") && entry["animationSize"].is_number_integer())
         d.animationSize = entry["animationSize"].get<int>();
@@ -119,7 +119,8 @@ void buildChoice(Scene& scene) {
       canvas,
       {.mainCamera = cam, .background = bg.get(), .canvasParent = controls.get(), .whiteLayerShown = true});
 
-  auto* page = b.node("CharactersChoisePageController")->addComponent<app::CharactersChoisePageController>();
+  auto* page =
+      b.node("CharactersChoisePageController")->addComponent<choice::CharactersChoisePageController>();
   page->characterAnimation = character;
   page->secondeCharacterAnimation = second;
   page->title = title.get();

@@ -10,6 +10,6 @@ namespace sw::scenes {
 void buildChoice(Scene& scene);
 // The character animation table of the content pack (frame count and atlas count per target id); empty, with
 // one log line, when the file is missing or broken.
-std::vector<app::TexturePackerData> readTexturePackerData(Scene& scene);
+std::vector<core::TexturePackerData> readTexturePackerData(Scene& scene);
 
 }  // namespace sw::scenes

@@ -28,7 +28,7 @@
 namespace sw::scenes {
 namespace {
 
-using app::btnScript;
+using navigation::btnScript;
 using ui::PointerEventKind;
 
 constexpr const char* kInk = "333333ff";
@@ -63,16 +63,16 @@ ButtonHandle roundButton(PageBuilder& b, const char* name, Node* parent, const s
 }
 
 struct Home {
-  app::HomeControl* control = nullptr;
+  home::HomeControl* control = nullptr;
   ui::Camera* cam = nullptr;
-  app::btnScript* settingsBtn = nullptr;
+  navigation::btnScript* settingsBtn = nullptr;
 };
 
 Home buildHomeScreen(PageBuilder& b, Node* canvas, ui::Camera* cam) {
   Home h;
   h.cam = cam;
   Scene& s = b.scene();
-  auto* control = b.node("HomeControl", canvas)->addComponent<app::HomeControl>();
+  auto* control = b.node("HomeControl", canvas)->addComponent<home::HomeControl>();
   h.control = control;
 
   // The background video, shown after the first second (its first frames may be black).
@@ -108,7 +108,7 @@ Home buildHomeScreen(PageBuilder& b, Node* canvas, ui::Camera* cam) {
   quadRenderer->material = ui::Material::create(nullptr);
   // The first picture of the waving sequence until the player has its own.
   quadRenderer->material->mainTexture = b.assets().sprite("textures/10/10_1.png")->texture;
-  character->addComponent<app::AnimationTest>();
+  character->addComponent<decorations::AnimationTest>();
 
   // The title: two words of letters, each letter a breathing text-mode button.
   const char* words[] = {"STORY", "WALL"};
@@ -174,7 +174,7 @@ Home buildHomeScreen(PageBuilder& b, Node* canvas, ui::Camera* cam) {
 }
 
 // The leaving transition's loader: a veil and the loader icon in the current colour.
-void buildLoader(PageBuilder& b, Node* canvas, app::HomeControl* control) {
+void buildLoader(PageBuilder& b, Node* canvas, home::HomeControl* control) {
   auto overlay = b.image("loaderOverlay", canvas).stretch().color("fffaf0ff").active(false);
   auto loader = b.rect("loaderTransition", canvas).stretch().active(false);
   auto ico = b.button("loaderIco", loader)
@@ -189,8 +189,8 @@ void buildLoader(PageBuilder& b, Node* canvas, app::HomeControl* control) {
 }
 
 // The parental gate: a veil, a card with the sentence, four number badges and a close button.
-app::CaptchaScreen* buildGate(PageBuilder& b, Node* canvas, ui::Camera* cam) {
-  auto* gate = b.node("CaptchaScreen", canvas)->addComponent<app::CaptchaScreen>();
+home::CaptchaScreen* buildGate(PageBuilder& b, Node* canvas, ui::Camera* cam) {
+  auto* gate = b.node("CaptchaScreen", canvas)->addComponent<home::CaptchaScreen>();
   auto access = b.rect("parentalAccess", canvas).stretch();
   b.image("veil", access).stretch().color("33333399");
   auto cardNode = b.image("gateCard", access, art("card")).size(1320, 1080).at(0, 40);
@@ -216,9 +216,9 @@ app::CaptchaScreen* buildGate(PageBuilder& b, Node* canvas, ui::Camera* cam) {
                      .align(ui::TextAlignment::Center)
                      .stretch()
                      .raycast(false);
-    auto* number = badge.add<app::NumberButtonClass>();
+    auto* number = badge.add<home::NumberButtonClass>();
     number->text = digit.get();
-    badge.onClick(&app::NumberButtonClass::onClick);
+    badge.onClick(&home::NumberButtonClass::onClick);
     gate->btns.push_back(number);
   }
   auto close = b.button("close", cardNode)
@@ -234,15 +234,15 @@ app::CaptchaScreen* buildGate(PageBuilder& b, Node* canvas, ui::Camera* cam) {
 }
 
 // The tutorial: three slides side by side on a strip that follows the finger.
-void buildTutorial(PageBuilder& b, Node* canvas, ui::Camera* cam, app::HomeControl* home,
-                   app::CaptchaScreen* gate) {
+void buildTutorial(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl* home,
+                   home::CaptchaScreen* gate) {
   auto panel = b.rect("tutorial", canvas).stretch();
   b.image("tutoBackground", panel).stretch().color("fff6e6ff");
   auto stripRect = b.rect("slides", panel).size(1536, 2000);
-  auto* tuto = stripRect.add<app::tutoController>();
-  stripRect.on(PointerEventKind::BeginDrag, &app::tutoController::beginDrag)
-      .on(PointerEventKind::Drag, &app::tutoController::drag)
-      .on(PointerEventKind::EndDrag, &app::tutoController::endDrag);
+  auto* tuto = stripRect.add<home::tutoController>();
+  stripRect.on(PointerEventKind::BeginDrag, &home::tutoController::beginDrag)
+      .on(PointerEventKind::Drag, &home::tutoController::drag)
+      .on(PointerEventKind::EndDrag, &home::tutoController::endDrag);
   // The strip takes the drags over its whole width.
   b.image("dragArea", stripRect).size(1536 * 3, 4000).at(1536, 0).color(Color::clear());
 
@@ -268,7 +268,7 @@ void buildTutorial(PageBuilder& b, Node* canvas, ui::Camera* cam, app::HomeContr
                      .at(0, -720);
     if (i == 0) {
       // The label draws white so that the colours of its tags show as they are.
-      label.color("ffffffff").raycast(true).onClick(&app::tutoController::onClick);
+      label.color("ffffffff").raycast(true).onClick(&home::tutoController::onClick);
       tuto->textSlide0 = label.get();
     } else {
       label.raycast(false);
@@ -285,7 +285,7 @@ void buildTutorial(PageBuilder& b, Node* canvas, ui::Camera* cam, app::HomeContr
   tuto->close = close.get();
   // Which slide is shown, under the strip.
   auto dotsRow = b.rect("dots", panel).anchor(anchor::kBottom).at(0, 180).size(400, 80);
-  auto* dots = dotsRow.add<app::SlideDots>();
+  auto* dots = dotsRow.add<home::SlideDots>();
   dots->tuto = tuto;
   for (int i = 0; i < 3; ++i)
     dots->dots.push_back(b.image("dot" + std::to_string(i), dotsRow, art("dot"))
@@ -298,8 +298,8 @@ void buildTutorial(PageBuilder& b, Node* canvas, ui::Camera* cam, app::HomeContr
   tuto->home = home;
   tuto->captchaScreen = gate;
   tuto->parentalAccess = gate->parentContainer;
-  tuto->pdfUrl = app::Settings::current().pdfUrl;
-  tuto->siteUrl = app::Settings::current().siteUrl;
+  tuto->pdfUrl = core::Settings::current().pdfUrl;
+  tuto->siteUrl = core::Settings::current().siteUrl;
 }
 
 // A panel's header: the white banner tinted at each opening, with its name.
@@ -320,9 +320,9 @@ ImageHandle panelHeader(PageBuilder& b, Node* parent, const char* text) {
 }
 
 // The settings pop-up: a card with a music switch and a sound-effects switch.
-void buildSettings(PageBuilder& b, Node* canvas, app::btnScript* open) {
+void buildSettings(PageBuilder& b, Node* canvas, navigation::btnScript* open) {
   auto panel = b.rect("settingPanel", canvas).size(1150, 900).at(0, 120);
-  auto* controller = panel.add<app::SettingPanelController>();
+  auto* controller = panel.add<home::SettingPanelController>();
   b.image("card", panel, art("card")).stretch().raycast(true);
   b.text("heading", panel, "RÉGLAGES")
       .font("Comfortaa Bold")
@@ -355,11 +355,11 @@ void buildSettings(PageBuilder& b, Node* canvas, app::btnScript* open) {
         .raycast(false);
     auto sw = b.image("switch", row, art("switch")).size(300, 150).at(330, 0);
     auto knob = b.image("knob", sw, art("dot")).size(130, 130).raycast(false);
-    auto* toggle = sw.add<app::SoundSwitch>();
+    auto* toggle = sw.add<home::SoundSwitch>();
     toggle->bus = r.bus;
     toggle->track = sw.get();
     toggle->knob = knob.node();
-    sw.onClick(&app::SoundSwitch::onClick);
+    sw.onClick(&home::SoundSwitch::onClick);
   }
   auto close = b.button("close", panel)
                    .bg(art("shape_close"))
@@ -372,9 +372,9 @@ void buildSettings(PageBuilder& b, Node* canvas, app::btnScript* open) {
 }
 
 // The help panel: how to play, and the download button through the gate.
-void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, app::HomeControl* home,
-               app::CaptchaScreen* gate) {
-  auto* controller = b.node("AIdePanelController", canvas)->addComponent<app::AIdePanelController>();
+void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl* home,
+               home::CaptchaScreen* gate) {
+  auto* controller = b.node("AIdePanelController", canvas)->addComponent<home::AIdePanelController>();
   auto panel = b.rect("aidePanel", canvas).stretch();
   b.image("veil", panel).stretch().color("fbe6cdff");
   auto header = panelHeader(b, panel, "AIDE");
@@ -419,7 +419,7 @@ void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, app::HomeControl* 
   }
   // The download button: a word bubble of fixed size whose tap opens the gate.
   auto load = b.rect("loadBtn", content).size(700, 224).at(0, -620);
-  auto* word = load.add<app::wordScript>();
+  auto* word = load.add<reading::wordScript>();
   word->bg = b.image("bg", load, art("pill")).size(700, 224).get();
   word->circle = b.image("circle", load, art("pill_rim")).size(700, 224).raycast(false).get();
   word->text = b.text("text", load)
@@ -432,9 +432,9 @@ void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, app::HomeControl* 
                    .get();
   word->head = b.image("head", load).size(120, 120).active(false).get();
   word->rotateBackground = false;
-  load.on(PointerEventKind::Down, &app::wordScript::onDown)
-      .on(PointerEventKind::Up, &app::wordScript::onUp)
-      .onClick(&app::wordScript::onPdfLinkClick);
+  load.on(PointerEventKind::Down, &reading::wordScript::onDown)
+      .on(PointerEventKind::Up, &reading::wordScript::onUp)
+      .onClick(&reading::wordScript::onPdfLinkClick);
   auto close = b.button("close", panel)
                    .bg(art("shape_close"))
                    .icon(art("icon_close"))
@@ -456,12 +456,12 @@ void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, app::HomeControl* 
   controller->loadBtn = word;
   controller->captchaScreen = gate;
   controller->parentalAccess = gate->parentContainer;
-  controller->pdfUrl = app::Settings::current().pdfUrl;
+  controller->pdfUrl = core::Settings::current().pdfUrl;
 }
 
 // The already-read panel: a row per title in a scrolled column, read ones marked.
-void buildDejaVu(PageBuilder& b, Node* canvas, ui::Camera* cam, app::HomeControl* home) {
-  auto* controller = b.node("DejaVuPanelController", canvas)->addComponent<app::DejaVuPanelController>();
+void buildDejaVu(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl* home) {
+  auto* controller = b.node("DejaVuPanelController", canvas)->addComponent<home::DejaVuPanelController>();
   auto panel = b.rect("dejaVuPanel", canvas).stretch();
   b.image("veil", panel).stretch().color("fbe6cdff");
   auto header = panelHeader(b, panel, "DÉJÀ LU");
@@ -474,7 +474,7 @@ void buildDejaVu(PageBuilder& b, Node* canvas, ui::Camera* cam, app::HomeControl
   content.anchor(anchor::kCenter).pivot(0.5f, 0.5f).size(1300, window).at(0, 0);
 
   auto row = b.image("titreBloc", panel, art("row")).size(1200, 300).asTemplate();
-  auto* bloc = row.add<app::TitreBloc>();
+  auto* bloc = row.add<home::TitreBloc>();
   bloc->titre = b.text("titre", row)
                     .font("Comfortaa Bold")
                     .fontSize(58)
@@ -508,7 +508,7 @@ void buildDejaVu(PageBuilder& b, Node* canvas, ui::Camera* cam, app::HomeControl
   controller->marieLouise = mat.node();
   // The first row at the top of the list window: window top (-140 + 850) less the row's place and half a
   // step.
-  controller->initPosContent = windowY + window / 2 - (app::DejaVuPanelController::kFirstRowY + 200);
+  controller->initPosContent = windowY + window / 2 - (home::DejaVuPanelController::kFirstRowY + 200);
 }
 
 }  // namespace
@@ -528,7 +528,7 @@ void buildHome(Scene& scene) {
   buildDejaVu(b, panels, cam, home.control);
   // The gate's controller is created before the tutorial, whose start hides the gate's panel.
   auto gateCanvas = b.canvas("Gate", canvas);
-  app::CaptchaScreen* gate = buildGate(b, gateCanvas, cam);
+  home::CaptchaScreen* gate = buildGate(b, gateCanvas, cam);
   buildHelp(b, panels, cam, home.control, gate);
   // The tutorial goes below the gate, which it opens over itself.
   auto tutoCanvas = b.canvas("Tutorial", canvas);

@@ -44,7 +44,7 @@ void buildListening(Scene& scene) {
   b.coreObjects();
   ui::Camera* cam = b.mainCamera();
   auto canvas = b.canvas("Canvas").camera(cam);
-  auto* page = canvas.add<app::EcoutePageController>();
+  auto* page = canvas.add<listening::EcoutePageController>();
   page->mainCamera = cam;
 
   // The background: a deep night blue lit by glows of the two theme colours from opposite sides; large
@@ -60,7 +60,10 @@ void buildListening(Scene& scene) {
   page->gradientColor1 = glow1.get();
 
   // A tap anywhere on the page brings the controls back.
-  b.image("tapArea", canvas).stretch().color(Color{1, 1, 1, 0}).onClick(&app::EcoutePageController::onClick);
+  b.image("tapArea", canvas)
+      .stretch()
+      .color(Color{1, 1, 1, 0})
+      .onClick(&listening::EcoutePageController::onClick);
 
   // The night light: soft shapes in the theme colour, merged into one liquid surface with the dark rim.
   auto light = b.blobLayer("nightLight", canvas).stretch().threshold(0.5f).outline(12);
@@ -73,7 +76,7 @@ void buildListening(Scene& scene) {
     auto shape =
         blob.builder().image("shape", blob, art(spec.shape)).size(spec.size, spec.size).raycast(false);
     shape.get()->color = spec.tone;
-    shape.add<app::metaScript>()->speed = 1.2f;
+    shape.add<decorations::metaScript>()->speed = 1.2f;
     page->metaballs.push_back(blob.node());
   }
 
@@ -123,12 +126,12 @@ void buildListening(Scene& scene) {
       .pivot(0.5f, 0)
       .at(0, 0)
       .color(Color{1, 1, 1, 0})
-      .on(ui::PointerEventKind::Down, &app::EcoutePageController::onTouchBegin)
-      .on(ui::PointerEventKind::Up, &app::EcoutePageController::onTouchEnd)
-      .on(ui::PointerEventKind::Drag, &app::EcoutePageController::ondrag);
+      .on(ui::PointerEventKind::Down, &listening::EcoutePageController::onTouchBegin)
+      .on(ui::PointerEventKind::Up, &listening::EcoutePageController::onTouchEnd)
+      .on(ui::PointerEventKind::Drag, &listening::EcoutePageController::ondrag);
   auto point = b.image("Point", panel, art("point")).size(2.6f, 2.6f).raycast(false).asTemplate();
   auto row = b.rect("line", panel).size(1536, 10).anchor(anchor::kBottom).at(0, 250);
-  auto* line = row.add<app::Line>();
+  auto* line = row.add<listening::Line>();
   line->Point = point.node();
   line->container = row.node();
   page->line = line;
@@ -164,7 +167,7 @@ void buildListening(Scene& scene) {
   page->back = back.get();
 
   // The page opens from the night blue alone: a white layer under it would show as a milky haze.
-  app::TransitionObjects t = b.transitionObjects(
+  navigation::TransitionObjects t = b.transitionObjects(
       canvas,
       {.mainCamera = cam, .whiteLayerShown = false, .colorLayerShown = true, .colorLayer = hex(kNightBlue)});
   page->transitionArtefact = t.transitionArtefact;

@@ -28,7 +28,7 @@ constexpr float kHeadHeight = 800;
 constexpr float kTextWidth = 1300;
 constexpr float kTextSize = 64;
 // The text's rectangle is centred this far below the top of the content; its top is the content's top.
-constexpr float kTextCentre = app::TextControler::kWordOffset;
+constexpr float kTextCentre = reading::TextControler::kWordOffset;
 // The heroes rest at this world height when the scroll reference is met; the layout moves them with the text.
 constexpr float kHeroesRest = 755;
 constexpr float kHeroSize = 300;
@@ -64,7 +64,7 @@ void buildReading(Scene& scene) {
 
   // The story layout: blobs behind the text, then the heroes, then the scrolled story.
   auto panelNode = b.rect("panel", canvas).stretch();
-  auto* panel = panelNode.add<app::TextControler>();
+  auto* panel = panelNode.add<reading::TextControler>();
   auto blobs = b.rect("metaballContainer", panelNode).stretch();
   auto heroes = b.rect("characters", canvas).size(0, 0).at(0, kHeroesRest);
   auto transparent = ui::Sprite::fromTexture(std::make_shared<Texture>(4, 4));
@@ -104,7 +104,7 @@ void buildReading(Scene& scene) {
 
   // The wave line first underlines the title, then settles at its place when the story has risen.
   auto lineNode = b.rect("line", content).anchor(anchor::kTop).size(0, 0).at(0, 22);
-  auto* line = lineNode.add<app::Line>();
+  auto* line = lineNode.add<listening::Line>();
   auto points = b.rect("container", lineNode).size(0, 0);
   auto point = b.image("Point", lineNode, art("point.png"))
                    .size(2.4f, 2.4f)
@@ -135,7 +135,7 @@ void buildReading(Scene& scene) {
 
   // Templates: a word bubble, a sound blob and its burst.
   auto word = b.rect("Word", panelNode).size(200, 104).asTemplate();
-  auto* ws = word.add<app::wordScript>();
+  auto* ws = word.add<reading::wordScript>();
   auto wordBg = b.image("bg", word, art("bubble.png")).size(200, 104);
   auto wordRim = b.image("circle", word, art("bubbleRim.png")).size(200, 104).raycast(false);
   auto wordText = b.text("text", word, "")
@@ -151,18 +151,18 @@ void buildReading(Scene& scene) {
   ws->circle = wordRim.get();
   ws->text = wordText.get();
   ws->head = wordHead.get();
-  word.on(ui::PointerEventKind::Down, &app::wordScript::onDown)
-      .on(ui::PointerEventKind::Up, &app::wordScript::onUp)
-      .on(ui::PointerEventKind::Click, &app::wordScript::onClick);
+  word.on(ui::PointerEventKind::Down, &reading::wordScript::onDown)
+      .on(ui::PointerEventKind::Up, &reading::wordScript::onUp)
+      .on(ui::PointerEventKind::Click, &reading::wordScript::onClick);
 
   auto blob = b.rect("BigMetaBall", blobs).size(44, 44).asTemplate();
-  auto* bms = blob.add<app::bigMetaScript>();
+  auto* bms = blob.add<reading::bigMetaScript>();
   blob.add<audio::AudioSource>()->setPlayOnStart(false);
   bms->bg = b.image("bg", blob, art("blob.png")).size(44, 44).raycast(false).get();
 
   auto burst = b.image("Artefact", blobs, art("burst.png")).size(64, 64).raycast(false).asTemplate();
   auto burstRing = b.image("circle", burst, art("ring.png")).stretch().raycast(false);
-  burst.add<app::ArtefactScript>()->circle = burstRing.get();
+  burst.add<decorations::ArtefactScript>()->circle = burstRing.get();
 
   // The top band with the back button, the sound hint and the night switch.
   auto top = b.image("top", canvas, art("top.png"))
@@ -185,7 +185,7 @@ void buildReading(Scene& scene) {
                         .anchor(anchor::kTopRight)
                         .size(300, 150)
                         .at(-215, -108);
-  auto* sw = switchNode.add<app::CheckBox>();
+  auto* sw = switchNode.add<reading::CheckBox>();
   auto ico = b.image("ico", switchNode, art("moon.png")).size(76, 76).at(-105, 0).raycast(false);
   auto knobs = b.rect("parts", switchNode).size(0, 0).at(35, 0).scale(1.7f);
   auto track =
@@ -207,9 +207,9 @@ void buildReading(Scene& scene) {
   sw->bg = track.get();
   sw->bg_transition = inner.get();
   sw->useThemeColor = true;
-  switchNode.on(ui::PointerEventKind::Click, &app::CheckBox::onClick)
-      .on(ui::PointerEventKind::BeginDrag, &app::CheckBox::startDrag)
-      .on(ui::PointerEventKind::Drag, &app::CheckBox::onDrag);
+  switchNode.on(ui::PointerEventKind::Click, &reading::CheckBox::onClick)
+      .on(ui::PointerEventKind::BeginDrag, &reading::CheckBox::startDrag)
+      .on(ui::PointerEventKind::Drag, &reading::CheckBox::onDrag);
 
   auto t = b.transitionObjects(canvas,
                                {.mainCamera = cam, .background = background.get(), .whiteLayerShown = true});
@@ -229,7 +229,7 @@ void buildReading(Scene& scene) {
   panel->scanCta = scanCta.get();
   panel->character = heroes.node();
 
-  auto* page = b.node("LecturePageController")->addComponent<app::LecturePageController>();
+  auto* page = b.node("LecturePageController")->addComponent<reading::LecturePageController>();
   page->panel = panel;
   page->_panel = sheet.get();
   page->back = back.get();

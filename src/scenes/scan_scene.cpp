@@ -28,7 +28,7 @@ constexpr int kBlobsPerRow = 11;
 
 std::vector<std::string> targetNames() {
   std::vector<std::string> names;
-  for (int i = 0; i < app::InitARTarget::targetNbr; ++i) names.push_back(std::to_string(i));
+  for (int i = 0; i < scanning::InitARTarget::targetNbr; ++i) names.push_back(std::to_string(i));
   return names;
 }
 
@@ -36,7 +36,7 @@ std::vector<std::string> targetNames() {
 
 void addTargetCopier(Scene& scene) {
   scene.createNode("dataSetCopier")
-      ->addComponent<app::dataSetCopier>(targetNames(), true, app::dataSetCopier::SDCard);
+      ->addComponent<scanning::dataSetCopier>(targetNames(), true, scanning::dataSetCopier::SDCard);
 }
 
 void buildScan(Scene& scene) {
@@ -54,9 +54,9 @@ void buildScan(Scene& scene) {
   Node* arCamera = b.node("ARCamera");
   Node* targets = b.node("TargetsContainer", arCamera);
   Node* prefab = b.node("ImageTargetPrefab", arCamera);
-  prefab->addComponent<app::ImageTargetController>();
+  prefab->addComponent<scanning::ImageTargetController>();
   prefab->setActive(false);
-  auto* coordinator = b.node("InitARTarget")->addComponent<app::InitARTarget>();
+  auto* coordinator = b.node("InitARTarget")->addComponent<scanning::InitARTarget>();
   coordinator->ImageTargetPrefab = prefab;
   coordinator->TargetsContainer = targets;
   coordinator->ImageTrackerBehaviourGO = tracker;
@@ -91,7 +91,7 @@ void buildScan(Scene& scene) {
   foam->threshold = 0.5f;
   auto dropWorld = b.rect("dropWorld", effect).size(0, 0);
 
-  auto* page = b.node("ScannPageController")->addComponent<app::ScannPageController>();
+  auto* page = b.node("ScannPageController")->addComponent<scanning::ScannPageController>();
   auto& random = scene.engine().random();
   for (int i = 0; i < 2 * kBlobsPerRow; ++i) {
     int row = i / kBlobsPerRow, k = i % kBlobsPerRow;
@@ -108,7 +108,7 @@ void buildScan(Scene& scene) {
     float s = random.range(7.0f, 12.0f);
     auto drop = b.image("drop", dropWorld, "textures/ui/blobs/drop.png")
                     .size(s, s * 1.2f)
-                    .at(x, app::ScannPageController::kDropStart)
+                    .at(x, scanning::ScannPageController::kDropStart)
                     .raycast(false);
     page->drops.push_back(drop.node());
   }
@@ -147,7 +147,7 @@ void buildScan(Scene& scene) {
 
   auto t = b.transitionObjects(canvas, {.mainCamera = cam, .canvasParent = controls.get()});
 
-  auto* view = picture.add<app::CameraPicture>();
+  auto* view = picture.add<scanning::CameraPicture>();
   view->tracker = tracker;
   view->picture = picture.get();
   view->frameArea = area.node();
@@ -170,7 +170,7 @@ void buildScan(Scene& scene) {
   page->picto = picto.get();
   page->close = close.get();
   page->targetSprite = b.sprite("textures/ui/cadre.png");
-  for (int i = 0; i < app::InitARTarget::targetNbr; ++i) {
+  for (int i = 0; i < scanning::InitARTarget::targetNbr; ++i) {
     std::string id = std::to_string(i);
     page->contourSprite.push_back(b.sprite("textures/ui/contours/" + id + ".png"));
     page->pictos.push_back(b.sprite("textures/ui/pictos/" + id + ".png"));

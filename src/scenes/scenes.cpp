@@ -13,7 +13,7 @@
 namespace sw::scenes {
 
 void registerAll(Engine& engine) {
-  app::applySoundSettings();
+  home::applySoundSettings();
   engine.registerScene(kHome, "home", buildHome);
   engine.registerScene(kScan, "scan", buildScan);
   engine.registerScene(kChoice, "choice", buildChoice);
@@ -21,11 +21,11 @@ void registerAll(Engine& engine) {
   engine.registerScene(kListening, "listening", buildListening);
 }
 
-void visitSharedState(FieldVisitor& v) { app::SharedObject::visitShared(v); }
-void describeSharedState(FieldSink& out) { app::SharedObject::describeShared(out); }
+void visitSharedState(FieldVisitor& v) { core::SharedObject::visitShared(v); }
+void describeSharedState(FieldSink& out) { core::SharedObject::describeShared(out); }
 
-std::string analyticsCollectorAddress() { return app::Settings::current().analyticsCollector; }
+std::string analyticsCollectorAddress() { return core::Settings::current().analyticsCollector; }
 
-void resetApplicationState() { app::SharedObject::resetClassState(); }
+void resetApplicationState() { core::SharedObject::resetClassState(); }
 
 }  // namespace sw::scenes

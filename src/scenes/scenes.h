@@ -10,11 +10,11 @@
 
 namespace sw::scenes {
 
-using app::scene::kChoice;
-using app::scene::kHome;
-using app::scene::kListening;
-using app::scene::kReading;
-using app::scene::kScan;
+using core::scene::kChoice;
+using core::scene::kHome;
+using core::scene::kListening;
+using core::scene::kReading;
+using core::scene::kScan;
 
 // Registers every scene with the engine.
 void registerAll(Engine& engine);

@@ -125,14 +125,14 @@ TEST(SharedValuesTest, SetsClassLevelValuesByNameCheckingTheirType) {
       EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
   }
-  EXPECT_EQ(app::SharedObject::currentAssetId(), 12);
-  EXPECT_EQ(app::SharedObject::characterNumber(), 2);
-  EXPECT_FLOAT_EQ(app::SharedObject::coefTimeIntro(), 0.25f);
-  EXPECT_FALSE(app::SharedObject::trackingAccess());
-  EXPECT_EQ(app::SharedObject::histoiresLus(), "3,7,");
-  EXPECT_FLOAT_EQ(app::SharedObject::currentThemeColor().r, 1);
-  EXPECT_NEAR(app::SharedObject::currentThemeColor().a, 0.502f, 1e-3);
-  EXPECT_FLOAT_EQ(app::SharedObject::currentSecondThemeColor().g, 0.5f);
+  EXPECT_EQ(core::SharedObject::currentAssetId(), 12);
+  EXPECT_EQ(core::SharedObject::characterNumber(), 2);
+  EXPECT_FLOAT_EQ(core::SharedObject::coefTimeIntro(), 0.25f);
+  EXPECT_FALSE(core::SharedObject::trackingAccess());
+  EXPECT_EQ(core::SharedObject::histoiresLus(), "3,7,");
+  EXPECT_FLOAT_EQ(core::SharedObject::currentThemeColor().r, 1);
+  EXPECT_NEAR(core::SharedObject::currentThemeColor().a, 0.502f, 1e-3);
+  EXPECT_FLOAT_EQ(core::SharedObject::currentSecondThemeColor().g, 0.5f);
   scenes::resetApplicationState();
 }
 

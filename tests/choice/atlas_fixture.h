@@ -11,7 +11,7 @@
 #include "platform/image/image_codec.h"
 #include "platform/storage/storage.h"
 
-namespace sw::app::testing {
+namespace sw::choice::testing {
 
 namespace fs = std::filesystem;
 
@@ -77,4 +77,4 @@ class AssetFolder {
   fs::path dir_;
 };
 
-}  // namespace sw::app::testing
+}  // namespace sw::choice::testing

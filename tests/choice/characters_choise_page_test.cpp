@@ -11,7 +11,7 @@
 #include "platform/engine/log.h"
 #include "scenes/choice_scene.h"
 
-namespace sw::app {
+namespace sw::choice {
 namespace {
 
 constexpr double kFrame = 1.0 / 60;
@@ -19,7 +19,7 @@ constexpr double kFrame = 1.0 / 60;
 class ChoicePageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SharedObject::resetClassState();
+    core::SharedObject::resetClassState();
     std::string table = R"({"texturePackerData":[)";
     for (int t = 0; t < 10; ++t) table += std::string(t ? "," : "") + R"({"animationSize":4,"jsonCount":2})";
     folder.write("textures/texturePackerData.json", table + "]}");
@@ -37,23 +37,23 @@ class ChoicePageTest : public ::testing::Test {
         engine.registerScene(i, "choice", scenes::buildChoice);
       else
         engine.registerScene(i, "page" + std::to_string(i), [](Scene& s) {
-          s.createNode("SharedObject")->addComponent<SharedObject>();
-          s.createNode("Tools")->addComponent<Tools>();
+          s.createNode("SharedObject")->addComponent<core::SharedObject>();
+          s.createNode("Tools")->addComponent<core::Tools>();
         });
     }
   }
-  void TearDown() override { SharedObject::resetClassState(); }
+  void TearDown() override { core::SharedObject::resetClassState(); }
 
   void titles(const std::string& json) { folder.write("json/titles.json", json); }
 
   // The scan's outcome: one character (target t), or two (first, then second).
   static void scanned(int first, int second = -1) {
-    SharedObject::setCanAddSecond(false);
-    SharedObject::setCurrentCharacterId(first);
-    SharedObject::setCharacterNumber(1);
+    core::SharedObject::setCanAddSecond(false);
+    core::SharedObject::setCurrentCharacterId(first);
+    core::SharedObject::setCharacterNumber(1);
     if (second >= 0) {
-      SharedObject::setCanAddSecond(true);
-      SharedObject::setCurrentCharacterId(second);
+      core::SharedObject::setCanAddSecond(true);
+      core::SharedObject::setCurrentCharacterId(second);
     }
   }
   CharactersChoisePageController* open() {
@@ -84,12 +84,12 @@ class ChoicePageTest : public ::testing::Test {
 
 TEST_F(ChoicePageTest, TwoCharactersScannedThreeThenFive) {
   scanned(3, 5);
-  ASSERT_EQ(SharedObject::characterNumber(), 2);
+  ASSERT_EQ(core::SharedObject::characterNumber(), 2);
   auto* page = open();
   run(0.5);
   EXPECT_TRUE(page->towCharacters);
   EXPECT_EQ(page->title->text(), "Rosalie et Oscar");
-  EXPECT_EQ(SharedObject::currentAssetId(), 31);
+  EXPECT_EQ(core::SharedObject::currentAssetId(), 31);
   // The last scanned plays in characterAnimation, the first in secondeCharacterAnimation.
   EXPECT_EQ(page->tpmCharacter->imageName, "5_{n}.png");
   EXPECT_EQ(page->tpmSecondeCharacter->imageName, "3_{n}.png");
@@ -158,14 +158,14 @@ TEST_F(ChoicePageTest, TitleLookupCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SharedObject::resetClassState();
-    SharedObject::setCurrentAssetId(42);
+    core::SharedObject::resetClassState();
+    core::SharedObject::setCurrentAssetId(42);
     titles(c.titles);
     scanned(c.first, c.second);
     auto* page = open();
     run(0.1);
     EXPECT_EQ(page->title->text(), c.title);
-    EXPECT_EQ(SharedObject::currentAssetId(), c.assetId);
+    EXPECT_EQ(core::SharedObject::currentAssetId(), c.assetId);
     // The buttons work whatever the title.
     ASSERT_TRUE(page->lecture);
     page->bubbleTransition(3);
@@ -180,10 +180,10 @@ TEST_F(ChoicePageTest, ModeButtonsLeaveThroughTheBubbleTransition) {
     scanned(4);
     auto* page = open();
     run(3);
-    btnScript* button = target == 3 ? page->lecture.get() : page->ecoute.get();
+    navigation::btnScript* button = target == 3 ? page->lecture.get() : page->ecoute.get();
     button->onClick();
     // The button's bulge, then the burst.
-    EXPECT_NEAR(runUntilSceneChanges(), btnScript::kBulgeTime + 0.35, kFrame * 1.5);
+    EXPECT_NEAR(runUntilSceneChanges(), navigation::btnScript::kBulgeTime + 0.35, kFrame * 1.5);
     EXPECT_EQ(sceneIndex(), target);
   }
 }
@@ -195,7 +195,7 @@ TEST_F(ChoicePageTest, BackReleasesTheSheetsThenGoesHomeAfterTwoAndAQuarterSecon
   ASSERT_TRUE(page->tpsCharacter->isReady);
   std::weak_ptr<Texture> sheet = page->tpsCharacter->getImage("5_0.png")->texture;
   std::weak_ptr<Texture> secondSheet = page->tpsSecondeCharacter->getImage("3_3.png")->texture;
-  const int64_t before = SceneAssets::liveBytes();
+  const int64_t before = core::SceneAssets::liveBytes();
   Watch<CharactersChoisePageController> watch(page);
   page->back->onClick();
   run(0.3);
@@ -203,7 +203,7 @@ TEST_F(ChoicePageTest, BackReleasesTheSheetsThenGoesHomeAfterTwoAndAQuarterSecon
   EXPECT_TRUE(sheet.expired());
   EXPECT_TRUE(secondSheet.expired());
   EXPECT_FALSE(page->tpsCharacter->isReady);
-  EXPECT_LT(SceneAssets::liveBytes(), before);
+  EXPECT_LT(core::SceneAssets::liveBytes(), before);
   EXPECT_FALSE(page->disposed);
   EXPECT_EQ(sceneIndex(), 2);
   EXPECT_NEAR(0.3 + runUntilSceneChanges(), 2.25, kFrame * 1.5);
@@ -240,4 +240,4 @@ TEST_F(ChoicePageTest, AMissingTableEntryIsLoggedAndTheCharacterStaysHidden) {
 }
 
 }  // namespace
-}  // namespace sw::app
+}  // namespace sw::choice

@@ -7,7 +7,7 @@
 #include "choice/atlas_fixture.h"
 #include "platform/engine/engine.h"
 
-namespace sw::app {
+namespace sw::choice {
 namespace {
 
 TEST(TexturePackerMovieClipRule, FrameNumberAfterSomeSeconds) {
@@ -117,4 +117,4 @@ TEST_F(TexturePackerMovieClipTest, ADisposedSpriteFreezesTheClip) {
 }
 
 }  // namespace
-}  // namespace sw::app
+}  // namespace sw::choice

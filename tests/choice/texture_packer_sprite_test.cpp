@@ -8,7 +8,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 
-namespace sw::app {
+namespace sw::choice {
 namespace {
 
 TexturePackerImage imageOf(TexturePackerFrame frame, TexturePackerFrame spriteSource, Vec2 sourceSize,
@@ -273,4 +273,4 @@ TEST_F(TexturePackerSpriteTest, DisposeWhileLoadingEndsTheLoad) {
 }
 
 }  // namespace
-}  // namespace sw::app
+}  // namespace sw::choice

@@ -6,7 +6,7 @@
 #include "platform/engine/log.h"
 #include "platform/json/json.h"
 
-namespace sw::app {
+namespace sw::core {
 namespace {
 
 TEST(ContentRecordsTest, StoryFillsFieldsAndKeepsDefaultsForMissingKeys) {
@@ -125,4 +125,4 @@ TEST(ContentRecordsTest, AssetPathsFromIds) {
 }
 
 }  // namespace
-}  // namespace sw::app
+}  // namespace sw::core

@@ -10,7 +10,7 @@
 #include "platform/engine/engine.h"
 #include "platform/storage/storage.h"
 
-namespace sw::app {
+namespace sw::core {
 namespace {
 
 class PageSoundTest : public ::testing::Test {
@@ -59,4 +59,4 @@ TEST_F(PageSoundTest, AClipArrivingAfterThePageIsGoneIsDropped) {
 }
 
 }  // namespace
-}  // namespace sw::app
+}  // namespace sw::core

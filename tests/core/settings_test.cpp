@@ -9,7 +9,7 @@
 #include "platform/engine/log.h"
 #include "platform/storage/storage.h"
 
-namespace sw::app {
+namespace sw::core {
 namespace {
 
 namespace fs = std::filesystem;
@@ -37,4 +37,4 @@ TEST(SettingsTest, DataFolderOverridesAndDamagedFilesAreIgnored) {
 }
 
 }  // namespace
-}  // namespace sw::app
+}  // namespace sw::core

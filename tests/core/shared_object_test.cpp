@@ -7,7 +7,7 @@
 
 #include "platform/engine/engine.h"
 
-namespace sw::app {
+namespace sw::core {
 namespace {
 
 class SharedObjectTest : public ::testing::Test {
@@ -139,4 +139,4 @@ TEST_F(SharedObjectTest, EachSceneObjectRegistersAndClassStateSurvives) {
 }
 
 }  // namespace
-}  // namespace sw::app
+}  // namespace sw::core

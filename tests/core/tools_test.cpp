@@ -11,7 +11,7 @@
 #include "platform/storage/storage.h"
 #include "platform/storage/temp_folder.h"
 
-namespace sw::app {
+namespace sw::core {
 namespace {
 
 namespace fs = std::filesystem;
@@ -188,4 +188,4 @@ TEST_F(ToolsTest, RoutinesAwaitContentLoads) {
 }
 
 }  // namespace
-}  // namespace sw::app
+}  // namespace sw::core

@@ -7,7 +7,7 @@
 #include "platform/nrbf/format.h"
 #include "platform/nrbf/stream_writer.h"
 
-namespace sw::app {
+namespace sw::core {
 namespace {
 
 std::string fromHex(std::string_view hex) {
@@ -125,4 +125,4 @@ TEST(SavedDataRead, RejectsOtherRecords) {
 }
 
 }  // namespace
-}  // namespace sw::app
+}  // namespace sw::core

@@ -13,7 +13,7 @@
 #include "platform/storage/storage.h"
 #include "platform/storage/temp_folder.h"
 
-namespace sw::app {
+namespace sw::core {
 namespace {
 
 class PersistedRecords : public ::testing::Test {
@@ -186,4 +186,4 @@ TEST_F(PersistedRecords, TutorialRecordOnlyCountsByExistence) {
 }
 
 }  // namespace
-}  // namespace sw::app
+}  // namespace sw::core

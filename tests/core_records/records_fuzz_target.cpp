@@ -28,13 +28,13 @@ void readRecordsFromFuzzInput(const uint8_t* data, size_t size) {
   } catch (const nrbf::FormatError&) {
   }
   try {
-    app::SavedData read = app::SavedData::fromBytes(bytes);
-    if (app::SavedData::fromBytes(read.toBytes()).histoiresLus != read.histoiresLus) std::abort();
+    core::SavedData read = core::SavedData::fromBytes(bytes);
+    if (core::SavedData::fromBytes(read.toBytes()).histoiresLus != read.histoiresLus) std::abort();
   } catch (const nrbf::FormatError&) {
   }
   try {
-    app::SavedConfigData read = app::SavedConfigData::fromBytes(bytes);
-    if (app::SavedConfigData::fromBytes(read.toBytes()).tuto != read.tuto) std::abort();
+    core::SavedConfigData read = core::SavedConfigData::fromBytes(bytes);
+    if (core::SavedConfigData::fromBytes(read.toBytes()).tuto != read.tuto) std::abort();
   } catch (const nrbf::FormatError&) {
   }
 }

@@ -25,7 +25,7 @@ TEST(RecordsTool, WritesAndShowsBothRecords) {
   test::TempFolder dir;
   std::string info = dir / "playerInfo.dat";
   ASSERT_EQ(run({"records", "write", info, "--read-list", "4,12,,"}), 0);
-  EXPECT_EQ(storage::readFile(info), app::SavedData{"4,12,,"}.toBytes());
+  EXPECT_EQ(storage::readFile(info), core::SavedData{"4,12,,"}.toBytes());
   ::testing::internal::CaptureStdout();
   ASSERT_EQ(run({"records", "show", info}), 0);
   std::string shown = ::testing::internal::GetCapturedStdout();

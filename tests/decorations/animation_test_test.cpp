@@ -11,7 +11,7 @@
 #include "decoration_fixture.h"
 #include "platform/ui/mesh_renderer.h"
 
-namespace sw::app {
+namespace sw::decorations {
 namespace {
 
 using testing::DecorationFixture;
@@ -67,7 +67,7 @@ struct AnimationLoopTest : AnimationTestTest, ::testing::WithParamInterface<Loop
 
 TEST_P(AnimationLoopTest, LoadsEverySecondOrFourthPictureAndLoopsOverItsEntries) {
   const LoopCase c = GetParam();
-  SharedObject::setCharacterNumber(c.characters);
+  core::SharedObject::setCharacterNumber(c.characters);
   sequence(10, 60);
   makePlayer();
   EXPECT_EQ(player->coef, c.coef);
@@ -201,7 +201,7 @@ TEST_F(AnimationTestTest, DisposeReleasesThePicturesAndLeavesATransparentTexture
   EXPECT_EQ(after->width() * after->height(), 1);
   EXPECT_EQ(after->pixels()[3], 0);
   // Nothing of the player holds the released pictures: the scene's cache can free them.
-  app::SceneAssets::of(scene()).releaseUnreferenced();
+  core::SceneAssets::of(scene()).releaseUnreferenced();
   EXPECT_TRUE(entry.expired());
   for (const auto& t : player->texturesArray) EXPECT_EQ(t, nullptr);
   // Pictures that arrive after dispose are not kept.
@@ -226,4 +226,4 @@ TEST_F(AnimationTestTest, APlayerDestroyedWithLoadsAndDelaysPendingIsNeverTouche
 }
 
 }  // namespace
-}  // namespace sw::app
+}  // namespace sw::decorations

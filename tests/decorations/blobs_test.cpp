@@ -9,7 +9,7 @@
 #include "platform/tween/tween.h"
 #include "platform/ui/image.h"
 
-namespace sw::app {
+namespace sw::decorations {
 namespace {
 
 using testing::DecorationFixture;
@@ -29,12 +29,12 @@ struct BlobsTest : DecorationFixture {
     img->node().setLocalScale(scale);
     return img->node().addComponent<metaScript>();
   }
-  Color theme() { return SharedObject::Instance()->themeColor(); }
-  Color second() { return SharedObject::Instance()->themeSecondeColor(); }
+  Color theme() { return core::SharedObject::Instance()->themeColor(); }
+  Color second() { return core::SharedObject::Instance()->themeSecondeColor(); }
 };
 
 TEST_F(BlobsTest, MetaBlobTakesTheThemeColourOnItsOwnMaterialAndBreathesAroundItsRestScale) {
-  SharedObject::setThemeColorId(7);
+  core::SharedObject::setThemeColorId(7);
   metaScript* a = blob("a", {2, 3, 1});
   metaScript* b = blob("b", {1, 1, 1});
   frame();
@@ -134,7 +134,7 @@ struct ArtefactTest : BlobsTest {
 };
 
 TEST_F(ArtefactTest, BurstTakesTheSecondColourTiltsGrowsFadesAndIsGoneAfterThreeTenths) {
-  SharedObject::setThemeColorId(3);
+  core::SharedObject::setThemeColorId(3);
   makeTemplate();
   Artefact a = burst();
   Watch<Node> alive(a.node);
@@ -191,4 +191,4 @@ TEST_F(ArtefactTest, ArtefactsDestroyedEarlyOrByTheSceneLeaveNothingBehind) {
 }
 
 }  // namespace
-}  // namespace sw::app
+}  // namespace sw::decorations

@@ -17,7 +17,7 @@
 #include "platform/ui/keyframe_player.h"
 #include "scenes/kit/page_builder.h"
 
-namespace sw::app {
+namespace sw::decorations {
 namespace {
 
 using render::testing::near;
@@ -44,8 +44,8 @@ TEST(DecoratedPage, TheDecorationsDrawFromThePipelinesArt) {
   if (!std::filesystem::exists(pack + "/textures/10/10_1.png")) GTEST_SKIP() << "no content pack in " << pack;
   const std::string savedAssets = storage::streamingAssetsPath();
   storage::setStreamingAssetsPath(pack);
-  SharedObject::resetClassState();
-  SharedObject::setThemeColorId(4);
+  core::SharedObject::resetClassState();
+  core::SharedObject::setThemeColorId(4);
   render::Window window({.width = kW, .height = kH, .offscreen = true});
   ASSERT_TRUE(window.ok()) << window.error();
   Engine engine;
@@ -121,7 +121,7 @@ TEST(DecoratedPage, TheDecorationsDrawFromThePipelinesArt) {
   EXPECT_GT(player->idTexture + player->_playNb, 0);
   // The breathing blob took the theme colour on its own material.
   ASSERT_TRUE(breathing->bg);
-  const Color theme = SharedObject::Instance()->themeColor();
+  const Color theme = core::SharedObject::Instance()->themeColor();
   EXPECT_NEAR(breathing->bg->material->color.r, theme.r, 1e-3);
   // The burst grows from its copy while the template stays hidden.
   EXPECT_FALSE(tpl->activeSelf());
@@ -132,8 +132,8 @@ TEST(DecoratedPage, TheDecorationsDrawFromThePipelinesArt) {
   EXPECT_TRUE(near(frame, pxX(150), pxY(440), 42, 157, 143, 40));
   EXPECT_TRUE(render::testing::matchesReference(frame, "decorated_page"));
   storage::setStreamingAssetsPath(savedAssets);
-  SharedObject::resetClassState();
+  core::SharedObject::resetClassState();
 }
 
 }  // namespace
-}  // namespace sw::app
+}  // namespace sw::decorations

@@ -14,7 +14,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
 
-namespace sw::app::testing {
+namespace sw::decorations::testing {
 
 // Assets from a map; a picture's bytes are its own path, and the decoder makes a 4 x 4 texture of them.
 class MemoryAssets : public storage::AssetSource {
@@ -35,18 +35,18 @@ struct DecorationFixture : ::testing::Test {
   Node* canvas = nullptr;
 
   void SetUp() override {
-    SharedObject::resetClassState();
+    core::SharedObject::resetClassState();
     auto source = std::make_unique<MemoryAssets>();
     assets = source.get();
     storage::setAssetSource(std::move(source));
-    Tools::setImageDecoder([](const std::string&, Texture& t) {
+    core::Tools::setImageDecoder([](const std::string&, Texture& t) {
       t.resize(4, 4);
       return true;
     });
     engine.registerScene(0, "page", [this](Scene& s) {
       Node* core = s.createNode("Core");
-      core->addComponent<SharedObject>();
-      core->addComponent<Tools>();
+      core->addComponent<core::SharedObject>();
+      core->addComponent<core::Tools>();
       canvas = s.createNode("Canvas");
       canvas->addComponent<ui::RectTransform>();
       canvas->addComponent<ui::Canvas>();
@@ -55,8 +55,8 @@ struct DecorationFixture : ::testing::Test {
   }
   void TearDown() override {
     storage::setAssetSource(nullptr);
-    Tools::setImageDecoder(nullptr);
-    SharedObject::resetClassState();
+    core::Tools::setImageDecoder(nullptr);
+    core::SharedObject::resetClassState();
   }
 
   Scene& scene() { return *engine.activeScene(); }
@@ -73,4 +73,4 @@ struct DecorationFixture : ::testing::Test {
   }
 };
 
-}  // namespace sw::app::testing
+}  // namespace sw::decorations::testing

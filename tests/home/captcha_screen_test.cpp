@@ -6,7 +6,7 @@
 
 #include "home_scene_fixture.h"
 
-namespace sw::app::testing {
+namespace sw::home::testing {
 namespace {
 
 struct CaptchaScreenTest : HomeSceneFixture {
@@ -116,4 +116,4 @@ TEST_F(CaptchaScreenTest, TheNumberBadgesTakeRealTaps) {
 }
 
 }  // namespace
-}  // namespace sw::app::testing
+}  // namespace sw::home::testing

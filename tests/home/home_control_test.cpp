@@ -10,34 +10,34 @@
 #include "platform/storage/storage.h"
 #include "platform/ui/pointer_events.h"
 
-namespace sw::app::testing {
+namespace sw::home::testing {
 namespace {
 
-struct HomeControlTest : PageFixture {
+struct HomeControlTest : navigation::testing::PageFixture {
   HomeControl* home = nullptr;
 
   void SetUp() override {
-    PageFixture::SetUp();
+    navigation::testing::PageFixture::SetUp();
     storage::setStreamingAssetsPath(std::filesystem::temp_directory_path().string());
-    Tools::setAudioDecoder([](const std::string&, const std::string& name) {
+    core::Tools::setAudioDecoder([](const std::string&, const std::string& name) {
       return audio::AudioClip::fromSamples(std::vector<int16_t>(4410, 0), 44100, 1, name);
     });
   }
   void TearDown() override {
-    Tools::setAudioDecoder(nullptr);
-    PageFixture::TearDown();
+    core::Tools::setAudioDecoder(nullptr);
+    navigation::testing::PageFixture::TearDown();
   }
 
-  btnScript* button(const char* name, ui::Image** shape) {
+  navigation::btnScript* button(const char* name, ui::Image** shape) {
     Node* n = scene().createNode(name, scene().find("Canvas/Controls"));
     ui::rectOf(*n).setSizeDelta({240, 240});
-    auto* b = n->addComponent<btnScript>();
+    auto* b = n->addComponent<navigation::btnScript>();
     Node* bg = scene().createNode("bg", n);
     ui::rectOf(*bg).setSizeDelta({240, 240});
     *shape = bg->addComponent<ui::Image>();
     b->bg = *shape;
     auto& bind = ui::bindingsOf(*n);
-    bind.bind(ui::PointerEventKind::Click, &btnScript::onClick);
+    bind.bind(ui::PointerEventKind::Click, &navigation::btnScript::onClick);
     return b;
   }
   // The home page's objects, as the scene sets them.
@@ -55,7 +55,7 @@ struct HomeControlTest : PageFixture {
     home->help = shape;
     for (auto* b : {home->play1Btn.get(), home->play2Btn.get()}) b->mainCamera = camera();
     for (int i = 0; i < 3; ++i) {
-      btnScript* letter = button(("lettre" + std::to_string(i)).c_str(), &shape);
+      navigation::btnScript* letter = button(("lettre" + std::to_string(i)).c_str(), &shape);
       letter->isText = true;
       home->lettres.push_back(letter);
       home->title.push_back(shape);
@@ -71,18 +71,18 @@ struct HomeControlTest : PageFixture {
     home->colorArray = std::move(colors);
   }
   Color table(int i, bool second = false) {
-    auto& e = SharedObject::Instance()->getColors()[size_t(i)];
+    auto& e = core::SharedObject::Instance()->getColors()[size_t(i)];
     return second ? e.secondeColor : e.color;
   }
 };
 
 TEST_F(HomeControlTest, StartResetsTheScanStatePlaysTheMusicAndHidesTheQuadForASecond) {
-  SharedObject::setCharacterNumber(2);
-  SharedObject::setOldCharacterId(4);
+  core::SharedObject::setCharacterNumber(2);
+  core::SharedObject::setOldCharacterId(4);
   makeHome();
   frame();
-  EXPECT_EQ(SharedObject::characterNumber(), 0);
-  EXPECT_EQ(SharedObject::oldCharacterId(), -1);
+  EXPECT_EQ(core::SharedObject::characterNumber(), 0);
+  EXPECT_EQ(core::SharedObject::oldCharacterId(), -1);
   EXPECT_FALSE(home->Quad->activeSelf());
   run(0.2);
   ASSERT_TRUE(home->audioSource->isPlaying());
@@ -103,13 +103,13 @@ TEST_F(HomeControlTest, TheFirstIntroStaggersTheButtonsAndTheSecondShowsThemAtOn
     float letterScaleAt0_3;
   };
   for (Visit v : {Visit{1, false, 0}, Visit{0, true, 1.9f}}) {
-    SharedObject::setCoefTimeIntro(v.coef);
+    core::SharedObject::setCoefTimeIntro(v.coef);
     engine.loadScene(0);
     makeHome();
     frame();
     EXPECT_FLOAT_EQ(home->coefTimeIntro, v.coef);
     home->startAnimation();
-    EXPECT_EQ(SharedObject::coefTimeIntro(), 0);
+    EXPECT_EQ(core::SharedObject::coefTimeIntro(), 0);
     run(0.3);
     EXPECT_NEAR(home->lettres[0]->node().localScale().x, v.letterScaleAt0_3, 1e-4) << v.coef;
     run(1.1);
@@ -135,8 +135,8 @@ TEST_F(HomeControlTest, TheColourCycleHoldsEachColourForFourAndAHalfSeconds) {
   run(0.55);
   // The first colour step comes on the next frame and moves to entry 1; the first colour was entry 0.
   EXPECT_EQ(home->idColor, 1);
-  EXPECT_EQ(SharedObject::currentThemeColor(), table(1));
-  EXPECT_EQ(SharedObject::currentSecondThemeColor(), table(1, true));
+  EXPECT_EQ(core::SharedObject::currentThemeColor(), table(1));
+  EXPECT_EQ(core::SharedObject::currentSecondThemeColor(), table(1, true));
   int steps = 0;
   int last = home->idColor;
   while (clock - start < 9.2) {
@@ -152,8 +152,8 @@ TEST_F(HomeControlTest, TheColourCycleHoldsEachColourForFourAndAHalfSeconds) {
   EXPECT_EQ(home->idColor, 3);
   // The shapes follow after the colour delay and the change time.
   run(2.7);
-  PageFixture::expectColorNear(home->play1->material->color, table(3));
-  PageFixture::expectColorNear(home->title[0]->material->color, table(3, true));
+  navigation::testing::PageFixture::expectColorNear(home->play1->material->color, table(3));
+  navigation::testing::PageFixture::expectColorNear(home->title[0]->material->color, table(3, true));
 }
 
 TEST_F(HomeControlTest, AOneColourCycleReappliesItsColourAndShortensTheDelayAfterWrapping) {
@@ -163,10 +163,10 @@ TEST_F(HomeControlTest, AOneColourCycleReappliesItsColourAndShortensTheDelayAfte
   run(0.6);
   EXPECT_EQ(home->idColor, 0);
   EXPECT_EQ(home->colorDelay, 1);
-  EXPECT_EQ(SharedObject::currentThemeColor(), table(7));
+  EXPECT_EQ(core::SharedObject::currentThemeColor(), table(7));
   run(5);
   EXPECT_EQ(home->idColor, 0);
-  PageFixture::expectColorNear(home->play2->material->color, table(7));
+  navigation::testing::PageFixture::expectColorNear(home->play2->material->color, table(7));
 }
 
 TEST_F(HomeControlTest, EachPlayButtonSetsItsCharacterNumberAndLeadsToTheScanPage) {
@@ -182,7 +182,7 @@ TEST_F(HomeControlTest, EachPlayButtonSetsItsCharacterNumberAndLeadsToTheScanPag
     EXPECT_EQ(sceneIndex(), 0);
     double took = runUntilSceneChanges(3);
     EXPECT_EQ(sceneIndex(), 1) << number;
-    EXPECT_EQ(SharedObject::characterNumber(), number);
+    EXPECT_EQ(core::SharedObject::characterNumber(), number);
     // Bulge 0.4 s, then the relaxing 0.5 s and the asynchronous load.
     EXPECT_NEAR(0.3 + took, 0.95, 0.1);
     EXPECT_TRUE(logs.contains(number == 1 ? "1 personnage" : "2 personnages"));
@@ -190,4 +190,4 @@ TEST_F(HomeControlTest, EachPlayButtonSetsItsCharacterNumberAndLeadsToTheScanPag
 }
 
 }  // namespace
-}  // namespace sw::app::testing
+}  // namespace sw::home::testing

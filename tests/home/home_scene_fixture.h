@@ -21,7 +21,7 @@
 #include "platform/ui/ui_event_router.h"
 #include "scenes/home_scene.h"
 
-namespace sw::app::testing {
+namespace sw::home::testing {
 
 struct PageFixtureColors {
   static void near(Color a, Color b) {
@@ -43,10 +43,10 @@ struct HomeSceneFixture : ::testing::Test {
   double clock = 0;
 
   void SetUp() override {
-    SharedObject::resetClassState();
+    core::SharedObject::resetClassState();
     storage::setStreamingAssetsPath(STORYWALL_BINARY_DIR "/streaming");
     storage::setPersistentDataPath(data.path());
-    Settings::reload();
+    core::Settings::reload();
     text::TextEngine::shared().loadFontTableFromStreamingAssets();
     audio::installAudioMixer(engine);
     input.setScreenSize(kWidth, kHeight);
@@ -56,17 +56,17 @@ struct HomeSceneFixture : ::testing::Test {
     });
     engine.registerScene(0, "home", scenes::buildHome);
     engine.registerScene(1, "scan", [](Scene& s) {
-      s.createNode("SharedObject")->addComponent<SharedObject>();
-      s.createNode("Tools")->addComponent<Tools>();
+      s.createNode("SharedObject")->addComponent<core::SharedObject>();
+      s.createNode("Tools")->addComponent<core::Tools>();
     });
   }
   void TearDown() override {
     browser::setOpener(nullptr);
     storage::useDefaultFolders();
-    SharedObject::resetClassState();
+    core::SharedObject::resetClassState();
   }
   // Marks the tutorial as seen, as an earlier run would have.
-  void tutorialSeen() { ASSERT_FALSE(tutorialShownBefore()); }
+  void tutorialSeen() { ASSERT_FALSE(core::tutorialShownBefore()); }
   void start() {
     engine.loadScene(0);
     frame();
@@ -113,4 +113,4 @@ struct HomeSceneFixture : ::testing::Test {
   }
 };
 
-}  // namespace sw::app::testing
+}  // namespace sw::home::testing

@@ -12,7 +12,7 @@
 #include "platform/engine/log.h"
 #include "platform/storage/preferences.h"
 
-namespace sw::app::testing {
+namespace sw::home::testing {
 namespace {
 
 struct PanelsTest : HomeSceneFixture {
@@ -36,10 +36,10 @@ struct PanelsTest : HomeSceneFixture {
   }
   // Leaves "playerInfo.dat" holding `list` followed by ",", as a story finished in an earlier run does.
   void writeReadList(const std::string& list) {
-    SharedObject::resetClassState();
-    SharedObject::setHistoiresLus(list);
-    ASSERT_EQ(restoreReadList(), ReadListRestore::Created);
-    SharedObject::resetClassState();
+    core::SharedObject::resetClassState();
+    core::SharedObject::setHistoiresLus(list);
+    ASSERT_EQ(core::restoreReadList(), core::ReadListRestore::Created);
+    core::SharedObject::resetClassState();
   }
 };
 
@@ -106,7 +106,7 @@ TEST_F(PanelsTest, HelpOpensWithTheCurrentColoursAndItsContentAtTheTopEachTime) 
   for (int i = 0; i < 2; ++i) {
     help->container->setWorldPosition({0, 500, 0});
     run(4.5);
-    Color theme = SharedObject::currentThemeColor();
+    Color theme = core::SharedObject::currentThemeColor();
     help->onOpen();
     EXPECT_NEAR(help->container->worldPosition().y, -140, 1e-3);
     PageFixtureColors::near(help->elements[0]->material->color, theme);
@@ -143,7 +143,7 @@ TEST_F(PanelsTest, TheHelpDocumentOpensOnlyThroughTheGateWhileThePanelIsOpen) {
   run(0.75);
   EXPECT_TRUE(opened.empty());
   run(0.1);
-  EXPECT_EQ(opened, (std::vector<std::string>{Settings::current().pdfUrl}));
+  EXPECT_EQ(opened, (std::vector<std::string>{core::Settings::current().pdfUrl}));
 }
 
 TEST_F(PanelsTest, ReadStoriesAreMarkedFromTheRestoredList) {
@@ -157,7 +157,7 @@ TEST_F(PanelsTest, ReadStoriesAreMarkedFromTheRestoredList) {
     std::remove(storage::join(data.path(), "playerInfo.dat").c_str());
     if (!c.stored.empty()) writeReadList(c.stored);
     start();
-    EXPECT_EQ(SharedObject::histoiresLus(), c.inMemory);
+    EXPECT_EQ(core::SharedObject::histoiresLus(), c.inMemory);
     EXPECT_TRUE(storage::exists(storage::join(data.path(), "playerInfo.dat")));
     auto* panel = find<DejaVuPanelController>();
     ASSERT_NE(panel, nullptr);
@@ -171,8 +171,8 @@ TEST_F(PanelsTest, ReadStoriesAreMarkedFromTheRestoredList) {
     // Back on the home screen later in the run: the list in memory does not change.
     engine.loadScene(0);
     frame();
-    EXPECT_EQ(SharedObject::histoiresLus(), c.inMemory);
-    SharedObject::resetClassState();
+    EXPECT_EQ(core::SharedObject::histoiresLus(), c.inMemory);
+    core::SharedObject::resetClassState();
   }
 }
 
@@ -183,7 +183,7 @@ TEST_F(PanelsTest, OpeningRecoloursTheMarksWithTheColourOfThatMoment) {
   for (double wait : {1.0, 4.5}) {
     run(wait);
     panel->onOpen();
-    PageFixtureColors::near(panel->titres[2]->lu->color, SharedObject::currentThemeColor());
+    PageFixtureColors::near(panel->titres[2]->lu->color, core::SharedObject::currentThemeColor());
     run(0.5);
     EXPECT_TRUE(panel->parentContainer->activeSelf());
     EXPECT_NEAR(panel->container->worldPosition().y, panel->initPosContent, 40);
@@ -230,8 +230,8 @@ TEST_F(PanelsTest, WithoutMusicVideoPicturesOrTitlesTheHomeScreenStillRuns) {
   home->play2Btn->onClick();
   run(1.2);
   EXPECT_EQ(scene().buildIndex(), 1);
-  EXPECT_EQ(SharedObject::characterNumber(), 2);
+  EXPECT_EQ(core::SharedObject::characterNumber(), 2);
 }
 
 }  // namespace
-}  // namespace sw::app::testing
+}  // namespace sw::home::testing

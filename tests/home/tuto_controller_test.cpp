@@ -8,7 +8,7 @@
 #include "platform/storage/storage.h"
 #include "platform/ui/canvas.h"
 
-namespace sw::app::testing {
+namespace sw::home::testing {
 namespace {
 
 struct TutoControllerTest : HomeSceneFixture {
@@ -115,7 +115,7 @@ TEST_F(TutoControllerTest, TheShopLinkOpensThroughTheGateEightTenthsOfASecondLat
   Vec3 world = tuto->textSlide0->node().worldMatrix().transformPoint({mid.x, mid.y, 0});
   tap(ui::Canvas::rootOf(tuto->node())->worldToScreen(world));
   EXPECT_EQ(tuto->linkIndex, 0);
-  EXPECT_EQ(tuto->link, Settings::current().siteUrl);
+  EXPECT_EQ(tuto->link, core::Settings::current().siteUrl);
   ASSERT_TRUE(tuto->parentalAccess->activeSelf());
   auto* gate = tuto->captchaScreen.get();
   for (int i = 0; i < 500 && gate->words != "2314"; ++i) gate->randomize();
@@ -123,7 +123,7 @@ TEST_F(TutoControllerTest, TheShopLinkOpensThroughTheGateEightTenthsOfASecondLat
   run(0.75);
   EXPECT_TRUE(opened.empty());
   run(0.1);
-  EXPECT_EQ(opened, (std::vector<std::string>{Settings::current().siteUrl}));
+  EXPECT_EQ(opened, (std::vector<std::string>{core::Settings::current().siteUrl}));
 }
 
 TEST_F(TutoControllerTest, AClosedTutorialOpensNothingWhenTheGateIsPassedForTheHelpPanel) {
@@ -135,4 +135,4 @@ TEST_F(TutoControllerTest, AClosedTutorialOpensNothingWhenTheGateIsPassedForTheH
 }
 
 }  // namespace
-}  // namespace sw::app::testing
+}  // namespace sw::home::testing

@@ -15,7 +15,7 @@
 #include "platform/ui/ui_event_router.h"
 #include "scenes/kit/page_builder.h"
 
-namespace sw::app {
+namespace sw {
 namespace {
 
 void buildHome(Scene& s) {
@@ -29,10 +29,10 @@ void buildHome(Scene& s) {
   auto button = b.button("btnTwo", menu).bg("").transition(cam, menu.get()).size(300, 300).at(300, -400);
   Scene* scene = &s;
   button.get()->onTransition([scene, cam, loader] {
-    SharedObject::setCharacterNumber(2);
-    TransitionObjects objects;
+    core::SharedObject::setCharacterNumber(2);
+    navigation::TransitionObjects objects;
     objects.mainCamera = cam;
-    transitions::homeLeave(*scene, objects, loader, nullptr, nullptr, nullptr);
+    navigation::transitions::homeLeave(*scene, objects, loader, nullptr, nullptr, nullptr);
   });
 }
 
@@ -79,23 +79,23 @@ std::string runScript(const char* file, const std::function<void(Engine&)>& regi
 }
 
 TEST(ButtonJourney, ScriptClicksAButtonByItsPathAndReachesTheScan) {
-  SharedObject::resetClassState();
+  core::SharedObject::resetClassState();
   EXPECT_EQ(runScript("button_click.script",
                       [](Engine& e) {
                         e.registerScene(0, "home", buildHome);
                         e.registerScene(1, "scan", [](Scene& s) {
-                          s.createNode("SharedObject")->addComponent<SharedObject>();
+                          s.createNode("SharedObject")->addComponent<core::SharedObject>();
                         });
                       }),
             "");
-  SharedObject::resetClassState();
+  core::SharedObject::resetClassState();
 }
 
 TEST(ScrollJourney, ScriptDragsAListByItsPathAndItGlidesAndSpringsBack) {
-  SharedObject::resetClassState();
+  core::SharedObject::resetClassState();
   EXPECT_EQ(runScript("scroll_drag.script", [](Engine& e) { e.registerScene(0, "list", buildList); }), "");
-  SharedObject::resetClassState();
+  core::SharedObject::resetClassState();
 }
 
 }  // namespace
-}  // namespace sw::app
+}  // namespace sw

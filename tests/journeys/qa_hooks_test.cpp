@@ -14,17 +14,17 @@
 #include "platform/ui/ui_event_router.h"
 #include "scenes/kit/page_builder.h"
 
-namespace sw::app {
+namespace sw {
 namespace {
 
 // A parental-gate-like controller: numbered buttons, a panel, a link left empty by the builder.
 class Gate : public Behaviour<Gate> {
  public:
   SW_COMPONENT(Gate)
-  std::vector<Watch<btnScript>> btns;
+  std::vector<Watch<navigation::btnScript>> btns;
   Watch<Node> panel;
   Watch<Node> missingLink;
-  Watch<btnScript> next;
+  Watch<navigation::btnScript> next;
   Watch<audio::AudioSource> source;
   int responseId = -1;
 
@@ -69,7 +69,7 @@ void buildGate(Scene& s) {
 }
 
 TEST(QaHooksJourney, ScriptFollowsFieldsAndReadsWhatThePageDid) {
-  SharedObject::resetClassState();
+  core::SharedObject::resetClassState();
   auto text = storage::readFile(STORYWALL_SOURCE_DIR "/tests/journeys/qa_hooks.script");
   ASSERT_TRUE(text);
   std::string error;
@@ -108,8 +108,8 @@ TEST(QaHooksJourney, ScriptFollowsFieldsAndReadsWhatThePageDid) {
   browser::setOpener(nullptr);
   EXPECT_EQ(runner.failure(), "");
   EXPECT_TRUE(runner.done());
-  SharedObject::resetClassState();
+  core::SharedObject::resetClassState();
 }
 
 }  // namespace
-}  // namespace sw::app
+}  // namespace sw

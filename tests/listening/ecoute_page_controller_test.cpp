@@ -6,7 +6,7 @@
 #include "core/saved_data.h"
 #include "listening_fixture.h"
 
-namespace sw::app::testing {
+namespace sw::listening::testing {
 namespace {
 
 TEST(FmtMSS, MinutesAndTwoDigitSeconds) {
@@ -34,8 +34,8 @@ int count(const std::string& text, const std::string& part) {
 }
 
 std::string savedList(const std::string& dataDir) {
-  auto bytes = storage::readFile(dataDir + "/" + kPlayerInfoFile);
-  return bytes ? SavedData::fromBytes(*bytes).histoiresLus : "<none>";
+  auto bytes = storage::readFile(dataDir + "/" + core::kPlayerInfoFile);
+  return bytes ? core::SavedData::fromBytes(*bytes).histoiresLus : "<none>";
 }
 
 TEST_F(ListeningPage, NarrationStartsByItselfAndTheTimesFollowIt) {
@@ -83,7 +83,7 @@ TEST_F(ListeningPage, PositionEqualToTheLengthEndsTheStoryAndSavesIt) {
   EXPECT_TRUE(shown("Canvas/contols/play"));
   EXPECT_FALSE(shown("Canvas/contols/pause"));
   EXPECT_FLOAT_EQ(story().position(), 0);
-  EXPECT_EQ(SharedObject::histoiresLus(), "7,");
+  EXPECT_EQ(core::SharedObject::histoiresLus(), "7,");
   EXPECT_EQ(savedList(data.path()), "7,");
   EXPECT_EQ(page().line->currentId, 0);
   EXPECT_EQ(count(logs.text(), "save:"), 1);
@@ -96,17 +96,17 @@ TEST_F(ListeningPage, PositionEqualToTheLengthEndsTheStoryAndSavesIt) {
   frames(1);
   story().setPosition(kStoryLength - 0.5f);
   run(1);
-  EXPECT_EQ(SharedObject::histoiresLus(), "7,");
+  EXPECT_EQ(core::SharedObject::histoiresLus(), "7,");
   EXPECT_EQ(count(logs.text(), "save:"), 2);
   EXPECT_EQ(savedList(data.path()), "7,");
 }
 
 TEST_F(ListeningPage, StoryPlayedToItsEndIsAddedToTheListAlreadyRead) {
   writeStory(kStory, 2);
-  SharedObject::setHistoiresLus("12");
+  core::SharedObject::setHistoiresLus("12");
   start();
   run(2.5);
-  EXPECT_EQ(SharedObject::histoiresLus(), "12,7,");
+  EXPECT_EQ(core::SharedObject::histoiresLus(), "12,7,");
   EXPECT_EQ(savedList(data.path()), "12,7,");
   EXPECT_FALSE(story().isPlaying());
   EXPECT_TRUE(shown("Canvas/contols/play"));
@@ -150,18 +150,18 @@ TEST_F(ListeningPage, TitleIsLookedUpForOneOrBothOrdersOfTwoCharacters) {
                  {2, 6, 4, "Autre"},
                  {1, 9, 0, ""},
                  {2, 3, 1, ""}}) {
-    SharedObject::setCurrentCharacterId(c.current);
-    SharedObject::setOldCharacterId(c.old);
-    SharedObject::setCharacterNumber(c.characters);
+    core::SharedObject::setCurrentCharacterId(c.current);
+    core::SharedObject::setOldCharacterId(c.old);
+    core::SharedObject::setCharacterNumber(c.characters);
     start();
     EXPECT_EQ(text("Canvas/title"), c.title) << c.characters << " " << c.current << " " << c.old;
   }
 }
 
 TEST_F(ListeningPage, TwoCharactersStandSideBySide) {
-  SharedObject::setCurrentTargetId(3);
-  SharedObject::setOldTargetId(5);
-  SharedObject::setCharacterNumber(2);
+  core::SharedObject::setCurrentTargetId(3);
+  core::SharedObject::setOldTargetId(5);
+  core::SharedObject::setCharacterNumber(2);
   start();
   EXPECT_TRUE(fields().flag("towCharacters"));
   EXPECT_NEAR(find("Canvas/character")->worldPosition().x, -90, 1e-3);
@@ -176,7 +176,7 @@ TEST_F(ListeningPage, TwoCharactersStandSideBySide) {
 }
 
 TEST_F(ListeningPage, OneCharacterLeavesTheSecondPictureHidden) {
-  SharedObject::setCurrentTargetId(3);
+  core::SharedObject::setCurrentTargetId(3);
   start();
   EXPECT_TRUE(shown("Canvas/character"));
   EXPECT_FALSE(shown("Canvas/secondCharacter"));
@@ -192,7 +192,7 @@ TEST_F(ListeningPage, MissingNarrationShowsZeroTimesLogsOnceAndNeverEndsTheStory
   EXPECT_EQ(text("Canvas/contols/rightTime"), "/ 0:00");
   EXPECT_EQ(count(logs.text(), "has no narration"), 1);
   EXPECT_EQ(count(logs.text(), "save:"), 0);
-  EXPECT_EQ(SharedObject::histoiresLus(), "");
+  EXPECT_EQ(core::SharedObject::histoiresLus(), "");
   EXPECT_EQ(page().line->currentId, -1);
   // The buttons and a drag still answer.
   page().pause->onClick();
@@ -207,10 +207,10 @@ TEST_F(ListeningPage, MissingNarrationShowsZeroTimesLogsOnceAndNeverEndsTheStory
 }
 
 TEST_F(ListeningPage, ColoursAndArrival) {
-  SharedObject::setCurrentCharacterId(4);
+  core::SharedObject::setCurrentCharacterId(4);
   start();
-  Color theme = SharedObject::Instance()->themeColor();
-  Color second = SharedObject::Instance()->themeSecondeColor();
+  Color theme = core::SharedObject::Instance()->themeColor();
+  Color second = core::SharedObject::Instance()->themeSecondeColor();
   auto material = [&](const char* path) {
     ui::Graphic* g = find(path)->getComponent<ui::Image>();
     return g->materialOrDefault().color;
@@ -249,4 +249,4 @@ TEST_F(ListeningPage, LeavingReleasesThePicturesAndTheStory) {
 }
 
 }  // namespace
-}  // namespace sw::app::testing
+}  // namespace sw::listening::testing

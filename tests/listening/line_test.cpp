@@ -6,10 +6,10 @@
 #include "navigation/page_fixture.h"
 #include "platform/tween/tween.h"
 
-namespace sw::app::testing {
+namespace sw::listening::testing {
 namespace {
 
-struct LineTest : PageFixture {
+struct LineTest : navigation::testing::PageFixture {
   Node* container = nullptr;
 
   // A row as the pages make it: an inactive point template with an image, an empty container.
@@ -59,10 +59,10 @@ TEST_F(LineTest, RowShapeFollowsTheScreenRatio) {
 }
 
 TEST_F(LineTest, FocusGrowsThePointAndColoursTheRowUpToIt) {
-  SharedObject::setThemeColorId(3);
+  core::SharedObject::setThemeColorId(3);
   Line* line = makeLine(540, 960);
-  Color theme = SharedObject::Instance()->themeColor();
-  Color dark = SharedObject::hexToRgb("333333ff");
+  Color theme = core::SharedObject::Instance()->themeColor();
+  Color dark = core::SharedObject::hexToRgb("333333ff");
   line->focusPoint(0, 60);
   EXPECT_EQ(line->currentId, 0);
   for (size_t i = 0; i < line->points.size(); ++i)
@@ -87,7 +87,7 @@ TEST_F(LineTest, SameIndexChangesNothingEvenWithANewThemeColour) {
   int32_t id = line->currentId;
   Color before = colorOf(line->points[0]);
   run(0.6);
-  SharedObject::setThemeColorId(7);
+  core::SharedObject::setThemeColorId(7);
   size_t tweensBefore = sw::tweens(scene()).activeCount();
   line->focusPoint(10.01f, 60);
   EXPECT_EQ(line->currentId, id);
@@ -186,4 +186,4 @@ TEST_F(LineTest, BezierComponentMovesItsImageEachFrame) {
 }
 
 }  // namespace
-}  // namespace sw::app::testing
+}  // namespace sw::listening::testing

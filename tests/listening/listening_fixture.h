@@ -22,7 +22,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_event_router.h"
 
-namespace sw::app::testing {
+namespace sw::listening::testing {
 
 // The public and snapshot fields of a component, by name.
 struct Fields : FieldSink {
@@ -52,7 +52,7 @@ struct ListeningFixture : ::testing::Test {
   ui::UiEventRouter& router = ui::UiEventRouter::install(engine);
 
   void SetUp() override {
-    SharedObject::resetClassState();
+    core::SharedObject::resetClassState();
     storage::setStreamingAssetsPath(assets.path());
     storage::setPersistentDataPath(data.path());
     writeAsset("json/titles.json",
@@ -62,27 +62,28 @@ struct ListeningFixture : ::testing::Test {
     writeAsset("textures/characters/3.png", "PNG");
     writeAsset("textures/characters/5.png", "PNG");
     // A story file holds "STORY:" and its length; anything else is a short interface sound.
-    Tools::setAudioDecoder([](const std::string& bytes, const std::string& name) -> audio::AudioClipPtr {
-      if (bytes.empty()) return audio::AudioClip::empty(name);
-      float seconds = bytes.rfind("STORY:", 0) == 0 ? std::stof(bytes.substr(6)) : 0.1f;
-      return audio::AudioClip::fromSamples(std::vector<int16_t>(size_t(seconds * 100), 0), 100, 1, name);
-    });
-    Tools::setImageDecoder([](const std::string& bytes, Texture& t) {
+    core::Tools::setAudioDecoder(
+        [](const std::string& bytes, const std::string& name) -> audio::AudioClipPtr {
+          if (bytes.empty()) return audio::AudioClip::empty(name);
+          float seconds = bytes.rfind("STORY:", 0) == 0 ? std::stof(bytes.substr(6)) : 0.1f;
+          return audio::AudioClip::fromSamples(std::vector<int16_t>(size_t(seconds * 100), 0), 100, 1, name);
+        });
+    core::Tools::setImageDecoder([](const std::string& bytes, Texture& t) {
       if (bytes != "PNG") return false;
       t.resize(8, 8);
       return true;
     });
     audio::installAudioMixer(engine, {audio::AudioOutputMode::Offline, 8000});
-    engine.registerScene(2, "choice", [](Scene& s) { s.createNode("Tools")->addComponent<Tools>(); });
+    engine.registerScene(2, "choice", [](Scene& s) { s.createNode("Tools")->addComponent<core::Tools>(); });
     engine.registerScene(4, "listening", [this](Scene& s) { build(s); });
-    SharedObject::setCurrentCharacterId(3);
-    SharedObject::setCurrentAssetId(kStory);
-    SharedObject::setCharacterNumber(1);
+    core::SharedObject::setCurrentCharacterId(3);
+    core::SharedObject::setCurrentAssetId(kStory);
+    core::SharedObject::setCharacterNumber(1);
   }
   void TearDown() override {
-    Tools::setAudioDecoder(nullptr);
-    Tools::setImageDecoder(nullptr);
-    SharedObject::resetClassState();
+    core::Tools::setAudioDecoder(nullptr);
+    core::Tools::setImageDecoder(nullptr);
+    core::SharedObject::resetClassState();
   }
 
   void writeAsset(const std::string& rel, const std::string& bytes) {
@@ -104,12 +105,12 @@ struct ListeningFixture : ::testing::Test {
   static ui::Image* image(Scene& s, const char* name, Node* parent, Vec2 size, Vec2 at = {0, 0}) {
     return rect(s, name, parent, size, at)->addComponent<ui::Image>();
   }
-  static btnScript* button(Scene& s, const char* name, Node* parent, Vec2 at) {
+  static navigation::btnScript* button(Scene& s, const char* name, Node* parent, Vec2 at) {
     Node* n = rect(s, name, parent, {200, 200}, at);
-    auto* b = n->addComponent<btnScript>();
+    auto* b = n->addComponent<navigation::btnScript>();
     b->bg = image(s, "bg", n, {200, 200});
     b->icon = image(s, "icon", n, {120, 120});
-    ui::bindingsOf(*n).bind(ui::PointerEventKind::Click, &btnScript::onClick);
+    ui::bindingsOf(*n).bind(ui::PointerEventKind::Click, &navigation::btnScript::onClick);
     return b;
   }
 
@@ -117,8 +118,8 @@ struct ListeningFixture : ::testing::Test {
   // with a full-width progress area at the bottom, the back button and the transition objects on top.
   void build(Scene& s) {
     Node* core = s.createNode("Core");
-    core->addComponent<SharedObject>();
-    core->addComponent<Tools>();
+    core->addComponent<core::SharedObject>();
+    core->addComponent<core::Tools>();
     Node* cam = s.createNode("Main Camera");
     auto* camera = cam->addComponent<ui::Camera>();
     Node* canvas = s.createNode("Canvas");
@@ -207,4 +208,4 @@ struct ListeningFixture : ::testing::Test {
   Vec2 screenOf(const char* path) { return *ui::screenPositionOf(*find(path)); }
 };
 
-}  // namespace sw::app::testing
+}  // namespace sw::listening::testing

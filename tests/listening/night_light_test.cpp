@@ -4,7 +4,7 @@
 
 #include "listening_fixture.h"
 
-namespace sw::app::testing {
+namespace sw::listening::testing {
 namespace {
 
 struct NightLight : ListeningFixture {
@@ -246,4 +246,4 @@ TEST_F(NightLight, TheDistortionDipsAndBouncesBackAfterTheControlsReturn) {
 }
 
 }  // namespace
-}  // namespace sw::app::testing
+}  // namespace sw::listening::testing

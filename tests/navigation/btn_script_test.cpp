@@ -6,7 +6,7 @@
 #include "page_fixture.h"
 #include "platform/ui/pointer_events.h"
 
-namespace sw::app::testing {
+namespace sw::navigation::testing {
 namespace {
 
 struct BtnScriptTest : PageFixture {
@@ -95,13 +95,13 @@ TEST_F(BtnScriptTest, StartDrawsItsTurnFromTheRandomGenerator) {
 }
 
 TEST_F(BtnScriptTest, StartColourComesFromTheFlagsAndIgnoresItsAlpha) {
-  SharedObject::setCurrentThemeColor({0.2f, 0.4f, 0.6f, 1});
+  core::SharedObject::setCurrentThemeColor({0.2f, 0.4f, 0.6f, 1});
   struct Case {
     bool theme, current;
     Color expected;
   };
   Color own{0.1f, 0.2f, 0.3f, 0.3f};
-  Color theme = SharedObject::Instance()->themeColor();
+  Color theme = core::SharedObject::Instance()->themeColor();
   const Case cases[] = {{false, false, own.withAlpha(1)},
                         {true, false, theme.withAlpha(1)},
                         {false, true, {0.2f, 0.4f, 0.6f, 1}},
@@ -225,4 +225,4 @@ TEST_F(BtnScriptTest, TransitionButtonWithOnlyAPlainCallbackJustBulges) {
 }
 
 }  // namespace
-}  // namespace sw::app::testing
+}  // namespace sw::navigation::testing

@@ -18,7 +18,7 @@
 #include "platform/ui/ui_event_router.h"
 #include "scenes/kit/page_builder.h"
 
-namespace sw::app::testing {
+namespace sw::navigation::testing {
 
 struct PageFixture : ::testing::Test {
   static constexpr double kFrame = 1.0 / 60;
@@ -29,12 +29,12 @@ struct PageFixture : ::testing::Test {
   double clock = 0;
 
   void SetUp() override {
-    SharedObject::resetClassState();
+    core::SharedObject::resetClassState();
     for (int i = 0; i < 5; ++i)
       engine.registerScene(i, "page" + std::to_string(i), [](Scene& s) { buildPage(s); });
     engine.loadScene(0);
   }
-  void TearDown() override { SharedObject::resetClassState(); }
+  void TearDown() override { core::SharedObject::resetClassState(); }
 
   static void buildPage(Scene& s) {
     scenes::PageBuilder b(s);
@@ -97,4 +97,4 @@ struct PageFixture : ::testing::Test {
   }
 };
 
-}  // namespace sw::app::testing
+}  // namespace sw::navigation::testing

@@ -4,7 +4,7 @@
 #include "navigation/transition_layer.h"
 #include "page_fixture.h"
 
-namespace sw::app::testing {
+namespace sw::navigation::testing {
 namespace {
 
 using transitions::Page;
@@ -42,7 +42,7 @@ TEST_F(TransitionsTest, ReadingBackShowsWhiteWhenTheBulgeEndsAndLoadsChoice035sA
   EXPECT_TRUE(img("whiteLayer")->node().activeSelf());
   EXPECT_FLOAT_EQ(img("whiteLayer")->alpha(), 1);
   EXPECT_TRUE(img("transitionArtefact")->node().activeSelf());
-  expectColorNear(img("transitionArtefact")->material->color, SharedObject::Instance()->themeColor());
+  expectColorNear(img("transitionArtefact")->material->color, core::SharedObject::Instance()->themeColor());
   EXPECT_EQ(sounds, (std::vector<std::string>{"sounds/ui/bigbutton.mp3"}));
   double waited = runUntilSceneChanges();
   EXPECT_EQ(sceneIndex(), 2);
@@ -126,7 +126,7 @@ TEST_F(TransitionsTest, WhiteOutToAnotherSceneLoadsItAtOnce) {
 }
 
 TEST_F(TransitionsTest, HomeLeaveRelaxesTheDistortionThenLoadsTheScan) {
-  SharedObject::setCurrentThemeColor({0.3f, 0.6f, 0.9f, 1});
+  core::SharedObject::setCurrentThemeColor({0.3f, 0.6f, 0.9f, 1});
   Node* loader = scene().createNode("LoaderTransition", scene().find("Canvas"));
   loader->setActive(false);
   Node* icon = scene().createNode("LoaderIcon", loader);
@@ -230,9 +230,9 @@ TEST_F(TransitionsTest, TransitionLayerClearsAfterTheStartAndCoversBeforeLeaving
   EXPECT_EQ(layerNode->siblingIndex(), 1);
   EXPECT_EQ(canvas->child(1), layerNode);
 
-  SharedObject::setTrackingAccess(true);
+  core::SharedObject::setTrackingAccess(true);
   layer->onOut();
-  EXPECT_FALSE(SharedObject::trackingAccess());
+  EXPECT_FALSE(core::SharedObject::trackingAccess());
   EXPECT_EQ(trackerStops, 1);
   EXPECT_EQ(layerNode->siblingIndex(), 2);
   double waited = runUntilSceneChanges();
@@ -242,9 +242,9 @@ TEST_F(TransitionsTest, TransitionLayerClearsAfterTheStartAndCoversBeforeLeaving
 }
 
 }  // namespace
-}  // namespace sw::app::testing
+}  // namespace sw::navigation::testing
 
-namespace sw::app::testing {
+namespace sw::navigation::testing {
 namespace {
 
 TEST_F(TransitionsTest, ACopiedTransitionLayerFadesItsOwnLayer) {
@@ -263,4 +263,4 @@ TEST_F(TransitionsTest, ACopiedTransitionLayerFadesItsOwnLayer) {
 }
 
 }  // namespace
-}  // namespace sw::app::testing
+}  // namespace sw::navigation::testing

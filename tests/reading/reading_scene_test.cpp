@@ -31,7 +31,7 @@
 #include "reading/lecture_page_controller.h"
 #include "reading/story_geometry.h"
 
-namespace sw::app {
+namespace sw::reading {
 namespace {
 
 constexpr double kFrame = 1.0 / 60;
@@ -48,7 +48,7 @@ struct ReadingSceneTest : ::testing::Test {
   fs::path assetsDir;
 
   void SetUp() override {
-    SharedObject::resetClassState();
+    core::SharedObject::resetClassState();
     dataDir = fs::temp_directory_path() / ("storywall-reading-" + std::to_string(::getpid()));
     fs::remove_all(dataDir);
     fs::create_directories(dataDir / "json");
@@ -56,7 +56,7 @@ struct ReadingSceneTest : ::testing::Test {
     storage::setPersistentDataPath(dataDir.string());
     text::TextEngine::shared().loadFontTableFromStreamingAssets();
     audio::installAudioMixer(engine);
-    Tools::setAudioDecoder([this](const std::string&, const std::string& name) {
+    core::Tools::setAudioDecoder([this](const std::string&, const std::string& name) {
       sounds.push_back(name);
       return audio::AudioClip::fromSamples(std::vector<int16_t>(4410, 0), 44100, 1, name);
     });
@@ -67,14 +67,14 @@ struct ReadingSceneTest : ::testing::Test {
   }
   void TearDown() override {
     log::removeListener(logListener);
-    Tools::setAudioDecoder(nullptr);
-    SharedObject::resetClassState();
+    core::Tools::setAudioDecoder(nullptr);
+    core::SharedObject::resetClassState();
     storage::setStreamingAssetsPath(STORYWALL_BINARY_DIR "/streaming");
     fs::remove_all(dataDir);
   }
 
   void open(int assetId) {
-    SharedObject::setCurrentAssetId(assetId);
+    core::SharedObject::setCurrentAssetId(assetId);
     engine.loadScene(3);
     run(0.1);
   }
@@ -217,7 +217,7 @@ TEST_F(ReadingSceneTest, BlobPressesTheLineAboveItAndBurstsBelowRatioPoint85) {
   run(0.6);
   bigMetaScript* blob = firstBlob();
   ASSERT_TRUE(blob);
-  Line* line = panel()->line.get();
+  listening::Line* line = panel()->line.get();
   struct Case {
     float y;
     bool pressing;
@@ -297,20 +297,20 @@ TEST_F(ReadingSceneTest, EndRuleRecordsAndSavesOnceAndNeverOnAFlatContent) {
   EXPECT_TRUE(p->notended);
   moveTo(end - 5);
   EXPECT_TRUE(p->notended);
-  EXPECT_EQ(SharedObject::histoiresLus(), "");
+  EXPECT_EQ(core::SharedObject::histoiresLus(), "");
   moveTo(end + 1);
   EXPECT_FALSE(p->notended);
-  EXPECT_EQ(SharedObject::histoiresLus(), "12,");
+  EXPECT_EQ(core::SharedObject::histoiresLus(), "12,");
   std::ifstream in(dataDir / "playerInfo.dat", std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();
-  EXPECT_EQ(SavedData::fromBytes(bytes.str()).histoiresLus, "12,");
+  EXPECT_EQ(core::SavedData::fromBytes(bytes.str()).histoiresLus, "12,");
   EXPECT_EQ(countLogs("save:"), 1);
   // Scrolling back and forth again saves nothing more.
   moveTo(0);
   moveTo(end + 10);
   EXPECT_EQ(countLogs("save:"), 1);
-  EXPECT_EQ(SharedObject::histoiresLus(), "12,");
+  EXPECT_EQ(core::SharedObject::histoiresLus(), "12,");
 
   // A content 1 unit high never ends the story, however high it stands.
   p->notended = true;
@@ -424,8 +424,8 @@ TEST_F(ReadingSceneTest, DarkThemeThenLightThemeRestoresEveryColour) {
   open(12);
   run(1.0);
   LecturePageController* pg = page();
-  const Color night = SharedObject::hexToRgb("333333ff");
-  const Color marie = SharedObject::hexToRgb("0b0b0bff");
+  const Color night = core::SharedObject::hexToRgb("333333ff");
+  const Color marie = core::SharedObject::hexToRgb("0b0b0bff");
   const Color black{0, 0, 0, 1}, white{1, 1, 1, 1};
   pg->lightSetting->onClick();
   run(1.2);
@@ -492,9 +492,9 @@ TEST_F(ReadingSceneTest, OutOfRangeWordsAndFlatBlobsAreSkippedWithOneLineEach) {
 }
 
 }  // namespace
-}  // namespace sw::app
+}  // namespace sw::reading
 
-namespace sw::app {
+namespace sw::reading {
 namespace {
 
 // Every physics step starts a follow animation per blob; the one it replaces stops, so the running animations
@@ -508,9 +508,9 @@ TEST_F(ReadingSceneTest, FollowAnimationsStayOnePerBlob) {
 }
 
 }  // namespace
-}  // namespace sw::app
+}  // namespace sw::reading
 
-namespace sw::app {
+namespace sw::reading {
 namespace {
 
 TEST_F(ReadingSceneTest, OneOrTwoHeroesAreShown) {
@@ -521,9 +521,9 @@ TEST_F(ReadingSceneTest, OneOrTwoHeroesAreShown) {
   for (Case c : {Case{1, 0, 0}, Case{2, -110, 110}}) {
     SCOPED_TRACE(c.number);
     sounds.clear();
-    SharedObject::setCharacterNumber(c.number);
-    SharedObject::setCurrentTargetId(3);
-    SharedObject::setOldTargetId(7);
+    core::SharedObject::setCharacterNumber(c.number);
+    core::SharedObject::setCurrentTargetId(3);
+    core::SharedObject::setOldTargetId(7);
     open(12);
     run(0.3);
     LecturePageController* pg = page();
@@ -555,4 +555,4 @@ TEST_F(ReadingSceneTest, AMissingEffectIsSilentAndTheRestWorks) {
 }
 
 }  // namespace
-}  // namespace sw::app
+}  // namespace sw::reading

@@ -17,7 +17,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
 
-namespace sw::app {
+namespace sw::reading {
 namespace {
 
 constexpr double kFrame = 1.0 / 60;
@@ -31,27 +31,27 @@ struct WordScriptTest : ::testing::Test {
   Node* placedTarget = nullptr;
 
   void SetUp() override {
-    SharedObject::resetClassState();
+    core::SharedObject::resetClassState();
     storage::setStreamingAssetsPath(std::filesystem::temp_directory_path().string());
     text::TextEngine::shared().addFontFile("Word Test", kFontPath);
     audio::installAudioMixer(engine);
     engine.registerScene(0, "words", [this](Scene& s) {
       Node* core = s.createNode("Core");
-      core->addComponent<SharedObject>();
-      core->addComponent<Tools>();
+      core->addComponent<core::SharedObject>();
+      core->addComponent<core::Tools>();
       canvas = s.createNode("Canvas");
       canvas->addComponent<ui::RectTransform>();
       canvas->addComponent<ui::Canvas>();
     });
     engine.loadScene(0);
     // Every sound loads as one second of silence named after its file.
-    Tools::setAudioDecoder([](const std::string&, const std::string& name) {
+    core::Tools::setAudioDecoder([](const std::string&, const std::string& name) {
       return audio::AudioClip::fromSamples(std::vector<int16_t>(44100, 0), 44100, 1, name);
     });
   }
   void TearDown() override {
-    Tools::setAudioDecoder(nullptr);
-    SharedObject::resetClassState();
+    core::Tools::setAudioDecoder(nullptr);
+    core::SharedObject::resetClassState();
   }
 
   // A word as the story's template holds it: shape, ring, label and an 80-unit head on the left.
@@ -151,11 +151,11 @@ TEST_F(WordScriptTest, TheBackgroundBreathesWithThePhaseOfGameTime) {
 }
 
 TEST_F(WordScriptTest, TheThemeColourPaintsTheShapeOnlyThroughItsOwnMaterial) {
-  SharedObject::setThemeColorId(3);
+  core::SharedObject::setThemeColorId(3);
   wordScript* a = makeWord("a");
   wordScript* b = makeWord("b");
   run(0.1);
-  Color theme = SharedObject::Instance()->themeColor();
+  Color theme = core::SharedObject::Instance()->themeColor();
   EXPECT_EQ(a->color, theme);
   EXPECT_EQ(a->bg->material->color, theme.withAlpha(1));
   a->changeBgColor({0.2f, 0.3f, 0.4f, 1});
@@ -256,4 +256,4 @@ TEST_F(WordScriptTest, PressingSwellsByATenthAndReleasingReturns) {
 }
 
 }  // namespace
-}  // namespace sw::app
+}  // namespace sw::reading

@@ -13,7 +13,7 @@
 #include "platform/storage/storage.h"
 #include "platform/storage/temp_folder.h"
 
-namespace sw::app {
+namespace sw::scanning {
 namespace {
 
 struct CopierTest : ::testing::Test {
@@ -188,4 +188,4 @@ TEST_F(CopierTest, ACopyCutShortByTheEngineEndingIsNotLeftRunning) {
 }
 
 }  // namespace
-}  // namespace sw::app
+}  // namespace sw::scanning

@@ -14,7 +14,7 @@
 #include "scanning/scann_page_controller.h"
 #include "scenes/scan_scene.h"
 
-namespace sw::app {
+namespace sw::scanning {
 namespace {
 
 struct ScanPageTest : ::testing::Test {
@@ -24,20 +24,21 @@ struct ScanPageTest : ::testing::Test {
   double clock = 0;
 
   void SetUp() override {
-    SharedObject::resetClassState();
+    core::SharedObject::resetClassState();
     storage::setPersistentDataPath(tmp.path());
     input::InputSystem::of(engine).setScreenSize(540, 960);
     ui::UiEventRouter::install(engine);
     for (int i : {0, 2})
-      engine.registerScene(i, "other", [](Scene& s) { s.createNode("Core")->addComponent<SharedObject>(); });
+      engine.registerScene(i, "other",
+                           [](Scene& s) { s.createNode("Core")->addComponent<core::SharedObject>(); });
     engine.registerScene(1, "scan", [](Scene& s) { scenes::buildScan(s); });
   }
   void TearDown() override {
     storage::useDefaultFolders();
-    SharedObject::resetClassState();
+    core::SharedObject::resetClassState();
   }
   void open(int characters) {
-    SharedObject::setCharacterNumber(characters);
+    core::SharedObject::setCharacterNumber(characters);
     engine.loadScene(1);
     run(1.5);
   }
@@ -51,8 +52,8 @@ struct ScanPageTest : ::testing::Test {
   }
   // What the coordinator does when it accepts a target.
   void accept(int id) {
-    SharedObject::setCurrentCharacterId(id);
-    SharedObject::onTrackingFoundCB();
+    core::SharedObject::setCurrentCharacterId(id);
+    core::SharedObject::onTrackingFoundCB();
   }
   int sceneIndex() { return engine.activeScene()->buildIndex(); }
   ScannPageController* page() {
@@ -65,7 +66,7 @@ struct ScanPageTest : ::testing::Test {
 TEST_F(ScanPageTest, OneCharacterLoaderTimeline) {
   open(1);
   EXPECT_EQ(page()->text->text().substr(0, 20), "PLACE TON PERSONNAGE");
-  EXPECT_TRUE(SharedObject::trackingAccess()) << "on 0.1 s after the intro's startTracking";
+  EXPECT_TRUE(core::SharedObject::trackingAccess()) << "on 0.1 s after the intro's startTracking";
   EXPECT_NEAR(page()->cadre->node().localScale().x, 14, 0.01);
   accept(3);
   struct Check {
@@ -92,7 +93,7 @@ TEST_F(ScanPageTest, OneCharacterLoaderTimeline) {
   while (sceneIndex() == 1 && clock - t0 < 8) frame();
   EXPECT_EQ(sceneIndex(), 2);
   EXPECT_NEAR(clock - t0, 5.6, 0.05) << "goTo(2) at 5 s, the scene load 0.6 s later";
-  EXPECT_EQ(SharedObject::currentCharacterId(), 3);
+  EXPECT_EQ(core::SharedObject::currentCharacterId(), 3);
 }
 
 // The blobs start in rows of eleven: blob i waits (i / 11) + r seconds, r in [0, 1].
@@ -114,7 +115,7 @@ TEST_F(ScanPageTest, LossDuringTheLoaderCancelsIt) {
   run(3.0);
   ASSERT_TRUE(loaderOn());
   ASSERT_LT(fill(), 1);
-  SharedObject::onTrackingLostCB();
+  core::SharedObject::onTrackingLostCB();
   EXPECT_FALSE(loaderOn());
   EXPECT_FALSE(page()->character->node().activeSelf());
   EXPECT_FLOAT_EQ(fill(), 1);
@@ -160,8 +161,8 @@ TEST_F(ScanPageTest, TwoCharacters) {
   while (sceneIndex() == 1 && clock - t0 < 8) frame();
   EXPECT_EQ(sceneIndex(), 2);
   EXPECT_NEAR(clock - t0, 5.6, 0.05);
-  EXPECT_EQ(SharedObject::oldCharacterId(), 3);
-  EXPECT_EQ(SharedObject::currentCharacterId(), 5);
+  EXPECT_EQ(core::SharedObject::oldCharacterId(), 3);
+  EXPECT_EQ(core::SharedObject::currentCharacterId(), 5);
 }
 
 TEST_F(ScanPageTest, CloseGoesHomeFromAnyState) {
@@ -169,7 +170,7 @@ TEST_F(ScanPageTest, CloseGoesHomeFromAnyState) {
   accept(4);
   run(2.0);
   page()->onClose();
-  EXPECT_FALSE(SharedObject::trackingAccess());
+  EXPECT_FALSE(core::SharedObject::trackingAccess());
   double t0 = clock;
   while (sceneIndex() == 1 && clock - t0 < 3) frame();
   EXPECT_EQ(sceneIndex(), 0);
@@ -221,4 +222,4 @@ TEST_F(ScanPageTest, AStalledCameraLeavesThePageWorking) {
 }
 
 }  // namespace
-}  // namespace sw::app
+}  // namespace sw::scanning

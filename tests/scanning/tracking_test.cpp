@@ -15,7 +15,7 @@
 #include "scanning/image_target_controller.h"
 #include "scanning/init_ar_target.h"
 
-namespace sw::app {
+namespace sw::scanning {
 namespace {
 
 Mat4 poseAt(float distance) { return Mat4::trs({0, 0, -distance}, Quat{}, {1, 1, 1}); }
@@ -30,7 +30,7 @@ struct TrackingTest : ::testing::Test {
   int founds = 0, losts = 0;
 
   void SetUp() override {
-    SharedObject::resetClassState();
+    core::SharedObject::resetClassState();
     storage::setPersistentDataPath(tmp.path());
     const auto& pictures = ar::testing::pictures();
     for (int i = 0; i < 10; ++i) {
@@ -45,8 +45,8 @@ struct TrackingTest : ::testing::Test {
     tracker = engine.addSystem(std::make_unique<ar::ImageTrackerSystem>(o, std::move(cam)));
     engine.registerScene(1, "scan", [this](Scene& s) { build(s); });
     engine.loadScene(1);
-    SharedObject::onTrackingFound([this] { ++founds; });
-    SharedObject::onTrackingLost([this] { ++losts; });
+    core::SharedObject::onTrackingFound([this] { ++founds; });
+    core::SharedObject::onTrackingLost([this] { ++losts; });
     // Creation of the targets, their loads (one picture a frame) and preparation; the camera sees no
     // picture yet.
     camera->lookAway();
@@ -54,13 +54,13 @@ struct TrackingTest : ::testing::Test {
   }
   void TearDown() override {
     storage::useDefaultFolders();
-    SharedObject::resetClassState();
+    core::SharedObject::resetClassState();
   }
 
   void build(Scene& s) {
     Node* core = s.createNode("Core");
-    core->addComponent<SharedObject>();
-    core->addComponent<Tools>();
+    core->addComponent<core::SharedObject>();
+    core->addComponent<core::Tools>();
     mainCamera = s.createNode("Main Camera");
     mainCamera->setLocalPosition({0, 0, 19});
     Node* ar = s.createNode("ARCamera");
@@ -116,7 +116,7 @@ TEST_F(TrackingTest, AcceptanceWindowAndCancel) {
   // Found at 1.5 (20.5): nothing until inside the window; once tracked it holds up to 20.7, then cancels.
   std::vector<Step> steps{{1.5f, 0, 0, false}, {1.4f, 0, 0, false}, {1.2f, 1, 0, true},
                           {1.05f, 1, 0, true}, {1.69f, 1, 0, true}, {1.8f, 1, 1, false}};
-  SharedObject::setTrackingAccess(true);
+  core::SharedObject::setTrackingAccess(true);
   tracker->start();
   for (const Step& s : steps) {
     SCOPED_TRACE(s.widths);
@@ -126,7 +126,7 @@ TEST_F(TrackingTest, AcceptanceWindowAndCancel) {
     EXPECT_EQ(losts, s.losts);
     EXPECT_EQ(coordinator->tracked, s.tracked);
   }
-  EXPECT_EQ(SharedObject::currentTargetId(), 3);
+  EXPECT_EQ(core::SharedObject::currentTargetId(), 3);
   EXPECT_FALSE(coordinator->founded);
   // The cancel stopped the tracker; it starts again one second later.
   EXPECT_FALSE(tracker->running());
@@ -154,20 +154,20 @@ TEST_F(TrackingTest, BoundariesOfTheWindowAreOutside) {
 }
 
 TEST_F(TrackingTest, LostNotifications) {
-  SharedObject::setTrackingAccess(true);
+  core::SharedObject::setTrackingAccess(true);
   show(3, 1.2f);
   frames(1);
   ASSERT_EQ(founds, 1);
 
   // Without tracking access a loss is dropped and the target stays accepted.
-  SharedObject::setTrackingAccess(false);
+  core::SharedObject::setTrackingAccess(false);
   hide(3);
   frames(1);
   EXPECT_EQ(losts, 0);
   EXPECT_TRUE(coordinator->tracked);
 
   // Found again: measured, still accepted; its loss now reaches the page.
-  SharedObject::setTrackingAccess(true);
+  core::SharedObject::setTrackingAccess(true);
   show(3, 1.2f);
   frames(1);
   EXPECT_EQ(founds, 1);
@@ -189,7 +189,7 @@ TEST_F(TrackingTest, LostNotifications) {
 }
 
 TEST_F(TrackingTest, RealFramesFindTheCharacterAtTheRightDistance) {
-  SharedObject::setTrackingAccess(true);
+  core::SharedObject::setTrackingAccess(true);
   tracker->start();
   std::vector<std::string> seen;
   target(4)->OnFoundEvent.subscribe(
@@ -199,7 +199,7 @@ TEST_F(TrackingTest, RealFramesFindTheCharacterAtTheRightDistance) {
   camera->lookAtTarget(4, 1.2f);
   frames(4);
   EXPECT_EQ(founds, 1);
-  EXPECT_EQ(SharedObject::currentCharacterId(), 4);
+  EXPECT_EQ(core::SharedObject::currentCharacterId(), 4);
   EXPECT_NEAR(coordinator->distance(), 20.2f, 0.05f);
   camera->lookAway();
   frames(6);
@@ -211,7 +211,7 @@ TEST_F(TrackingTest, RealFramesFindTheCharacterAtTheRightDistance) {
 }
 
 TEST_F(TrackingTest, BadPicturesAreNeverFound) {
-  SharedObject::setTrackingAccess(true);
+  core::SharedObject::setTrackingAccess(true);
   tracker->start();
   for (int i : {7, 8}) {
     camera->lookAtTarget(i, 1.2f);
@@ -288,4 +288,4 @@ TEST(ImageTargetLoad, ErrorsAndCloudTargets) {
 }
 
 }  // namespace
-}  // namespace sw::app
+}  // namespace sw::scanning

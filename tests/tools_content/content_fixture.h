@@ -111,16 +111,16 @@ class ContentPack {
          {"textures/ui/choice/podium.png", "textures/ui/choice/button.png", "textures/ui/choice/back.png",
           "textures/ui/choice/arrow.png", "textures/ui/choice/book.png", "textures/ui/choice/headphones.png"})
       write(p, disk(16, false));
-    for (int n = 1; n <= 60; ++n) write(app::paths::frameSequence(10, n), disk(8, false));
+    for (int n = 1; n <= 60; ++n) write(core::paths::frameSequence(10, n), disk(8, false));
     write("icons/storywall-256.png", disk(256, false));
     write("icons/storywall-64.png", disk(64, false));
     const std::string tone = contentFixture("tone.mp3");
-    for (const char* p : {app::paths::kHomeMusic, app::paths::kBigButton, app::paths::kMiniButton,
-                          app::paths::kReverseButton, app::paths::kRemplissage})
+    for (const char* p : {core::paths::kHomeMusic, core::paths::kBigButton, core::paths::kMiniButton,
+                          core::paths::kReverseButton, core::paths::kRemplissage})
       copy(tone, p);
-    copy(tone, app::paths::effect("ploc"));
-    copy(tone, app::paths::effect("grrr"));
-    copy(tone, app::paths::effect(3));
+    copy(tone, core::paths::effect("ploc"));
+    copy(tone, core::paths::effect("grrr"));
+    copy(tone, core::paths::effect(3));
     for (const char* p :
          {"textures/ui/cadre.png", "textures/ui/panels/header.png", "textures/ui/panels/marieLouise.png",
           "textures/ui/tuto/0.png", "textures/ui/tuto/1.png", "textures/ui/tuto/2.png"})
@@ -136,25 +136,26 @@ class ContentPack {
                                 {"analytics", {{"collector", ""}}}});
     Json table = Json::array();
     for (int t = 0; t < 10; ++t) {
-      copy(tone, app::paths::characterSound(t));
-      write(app::paths::characterPicture(t), png(4, 4));
-      write(app::paths::loaderPicture(t), png(4, 4));
+      copy(tone, core::paths::characterSound(t));
+      write(core::paths::characterPicture(t), png(4, 4));
+      write(core::paths::loaderPicture(t), png(4, 4));
       for (const char* kind : {"heads", "pictos", "contours"})
         write("textures/ui/" + std::string(kind) + "/" + std::to_string(t) + ".png", png(4, 4));
-      copy(contentFixture("target" + std::to_string(t) + ".jpg"), app::paths::targetPicture(t));
+      copy(contentFixture("target" + std::to_string(t) + ".jpg"), core::paths::targetPicture(t));
       // One atlas of 32x16 with three 8x8 frames, the last one rotated.
       Json frames = Json::object();
       for (int n = 0; n < kFrames; ++n) {
-        frames[app::paths::frameName(t, n)] = {{"frame", {{"x", 10 * n}, {"y", 0}, {"w", 8}, {"h", 6}}},
-                                               {"rotated", n == 2},
-                                               {"trimmed", true},
-                                               {"spriteSourceSize", {{"x", 1}, {"y", 2}, {"w", 8}, {"h", 6}}},
-                                               {"sourceSize", {{"w", 10}, {"h", 10}}}};
+        frames[core::paths::frameName(t, n)] = {
+            {"frame", {{"x", 10 * n}, {"y", 0}, {"w", 8}, {"h", 6}}},
+            {"rotated", n == 2},
+            {"trimmed", true},
+            {"spriteSourceSize", {{"x", 1}, {"y", 2}, {"w", 8}, {"h", 6}}},
+            {"sourceSize", {{"w", 10}, {"h", 10}}}};
       }
       std::string image = std::to_string(t) + "-0.png";
-      writeJson(app::paths::atlas(t, 0),
+      writeJson(core::paths::atlas(t, 0),
                 {{"frames", frames}, {"meta", {{"image", image}, {"size", {{"w", 32}, {"h", 16}}}}}});
-      write(app::paths::atlasImage(t, image), png(32, 16));
+      write(core::paths::atlasImage(t, image), png(32, 16));
       table.push_back({{"animationSize", kFrames}, {"jsonCount", 1}});
     }
     writeJson("textures/texturePackerData.json", {{"texturePackerData", table}});
@@ -162,7 +163,7 @@ class ContentPack {
     int asset = 0;
     auto addTitle = [&](const std::string& id) {
       titres.push_back({{"id", id}, {"text", "Histoire " + id}, {"assetid", asset}});
-      writeJson(app::paths::story(asset),
+      writeJson(core::paths::story(asset),
                 {{"titre", "Histoire " + id},
                  {"texte", kTexte},
                  {"words",
@@ -182,13 +183,13 @@ class ContentPack {
                     {"scalex", 1},
                     {"scaley", 1},
                     {"actionID", 3}}}}});
-      copy(tone, app::paths::storyAudio(asset));
+      copy(tone, core::paths::storyAudio(asset));
       ++asset;
     };
     for (int c = 0; c < 10; ++c) addTitle(std::to_string(c));
     for (int a = 0; a < 10; ++a)
       for (int b = a + 1; b < 10; ++b) addTitle(std::to_string(a) + "_" + std::to_string(b));
-    writeJson(app::paths::kTitles, {{"titres", titres}});
+    writeJson(core::paths::kTitles, {{"titres", titres}});
     // The lengths the narrations were made with, as the pipeline records them.
     Json lengths = Json::object();
     double toneLength = audio::AudioClip::load(tone)->exactLength();

@@ -11,10 +11,10 @@ namespace sw::content {
 namespace {
 
 // A blob record whose follow target reaches the burst height when the content's top is at `top`.
-app::Bubbles blobBurstingAt(float top, int y0 = -400) {
-  float d = top - app::story::kScrollReference;
-  float coef = (app::story::burstHeight() - float(y0) + app::story::kScrollReference) / d;
-  app::Bubbles b;
+core::Bubbles blobBurstingAt(float top, int y0 = -400) {
+  float d = top - reading::story::kScrollReference;
+  float coef = (reading::story::burstHeight() - float(y0) + reading::story::kScrollReference) / d;
+  core::Bubbles b;
   b.y0 = y0;
   b.y1 = int(std::lround(float(y0) / coef));
   return b;
@@ -24,10 +24,10 @@ TEST(StoryScroll, BlobsMustBurstBetweenTheLineAndTheEndRule) {
   const float textHeight = 3800;  // content 4300; on a 9:21 screen the end comes into view at 2008
   struct Case {
     const char* what;
-    app::Bubbles blob;
+    core::Bubbles blob;
     const char* problem;
   };
-  app::Bubbles sinking;
+  core::Bubbles sinking;
   sinking.y0 = -300;
   sinking.y1 = 400;
   for (const Case& c : {Case{"in the window", blobBurstingAt(1400), nullptr},
@@ -35,7 +35,7 @@ TEST(StoryScroll, BlobsMustBurstBetweenTheLineAndTheEndRule) {
                         Case{"after the end", blobBurstingAt(2000), "not before the end rule"},
                         Case{"never rising", sinking, "never rises"}}) {
     SCOPED_TRACE(c.what);
-    app::Histoire story;
+    core::Histoire story;
     story.bubbles = {c.blob};
     Report report;
     checkStoryScroll("json/0.json", story, textHeight, report);
@@ -50,7 +50,7 @@ TEST(StoryScroll, BlobsMustBurstBetweenTheLineAndTheEndRule) {
 TEST(StoryScroll, TheEndIsReachedOnEveryScreenWhateverTheStorysLength) {
   // The end rule holds when the end marker comes into view, which every scroll reaches, short story or long.
   for (float textHeight : {600.f, 2000.f, 3800.f, 12000.f}) {
-    app::Histoire story;
+    core::Histoire story;
     Report report;
     checkStoryScroll("json/1.json", story, textHeight, report);
     EXPECT_TRUE(report.ok()) << textHeight << ": " << report.text();

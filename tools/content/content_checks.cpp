@@ -56,17 +56,17 @@ bool isRect(const Json& obj, const char* key, bool position) {
   return isNumber(r, "w") && isNumber(r, "h") && (!position || (isNumber(r, "x") && isNumber(r, "y")));
 }
 
-std::string effectPath(const std::string& id) { return app::paths::effect(id); }
+std::string effectPath(const std::string& id) { return core::paths::effect(id); }
 
 }  // namespace
 
 std::vector<std::string> fixedPaths() {
-  std::vector<std::string> out = {app::paths::kTitles,
-                                  app::paths::kHomeMusic,
-                                  app::paths::kBigButton,
-                                  app::paths::kMiniButton,
-                                  app::paths::kReverseButton,
-                                  app::paths::kRemplissage,
+  std::vector<std::string> out = {core::paths::kTitles,
+                                  core::paths::kHomeMusic,
+                                  core::paths::kBigButton,
+                                  core::paths::kMiniButton,
+                                  core::paths::kReverseButton,
+                                  core::paths::kRemplissage,
                                   "textures/texturePackerData.json",
                                   "textures/ui/cadre.png",
                                   "textures/ui/panels/header.png",
@@ -76,10 +76,10 @@ std::vector<std::string> fixedPaths() {
                                   "video/home.mp4"};
   for (int k = 0; k < 3; ++k) out.push_back("textures/ui/tuto/" + str(k) + ".png");
   for (int t = 0; t < kTargetCount; ++t) {
-    out.push_back(app::paths::characterSound(t));
-    out.push_back(app::paths::characterPicture(t));
-    out.push_back(app::paths::loaderPicture(t));
-    out.push_back(app::paths::targetPicture(t));
+    out.push_back(core::paths::characterSound(t));
+    out.push_back(core::paths::characterPicture(t));
+    out.push_back(core::paths::loaderPicture(t));
+    out.push_back(core::paths::targetPicture(t));
     out.push_back("textures/ui/heads/" + str(t) + ".png");
     out.push_back("textures/ui/pictos/" + str(t) + ".png");
     out.push_back("textures/ui/contours/" + str(t) + ".png");
@@ -91,14 +91,14 @@ void checkFixedPaths(const Pack& pack, Report& report) {
   for (const std::string& p : fixedPaths()) requireFile(pack, p, "the pages read it", report);
 }
 
-std::optional<app::Titles> checkTitles(const Pack& pack, Report& report) {
-  const std::string path = app::paths::kTitles;
+std::optional<core::Titles> checkTitles(const Pack& pack, Report& report) {
+  const std::string path = core::paths::kTitles;
   auto text = pack.read(path);
   if (!text) {
     report.add(path, "missing or unreadable");
     return std::nullopt;
   }
-  app::Titles titles;
+  core::Titles titles;
   Json doc = Json::parse(*text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) {
     report.add(path, "does not read into the title list (not a JSON object)");
@@ -113,7 +113,7 @@ std::optional<app::Titles> checkTitles(const Pack& pack, Report& report) {
 
   std::set<std::string> keys;
   for (size_t i = 0; i < titles.titres.size(); ++i) {
-    const app::Title& t = titles.titres[i];
+    const core::Title& t = titles.titres[i];
     std::string where = "title " + std::to_string(i) + " (id \"" + t.id + "\")";
     int a = -1, b = -1;
     bool valid = false;
@@ -137,8 +137,8 @@ std::optional<app::Titles> checkTitles(const Pack& pack, Report& report) {
       report.add(path, where + ": assetid " + str(t.assetid) + " differs from its position " + str(int(i)));
     }
     if (t.text.empty()) report.add(path, where + ": empty title text");
-    requireFile(pack, app::paths::story(t.assetid), where + " reads it", report);
-    requireFile(pack, app::paths::storyAudio(t.assetid), where + " plays it", report);
+    requireFile(pack, core::paths::story(t.assetid), where + " reads it", report);
+    requireFile(pack, core::paths::storyAudio(t.assetid), where + " plays it", report);
   }
   for (int a = 0; a < kTargetCount; ++a) {
     if (!keys.count(str(a))) report.add(path, "no title for character " + str(a));
@@ -174,7 +174,7 @@ PackFonts& fontsFor(const Pack& pack) {
 }  // namespace
 
 void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Report& report) {
-  const std::string path = app::paths::story(assetId);
+  const std::string path = core::paths::story(assetId);
   auto doc = readJson(pack, path, report);
   if (!doc) return;
   for (const char* key : {"words", "bubbles"}) {
@@ -182,7 +182,7 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
       report.add(path, std::string("has no \"") + key + "\" array");
   }
   if (!doc->contains("texte") || !(*doc)["texte"].is_string()) report.add(path, "has no \"texte\" text");
-  app::Histoire story;
+  core::Histoire story;
   JsonRecordReader reader(recordNode(*doc));
   story.readFields(reader);
   if (story.titre.empty()) report.add(path, "empty \"titre\"");
@@ -198,7 +198,7 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
     laid = fonts.engine.layout(story.texte + kStoryEnd, style, {0, -100000, layout.width, 100000});
   }
   for (size_t i = 0; i < story.words.size(); ++i) {
-    const app::Word& w = story.words[i];
+    const core::Word& w = story.words[i];
     std::string where = "word " + std::to_string(i) + " \"" + w.label + "\"";
     if (w.label.empty()) report.add(path, where + ": empty label");
     if (laid) {
@@ -238,23 +238,24 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
           path, where + ": actionID \"" + w.actionID + "\" names a missing effect " + effectPath(w.actionID));
   }
   for (size_t i = 0; i < story.bubbles.size(); ++i) {
-    const app::Bubbles& b = story.bubbles[i];
+    const core::Bubbles& b = story.bubbles[i];
     std::string where = "blob " + std::to_string(i);
-    if (!pack.exists(app::paths::effect(b.actionID)))
+    if (!pack.exists(core::paths::effect(b.actionID)))
       report.add(path, where + ": actionID " + str(b.actionID) + " names a missing effect " +
-                           app::paths::effect(b.actionID));
+                           core::paths::effect(b.actionID));
     if (b.y1 == 0) report.add(path, where + ": y1 is 0, so the blob's rise ratio y0 / y1 is undefined");
   }
   if (laid) checkStoryScroll(path, story, laid->bounds.height(), report);
 }
 
-void checkStoryScroll(const std::string& path, const app::Histoire& story, float textHeight, Report& report) {
-  namespace geo = app::story;
+void checkStoryScroll(const std::string& path, const core::Histoire& story, float textHeight,
+                      Report& report) {
+  namespace geo = reading::story;
   const float h = geo::contentHeight(textHeight);
   // The tallest screen reaches the end soonest: every blob must burst before that.
   const float end = geo::endRuleTop(h, geo::kTallestHalfHeight);
   for (size_t i = 0; i < story.bubbles.size(); ++i) {
-    const app::Bubbles& b = story.bubbles[i];
+    const core::Bubbles& b = story.bubbles[i];
     if (b.y1 == 0) continue;
     std::string where = "blob " + std::to_string(i);
     if (float(b.y0) / float(b.y1) <= 0) {
@@ -353,12 +354,12 @@ void checkAtlases(const Pack& pack, Report& report) {
       continue;
     }
     std::vector<std::string> frames;
-    for (int k = 0; k < int(count); ++k) checkAtlas(pack, app::paths::atlas(t, k), frames, report);
+    for (int k = 0; k < int(count); ++k) checkAtlas(pack, core::paths::atlas(t, k), frames, report);
     std::set<std::string> have(frames.begin(), frames.end());
     for (int n = 0; n < int(size); ++n) {
-      if (!have.count(app::paths::frameName(t, n)))
-        report.add(app::paths::atlas(t, 0), "frame " + app::paths::frameName(t, n) + " is in none of the " +
-                                                str(int(count)) + " atlases of target " + str(t));
+      if (!have.count(core::paths::frameName(t, n)))
+        report.add(core::paths::atlas(t, 0), "frame " + core::paths::frameName(t, n) + " is in none of the " +
+                                                 str(int(count)) + " atlases of target " + str(t));
     }
   }
 }
@@ -419,7 +420,7 @@ void checkAudio(const Pack& pack, Report& report) {
 void checkTargets(const Pack& pack, Report& report, const QualityThresholds& thresholds) {
   std::vector<std::pair<int, GreyImage>> greys;
   for (int t = 0; t < kTargetCount; ++t) {
-    std::string path = app::paths::targetPicture(t);
+    std::string path = core::paths::targetPicture(t);
     auto bytes = pack.read(path);
     if (!bytes) continue;  // reported with the fixed paths
     if (bytes->size() < 3 || uint8_t((*bytes)[0]) != 0xFF || uint8_t((*bytes)[1]) != 0xD8 ||
@@ -442,9 +443,9 @@ void checkTargets(const Pack& pack, Report& report, const QualityThresholds& thr
     for (size_t j = i + 1; j < greys.size(); ++j) {
       double d = pictureDistance(greys[i].second, greys[j].second);
       if (d < kMinTargetDistance)
-        report.add(app::paths::targetPicture(greys[j].first), "looks too much like " +
-                                                                  app::paths::targetPicture(greys[i].first) +
-                                                                  " (difference " + std::to_string(d) + ")");
+        report.add(core::paths::targetPicture(greys[j].first),
+                   "looks too much like " + core::paths::targetPicture(greys[i].first) + " (difference " +
+                       std::to_string(d) + ")");
     }
   }
 }
@@ -452,7 +453,7 @@ void checkTargets(const Pack& pack, Report& report, const QualityThresholds& thr
 std::vector<TargetScore> targetScores(const Pack& pack) {
   std::vector<TargetScore> out;
   for (int t = 0; t < kTargetCount; ++t) {
-    std::string path = app::paths::targetPicture(t);
+    std::string path = core::paths::targetPicture(t);
     auto img = pack.path(path) ? image::readImageFile(*pack.path(path)) : std::nullopt;
     if (img) out.push_back({path, measureTarget(toGrey(img->width, img->height, img->rgba))});
   }
@@ -514,8 +515,8 @@ Report validatePack(const std::string& dir, const ValidateOptions& options) {
   checkSettings(pack, report);
   if (auto titles = checkTitles(pack, report)) {
     std::set<int> seen;
-    for (const app::Title& t : titles->titres) {
-      if (seen.insert(t.assetid).second && pack.exists(app::paths::story(t.assetid)))
+    for (const core::Title& t : titles->titres) {
+      if (seen.insert(t.assetid).second && pack.exists(core::paths::story(t.assetid)))
         checkStory(pack, t.assetid, options.layout, report);
     }
   }

@@ -34,7 +34,7 @@ void checkFixedPaths(const Pack& pack, Report& report);
 // "json/titles.json" reads into `Titles`; every id is a character ("4") or a pair of different characters
 // ("3_7"); every character and every pair (either order) has a title; each title's `assetid` is its position
 // in the list; each title's story and narration exist. Returns the titles when the file reads.
-std::optional<app::Titles> checkTitles(const Pack& pack, Report& report);
+std::optional<core::Titles> checkTitles(const Pack& pack, Report& report);
 
 // One story file: it reads into `Histoire` with both arrays; each word's `pos` is the index of the first
 // letter of its `label` in the laid-out text (followed by the rest of the label), its `head` is -1 or names a
@@ -42,7 +42,7 @@ std::optional<app::Titles> checkTitles(const Pack& pack, Report& report);
 void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Report& report);
 // Scrolling the story from its start, every blob rises to the wave line once the line is in place and bursts
 // before the end rule fires, and the end rule lies within the scroll range of the tallest screen.
-void checkStoryScroll(const std::string& path, const app::Histoire& story, float textHeight, Report& report);
+void checkStoryScroll(const std::string& path, const core::Histoire& story, float textHeight, Report& report);
 // Scroll the line needs to settle after it is brought in, and the least scroll between a burst and the end.
 inline constexpr float kLineSettle = 50;
 inline constexpr float kEndMargin = 30;

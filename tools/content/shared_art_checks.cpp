@@ -95,7 +95,7 @@ void checkSharedArt(const Pack& pack, Report& report) {
     if (auto img = decode(pack, p.path, report)) checkLook(p.path, *img, p.look, report);
   int width = -1, height = -1;
   for (int n = 1; n <= kSequenceFrames; ++n) {
-    const std::string path = app::paths::frameSequence(kSequenceId, n);
+    const std::string path = core::paths::frameSequence(kSequenceId, n);
     auto img = decode(pack, path, report);
     if (!img) continue;
     if (width < 0) {

@@ -8,7 +8,7 @@
 
 namespace sw::tool {
 
-using namespace sw::app;
+;
 namespace {
 bool intArg(const char* text, int& out) {
   try {
@@ -70,24 +70,24 @@ int pathsToolMain(int argc, char** argv) {
   auto line = [](const char* what, const std::string& path) {
     std::printf("%-18s %s\n", what, path.c_str());
   };
-  line("titles", paths::kTitles);
-  line("story", paths::story(asset));
-  line("story-audio", paths::storyAudio(asset));
-  line("character-sound", paths::characterSound(character));
-  line("effect", paths::effect(action));
-  line("home-music", paths::kHomeMusic);
-  line("ui-bigbutton", paths::kBigButton);
-  line("ui-minibutton", paths::kMiniButton);
-  line("ui-reversebutton", paths::kReverseButton);
-  line("ui-remplissage", paths::kRemplissage);
-  line("character-picture", paths::characterPicture(target));
-  line("loader-picture", paths::loaderPicture(target));
-  line("atlas-pattern", paths::atlasPattern(target));
-  for (int k = 0; k < atlases; ++k) line("atlas", paths::atlas(target, k));
-  for (int n = 0; n < frames; ++n) line("frame-name", paths::frameName(target, n));
+  line("titles", core::paths::kTitles);
+  line("story", core::paths::story(asset));
+  line("story-audio", core::paths::storyAudio(asset));
+  line("character-sound", core::paths::characterSound(character));
+  line("effect", core::paths::effect(action));
+  line("home-music", core::paths::kHomeMusic);
+  line("ui-bigbutton", core::paths::kBigButton);
+  line("ui-minibutton", core::paths::kMiniButton);
+  line("ui-reversebutton", core::paths::kReverseButton);
+  line("ui-remplissage", core::paths::kRemplissage);
+  line("character-picture", core::paths::characterPicture(target));
+  line("loader-picture", core::paths::loaderPicture(target));
+  line("atlas-pattern", core::paths::atlasPattern(target));
+  for (int k = 0; k < atlases; ++k) line("atlas", core::paths::atlas(target, k));
+  for (int n = 0; n < frames; ++n) line("frame-name", core::paths::frameName(target, n));
   if (sequence >= 0)
-    for (int k = 0; k < sequenceFrames; ++k) line("sequence-frame", paths::frameSequence(sequence, k));
-  line("target-picture", paths::targetPicture(target));
+    for (int k = 0; k < sequenceFrames; ++k) line("sequence-frame", core::paths::frameSequence(sequence, k));
+  line("target-picture", core::paths::targetPicture(target));
   return 0;
 }
 

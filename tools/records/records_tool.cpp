@@ -52,8 +52,8 @@ int recordsTool(int argc, char** argv) {
   if (command == "show" && argc == 3) return show(path);
   if (command == "write") {
     std::string option = argc >= 4 ? argv[3] : "";
-    if (option == "--read-list" && argc == 5) return write(path, app::SavedData{argv[4]}.toBytes());
-    if (option == "--config" && argc == 4) return write(path, app::SavedConfigData{true}.toBytes());
+    if (option == "--read-list" && argc == 5) return write(path, core::SavedData{argv[4]}.toBytes());
+    if (option == "--config" && argc == 4) return write(path, core::SavedConfigData{true}.toBytes());
   }
   return usage();
 }

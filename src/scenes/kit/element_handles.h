@@ -219,8 +219,8 @@ class TextHandle : public RectHandleOf<TextHandle> {
 class ButtonHandle : public RectHandleOf<ButtonHandle> {
  public:
   using RectHandleOf::RectHandleOf;
-  app::btnScript* get() const { return node_->getComponent<app::btnScript>(); }
-  app::btnScript* button() const { return get(); }
+  navigation::btnScript* get() const { return node_->getComponent<navigation::btnScript>(); }
+  navigation::btnScript* button() const { return get(); }
 
   // The turning, breathing shape behind the button.
   ButtonHandle& bg(std::string_view path) {
@@ -271,7 +271,7 @@ class ButtonHandle : public RectHandleOf<ButtonHandle> {
   }
 
  private:
-  ImageHandle part(const char* name, Watch<ui::Image> app::btnScript::*field);
+  ImageHandle part(const char* name, Watch<ui::Image> navigation::btnScript::*field);
 };
 
 // A canvas: a root canvas (sorting order, the camera whose distortion it is drawn through) or one nested in

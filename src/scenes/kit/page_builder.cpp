@@ -39,26 +39,26 @@ ImageHandle& ImageHandle::nativeSize(float factor) {
   });
 }
 
-ImageHandle ButtonHandle::part(const char* name, Watch<ui::Image> app::btnScript::*field) {
-  app::btnScript* btn = get();
+ImageHandle ButtonHandle::part(const char* name, Watch<ui::Image> navigation::btnScript::*field) {
+  navigation::btnScript* btn = get();
   if (ui::Image* made = (btn->*field).get()) return ImageHandle(*builder_, &made->node());
   ImageHandle img = builder_->image(name, node_).stretch().raycast(false);
   btn->*field = img.get();
   // Drawing order: the shape, then the ring, then the icon, whatever order they were asked in.
   int order = 0;
-  for (auto f : {&app::btnScript::bg, &app::btnScript::circle, &app::btnScript::icon})
+  for (auto f : {&navigation::btnScript::bg, &navigation::btnScript::circle, &navigation::btnScript::icon})
     if (ui::Image* i = (btn->*f).get()) i->node().setSiblingIndex(order++);
   return img;
 }
 
 ImageHandle ButtonHandle::bgImage() {
-  ImageHandle img = part("bg", &app::btnScript::bg);
+  ImageHandle img = part("bg", &navigation::btnScript::bg);
   // The shape takes the button's hits.
   img.raycast(true);
   return img;
 }
-ImageHandle ButtonHandle::iconImage() { return part("icon", &app::btnScript::icon); }
-ImageHandle ButtonHandle::circleImage() { return part("circle", &app::btnScript::circle); }
+ImageHandle ButtonHandle::iconImage() { return part("icon", &navigation::btnScript::icon); }
+ImageHandle ButtonHandle::circleImage() { return part("circle", &navigation::btnScript::circle); }
 
 RectHandle ScrollHandle::content() const { return RectHandle(*builder_, &get()->content->node()); }
 
@@ -72,8 +72,8 @@ ScrollHandle& ScrollHandle::contentLength(float length) {
 
 CoreObjects PageBuilder::coreObjects() {
   CoreObjects o;
-  o.sharedObject = scene_.createNode("SharedObject")->addComponent<app::SharedObject>();
-  o.tools = scene_.createNode("Tools")->addComponent<app::Tools>();
+  o.sharedObject = scene_.createNode("SharedObject")->addComponent<core::SharedObject>();
+  o.tools = scene_.createNode("Tools")->addComponent<core::Tools>();
   return o;
 }
 
@@ -124,11 +124,11 @@ TextHandle PageBuilder::text(std::string name, Node* parent, std::string text) {
 ButtonHandle PageBuilder::button(std::string name, Node* parent) {
   Node* n = scene_.createNode(std::move(name), parent);
   n->addComponent<ui::RectTransform>();
-  n->addComponent<app::btnScript>();
+  n->addComponent<navigation::btnScript>();
   auto& wiring = ui::bindingsOf(*n);
-  wiring.bind(ui::PointerEventKind::Down, &app::btnScript::onDown);
-  wiring.bind(ui::PointerEventKind::Up, &app::btnScript::onUp);
-  wiring.bind(ui::PointerEventKind::Click, &app::btnScript::onClick);
+  wiring.bind(ui::PointerEventKind::Down, &navigation::btnScript::onDown);
+  wiring.bind(ui::PointerEventKind::Up, &navigation::btnScript::onUp);
+  wiring.bind(ui::PointerEventKind::Click, &navigation::btnScript::onClick);
   return ButtonHandle(*this, n);
 }
 
@@ -193,8 +193,8 @@ QuadHandle PageBuilder::quad(std::string name, Node* parent, std::string_view te
   return h;
 }
 
-app::TransitionObjects PageBuilder::transitionObjects(Node* parent, const TransitionSetup& setup) {
-  app::TransitionObjects o;
+navigation::TransitionObjects PageBuilder::transitionObjects(Node* parent, const TransitionSetup& setup) {
+  navigation::TransitionObjects o;
   o.mainCamera = setup.mainCamera;
   o.background = setup.background;
   o.canvasParent = setup.canvasParent;

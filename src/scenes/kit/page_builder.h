@@ -27,8 +27,8 @@ namespace sw::scenes {
 
 // The shared-state and services objects every scene holds.
 struct CoreObjects {
-  app::SharedObject* sharedObject = nullptr;
-  app::Tools* tools = nullptr;
+  core::SharedObject* sharedObject = nullptr;
+  core::Tools* tools = nullptr;
 };
 
 // The standard transition objects of a page and what they are drawn with. The blob and circle start
@@ -52,7 +52,7 @@ class PageBuilder {
   explicit PageBuilder(Scene& scene) : scene_(scene) {}
 
   Scene& scene() const { return scene_; }
-  app::SceneAssets& assets() const { return app::SceneAssets::of(scene_); }
+  core::SceneAssets& assets() const { return core::SceneAssets::of(scene_); }
 
   // The nodes "SharedObject" and "Tools" with their components.
   CoreObjects coreObjects();
@@ -79,7 +79,7 @@ class PageBuilder {
 
   // The four transition images, created last below parent so that they cover the page, and the page's
   // TransitionObjects naming them (with the setup's camera, background and canvas).
-  app::TransitionObjects transitionObjects(Node* parent, const TransitionSetup& setup);
+  navigation::TransitionObjects transitionObjects(Node* parent, const TransitionSetup& setup);
 
   // A copy of a template below parent, active or not (see Scene::instantiate).
   Node* copy(const Node& original, Node* parent, bool active = true) {

@@ -45,14 +45,14 @@ struct PageBuilderTest : ::testing::Test {
   std::function<void(PageBuilder&)> build = [](PageBuilder&) {};
 
   void SetUp() override {
-    app::SharedObject::resetClassState();
+    core::SharedObject::resetClassState();
     engine.registerScene(0, "page", [this](Scene& s) {
       PageBuilder b(s);
       build(b);
     });
     engine.registerScene(1, "empty", [](Scene&) {});
   }
-  void TearDown() override { app::SharedObject::resetClassState(); }
+  void TearDown() override { core::SharedObject::resetClassState(); }
   Scene& scene() { return *engine.activeScene(); }
   void load(std::function<void(PageBuilder&)> f) {
     build = std::move(f);
@@ -155,7 +155,7 @@ TEST_F(PageBuilderTest, ButtonsCarryTheirImagesFieldsAndWiring) {
         .at(0, -400);
     b.button("leave", menu).bg("").transition(camera, menu.get()).size(200, 200).at(0, 400);
   });
-  auto* play = scene().find("Canvas/Menu/play")->getComponent<app::btnScript>();
+  auto* play = scene().find("Canvas/Menu/play")->getComponent<navigation::btnScript>();
   ASSERT_NE(play, nullptr);
   ASSERT_TRUE(play->bg && play->icon);
   EXPECT_FALSE(play->circle);
@@ -166,7 +166,7 @@ TEST_F(PageBuilderTest, ButtonsCarryTheirImagesFieldsAndWiring) {
   EXPECT_EQ(play->icon->node().getComponent<ui::RectTransform>()->size(), (Vec2{120, 100}));
   EXPECT_EQ(play->bg->node().getComponent<ui::RectTransform>()->size(), (Vec2{300, 300}));
   EXPECT_FALSE(play->mainCamera);
-  auto* leave = scene().find("Canvas/Menu/leave")->getComponent<app::btnScript>();
+  auto* leave = scene().find("Canvas/Menu/leave")->getComponent<navigation::btnScript>();
   EXPECT_EQ(leave->mainCamera.get(), camera);
   EXPECT_EQ(leave->canvasParent.get(), scene().find("Canvas/Menu")->getComponent<ui::Canvas>());
 
@@ -197,20 +197,20 @@ TEST_F(PageBuilderTest, TemplatesStayHiddenAndCopiesTakeTheGivenActiveFlag) {
   EXPECT_TRUE(shown->activeSelf());
   EXPECT_FALSE(hidden->activeSelf());
   // The copy's button drives the copy's own shape.
-  auto* copyButton = shown->getComponent<app::btnScript>();
+  auto* copyButton = shown->getComponent<navigation::btnScript>();
   EXPECT_EQ(copyButton->bg.get(), shown->findChild("bg")->getComponent<ui::Image>());
   run(0.1);
   EXPECT_TRUE(copyButton->started());
-  EXPECT_FALSE(hidden->getComponent<app::btnScript>()->started());
-  EXPECT_FALSE(row->getComponent<app::btnScript>()->started());
+  EXPECT_FALSE(hidden->getComponent<navigation::btnScript>()->started());
+  EXPECT_FALSE(row->getComponent<navigation::btnScript>()->started());
 }
 
 TEST_F(PageBuilderTest, CoreAndTransitionObjectsComeInOneCallEach) {
-  app::TransitionObjects objects;
+  navigation::TransitionObjects objects;
   load([&](PageBuilder& b) {
     CoreObjects core = b.coreObjects();
-    EXPECT_EQ(app::SharedObject::Instance(), core.sharedObject);
-    EXPECT_EQ(app::Tools::Instance(), core.tools);
+    EXPECT_EQ(core::SharedObject::Instance(), core.sharedObject);
+    EXPECT_EQ(core::Tools::Instance(), core.tools);
     ui::Camera* cam = b.mainCamera();
     auto canvas = b.canvas("Canvas").camera(cam);
     auto background = b.image("background", canvas).stretch();
@@ -234,7 +234,7 @@ TEST_F(PageBuilderTest, CoreAndTransitionObjectsComeInOneCallEach) {
   Node* canvas = scene().find("Canvas");
   EXPECT_EQ(canvas->child(canvas->childCount() - 2), &objects.whiteLayer->node());
   // The page's arrival clears the white layer.
-  app::transitions::arrive(scene(), objects, app::transitions::Page::Listening);
+  navigation::transitions::arrive(scene(), objects, navigation::transitions::Page::Listening);
   run(1.2);
   EXPECT_FALSE(objects.whiteLayer->node().activeSelf());
 }

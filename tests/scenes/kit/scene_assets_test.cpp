@@ -15,7 +15,7 @@
 #include "platform/storage/storage.h"
 #include "scenes/kit/page_builder.h"
 
-namespace sw::app {
+namespace sw::scenes {
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,7 +24,7 @@ struct SceneAssetsTest : ::testing::Test {
   fs::path dir = fs::temp_directory_path() / ("storywall-assets-" + std::to_string(::getpid()));
   std::string saved = storage::streamingAssetsPath();
   Engine engine;
-  Tools* tools = nullptr;
+  core::Tools* tools = nullptr;
   int64_t base = 0;
 
   void SetUp() override {
@@ -36,7 +36,7 @@ struct SceneAssetsTest : ::testing::Test {
     std::ofstream(dir / "atlas.json") << R"({"frames":[]})";
     storage::setStreamingAssetsPath(dir.string());
     storage::setAssetSource(nullptr);
-    base = SceneAssets::liveBytes();
+    base = core::SceneAssets::liveBytes();
     engine.registerScene(0, "page", [this](Scene& s) { tools = scenes::PageBuilder(s).coreObjects().tools; });
     engine.registerScene(1, "next", [](Scene&) {});
     engine.loadScene(0);
@@ -45,7 +45,7 @@ struct SceneAssetsTest : ::testing::Test {
     storage::setStreamingAssetsPath(saved);
     fs::remove_all(dir);
   }
-  SceneAssets& assets() { return SceneAssets::of(*engine.activeScene()); }
+  core::SceneAssets& assets() { return core::SceneAssets::of(*engine.activeScene()); }
   void frame() { engine.frame(1.0 / 60); }
 };
 
@@ -56,19 +56,19 @@ TEST_F(SceneAssetsTest, SamePathSameAssetAndAllFreedWhenTheSceneEnds) {
   EXPECT_EQ(assets().sprite("textures/a.png")->texture, a);
   EXPECT_EQ(assets().text("atlas.json"), assets().text("atlas.json"));
   EXPECT_EQ(*assets().text("atlas.json"), R"({"frames":[]})");
-  EXPECT_EQ(SceneAssets::liveBytes(), base + 16 * 16 * 4 + 13);
+  EXPECT_EQ(core::SceneAssets::liveBytes(), base + 16 * 16 * 4 + 13);
   a.reset();
   engine.loadScene(1);
-  EXPECT_EQ(SceneAssets::liveBytes(), base);
+  EXPECT_EQ(core::SceneAssets::liveBytes(), base);
 }
 
 TEST_F(SceneAssetsTest, AnAssetHeldPastItsSceneIsFreedWithItsLastHolder) {
   TexturePtr kept = assets().findTexture("textures/a.png");
   engine.loadScene(1);
-  EXPECT_EQ(SceneAssets::liveBytes(), base + 16 * 16 * 4);
+  EXPECT_EQ(core::SceneAssets::liveBytes(), base + 16 * 16 * 4);
   EXPECT_EQ(kept->width(), 16);
   kept.reset();
-  EXPECT_EQ(SceneAssets::liveBytes(), base);
+  EXPECT_EQ(core::SceneAssets::liveBytes(), base);
 }
 
 TEST_F(SceneAssetsTest, ReleasingFreesOnlyWhatNothingReferences) {
@@ -78,16 +78,16 @@ TEST_F(SceneAssetsTest, ReleasingFreesOnlyWhatNothingReferences) {
   auto shown = b.image("shown", canvas, "textures/a.png");
   assets().sprite("textures/b.png");
   assets().clip("sounds/none.mp3");
-  EXPECT_EQ(SceneAssets::liveBytes(), base + 2 * 16 * 16 * 4);
+  EXPECT_EQ(core::SceneAssets::liveBytes(), base + 2 * 16 * 16 * 4);
 
   EXPECT_EQ(assets().releaseUnreferenced(), 3u);  // b's sprite, b, the empty clip
-  EXPECT_EQ(SceneAssets::liveBytes(), base + 16 * 16 * 4);
+  EXPECT_EQ(core::SceneAssets::liveBytes(), base + 16 * 16 * 4);
   EXPECT_EQ(shown.get()->sprite->texture->width(), 16);
 
   // Once the image lets go, a goes too; asking again reads it afresh.
   shown.get()->sprite = nullptr;
   EXPECT_EQ(assets().releaseUnreferenced(), 2u);
-  EXPECT_EQ(SceneAssets::liveBytes(), base);
+  EXPECT_EQ(core::SceneAssets::liveBytes(), base);
   EXPECT_TRUE(assets().findTexture("textures/a.png"));
 }
 
@@ -97,11 +97,11 @@ TEST_F(SceneAssetsTest, ReleasingOnePictureFreesItWhenItsLastHolderLetsGo) {
   TexturePtr b = assets().findTexture("textures/b.png");
   sprite.reset();
   assets().release(a);
-  EXPECT_EQ(SceneAssets::liveBytes(), base + 2 * 16 * 16 * 4);
+  EXPECT_EQ(core::SceneAssets::liveBytes(), base + 2 * 16 * 16 * 4);
   std::weak_ptr<Texture> gone = a;
   a.reset();
   EXPECT_TRUE(gone.expired());
-  EXPECT_EQ(SceneAssets::liveBytes(), base + 16 * 16 * 4);
+  EXPECT_EQ(core::SceneAssets::liveBytes(), base + 16 * 16 * 4);
   EXPECT_EQ(assets().findTexture("textures/b.png"), b);
   EXPECT_NE(assets().findTexture("textures/a.png"), nullptr);
 }
@@ -128,4 +128,4 @@ TEST_F(SceneAssetsTest, ToolsLoadsAreServedFromTheCache) {
 }
 
 }  // namespace
-}  // namespace sw::app
+}  // namespace sw::scenes

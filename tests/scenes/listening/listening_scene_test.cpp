@@ -24,10 +24,10 @@ TEST(ListeningScene, BuildsEveryReferenceFromThePackAndStartsTheStory) {
   test::TempFolder data;
   storage::setStreamingAssetsPath(pack);
   storage::setPersistentDataPath(data.path());
-  app::SharedObject::resetClassState();
-  app::SharedObject::setCurrentCharacterId(3);
-  app::SharedObject::setCharacterNumber(1);
-  app::SharedObject::setCurrentAssetId(3);
+  core::SharedObject::resetClassState();
+  core::SharedObject::setCurrentCharacterId(3);
+  core::SharedObject::setCharacterNumber(1);
+  core::SharedObject::setCurrentAssetId(3);
 
   std::string problems;
   int listener = log::addListener([&](log::Level level, std::string_view line) {
@@ -41,7 +41,7 @@ TEST(ListeningScene, BuildsEveryReferenceFromThePackAndStartsTheStory) {
 
     Node* canvas = engine.activeScene()->find("Canvas");
     ASSERT_NE(canvas, nullptr);
-    auto* page = canvas->getComponent<app::EcoutePageController>();
+    auto* page = canvas->getComponent<listening::EcoutePageController>();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->metaballs.size(), 9u);
     EXPECT_EQ(page->line->points.size(), 30u);
@@ -52,7 +52,7 @@ TEST(ListeningScene, BuildsEveryReferenceFromThePackAndStartsTheStory) {
     EXPECT_TRUE(page->pause->node().activeInHierarchy());
   }
   log::removeListener(listener);
-  app::SharedObject::resetClassState();
+  core::SharedObject::resetClassState();
   EXPECT_EQ(problems, "");
 }
 
