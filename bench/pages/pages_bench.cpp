@@ -92,16 +92,16 @@ int main(int argc, char** argv) {
   std::vector<char*> argp;
   for (auto& a : args) argp.push_back(a.data());
   std::string error;
-  auto options = sw::host::parseOptions(int(argp.size()), argp.data(), error);
+  auto options = sw::app::parseOptions(int(argp.size()), argp.data(), error);
   if (!options) {
     std::fprintf(stderr, "pages_bench: %s\n%s  (and --seconds N, default 10)\n", error.c_str(),
-                 sw::host::usage());
+                 sw::app::usage());
     return 2;
   }
   sw::log::setMinLevel(sw::log::Level::Warn);
   StepTimer timer;
   options->stepObserver = &timer;
-  int status = sw::host::run(*options);
+  int status = sw::app::run(*options);
   if (!hasData) std::filesystem::remove_all(data);
   if (status != 0) {
     std::fprintf(stderr, "pages_bench: the run ended with status %d\n", status);

@@ -25,7 +25,7 @@
 #include "platform/video/video_player.h"
 #include "scenes/scenes.h"
 
-namespace sw::host {
+namespace sw::app {
 namespace {
 
 // In the content pack, made by the content pipeline with the desktop entry's icon.
@@ -488,4 +488,4 @@ int run(const Options& o) {
   return status;
 }
 
-}  // namespace sw::host
+}  // namespace sw::app

@@ -11,7 +11,7 @@ namespace sw {
 class FrameStepObserver;
 }
 
-namespace sw::host {
+namespace sw::app {
 
 struct Options {
   bool headless = false;
@@ -48,4 +48,4 @@ std::string versionText();
 // Runs the application; returns the process exit status.
 int run(const Options& options);
 
-}  // namespace sw::host
+}  // namespace sw::app

@@ -6,19 +6,19 @@
 
 int main(int argc, char** argv) {
   std::string error;
-  auto options = sw::host::parseOptions(argc, argv, error);
+  auto options = sw::app::parseOptions(argc, argv, error);
   if (!options) {
     std::fprintf(stderr, "storywall: %s\n%s(storywall --help lists every option)\n", error.c_str(),
-                 sw::host::usage());
+                 sw::app::usage());
     return 2;
   }
   if (options->help) {
-    std::fputs(sw::host::helpText().c_str(), stdout);
+    std::fputs(sw::app::helpText().c_str(), stdout);
     return 0;
   }
   if (options->version) {
-    std::printf("%s\n", sw::host::versionText().c_str());
+    std::printf("%s\n", sw::app::versionText().c_str());
     return 0;
   }
-  return sw::host::run(*options);
+  return sw::app::run(*options);
 }

@@ -5,7 +5,7 @@
 
 #include "platform/engine/node.h"
 
-namespace sw::host {
+namespace sw::app {
 namespace {
 
 bool isIdentifier(std::string_view s) {
@@ -236,4 +236,4 @@ NodeLookup findNode(const Scene& scene, std::string_view name) {
   return findNodeByName(scene, name);
 }
 
-}  // namespace sw::host
+}  // namespace sw::app

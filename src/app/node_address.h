@@ -8,7 +8,7 @@
 
 #include "platform/engine/scene.h"
 
-namespace sw::host {
+namespace sw::app {
 
 // "Canvas/List/Row", "Canvas/List/Row#2" for the second live sibling named "Row".
 std::string addressOf(const Node& node);
@@ -39,4 +39,4 @@ bool looksLikeField(const Scene& scene, std::string_view text);
 // `@NAME` of scripts: a field address when it has that form and the type is present, else a node name.
 NodeLookup findNode(const Scene& scene, std::string_view name);
 
-}  // namespace sw::host
+}  // namespace sw::app

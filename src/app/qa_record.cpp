@@ -1,10 +1,10 @@
 #include "app/qa_record.h"
 
-namespace sw::host {
+namespace sw::app {
 
 QaRecord& QaRecord::of(Engine& engine) {
   if (auto* r = engine.system<QaRecord>()) return *r;
   return *engine.addSystem(std::make_unique<QaRecord>(engine));
 }
 
-}  // namespace sw::host
+}  // namespace sw::app

@@ -6,7 +6,7 @@
 
 #include "platform/engine/engine.h"
 
-namespace sw::host {
+namespace sw::app {
 
 class QaRecord : public System {
  public:
@@ -30,4 +30,4 @@ class QaRecord : public System {
   std::vector<SceneLoad> loads_;
 };
 
-}  // namespace sw::host
+}  // namespace sw::app

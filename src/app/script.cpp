@@ -9,7 +9,7 @@
 #include "platform/engine/log.h"
 #include "platform/ui/ui_event_router.h"
 
-namespace sw::host {
+namespace sw::app {
 namespace {
 
 // Splits on spaces, keeping "quoted text" (with \" inside) as one word.
@@ -440,4 +440,4 @@ bool ScriptRunner::runDue() {
   return !failed_;
 }
 
-}  // namespace sw::host
+}  // namespace sw::app

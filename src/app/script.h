@@ -12,7 +12,7 @@
 #include "platform/engine/math.h"
 #include "platform/input/input_system.h"
 
-namespace sw::host {
+namespace sw::app {
 
 // Pointer input of scripts: the input system's own actions (down is a script's press, up its release).
 using PointerAction = input::PointerAction;
@@ -81,4 +81,4 @@ class ScriptRunner {
   std::string failure_;
 };
 
-}  // namespace sw::host
+}  // namespace sw::app

@@ -8,7 +8,7 @@
 
 #include "scenes/scenes.h"
 
-namespace sw::host {
+namespace sw::app {
 namespace {
 
 bool toInteger(const std::string& s, long long& out) {
@@ -174,4 +174,4 @@ bool setSharedValue(const std::string& assignment, std::string& error) {
   return true;
 }
 
-}  // namespace sw::host
+}  // namespace sw::app

@@ -3,9 +3,9 @@
 #pragma once
 #include <string>
 
-namespace sw::host {
+namespace sw::app {
 
 // Sets one value from "NAME=VALUE"; false with a message naming the problem (unknown name, wrong type).
 bool setSharedValue(const std::string& assignment, std::string& error);
 
-}  // namespace sw::host
+}  // namespace sw::app

@@ -11,7 +11,7 @@
 #include "platform/tween/tween.h"
 #include "scenes/scenes.h"
 
-namespace sw::host {
+namespace sw::app {
 namespace {
 
 Json vec(Vec3 v) { return Json::array({v.x, v.y, v.z}); }
@@ -182,4 +182,4 @@ bool writeSnapshot(const Engine& engine, const std::string& path) {
   return true;
 }
 
-}  // namespace sw::host
+}  // namespace sw::app

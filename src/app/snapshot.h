@@ -6,9 +6,9 @@
 #include "platform/engine/engine.h"
 #include "platform/json/json.h"
 
-namespace sw::host {
+namespace sw::app {
 
 Json takeSnapshot(const Engine& engine);
 bool writeSnapshot(const Engine& engine, const std::string& path);
 
-}  // namespace sw::host
+}  // namespace sw::app

@@ -6,7 +6,7 @@
 #include "app/snapshot.h"
 #include "platform/engine/engine.h"
 
-namespace sw::host {
+namespace sw::app {
 namespace {
 
 class Panel : public Behaviour<Panel> {
@@ -123,4 +123,4 @@ TEST_F(NodeAddressTest, SnapshotsShowReferencesAsAddressesAndListsInOrder) {
 }
 
 }  // namespace
-}  // namespace sw::host
+}  // namespace sw::app

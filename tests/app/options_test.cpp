@@ -8,7 +8,7 @@
 #include "core/shared_object.h"
 #include "scenes/scenes.h"
 
-namespace sw::host {
+namespace sw::app {
 namespace {
 
 std::optional<Options> parse(std::vector<const char*> args, std::string& error) {
@@ -137,4 +137,4 @@ TEST(SharedValuesTest, SetsClassLevelValuesByNameCheckingTheirType) {
 }
 
 }  // namespace
-}  // namespace sw::host
+}  // namespace sw::app

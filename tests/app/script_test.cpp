@@ -12,7 +12,7 @@
 #include "scenes/kit/page_builder.h"
 #include "scenes/scenes.h"
 
-namespace sw::host {
+namespace sw::app {
 namespace {
 
 struct Event {
@@ -191,4 +191,4 @@ TEST_F(ScriptTest, ExpectationsNameNodesAndFieldsOrEndTheRunWithAScriptError) {
 }
 
 }  // namespace
-}  // namespace sw::host
+}  // namespace sw::app

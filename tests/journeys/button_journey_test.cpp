@@ -49,7 +49,7 @@ std::string runScript(const char* file, const std::function<void(Engine&)>& regi
   auto text = storage::readFile(std::string(STORYWALL_SOURCE_DIR "/tests/journeys/") + file);
   if (!text) return std::string("cannot read ") + file;
   std::string error;
-  auto commands = host::parseScript(*text, error);
+  auto commands = app::parseScript(*text, error);
   if (!commands) return error;
 
   Engine engine;
@@ -57,17 +57,17 @@ std::string runScript(const char* file, const std::function<void(Engine&)>& regi
   ui::UiEventRouter::install(engine);
   registerScenes(engine);
   // The same wiring as the host's: script pointer lines go through the input system.
-  host::ScriptActions actions;
-  actions.pointer = [&input](host::PointerAction a, float x, float y) {
-    if (a == host::PointerAction::Down)
+  app::ScriptActions actions;
+  actions.pointer = [&input](app::PointerAction a, float x, float y) {
+    if (a == app::PointerAction::Down)
       input.pointerDown(0, x, y);
-    else if (a == host::PointerAction::Move)
+    else if (a == app::PointerAction::Move)
       input.pointerMove(0, x, y);
     else
       input.pointerUp(0, x, y);
   };
   const double step = 1.0 / 60;
-  host::ScriptRunner runner(std::move(*commands), engine, actions, step);
+  app::ScriptRunner runner(std::move(*commands), engine, actions, step);
   engine.loadScene(0);
   runner.runDue();
   for (int frame = 1; !runner.failed() && !runner.done() && frame < 1200; ++frame) {

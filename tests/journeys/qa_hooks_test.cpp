@@ -73,7 +73,7 @@ TEST(QaHooksJourney, ScriptFollowsFieldsAndReadsWhatThePageDid) {
   auto text = storage::readFile(STORYWALL_SOURCE_DIR "/tests/journeys/qa_hooks.script");
   ASSERT_TRUE(text);
   std::string error;
-  auto commands = host::parseScript(*text, error);
+  auto commands = app::parseScript(*text, error);
   ASSERT_TRUE(commands) << error;
 
   Engine engine;
@@ -83,22 +83,22 @@ TEST(QaHooksJourney, ScriptFollowsFieldsAndReadsWhatThePageDid) {
   engine.registerScene(0, "gate", buildGate);
   engine.registerScene(1, "next", [](Scene& s) { scenes::PageBuilder(s).coreObjects(); });
   // As the headless host wires it: addresses are recorded instead of opened.
-  host::QaRecord& record = host::QaRecord::of(engine);
+  app::QaRecord& record = app::QaRecord::of(engine);
   browser::setOpener([&record](const std::string& url) {
     record.addOpened(url);
     return true;
   });
-  host::ScriptActions actions;
-  actions.pointer = [&input](host::PointerAction a, float x, float y) {
-    if (a == host::PointerAction::Down)
+  app::ScriptActions actions;
+  actions.pointer = [&input](app::PointerAction a, float x, float y) {
+    if (a == app::PointerAction::Down)
       input.pointerDown(0, x, y);
-    else if (a == host::PointerAction::Move)
+    else if (a == app::PointerAction::Move)
       input.pointerMove(0, x, y);
     else
       input.pointerUp(0, x, y);
   };
   const double step = 1.0 / 60;
-  host::ScriptRunner runner(std::move(*commands), engine, actions, step);
+  app::ScriptRunner runner(std::move(*commands), engine, actions, step);
   engine.loadScene(0);
   runner.runDue();
   for (int frame = 1; !runner.failed() && !runner.done() && frame < 600; ++frame) {

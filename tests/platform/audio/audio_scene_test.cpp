@@ -11,7 +11,7 @@ namespace {
 
 // The fields of the page's audio source in a snapshot of the running application.
 Json sourceInSnapshot(const Engine& engine) {
-  Json snap = host::takeSnapshot(engine);
+  Json snap = app::takeSnapshot(engine);
   for (auto& node : snap["nodes"])
     if (node["path"] == "Page") return node["components"]["AudioSource"];
   ADD_FAILURE() << "no node Page in the snapshot";
