@@ -66,7 +66,9 @@ function(storywall_test)
   target_compile_definitions(${T_NAME} PRIVATE
     STORYWALL_SOURCE_DIR="${PROJECT_SOURCE_DIR}" STORYWALL_BINARY_DIR="${PROJECT_BINARY_DIR}")
   include(GoogleTest)
-  gtest_discover_tests(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} DISCOVERY_TIMEOUT 60)
+  # A test that falls back on the default data folder writes into the build tree, never the user's folder.
+  gtest_discover_tests(${T_NAME} PROPERTIES LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "XDG_DATA_HOME=${PROJECT_BINARY_DIR}/test-data-home" DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # storywall_tool_command(NAME records FUNCTION sw::recordsToolMain HEADER core/records_tool.h LIB sw_core
