@@ -15,7 +15,7 @@ std::string art(const char* name) { return std::string(kArt) + name + ".png"; }
 
 // The night light's blobs: start place and size in the blobs' space (one unit is kBlobUnit canvas units),
 // their shape, and a tone that the blob layer mixes where they meet.
-struct BlobSpec {
+struct NightBlob {
   float x, y, size;
   const char* shape;
   Color tone;
@@ -26,7 +26,7 @@ constexpr const char* kNightBlue = "1c1f4a";
 // Room kept for the controls below the characters and for the title above them.
 constexpr float kBelow = 840;
 constexpr float kAbove = 640;
-const BlobSpec kBlobs[] = {
+const NightBlob kBlobs[] = {
     {-2.2f, 4.6f, 5.0f, "metaball", {1, 1, 1, 1}},
     {2.0f, 3.0f, 6.0f, "bean", {0.82f, 0.86f, 1, 1}},
     {-1.6f, 0.6f, 6.6f, "metaball", {0.9f, 0.9f, 1, 1}},
@@ -71,11 +71,11 @@ void buildListening(Scene& scene) {
   auto content = b.rect("metaballsContent", space).size(0, 0);
   page->metaballsContent = content.node();
   int i = 0;
-  for (const BlobSpec& spec : kBlobs) {
-    auto blob = b.rect("blob" + std::to_string(i++), content).size(1, 1).at(spec.x, spec.y);
+  for (const NightBlob& place : kBlobs) {
+    auto blob = b.rect("blob" + std::to_string(i++), content).size(1, 1).at(place.x, place.y);
     auto shape =
-        blob.builder().image("shape", blob, art(spec.shape)).size(spec.size, spec.size).raycast(false);
-    shape.get()->color = spec.tone;
+        blob.builder().image("shape", blob, art(place.shape)).size(place.size, place.size).raycast(false);
+    shape.get()->color = place.tone;
     shape.add<decorations::metaScript>()->speed = 1.2f;
     page->metaballs.push_back(blob.node());
   }

@@ -125,9 +125,9 @@ def waving_pose(frame, count):
     return art.Pose(bob=bob, blink=blink, wave=wave, squash=squash)
 
 
-def sequence_frame(spec, n):
+def sequence_frame(design, n):
     """Picture n (from 1) of the frame sequence."""
-    ch = art.Character(spec, SEQUENCE_CHARACTER)
+    ch = art.Character(design, SEQUENCE_CHARACTER)
     return art.render_character(ch, SEQUENCE_SIZE, waving_pose(n - 1, SEQUENCE_FRAMES), margin=0.02)
 
 
@@ -153,9 +153,9 @@ def job_shared_picture(args):
 
 
 def job_sequence_frame(args):
-    spec, n, out = args
+    design, n, out = args
     rel = sequence_path(n)
-    _write(os.path.join(out, rel), art.png_bytes(sequence_frame(spec, n)))
+    _write(os.path.join(out, rel), art.png_bytes(sequence_frame(design, n)))
     return rel
 
 
@@ -168,7 +168,7 @@ def _write(path, data):
 def build(ctx, pool):
     """The step's work: every shared picture and the frame sequence, in parallel."""
     outs = pool.map(job_shared_picture, [(rel, ctx.out) for rel in sorted(SHARED_PICTURES)])
-    spec = ctx.char_specs[SEQUENCE_CHARACTER]
-    outs += pool.map(job_sequence_frame, [(spec, n, ctx.out) for n in range(1, SEQUENCE_FRAMES + 1)])
+    design = ctx.char_designs[SEQUENCE_CHARACTER]
+    outs += pool.map(job_sequence_frame, [(design, n, ctx.out) for n in range(1, SEQUENCE_FRAMES + 1)])
     ctx.note = f"frame sequence {SEQUENCE_ID}: {SEQUENCE_FRAMES} pictures"
     return outs

@@ -70,10 +70,10 @@ class Ctx:
         except (OSError, ValueError):
             self.state = {}
         with open(os.path.join(self.content, "characters.json"), encoding="utf-8") as f:
-            self.char_specs = json.load(f)["characters"]
+            self.char_designs = json.load(f)["characters"]
         with open(os.path.join(self.content, "sounds.json"), encoding="utf-8") as f:
             self.sounds = json.load(f)
-        self.characters = [art.Character(s, i) for i, s in enumerate(self.char_specs)]
+        self.characters = [art.Character(s, i) for i, s in enumerate(self.char_designs)]
 
     def path(self, rel):
         return os.path.join(self.out, rel)
@@ -331,9 +331,9 @@ def build_steps(ctx):
 
     def pictures(pool):
         outs = []
-        for r in pool.map(job_character_pictures, [(s, i, ctx.out) for i, s in enumerate(ctx.char_specs)]):
+        for r in pool.map(job_character_pictures, [(s, i, ctx.out) for i, s in enumerate(ctx.char_designs)]):
             outs += r
-        outs += job_ui_pictures((ctx.char_specs, ctx.out))
+        outs += job_ui_pictures((ctx.char_designs, ctx.out))
         return outs
     steps.append(Step("pictures", [chars_json], pictures))
 
@@ -346,14 +346,14 @@ def build_steps(ctx):
 
     def targets(pool):
         outs = []
-        for r in pool.map(job_target, [(ctx.char_specs, i, ctx.out) for i in range(len(ctx.char_specs))]):
+        for r in pool.map(job_target, [(ctx.char_designs, i, ctx.out) for i in range(len(ctx.char_designs))]):
             outs += r
         return outs
     steps.append(Step("target pictures", [chars_json], targets, {"size": TARGET_SIZE}))
 
     def animations(pool):
         outs, table, rotated = [], [], 0
-        for rels, entry, rot in pool.map(job_animation, [(s, i, ctx.out) for i, s in enumerate(ctx.char_specs)]):
+        for rels, entry, rot in pool.map(job_animation, [(s, i, ctx.out) for i, s in enumerate(ctx.char_designs)]):
             outs += rels
             table.append(entry)
             rotated += rot
@@ -401,7 +401,7 @@ def build_steps(ctx):
             synth.append((recipe, ctx.path(f"sounds/fx/{i}.mp3")))
         for key, r in ctx.sounds["ui"].items():
             synth.append((r["sox"], ctx.path(f"sounds/ui/{key}.mp3")))
-        for i, s in enumerate(ctx.char_specs):
+        for i, s in enumerate(ctx.char_designs):
             say.append((s["name"] + " !", "fr", 65, 135, [], ctx.path(f"sounds/characters/{i}.mp3")))
         done = pool.map(job_synth, synth) + pool.map(job_say, say)
         return [os.path.relpath(p, ctx.out) for p in done]
@@ -413,7 +413,7 @@ def build_steps(ctx):
     steps.append(Step("home music", [sounds_json], music))
 
     def video(pool):
-        return job_video((ctx.char_specs, ctx.out))
+        return job_video((ctx.char_designs, ctx.out))
     steps.append(Step("home video", [chars_json], video))
     steps.append(Step("shared page art", [chars_json], lambda pool: art_render.build(ctx, pool),
                       {"frames": art_render.SEQUENCE_FRAMES, "size": art_render.SEQUENCE_SIZE}))
@@ -497,7 +497,7 @@ def job_layout(args):
 def build_stories(ctx, pool):
     plots_one = stories.load_plots(os.path.join(ctx.content, "stories", "seul"))
     plots_two = stories.load_plots(os.path.join(ctx.content, "stories", "duo"))
-    heroes = [stories.Hero(s, i) for i, s in enumerate(ctx.char_specs)]
+    heroes = [stories.Hero(s, i) for i, s in enumerate(ctx.char_designs)]
     composed = []
     pair_index = 0
     for asset_id, key in enumerate(stories.title_list(len(heroes))):
