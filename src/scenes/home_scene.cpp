@@ -303,6 +303,24 @@ void buildTutorial(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeCont
 }
 
 // A panel's header: the white banner tinted at each opening, with its name.
+// The round close button in a panel's top-right corner.
+ButtonHandle panelClose(PageBuilder& b, Node* panel) {
+  return b.button("close", panel)
+      .bg(art("shape_close"))
+      .icon(art("icon_close"))
+      .size(180, 180)
+      .anchor(anchor::kTopRight)
+      .at(-260, -250);
+}
+
+// The picture mat framing an open panel, shown by the panel's controller.
+ImageHandle panelMat(PageBuilder& b, Node* canvas) {
+  return b.image("marieLouise", canvas, "textures/ui/panels/marieLouise.png")
+      .stretch(24)
+      .raycast(false)
+      .active(false);
+}
+
 ImageHandle panelHeader(PageBuilder& b, Node* parent, const char* text) {
   auto header = b.image("title", parent, "textures/ui/panels/header.png")
                     .size(1000, 250)
@@ -435,16 +453,8 @@ void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl*
   load.on(PointerEventKind::Down, &reading::wordScript::onDown)
       .on(PointerEventKind::Up, &reading::wordScript::onUp)
       .onClick(&reading::wordScript::onPdfLinkClick);
-  auto close = b.button("close", panel)
-                   .bg(art("shape_close"))
-                   .icon(art("icon_close"))
-                   .size(180, 180)
-                   .anchor(anchor::kTopRight)
-                   .at(-260, -250);
-  auto mat = b.image("marieLouise", canvas, "textures/ui/panels/marieLouise.png")
-                 .stretch(24)
-                 .raycast(false)
-                 .active(false);
+  auto close = panelClose(b, panel);
+  auto mat = panelMat(b, canvas);
 
   controller->title = header.get();
   controller->close = close.get();
@@ -487,16 +497,8 @@ void buildDejaVu(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeContro
   bloc->lu = b.image("lu", row, art("icon_check")).size(170, 170).at(460, 0).raycast(false).get();
   bloc->lu->node().setActive(false);
 
-  auto close = b.button("close", panel)
-                   .bg(art("shape_close"))
-                   .icon(art("icon_close"))
-                   .size(180, 180)
-                   .anchor(anchor::kTopRight)
-                   .at(-260, -250);
-  auto mat = b.image("marieLouise", canvas, "textures/ui/panels/marieLouise.png")
-                 .stretch(24)
-                 .raycast(false)
-                 .active(false);
+  auto close = panelClose(b, panel);
+  auto mat = panelMat(b, canvas);
 
   controller->title = header.get();
   controller->close = close.get();
