@@ -21,6 +21,8 @@ LIBRARIES = [
     (r"^curl/", {"analytics"}),
     (r"^nlohmann/", {"json"}),
     (r"^png\.h|^jpeglib\.h|^stb", {"image"}),
+    # The browser build's backends (*_web.cpp).
+    (r"^emscripten", {"analytics", "ar", "audio", "browser", "input", "render", "storage", "video"}),
 ]
 # Test and benchmark frameworks, for tests/ and bench/ only.
 TEST_LIBRARIES = r"^gtest/|^gmock/|^benchmark/"

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/engine/log.h"
+#include "platform/storage/durable_folder.h"
 
 #ifndef STORYWALL_BUILD_STREAMING_DIR
 #define STORYWALL_BUILD_STREAMING_DIR "streaming"
@@ -223,6 +224,7 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes) {
     ::fsync(dir);
     ::close(dir);
   }
+  persistChange(path);
   return true;
 }
 
@@ -266,10 +268,17 @@ bool makeDirectories(const std::string& path) {
   return fs::is_directory(path, ec);
 }
 
-bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool removeFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return false;
+  persistChange(path);
+  return true;
+}
 
 bool renameFile(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  if (::rename(from.c_str(), to.c_str()) == 0) {
+    persistChange(to);
+    return true;
+  }
   log::warn("storage: cannot rename ", from, " to ", to, ": ", errnoText(errno));
   return false;
 }
