@@ -15,12 +15,18 @@ list(PREPEND CMAKE_PREFIX_PATH "${STORYWALL_WEB_DEPS}")
 list(PREPEND CMAKE_FIND_ROOT_PATH "${STORYWALL_WEB_DEPS}")
 set(ENV{PKG_CONFIG_LIBDIR} "${STORYWALL_WEB_DEPS}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "${STORYWALL_WEB_DEPS}/lib/pkgconfig")
-set(OpenCV_DIR "${STORYWALL_WEB_DEPS}/lib/cmake/opencv4")
-set(SDL2_DIR "${STORYWALL_WEB_DEPS}/lib/cmake/SDL2")
-set(nlohmann_json_DIR "${STORYWALL_WEB_DEPS}/share/cmake/nlohmann_json")
+set(OpenCV_DIR "${STORYWALL_WEB_DEPS}/lib/cmake/opencv4" CACHE PATH "")
+set(SDL2_DIR "${STORYWALL_WEB_DEPS}/lib/cmake/SDL2" CACHE PATH "")
+set(nlohmann_json_DIR "${STORYWALL_WEB_DEPS}/share/cmake/nlohmann_json" CACHE PATH "")
 
 add_compile_options(-pthread -fexceptions)
 add_link_options(-pthread -fexceptions)
 
 # The platform backends pick their browser sources with this.
 set(STORYWALL_WEB ON)
+
+# The float forms of std::from_chars that this libc++ lacks.
+add_compile_options("SHELL:-include ${PROJECT_SOURCE_DIR}/cmake/web/charconv_floats.h")
+# <coroutine> for the same libc++.
+include_directories(BEFORE SYSTEM ${PROJECT_SOURCE_DIR}/cmake/web/include)
+add_compile_options(-Wno-deprecated-experimental-coroutine)

@@ -284,12 +284,15 @@ bool renameFile(const std::string& from, const std::string& to) {
 }
 
 std::optional<int64_t> creationTime(const std::string& path) {
+  // Without statx (the browser build's C library) the modification time stands in for the birth time.
+#ifdef STATX_BTIME
   struct statx sx {};
   if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &sx) == 0) {
     if (sx.stx_mask & STATX_BTIME) return int64_t(sx.stx_btime.tv_sec);
     return int64_t(sx.stx_mtime.tv_sec);
   }
   if (errno != ENOSYS) return std::nullopt;
+#endif
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return int64_t(st.st_mtime);
