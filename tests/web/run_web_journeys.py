@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """The web build's journeys in headless Chromium, beside the same journeys on the desktop build.
 
 For each journey of tests/web/journeys: serves build-web/ (scripts/web/serve.py), opens the page in headless
@@ -88,7 +88,7 @@ def run_page(chromium, site, streaming, journey, args, clip, out, timeout, size)
                                     "--user-data-dir=" + profile, "--window-size=%s,%s" % (w, h),
                                     "--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream",
                                     "--use-file-for-fake-video-capture=" + clip, "--autoplay-policy=no-user-gesture-required",
-                                    "--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--ignore-gpu-blocklist",
+                                    "--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--ignore-gpu-blocklist", "--enable-logging=stderr",
                                     url], stdout=subprocess.DEVNULL, stderr=open(os.path.join(out, "chromium.log"), "w"))
         started = time.time()
         report = os.path.join(out, "report.json")

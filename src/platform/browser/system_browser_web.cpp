@@ -11,9 +11,9 @@ namespace {
 EM_JS(int, openInNewTab, (const char* url), {
   var address = UTF8ToString(url);
   var scheme = address.substring(0, address.indexOf(":") + 1).toLowerCase();
-  if (scheme != = "http:" && scheme != = "https:") return 0;
+  if (scheme != "http:" && scheme != "https:") return 0;
   var tab = window.open(address, "_blank", "noopener,noreferrer");
-  return tab == = null ? 2 : 1;
+  return tab == null ? 2 : 1;
 });
 
 }  // namespace

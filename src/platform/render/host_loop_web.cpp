@@ -11,7 +11,7 @@ struct Loop {
 };
 
 EM_JS(void, reportStatus, (int status), {
-  if (typeof storywallPage != = "undefined" && storywallPage.finished) storywallPage.finished(status);
+  if (typeof storywallPage != "undefined" && storywallPage.finished) storywallPage.finished(status);
 });
 
 void step(void* arg) {
