@@ -115,8 +115,9 @@ class ContentPack {
     write("icons/storywall-256.png", disk(256, false));
     write("icons/storywall-64.png", disk(64, false));
     const std::string tone = contentFixture("tone.mp3");
-    for (const char* p : {core::paths::kHomeMusic, core::paths::kBigButton, core::paths::kMiniButton,
-                          core::paths::kReverseButton, core::paths::kRemplissage})
+    for (const char* p :
+         {core::paths::kHomeMusic, core::paths::kBigButton, core::paths::kMiniButton,
+          core::paths::kReverseButton, core::paths::kRemplissage, core::paths::kNightLightLoop})
       copy(tone, p);
     copy(tone, core::paths::effect("ploc"));
     copy(tone, core::paths::effect("grrr"));
@@ -126,6 +127,7 @@ class ContentPack {
           "textures/ui/tuto/0.png", "textures/ui/tuto/1.png", "textures/ui/tuto/2.png"})
       write(p, png(4, 4));
     write("video/home.mp4", "video");
+    write("fonts/OpenDyslexic-LICENSE.txt", "licence");
     copy("/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf", "fonts/q.ttf");
     writeJson("fonts/fonts.json", {{"fonts",
                                     {{{"name", "Bariol_Regular SDF"}, {"file", "fonts/q.ttf"}},
