@@ -338,6 +338,7 @@ ImageHandle panelHeader(PageBuilder& b, Node* parent, const char* text) {
   return header;
 }
 
+<<<<<<< HEAD
 // The settings pop-up: a card with a music switch, a sound-effects switch and the way to the parents' corner.
 struct SettingsPanel {
   navigation::btnScript* parentsBtn = nullptr;
@@ -347,6 +348,12 @@ struct SettingsPanel {
 SettingsPanel buildSettings(PageBuilder& b, Node* canvas, navigation::btnScript* open) {
   SettingsPanel out;
   auto panel = b.rect("settingPanel", canvas).size(1150, 1160).at(0, 120);
+=======
+// The settings pop-up: a card with a music switch and a sound-effects switch.
+void buildSettings(PageBuilder& b, Node* canvas, navigation::btnScript* open) {
+  auto modal = b.modalLayer("settingModal", canvas);
+  auto panel = b.rect("settingPanel", canvas).size(1150, 900).at(0, 120);
+>>>>>>> origin/main
   auto* controller = panel.add<home::SettingPanelController>();
   b.image("card", panel, art("card")).stretch().raycast(true);
   b.text("heading", panel, "RÉGLAGES")
@@ -389,13 +396,18 @@ SettingsPanel buildSettings(PageBuilder& b, Node* canvas, navigation::btnScript*
                    .color("ea5348ff");
   controller->open = open;
   controller->close = close.get();
+<<<<<<< HEAD
   return out;
+=======
+  controller->modal = modal.get();
+>>>>>>> origin/main
 }
 
 // The help panel: how to play, and the download button through the gate.
 void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl* home,
                home::CaptchaScreen* gate) {
   auto* controller = b.node("AIdePanelController", canvas)->addComponent<home::AIdePanelController>();
+  auto modal = b.modalLayer("aideModal", canvas);
   auto panel = b.rect("aidePanel", canvas).stretch();
   b.image("veil", panel).stretch().color("fbe6cdff");
   auto header = panelHeader(b, panel, "AIDE");
@@ -466,6 +478,7 @@ void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl*
   controller->mainCamera = cam;
   controller->container = content.node();
   controller->marieLouise = mat.node();
+  controller->modal = modal.get();
   controller->loadBtn = word;
   controller->captchaScreen = gate;
   controller->parentalAccess = gate->parentContainer;
@@ -476,6 +489,7 @@ void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl*
 home::DejaVuPanelController* buildDejaVu(PageBuilder& b, Node* canvas, ui::Camera* cam,
                                          home::HomeControl* home) {
   auto* controller = b.node("DejaVuPanelController", canvas)->addComponent<home::DejaVuPanelController>();
+  auto modal = b.modalLayer("dejaVuModal", canvas);
   auto panel = b.rect("dejaVuPanel", canvas).stretch();
   b.image("veil", panel).stretch().color("fbe6cdff");
   auto header = panelHeader(b, panel, "DÉJÀ LU");
@@ -512,6 +526,7 @@ home::DejaVuPanelController* buildDejaVu(PageBuilder& b, Node* canvas, ui::Camer
   controller->titreBloc = bloc;
   controller->container = content.node();
   controller->marieLouise = mat.node();
+  controller->modal = modal.get();
   // The first row at the top of the list window: window top (-140 + 850) less the row's place and half a
   // step.
   controller->initPosContent = windowY + window / 2 - (home::DejaVuPanelController::kFirstRowY + 200);
