@@ -131,6 +131,7 @@ void ParentsCorner::onGateAnswered() {
   showChoices();
   showStories();
   if (confirmPanel) confirmPanel->setActive(false);
+  if (modal) modal->show();
   Watch<ParentsCorner> self(this);
   navigation::transitions::panelBulge(effect_.get(), [self] {
     if (!self) return;
@@ -150,6 +151,7 @@ void ParentsCorner::onClose() {
     if (!self) return;
     if (self->marieLouise) self->marieLouise->setActive(false);
     if (self->parentContainer) self->parentContainer->setActive(false);
+    if (self->modal) self->modal->hide();
   });
 }
 
@@ -236,6 +238,7 @@ void ParentsCorner::visitFields(FieldVisitor& v) {
   v.field("parentContainer", parentContainer);
   v.field("mainCamera", mainCamera);
   v.field("marieLouise", marieLouise);
+  v.field("modal", modal);
   v.field("captchaScreen", captchaScreen);
   v.field("parentalAccess", parentalAccess);
   v.field("container", container);

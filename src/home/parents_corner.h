@@ -16,6 +16,7 @@
 #include "platform/engine/component.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/image.h"
+#include "platform/ui/modal_layer.h"
 #include "platform/ui/text.h"
 
 namespace sw::home {
@@ -46,6 +47,8 @@ class ParentsCorner : public Behaviour<ParentsCorner> {
   Watch<Node> parentContainer;
   Watch<ui::Camera> mainCamera;
   Watch<Node> marieLouise;
+  // Dims the page behind the open corner and takes the taps outside it (none: the corner is not modal).
+  Watch<ui::ModalLayer> modal;
   Watch<CaptchaScreen> captchaScreen;
   Watch<Node> parentalAccess;
   // The scrolled column, the row template and where the rows start in it (local y, canvas units).

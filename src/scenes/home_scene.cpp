@@ -338,7 +338,6 @@ ImageHandle panelHeader(PageBuilder& b, Node* parent, const char* text) {
   return header;
 }
 
-<<<<<<< HEAD
 // The settings pop-up: a card with a music switch, a sound-effects switch and the way to the parents' corner.
 struct SettingsPanel {
   navigation::btnScript* parentsBtn = nullptr;
@@ -347,13 +346,8 @@ struct SettingsPanel {
 
 SettingsPanel buildSettings(PageBuilder& b, Node* canvas, navigation::btnScript* open) {
   SettingsPanel out;
-  auto panel = b.rect("settingPanel", canvas).size(1150, 1160).at(0, 120);
-=======
-// The settings pop-up: a card with a music switch and a sound-effects switch.
-void buildSettings(PageBuilder& b, Node* canvas, navigation::btnScript* open) {
   auto modal = b.modalLayer("settingModal", canvas);
-  auto panel = b.rect("settingPanel", canvas).size(1150, 900).at(0, 120);
->>>>>>> origin/main
+  auto panel = b.rect("settingPanel", canvas).size(1150, 1160).at(0, 120);
   auto* controller = panel.add<home::SettingPanelController>();
   b.image("card", panel, art("card")).stretch().raycast(true);
   b.text("heading", panel, "RÉGLAGES")
@@ -396,11 +390,8 @@ void buildSettings(PageBuilder& b, Node* canvas, navigation::btnScript* open) {
                    .color("ea5348ff");
   controller->open = open;
   controller->close = close.get();
-<<<<<<< HEAD
-  return out;
-=======
   controller->modal = modal.get();
->>>>>>> origin/main
+  return out;
 }
 
 // The help panel: how to play, and the download button through the gate.

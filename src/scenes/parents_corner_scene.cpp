@@ -97,6 +97,7 @@ navigation::btnScript* buildParentsCornerButton(PageBuilder& b, Node* panel, flo
 
 home::ParentsCorner* buildParentsCorner(PageBuilder& b, Node* canvas, const ParentsCornerLinks& links) {
   auto* corner = b.node("ParentsCorner", canvas)->addComponent<home::ParentsCorner>();
+  auto modal = b.modalLayer("parentsModal", canvas);
   auto panel = b.rect("parentsCorner", canvas).stretch();
   // The veil takes every tap that no control of the corner takes.
   b.image("veil", panel).stretch().color(kVeil);
@@ -238,6 +239,7 @@ home::ParentsCorner* buildParentsCorner(PageBuilder& b, Node* canvas, const Pare
   corner->parentContainer = panel.node();
   corner->mainCamera = links.mainCamera;
   corner->marieLouise = mat.node();
+  corner->modal = modal.get();
   corner->captchaScreen = links.gate;
   corner->parentalAccess = links.gate ? links.gate->parentContainer.get() : nullptr;
   corner->container = column.node();

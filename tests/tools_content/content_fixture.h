@@ -115,10 +115,11 @@ class ContentPack {
     write("icons/storywall-256.png", disk(256, false));
     write("icons/storywall-64.png", disk(64, false));
     const std::string tone = contentFixture("tone.mp3");
-    for (const char* p : {core::paths::kHomeMusic, core::paths::kBigButton, core::paths::kMiniButton,
-                          core::paths::kReverseButton, core::paths::kRemplissage, core::paths::kVoicePlace,
-                          core::paths::kVoicePlaceFirst, core::paths::kVoiceAddOther,
-                          core::paths::kVoiceNearer, core::paths::kVoiceFarther, core::paths::kNightLightLoop})
+    for (const char* p :
+         {core::paths::kHomeMusic, core::paths::kBigButton, core::paths::kMiniButton,
+          core::paths::kReverseButton, core::paths::kRemplissage, core::paths::kVoicePlace,
+          core::paths::kVoicePlaceFirst, core::paths::kVoiceAddOther, core::paths::kVoiceNearer,
+          core::paths::kVoiceFarther, core::paths::kNightLightLoop})
       copy(tone, p);
     copy(tone, core::paths::effect("ploc"));
     copy(tone, core::paths::effect("grrr"));
