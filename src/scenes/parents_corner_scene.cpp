@@ -212,7 +212,7 @@ home::ParentsCorner* buildParentsCorner(PageBuilder& b, Node* canvas, const Pare
                    .icon(art("icon_close"))
                    .size(180, 180)
                    .anchor(anchor::kTopRight)
-                   .at(-260, -250)
+                   .at(-230, -330)
                    .color("ea5348ff")
                    .still();
 
