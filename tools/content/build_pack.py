@@ -404,6 +404,10 @@ def build_steps(ctx):
             synth.append((r["sox"], ctx.path(f"sounds/ui/{key}.mp3")))
         for i, s in enumerate(ctx.char_designs):
             say.append((s["name"] + " !", "fr", 65, 135, [], ctx.path(f"sounds/characters/{i}.mp3")))
+        # The page lines spoken in the narration's voice.
+        for key, line in ctx.sounds.get("voice", {}).items():
+            if not key.startswith("_"):
+                say.append((line, "fr", 50, 150, [], ctx.path(f"sounds/voix/{key}.mp3")))
         done = pool.map(job_synth, synth) + pool.map(job_say, say)
         return [os.path.relpath(p, ctx.out) for p in done]
     steps.append(Step("sound effects and voices", [chars_json, sounds_json], effects))
