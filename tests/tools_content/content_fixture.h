@@ -187,31 +187,30 @@ class ContentPack {
     int asset = 0;
     auto addTitle = [&](const std::string& id) {
       titres.push_back({{"id", id}, {"text", "Histoire " + id}, {"assetid", asset}});
-      writeJson(core::paths::story(asset),
-                {{"titre", "Histoire " + id},
-                 {"texte", texte(asset)},
-                 {"words",
-                  {{{"label", "Léon"},
-                    {"pos", kLeonPos},
-                    {"actionID", "grrr"},
-                    {"localX", 66.3},
-                    {"localY", -20.8},
-                    {"head", 0}},
-                   {{"label", "PLOC"},
-                    {"pos", kPlocPos},
-                    {"actionID", "ploc"},
-                    {"localX", 75.2},
-                    {"localY", -20.8},
-                    {"head", -1}}}},
-                 {"bubbles",
-                  {{{"x0", 10},
-                    {"y0", -300},
-                    {"x1", 10},
-                    // Bursts when the content's top reaches about 1500.
-                    {"y1", -231},
-                    {"scalex", 1},
-                    {"scaley", 1},
-                    {"actionID", 3}}}}});
+      writeJson(core::paths::story(asset), {{"titre", "Histoire " + id},
+                                            {"texte", texte(asset)},
+                                            {"words",
+                                             {{{"label", "Léon"},
+                                               {"pos", kLeonPos},
+                                               {"actionID", "grrr"},
+                                               {"localX", 66.3},
+                                               {"localY", -20.8},
+                                               {"head", 0}},
+                                              {{"label", "PLOC"},
+                                               {"pos", kPlocPos},
+                                               {"actionID", "ploc"},
+                                               {"localX", 75.2},
+                                               {"localY", -20.8},
+                                               {"head", -1}}}},
+                                            {"bubbles",
+                                             {{{"x0", 10},
+                                               {"y0", -300},
+                                               {"x1", 10},
+                                               // Bursts when the content's top reaches about 1500.
+                                               {"y1", -231},
+                                               {"scalex", 1},
+                                               {"scaley", 1},
+                                               {"actionID", 3}}}}});
       copy(tone, core::paths::storyAudio(asset));
       ++asset;
     };
