@@ -116,14 +116,17 @@ class ContentPack {
     write("icons/storywall-64.png", disk(64, false));
     const std::string tone = contentFixture("tone.mp3");
     for (const char* p : {core::paths::kHomeMusic, core::paths::kBigButton, core::paths::kMiniButton,
-                          core::paths::kReverseButton, core::paths::kRemplissage})
+                          core::paths::kReverseButton, core::paths::kRemplissage, core::paths::kVoicePlace,
+                          core::paths::kVoicePlaceFirst, core::paths::kVoiceAddOther,
+                          core::paths::kVoiceNearer, core::paths::kVoiceFarther})
       copy(tone, p);
     copy(tone, core::paths::effect("ploc"));
     copy(tone, core::paths::effect("grrr"));
     copy(tone, core::paths::effect(3));
     for (const char* p :
          {"textures/ui/cadre.png", "textures/ui/panels/header.png", "textures/ui/panels/marieLouise.png",
-          "textures/ui/tuto/0.png", "textures/ui/tuto/1.png", "textures/ui/tuto/2.png"})
+          "textures/ui/tuto/0.png", "textures/ui/tuto/1.png", "textures/ui/tuto/2.png",
+          "textures/ui/scan/hint.png", "textures/ui/scan/corner.png"})
       write(p, png(4, 4));
     write("video/home.mp4", "video");
     copy("/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf", "fonts/q.ttf");
