@@ -9,7 +9,7 @@ bool sameBatches(const std::vector<DrawList::Batch>& a, const std::vector<DrawLi
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (a[i].texture != b[i].texture || a[i].firstIndex != b[i].firstIndex ||
-        a[i].indexCount != b[i].indexCount || a[i].surface != b[i].surface)
+        a[i].indexCount != b[i].indexCount || a[i].surface != b[i].surface || a[i].clip != b[i].clip)
       return false;
   return true;
 }
@@ -64,7 +64,8 @@ bool FrameMemory::same(const DrawList& list, int width, int height) const {
       !(list.background == background_))
     return false;
   if (!sameBatches(list.batches(), batches_) || !sameBatches(list.shapeBatches(), shapeBatches_) ||
-      !samePasses(list.passes(), passes_) || !sameSurfaces(list.surfaces(), surfaces_))
+      !samePasses(list.passes(), passes_) || !sameSurfaces(list.surfaces(), surfaces_) ||
+      list.clips() != clips_)
     return false;
   if (!sameBytes(list.indices(), indices_) || !sameBytes(list.vertices(), vertices_)) return false;
   texturesOf(list, scratch_);
@@ -83,6 +84,7 @@ void FrameMemory::remember(const DrawList& list, int width, int height) {
   shapeBatches_.assign(list.shapeBatches().begin(), list.shapeBatches().end());
   passes_.assign(list.passes().begin(), list.passes().end());
   surfaces_.assign(list.surfaces().begin(), list.surfaces().end());
+  clips_.assign(list.clips().begin(), list.clips().end());
   texturesOf(list, textures_);
 }
 

@@ -38,6 +38,7 @@ class FrameMemory {
   std::vector<DrawList::Batch> shapeBatches_;
   std::vector<DrawList::Pass> passes_;
   std::vector<DrawList::Surface> surfaces_;
+  std::vector<ClipRect> clips_;
   std::vector<TextureState> textures_;
   mutable std::vector<TextureState> scratch_;
 };

@@ -161,6 +161,53 @@ struct Target {
   }
 };
 
+// A box in frame pixels (x0, y0 inclusive, from the bottom-left; x1, y1 exclusive), as glScissor takes it.
+struct PixelBox {
+  int x0, y0, x1, y1;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+PixelBox intersect(PixelBox a, PixelBox b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+// The pixels a clip rectangle of a pass covers: the box around its corners as the pass projects them.
+// Through the resting lens bent into the geometry (`lens`, the strength) its edges bow outwards: the box
+// around points along them.
+PixelBox clipPixels(const Mat4& viewProjection, const ClipRect& clip, int width, int height, float lens = 0) {
+  float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+  const float aspect = float(width) / float(std::max(height, 1));
+  const int steps = lens > 0 ? 8 : 1;
+  const Vec2 corners[4] = {{clip.minX, clip.minY}, {clip.maxX, clip.minY}, {clip.maxX, clip.maxY},
+                           {clip.minX, clip.maxY}};
+  for (int e = 0; e < 4; ++e)
+    for (int k = 0; k < steps; ++k) {
+      const float t = float(k) / float(steps);
+      const Vec2 a = corners[e], b = corners[(e + 1) % 4];
+      const Vec3 p = viewProjection.transformPoint({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, 0});
+      const Vec2 q = fisheyeScreenPoint({p.x, p.y}, aspect, lens);
+      minX = std::min(minX, q.x), maxX = std::max(maxX, q.x);
+      minY = std::min(minY, q.y), maxY = std::max(maxY, q.y);
+    }
+  // Pixel centres inside the rectangle are drawn, as a quad of the same rectangle would be.
+  auto px = [](float ndc, int size) {
+    return std::clamp(int(std::lround((ndc + 1) / 2 * float(size))), 0, size);
+  };
+  return {px(minX, width), px(minY, height), px(maxX, width), px(maxY, height)};
+}
+
+// Scissors the frame to a batch's clip rectangle, or lifts the scissor for a batch without one.
+void applyClip(const DrawList& list, const DrawList::Pass& pass, int32_t clip, int width, int height,
+               float lens) {
+  if (clip < 0) {
+    glDisable(GL_SCISSOR_TEST);
+    return;
+  }
+  const PixelBox box = clipPixels(pass.viewProjection, list.clips()[size_t(clip)], width, height, lens);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(box.x0, box.y0, std::max(0, box.x1 - box.x0), std::max(0, box.y1 - box.y0));
+}
+
 // Two box passes of radius 2 along x, then along y, over RGBA floats (edges clamped).
 void blurField(std::vector<float>& px, int w, int h) {
   if (w < 8 || h < 8) return;
@@ -549,6 +596,12 @@ void Renderer::render(const DrawList& list, int width, int height) {
     const float* vp = pass.viewProjection.m;
     if (vp[3] != 0 || vp[7] != 0 || vp[11] != 0) x0 = 0, y0 = 0, x1 = width, y1 = height;
     if (x1 <= x0 || y1 <= y0) return;
+    PixelBox drawn{x0, y0, x1, y1};
+    if (batch.clip >= 0)
+      drawn =
+          intersect(drawn, clipPixels(pass.viewProjection, list.clips()[size_t(batch.clip)], width, height,
+                                      passLens));
+    if (drawn.empty()) return;
     glEnable(GL_SCISSOR_TEST);
     // The field's pixels are two of the frame's across: its scissor rounded outwards.
     glScissor(x0 / 2, y0 / 2, (x1 + 1) / 2 - x0 / 2, (y1 + 1) / 2 - y0 / 2);
@@ -561,7 +614,6 @@ void Renderer::render(const DrawList& list, int width, int height) {
       drawBatch(list.shapeBatches()[b], rangeOf(list.shapeBatches()[b], b, true), true);
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, width, height);
-    glScissor(x0, y0, x1 - x0, y1 - y0);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     // Pixels per unit of the pass, along its x axis.
     const float* m = pass.viewProjection.m;
@@ -579,6 +631,8 @@ void Renderer::render(const DrawList& list, int width, int height) {
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, g.field.texture);
     glActiveTexture(GL_TEXTURE0);
+    // The field is summed over the layer's own bounds; the surface also keeps within its clip.
+    glScissor(drawn.x0, drawn.y0, drawn.x1 - drawn.x0, drawn.y1 - drawn.y0);
     drawBatch(batch, range);
     glDisable(GL_SCISSOR_TEST);
     glUseProgram(g.uiProgram);
@@ -601,6 +655,7 @@ void Renderer::render(const DrawList& list, int width, int height) {
       glUniformMatrix4fv(g.uiViewProjection, 1, GL_FALSE, pass.viewProjection.m);
       for (uint32_t b = pass.firstBatch; b < pass.firstBatch + pass.batchCount; ++b) {
         const auto& batch = list.batches()[b];
+        applyClip(list, pass, batch.clip, width, height, passLens);
         if (batch.surface >= 0) {
           drawSurface(pass, batch, b);
           glUniformMatrix4fv(g.uiViewProjection, 1, GL_FALSE, pass.viewProjection.m);
@@ -608,6 +663,7 @@ void Renderer::render(const DrawList& list, int width, int height) {
           drawBatch(batch, rangeOf(batch, b, false));
         }
       }
+      glDisable(GL_SCISSOR_TEST);
     }
   };
   drawPasses(false);

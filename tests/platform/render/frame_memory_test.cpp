@@ -31,6 +31,11 @@ TEST(FrameMemory, OnlyAFrameMadeOfExactlyTheSameIsTheSame) {
          l.background = {1, 0, 0, 1};
        }},
       {"one more quad", [](DrawList& l) { l.addQuad(Quad::rect(0, 0, 1, 1)); }},
+      {"a clipped quad",
+       [](DrawList& l) {
+         l.setClip(ClipRect{0, 0, 50, 50});
+         l.addQuad(Quad::rect(0, 0, 1, 1));
+       }},
       {"another texture",
        [&](DrawList& l) {
          l.clear();
