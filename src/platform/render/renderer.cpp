@@ -178,8 +178,8 @@ PixelBox clipPixels(const Mat4& viewProjection, const ClipRect& clip, int width,
   float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
   const float aspect = float(width) / float(std::max(height, 1));
   const int steps = lens > 0 ? 8 : 1;
-  const Vec2 corners[4] = {{clip.minX, clip.minY}, {clip.maxX, clip.minY}, {clip.maxX, clip.maxY},
-                           {clip.minX, clip.maxY}};
+  const Vec2 corners[4] = {
+      {clip.minX, clip.minY}, {clip.maxX, clip.minY}, {clip.maxX, clip.maxY}, {clip.minX, clip.maxY}};
   for (int e = 0; e < 4; ++e)
     for (int k = 0; k < steps; ++k) {
       const float t = float(k) / float(steps);
@@ -598,9 +598,8 @@ void Renderer::render(const DrawList& list, int width, int height) {
     if (x1 <= x0 || y1 <= y0) return;
     PixelBox drawn{x0, y0, x1, y1};
     if (batch.clip >= 0)
-      drawn =
-          intersect(drawn, clipPixels(pass.viewProjection, list.clips()[size_t(batch.clip)], width, height,
-                                      passLens));
+      drawn = intersect(
+          drawn, clipPixels(pass.viewProjection, list.clips()[size_t(batch.clip)], width, height, passLens));
     if (drawn.empty()) return;
     glEnable(GL_SCISSOR_TEST);
     // The field's pixels are two of the frame's across: its scissor rounded outwards.
