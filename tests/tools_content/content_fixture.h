@@ -27,6 +27,24 @@ class ContentPack {
       "<b>Il était</b> une fois Léon et "
       "PLOC.\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
       "\n\n\n\n\n\n\n\n\n\n\nFin de l’histoire.";
+  // Words after the text, different in every story, so that each has the length of a real one and no two
+  // share a five-word sequence: three-syllable words made from the story's number and the word's.
+  static constexpr int kFillerWords = 200;
+  static std::string filler(int story) {
+    static const char kConsonants[] = "bcfgjkmnprstvz";
+    static const char kVowels[] = "aeiou";
+    std::string out = "\n\n";
+    for (int i = 0; i < kFillerWords; ++i) {
+      int n = story * kFillerWords + i;
+      for (int s = 0; s < 3; ++s, n /= 70) {
+        out += kConsonants[n % 70 / 5];
+        out += kVowels[n % 5];
+      }
+      out += i % 12 == 11 ? ". " : " ";
+    }
+    return out;
+  }
+  static std::string texte(int story) { return kTexte + filler(story); }
   static constexpr int kLeonPos = 18;
   static constexpr int kPlocPos = 26;
   static constexpr int kFrames = 3;
@@ -168,7 +186,7 @@ class ContentPack {
       titres.push_back({{"id", id}, {"text", "Histoire " + id}, {"assetid", asset}});
       writeJson(core::paths::story(asset),
                 {{"titre", "Histoire " + id},
-                 {"texte", kTexte},
+                 {"texte", texte(asset)},
                  {"words",
                   {{{"label", "Léon"},
                     {"pos", kLeonPos},
