@@ -8,6 +8,7 @@
 #include "content/app_icon_checks.h"
 #include "content/choice_art_checks.h"
 #include "content/shared_art_checks.h"
+#include "content/story_text_checks.h"
 #include "core/parent_settings.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/browser/browser.h"
@@ -205,6 +206,7 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
     text::TextStyle style;
     style.font = layout.font;
     style.size = layout.size;
+    style.alignment = layout.alignment;
     laid = fonts.engine.layout(story.texte + kStoryEnd, style, {0, -100000, layout.width, 100000});
   }
   for (size_t i = 0; i < story.words.size(); ++i) {
@@ -256,6 +258,10 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
     if (b.y1 == 0) report.add(path, where + ": y1 is 0, so the blob's rise ratio y0 / y1 is undefined");
   }
   if (laid) {
+    checkReadingGeometry(
+        path, story, *laid, layout.width, layout.size,
+        [&](const std::string& label) { return fonts.engine.advanceOf(label, layout.font, layout.size); },
+        layout.screens, report);
     checkStoryScroll(path, story, laid->bounds.height(), report);
     // The parents' large text: a taller text, and blobs that rise with it.
     text::TextStyle large;
@@ -537,6 +543,7 @@ Report validatePack(const std::string& dir, const ValidateOptions& options) {
       if (seen.insert(t.assetid).second && pack.exists(core::paths::story(t.assetid)))
         checkStory(pack, t.assetid, options.layout, report);
     }
+    checkStoryTexts(pack, *titles, report);
   }
   checkAtlases(pack, report);
   checkSharedArt(pack, report);
