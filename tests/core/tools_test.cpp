@@ -12,6 +12,7 @@
 #include "core/scene_assets.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/engine/worker_pool.h"
 #include "platform/storage/storage.h"
 #include "platform/storage/temp_folder.h"
 
@@ -230,7 +231,10 @@ TEST_F(ToolsTest, PicturesDecodedOffTheMainThreadArriveAsInline) {
       });
     EXPECT_TRUE(sizes.empty()) << m.name;
     const int asked = int(engine.frameCount());
-    for (int i = 0; i < 600 && sizes.size() < 3; ++i) frames(1);
+    frames(1);
+    // Whatever the machine's load: once the pool has decoded them, the next frame hands them over.
+    WorkerPool::shared().waitIdle();
+    frames(1);
     // In the window a picture comes as soon as it is decoded, whatever the order of the requests.
     if (m.mode == SceneAssets::Decoding::Background) std::sort(sizes.begin(), sizes.end());
     const std::vector<std::pair<int, int>> expected =

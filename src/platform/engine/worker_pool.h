@@ -26,6 +26,9 @@ class WorkerPool {
   // The process's pool: two threads, so that the main thread and the renderer keep their cores.
   static WorkerPool& shared();
 
+  // Blocks until every task given so far has run (tests, shutdown points).
+  void waitIdle();
+
   template <class F>
   auto run(F task) -> std::future<decltype(task())> {
     using R = decltype(task());
@@ -41,6 +44,8 @@ class WorkerPool {
 
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable idle_;
+  int running_ = 0;
   std::deque<std::function<void()>> jobs_;
   bool quit_ = false;
   std::vector<std::thread> threads_;
