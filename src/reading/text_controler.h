@@ -18,6 +18,7 @@
 #include "platform/ui/sprite.h"
 #include "platform/ui/text.h"
 #include "reading/big_meta_script.h"
+#include "reading/reading_comfort.h"
 #include "reading/story_geometry.h"
 #include "reading/word_script.h"
 
@@ -76,6 +77,9 @@ class TextControler : public Behaviour<TextControler> {
   static constexpr float kBlobStart = -500;
   // Word bubbles are placed this far below their character in the content (the text's place in it).
   static constexpr float kWordOffset = 1525;
+  // The font the content pipeline lays stories out with (at story::kReferenceTextSize): the word records'
+  // offsets hold for it.
+  static constexpr const char* kReferenceFont = "default";
   // Below this pressing ratio the blob bursts.
   static constexpr float kBurstRatio = story::kBurstRatio;
 
@@ -104,6 +108,8 @@ class TextControler : public Behaviour<TextControler> {
   void refreshText();
 
   bool built_ = false;
+  // The parents' text size and font, read when the page starts.
+  ReadingComfort comfort_;
   // The follow animation of each blob: only the newest one writes what is shown, so the one it replaces is
   // stopped (one running animation per blob instead of one per blob per step for 2 s).
   std::vector<TweenHandle> follow_;

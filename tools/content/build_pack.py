@@ -33,7 +33,9 @@ import art_listening  # noqa: E402
 import art_reading  # noqa: E402
 import art_scan  # noqa: E402
 import atlas  # noqa: E402
+import bubble_room  # noqa: E402
 import stories  # noqa: E402
+import story_sources  # noqa: E402
 import textlayout  # noqa: E402
 
 ANIMATION_FRAMES = 48
@@ -50,6 +52,15 @@ FONTS = [
     ("Comfortaa Bold", "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf", "Comfortaa-Bold.ttf", None),
     ("Quicksand", "/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf", "Quicksand-Regular.ttf",
      "Bariol_Regular SDF"),
+    # The reading page's dyslexia-friendly choice (fonts-opendyslexic).
+    ("OpenDyslexic", "/usr/share/fonts/opentype/opendyslexic/OpenDyslexic-Regular.otf", "OpenDyslexic-Regular.otf",
+     "OpenDyslexic Bold"),
+    ("OpenDyslexic Bold", "/usr/share/fonts/opentype/opendyslexic/OpenDyslexic-Bold.otf", "OpenDyslexic-Bold.otf",
+     None),
+]
+# Licences that travel with a font in the pack: (Debian's file, file in the pack).
+FONT_LICENCES = [
+    ("/usr/share/doc/fonts-opendyslexic/copyright", "fonts/OpenDyslexic-LICENSE.txt"),
 ]
 DEFAULT_FONT = "Comfortaa"
 
@@ -298,6 +309,42 @@ def music_samples(recipe):
     return (out * 32767).astype("<i2").tobytes()
 
 
+SLEEP_LOOP = "sounds/nightlight.mp3"
+SLEEP_LOOP_SECONDS = 32
+
+
+def sleep_loop_samples():
+    """The night light's calm loop: soft low chords that swell and fade into each other, no attack anywhere.
+
+    Every partial and every envelope repeats a whole number of times in the loop's length, so the end joins
+    the beginning without a seam."""
+    import numpy as np
+    n = SLEEP_LOOP_SECONDS * SAMPLE_RATE
+    t = np.arange(n) / SAMPLE_RATE
+    length = float(SLEEP_LOOP_SECONDS)
+
+    def tone(hz):
+        # Rounded to a whole number of cycles in the loop.
+        return np.sin(2 * np.pi * round(hz * length) / length * t)
+
+    out = np.zeros(n)
+    # Four chords (C, A minor, F, G, low register), each swelling over a quarter of the loop with a sine
+    # squared envelope that overlaps its neighbours.
+    chords = [(130.81, 164.81, 196.00), (110.00, 130.81, 164.81), (87.31, 110.00, 130.81), (98.00, 123.47, 146.83)]
+    quarter = length / 4
+    for k, chord in enumerate(chords):
+        phase = 2 * np.pi * (t - k * quarter) / length
+        env = np.clip(np.cos(phase), 0, None) ** 2
+        for i, hz in enumerate(chord):
+            out += env * (0.5 if i == 0 else 0.3) * (tone(hz) + 0.15 * tone(hz * 2))
+    out += 0.12 * tone(65.41)
+    # A slow breath over the whole loop, nearly silent where it joins itself: the encoder's few milliseconds
+    # of padding fall where there is almost nothing to cut.
+    out *= 0.04 + 0.96 * np.sin(np.pi * t / length) ** 2
+    out = out / max(1e-9, np.abs(out).max()) * 0.5
+    return (out * 32767).astype("<i2").tobytes()
+
+
 def build_steps(ctx):
     c = ctx.content
     chars_json = os.path.join(c, "characters.json")
@@ -316,12 +363,16 @@ def build_steps(ctx):
                 entry["bold"] = bold
             entries.append(entry)
             outs.append("fonts/" + dst)
+        for src, dst in FONT_LICENCES:
+            with open(src, "rb") as f:
+                write(ctx.path(dst), f.read())
+            outs.append(dst)
         default = next(e for e in entries if e["name"] == DEFAULT_FONT)
         entries.append(dict(default, name="default"))
         write(ctx.path("fonts/fonts.json"),
               json.dumps({"fonts": entries, "default": DEFAULT_FONT}, ensure_ascii=False, indent=1) + "\n")
         return outs + ["fonts/fonts.json"]
-    steps.append(Step("fonts", [f[1] for f in FONTS], fonts))
+    steps.append(Step("fonts", [f[1] for f in FONTS] + [f[0] for f in FONT_LICENCES], fonts))
 
     def settings(pool):
         with open(os.path.join(c, "settings.json"), "rb") as f:
@@ -403,6 +454,10 @@ def build_steps(ctx):
             synth.append((r["sox"], ctx.path(f"sounds/ui/{key}.mp3")))
         for i, s in enumerate(ctx.char_designs):
             say.append((s["name"] + " !", "fr", 65, 135, [], ctx.path(f"sounds/characters/{i}.mp3")))
+        # The page lines spoken in the narration's voice.
+        for key, line in ctx.sounds.get("voice", {}).items():
+            if not key.startswith("_"):
+                say.append((line, "fr", 50, 150, [], ctx.path(f"sounds/voix/{key}.mp3")))
         done = pool.map(job_synth, synth) + pool.map(job_say, say)
         return [os.path.relpath(p, ctx.out) for p in done]
     steps.append(Step("sound effects and voices", [chars_json, sounds_json], effects))
@@ -411,6 +466,11 @@ def build_steps(ctx):
         job_wave((music_samples(ctx.sounds["home"]), ctx.path("sounds/home.mp3"), 64))
         return ["sounds/home.mp3"]
     steps.append(Step("home music", [sounds_json], music))
+
+    def sleep_loop(pool):
+        job_wave((sleep_loop_samples(), ctx.path(SLEEP_LOOP), 64))
+        return [SLEEP_LOOP]
+    steps.append(Step("night light loop", [], sleep_loop, {"seconds": SLEEP_LOOP_SECONDS}))
 
     def video(pool):
         return job_video((ctx.char_designs, ctx.out))
@@ -482,6 +542,15 @@ def apply_overrides(ctx):
 _LAYOUT = {}
 
 
+def reading_font_file(fonts_dir):
+    """The file of the font the reading page lays stories out with."""
+    with open(os.path.join(fonts_dir, "fonts.json"), encoding="utf-8") as f:
+        table = json.load(f)
+    files = {e["name"]: e["file"] for e in table["fonts"]}
+    rel = files.get(stories.READING_FONT) or files[table["default"]]
+    return os.path.join(fonts_dir, os.pardir, rel)
+
+
 def job_layout(args):
     """Lays one story out; each worker keeps its own layout engine."""
     tool, fonts_dir, rich, label_list = args
@@ -495,34 +564,39 @@ def job_layout(args):
 
 
 def build_stories(ctx, pool):
-    plots_one = stories.load_plots(os.path.join(ctx.content, "stories", "seul"))
-    plots_two = stories.load_plots(os.path.join(ctx.content, "stories", "duo"))
     heroes = [stories.Hero(s, i) for i, s in enumerate(ctx.char_designs)]
-    composed = []
-    pair_index = 0
-    for asset_id, key in enumerate(stories.title_list(len(heroes))):
-        if "_" in key:
-            a, b = (int(x) for x in key.split("_"))
-            _, title_tpl, paras = plots_two[pair_index % len(plots_two)]
-            pair_index += 1
-            cast = [heroes[a], heroes[b]]
-        else:
-            _, title_tpl, paras = plots_one[int(key) % len(plots_one)]
-            cast = [heroes[int(key)]]
-        title, rich, plain, bubbles = stories.compose(title_tpl, paras, cast, ctx.sounds["words"])
-        n = stories.word_count(plain)
-        if not 150 <= n <= 400:
-            raise RuntimeError(f"story {asset_id} ({key}) has {n} words, outside 150..400")
-        composed.append((asset_id, key, title, rich, plain, bubbles))
     fonts_dir = ctx.path("fonts")
+    metrics = bubble_room.Metrics(reading_font_file(fonts_dir))
+    keys = stories.title_list(len(heroes))
+    sources = story_sources.load_title_sources(os.path.join(ctx.content, "stories"), keys)
+    composed, faults = [], []
+    for asset_id, key in enumerate(keys):
+        cast = [heroes[int(x)] for x in key.split("_")]
+        title_tpl, paras = sources[key]
+        title, rich, plain, bubbles = stories.compose(title_tpl, paras, cast, ctx.sounds["words"], metrics)
+        n = stories.word_count(plain)
+        if not stories.MIN_WORDS <= n <= stories.MAX_WORDS:
+            faults.append(f"stories/{key}.txt: {n} words, outside {stories.MIN_WORDS}..{stories.MAX_WORDS}")
+        cast_genders = [(h.recipe["name"], h.fem) for h in cast]
+        faults += [f"stories/{key}.txt: {f}" for f in story_sources.grammar_faults(title + "\n" + plain,
+                                                                                   cast_genders)]
+        composed.append((asset_id, key, title, rich, plain, bubbles))
+    if faults:
+        raise RuntimeError("stories refused:\n  " + "\n  ".join(faults))
     laid_out = pool.map(job_layout, [(ctx.tool, fonts_dir, c[3], [b[1] for b in c[5]]) for c in composed])
     titles, outs, source = [], [], ""
     for (asset_id, key, title, rich, plain, bubbles), (laid, widths, source) in zip(composed, laid_out):
         words = []
         for (offset, label, action, head), width in zip(bubbles, widths):
-            words.append({"label": label, "pos": laid.index_of(offset, plain, label), "actionID": action,
-                          "localX": round(width / 2, 1), "localY": round(-stories.READING_SIZE * 0.55, 1),
-                          "head": head})
+            pos = laid.index_of(offset, plain, label)
+            if laid.info:
+                local_x, local_y = bubble_room.bubble_offset(laid.info[pos], laid.info[pos + len(label) - 1],
+                                                             stories.READING_SIZE, metrics.ascender,
+                                                             metrics.descender)
+            else:
+                local_x, local_y = width / 2, -stories.READING_SIZE * 0.55
+            words.append({"label": label, "pos": pos, "actionID": action, "localX": round(local_x, 1),
+                          "localY": round(local_y, 1), "head": head})
         story = {"titre": title, "texte": rich, "words": words,
                  "bubbles": stories.place_blobs(asset_id, laid.height)}
         write(ctx.path(f"json/{asset_id}.json"), json.dumps(story, ensure_ascii=False, indent=1) + "\n")
