@@ -2,8 +2,8 @@
 """Makes the web build's content folder from the desktop build's content pack.
 
 Every file of the pack is linked (or copied) into OUT; each video becomes the sequence of its pictures
-(NAME.frames/index.json, 1.jpg, 2.jpg ...), which the browser build's video decoder reads in place of FFmpeg;
-manifest.json lists every file with its size, so that the page knows the folder without fetching it.
+(NAME.frames/index.json, 1.jpg, 2.jpg ...) beside it, which the browser build's video decoder reads in place of
+FFmpeg; manifest.json lists every file with its size, so that the page knows the folder without fetching it.
 """
 import argparse
 import json
@@ -71,7 +71,7 @@ def main():
                 frames(src, folder)
                 for f in os.listdir(folder):
                     wanted.add(os.path.relpath(os.path.join(folder, f), a.out))
-                continue
+                # The video itself stays listed (pages look for it), though only its pictures are fetched.
             place(src, os.path.join(a.out, rel))
             wanted.add(rel)
     # Files the pack no longer has go.

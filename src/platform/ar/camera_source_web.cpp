@@ -66,11 +66,20 @@ class PageCamera : public CameraSource {
 
 }  // namespace
 
+bool cameraSettingExists(const std::string& setting, std::string& why) {
+  if (setting == "virtual" || setting == "page") return true;
+  why = "--camera " + setting +
+        ": the browser build has the page's camera (page) and the virtual camera (virtual)";
+  return false;
+}
+
 std::unique_ptr<CameraSource> openCameraSource(const std::string& setting,
                                                const CameraSourceOptions& options) {
   if (setting == "virtual") return openVirtual(options);
   if (!setting.empty() && setting != "page") {
-    log::error("camera: the browser build has the page's camera and the virtual camera only (", setting, ")");
+    log::error(
+        "camera: the browser build has the page's camera (page) and the virtual camera (virtual) only, not ",
+        setting);
     return nullptr;
   }
   int state = startPageCamera(options.width, options.height);

@@ -20,7 +20,8 @@ var storywallCamera = {
     video.setAttribute("playsinline", "");
     storywallCamera.video = video;
     navigator.mediaDevices
-      .getUserMedia({ audio: false, video: { facingMode: "environment", width: { ideal: height }, height: { ideal: width } } })
+      // The tracker's frame size (a phone held upright: portrait); another size is cropped to fill it.
+      .getUserMedia({ audio: false, video: { facingMode: "environment", width: { ideal: width }, height: { ideal: height } } })
       .then(function (stream) {
         video.srcObject = stream;
         return video.play();
