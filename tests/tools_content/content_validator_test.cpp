@@ -49,6 +49,16 @@ void editStory0(const ContentPack& p, const std::function<void(Json&)>& edit) {
   p.editJson("json/0.json", edit);
 }
 
+// Story 0 with `from` replaced by `to` in its text.
+void editText0(const ContentPack& p, const std::string& from, const std::string& to) {
+  editStory0(p, [&](Json& s) {
+    std::string t = s["texte"].get<std::string>();
+    size_t at = t.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    s["texte"] = t.replace(at, from.size(), to);
+  });
+}
+
 const Breakage kBreakages[] = {
     {"SequencePictureMissing", [](const ContentPack& p) { p.remove("textures/10/10_37.png"); },
      "textures/10/10_37.png", "missing"},
@@ -112,6 +122,52 @@ const Breakage kBreakages[] = {
        });
      },
      "json/0.json", "pos 30 is a character outside every word"},
+    // The reading page's geometry: a bubble without the room its pad keeps covers its neighbours.
+    {"BubbleWithoutItsRoom",
+     [](const ContentPack& p) { editText0(p, "<pad=0.7em 1.33em 0.7em 1.33em>PLOC</pad>", "PLOC"); },
+     "json/0.json", "word 1 \"PLOC\": its bubble covers"},
+    {"HeadWithoutRoomBefore",
+     [](const ContentPack& p) {
+       editText0(p, "<pad=0.69em 1.31em 0.69em 2.01em>", "<pad=0.69em 1.31em 0.69em 1.31em>");
+     },
+     "json/0.json", "word 0 \"Léon\": its head picture covers 1 letter(s) of other words, first of \"fois\""},
+    {"BubbleWithoutRoomAbove",
+     // A line above Léon's, and the pads on Léon's line without the room above.
+     [](const ContentPack& p) {
+       const std::string above = "un jour une histoire de lion et de grenouille\n";
+       editText0(p, "<b>Il", above + "<b>Il");
+       editText0(p, "<pad=0.69em 1.31em 0.69em 2.01em>", "<pad=0 1.31em 0.69em 2.01em>");
+       editText0(p, "<pad=0.7em 1.33em 0.7em 1.33em>", "<pad=0 1.33em 0.7em 1.33em>");
+       editStory0(p, [&](Json& s) {
+         s["words"][0]["pos"] = ContentPack::kLeonPos + int(above.size());
+         s["words"][1]["pos"] = ContentPack::kPlocPos + int(above.size());
+       });
+     },
+     "json/0.json", "word 0 \"Léon\": its bubble covers"},
+    {"BubblePastTheSheet",
+     [](const ContentPack& p) { editStory0(p, [](Json& s) { s["words"][1]["localX"] = 700; }); },
+     "json/0.json",
+     "word 1 \"PLOC\": its bubble runs past the sheet at 540x960, 540x1260, 768x1024, 1080x1920"},
+    {"BubblesOnEachOther",
+     [](const ContentPack& p) {
+       editStory0(p, [](Json& s) {
+         s["words"][1] = s["words"][0];
+         s["words"][1]["localX"] = 90;
+       });
+     },
+     "json/0.json", "word 0 \"Léon\": its bubble overlaps the one of word 1 \"Léon\""},
+    {"SoundLabelBroken",
+     [](const ContentPack& p) {
+       editText0(p, "PLOC</pad>", "PLOC\nPLOC</pad>");
+       editStory0(p, [](Json& s) { s["words"][1]["label"] = "PLOC\nPLOC"; });
+     },
+     "json/0.json", "word 1 \"PLOC\nPLOC\": the label breaks across lines 0 and 1"},
+    {"LineStartsWithPunctuation",
+     [](const ContentPack& p) { editText0(p, "PLOC</pad>.", "PLOC</pad>\n ! dit-il."); }, "json/0.json",
+     "line 1 starts with \"!\""},
+    {"LineEndsWithAnOpeningQuote",
+     [](const ContentPack& p) { editText0(p, "PLOC</pad>.", "PLOC</pad>. «\nOui »"); }, "json/0.json",
+     "line 0 ends with \"«\""},
     {"WordPosPastTheEnd",
      [](const ContentPack& p) { editStory0(p, [](Json& s) { s["words"][0]["pos"] = 5000; }); }, "json/0.json",
      "outside the laid-out text"},
@@ -136,6 +192,39 @@ const Breakage kBreakages[] = {
      "json/0.json", "has no \"bubbles\" array"},
     {"StoryNotJson", [](const ContentPack& p) { p.write("json/3.json", "{\"titre\": \"Trois\", "); },
      "json/3.json", "is not JSON"},
+    {"StoryCopied", [](const ContentPack& p) { p.copy(p.dir() + "/json/12.json", "json/13.json"); },
+     "json/13.json", "shares 100 % of its five-word sequences with json/12.json"},
+    {"StoryCopiedWithAnotherHero",
+     // The same story told of Zoé instead of Léon is still the same story.
+     [](const ContentPack& p) {
+       p.copy(p.dir() + "/json/12.json", "json/13.json");
+       p.editJson("json/13.json", [](Json& s) {
+         std::string texte = s["texte"];
+         s["texte"] = texte.replace(texte.find("Léon"), 5, "Zoé");
+         s["words"][0]["label"] = "Zoé";
+         s["words"][0]["head"] = 1;
+       });
+     },
+     "json/13.json", "shares 100 % of its five-word sequences with json/12.json"},
+    {"StoryWithDeLe",
+     [](const ContentPack& p) {
+       editStory0(p, [](Json& s) { s["texte"] = s["texte"].get<std::string>() + " Il parle de le chat."; });
+     },
+     "json/0.json", "\"de le\" lacks its contraction: write \"du\""},
+    {"StoryWithoutElision",
+     [](const ContentPack& p) {
+       editStory0(p, [](Json& s) { s["texte"] = s["texte"].get<std::string>() + " Le livre de Hugo."; });
+     },
+     "json/0.json", "\"de Hugo\" lacks its elision: write \"d’Hugo\""},
+    {"TitleWithoutElision",
+     [](const ContentPack& p) { editStory0(p, [](Json& s) { s["titre"] = "Le chapeau de Oscar"; }); },
+     "json/0.json", "title: \"de Oscar\" lacks its elision"},
+    {"StoryTooShort",
+     [](const ContentPack& p) { editStory0(p, [](Json& s) { s["texte"] = ContentPack::kTexte; }); },
+     "json/0.json", "words, outside 180..260"},
+    {"StoryWithoutSoundWord",
+     [](const ContentPack& p) { editStory0(p, [](Json& s) { s["words"].erase(1); }); }, "json/0.json",
+     "has 0 sound words, not 1..3"},
     {"MissingPair",
      [](const ContentPack& p) {
        p.editJson("json/titles.json", [](Json& t) {
