@@ -23,6 +23,7 @@
 #include "platform/video/video_player.h"
 #include "reading/word_script.h"
 #include "scenes/kit/page_builder.h"
+#include "scenes/parents_corner_scene.h"
 #include "scenes/scan_scene.h"
 
 namespace sw::scenes {
@@ -33,6 +34,8 @@ using ui::PointerEventKind;
 
 constexpr const char* kInk = "333333ff";
 constexpr const char* kHomeArt = "textures/ui/home/";
+// The settings pop-up's card.
+constexpr float kSettingsHeight = 1160;
 
 std::string art(const std::string& name) { return std::string(kHomeArt) + name + ".png"; }
 
@@ -160,7 +163,7 @@ Home buildHomeScreen(PageBuilder& b, Node* canvas, ui::Camera* cam) {
                   .anchor(anchor::kBottomRight)
                   .at(-cornerAt, cornerAt);
   float playTop = -height / 2 + playY + groupScale * kPlaySize / 2;
-  h.settingsY = std::max(120.0f, playTop + 60 + 450);
+  h.settingsY = std::max(120.0f, playTop + 60 + kSettingsHeight / 2);
 
   auto settings = roundButton(b, "settingsBtn", page, "shape_settings", "icon_gear", 190)
                       .anchor(anchor::kTopRight)
@@ -372,10 +375,16 @@ ImageHandle panelHeader(PageBuilder& b, Node* parent, const char* text) {
   return header;
 }
 
-// The settings pop-up: a card with a music switch and a sound-effects switch.
-void buildSettings(PageBuilder& b, Node* canvas, navigation::btnScript* open, float y) {
+// The settings pop-up: a card with a music switch, a sound-effects switch and the way to the parents' corner.
+struct SettingsPanel {
+  navigation::btnScript* parentsBtn = nullptr;
+  std::vector<home::SoundSwitch*> switches;
+};
+
+SettingsPanel buildSettings(PageBuilder& b, Node* canvas, navigation::btnScript* open, float y) {
+  SettingsPanel out;
   auto modal = b.modalLayer("settingModal", canvas);
-  auto panel = b.rect("settingPanel", canvas).size(1150, 900).at(0, y);
+  auto panel = b.rect("settingPanel", canvas).size(1150, kSettingsHeight).at(0, y);
   auto* controller = panel.add<home::SettingPanelController>();
   b.image("card", panel, art("card")).stretch().raycast(true);
   b.text("heading", panel, "RÉGLAGES")
@@ -384,7 +393,7 @@ void buildSettings(PageBuilder& b, Node* canvas, navigation::btnScript* open, fl
       .color(kInk)
       .align(ui::TextAlignment::Center)
       .size(1000, 160)
-      .at(0, 300)
+      .at(0, 430)
       .raycast(false);
   struct Row {
     const char* name;
@@ -393,8 +402,8 @@ void buildSettings(PageBuilder& b, Node* canvas, navigation::btnScript* open, fl
     audio::AudioBus bus;
     float y;
   };
-  for (Row r : {Row{"music", "icon_music", "Musique", audio::AudioBus::Music, 60},
-                Row{"sounds", "icon_sound", "Sons", audio::AudioBus::Effects, -220}}) {
+  for (Row r : {Row{"music", "icon_music", "Musique", audio::AudioBus::Music, 190},
+                Row{"sounds", "icon_sound", "Sons", audio::AudioBus::Effects, -90}}) {
     auto row = b.rect(r.name, panel).size(1000, 240).at(0, r.y);
     auto dot = b.image("iconShape", row, art("dot")).size(190, 190).at(-390, 0).raycast(false);
     dot.get()->renewMaterial().color = scenes::hex("fecd34ff");
@@ -407,23 +416,19 @@ void buildSettings(PageBuilder& b, Node* canvas, navigation::btnScript* open, fl
         .size(440, 160)
         .at(-40, 0)
         .raycast(false);
-    auto sw = b.image("switch", row, art("switch")).size(300, 150).at(330, 0);
-    auto knob = b.image("knob", sw, art("dot")).size(130, 130).raycast(false);
-    auto* toggle = sw.add<home::SoundSwitch>();
-    toggle->bus = r.bus;
-    toggle->track = sw.get();
-    toggle->knob = knob.node();
-    sw.onClick(&home::SoundSwitch::onClick);
+    out.switches.push_back(buildSoundSwitch(b, row, r.bus, 330, 0));
   }
+  out.parentsBtn = buildParentsCornerButton(b, panel, -370);
   auto close = b.button("close", panel)
                    .bg(art("shape_close"))
                    .icon(art("icon_close"))
                    .size(170, 170)
-                   .at(520, 400)
+                   .at(520, 530)
                    .color("ea5348ff");
   controller->open = open;
   controller->close = close.get();
   controller->modal = modal.get();
+  return out;
 }
 
 // The help panel: how to play, and the download button through the gate.
@@ -514,7 +519,8 @@ void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl*
 }
 
 // The already-read panel: a row per title in a scrolled column, read ones marked.
-void buildDejaVu(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl* home) {
+home::DejaVuPanelController* buildDejaVu(PageBuilder& b, Node* canvas, ui::Camera* cam,
+                                         home::HomeControl* home) {
   auto* controller = b.node("DejaVuPanelController", canvas)->addComponent<home::DejaVuPanelController>();
   auto modal = b.modalLayer("dejaVuModal", canvas);
   auto panel = b.rect("dejaVuPanel", canvas).stretch();
@@ -558,6 +564,7 @@ void buildDejaVu(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeContro
   // The first row at the top of the list window: the window's top less the row's place and half a
   // step.
   controller->initPosContent = windowY + window / 2 - (home::DejaVuPanelController::kFirstRowY + 200);
+  return controller;
 }
 
 }  // namespace
@@ -572,13 +579,19 @@ void buildHome(Scene& scene) {
   cam->clearColor = scenes::hex("fdf6ecff");
   auto canvas = b.canvas("Canvas").camera(cam);
   Home home = buildHomeScreen(b, canvas, cam);
-  buildSettings(b, canvas, home.settingsBtn, home.settingsY);
+  SettingsPanel settings = buildSettings(b, canvas, home.settingsBtn, home.settingsY);
   auto panels = b.canvas("Panels", canvas);
-  buildDejaVu(b, panels, cam, home.control);
+  home::DejaVuPanelController* dejaVu = buildDejaVu(b, panels, cam, home.control);
   // The gate's controller is created before the tutorial, whose start hides the gate's panel.
   auto gateCanvas = b.canvas("Gate", canvas);
   home::CaptchaScreen* gate = buildGate(b, gateCanvas, cam);
   buildHelp(b, panels, cam, home.control, gate);
+  buildParentsCorner(b, panels,
+                     {.open = settings.parentsBtn,
+                      .mainCamera = cam,
+                      .gate = gate,
+                      .dejaVu = dejaVu,
+                      .otherSwitches = settings.switches});
   // The tutorial goes below the gate, which it opens over itself.
   auto tutoCanvas = b.canvas("Tutorial", canvas);
   buildTutorial(b, tutoCanvas, cam, home.control, gate);
