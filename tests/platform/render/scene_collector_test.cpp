@@ -345,6 +345,39 @@ TEST_F(CollectorTest, LabelsDrawDistanceFieldGlyphsTintedByTheirColour) {
   EXPECT_TRUE(list.vertices().empty());
 }
 
+TEST_F(CollectorTest, ALabelsHaloIsDrawnUnderAllItsGlyphsWithTheirShapesDilated) {
+  auto& engine = text::TextEngine::shared();
+  ASSERT_TRUE(engine.addFontFile("Quicksand", "/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf"));
+  Node* c = canvas("Canvas");
+  Node* n = scene->createNode("label", c);
+  n->addComponent<ui::RectTransform>()->setSizeDelta({600, 200});
+  auto* label = n->addComponent<ui::Text>();
+  label->font = "Quicksand";
+  label->fontSize = 80;
+  label->color = {0.2f, 0.2f, 0.2f, 0.5f};
+  label->halo = 0.05f;
+  label->haloColor = {0, 0, 1, 1};
+  label->setText("Abc");
+  collect();
+  // Three halo quads, then the three glyphs at the same places.
+  ASSERT_EQ(list.vertices().size(), 24u);
+  for (size_t q = 0; q < 3; ++q) {
+    const DrawVertex& halo = list.vertices()[4 * q];
+    const DrawVertex& glyph = list.vertices()[4 * (q + 3)];
+    EXPECT_FLOAT_EQ(halo.x, glyph.x);
+    EXPECT_EQ(halo.rgba[2], 255);
+    EXPECT_EQ(halo.rgba[3], 128);  // the label's alpha
+    EXPECT_EQ(glyph.rgba[0], 51);
+    // 0.05 em is 2.4 field texels outward: 0.2 of the field's 12-texel ramp.
+    EXPECT_NEAR(halo.fill, 0.2f, 1e-5);
+    EXPECT_FLOAT_EQ(glyph.fill, 0);
+  }
+  // Past its widest the halo stops where the field ends.
+  label->halo = 1;
+  collect();
+  EXPECT_NEAR(list.vertices()[0].fill, ui::Text::kMaxHalo * 4, 1e-5);
+}
+
 // A blob layer's images are its shapes: summed into its field (shape batches), never drawn as plain
 // quads, also while the layer is off; the layer itself is one surface batch in its hierarchy place.
 TEST_F(CollectorTest, BlobLayerShapesGoToItsFieldAndItsSurfaceKeepsItsPlace) {
@@ -460,6 +493,36 @@ TEST_F(CollectorTest, ScrollViewContentIsClippedToItsViewport) {
   collect();
   ASSERT_EQ(list.clips().size(), 1u);
   EXPECT_EQ(list.clips()[0], (ClipRect{200, -1300, 600, -1100}));
+}
+
+// A label laid out later in the frame may grow its font's atlas (doubling it): the glyphs of the labels
+// before it still sample their own texels.
+TEST_F(CollectorTest, GlyphsOfEveryLabelMatchTheAtlasAsTheFrameLeavesIt) {
+  auto& fonts = text::TextEngine::shared();
+  // A font of its own, so that its atlas starts small.
+  ASSERT_TRUE(fonts.addFontFile("Quicksand atlas growth",
+                                "/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf"));
+  Node* c = canvas("Canvas");
+  auto label = [&](const char* name, float y, float size, const char* text) {
+    Node* n = scene->createNode(name, c);
+    n->addComponent<ui::RectTransform>()->setSizeDelta({1500, 600});
+    n->setLocalPosition({0, y, 0});
+    auto* t = n->addComponent<ui::Text>();
+    t->font = "Quicksand atlas growth";
+    t->fontSize = size;
+    t->setText(text);
+    return t;
+  };
+  ui::Text* first = label("first", 800, 60, "A");
+  label("second", -400, 240, "BCDEFGHIJKLMNOPQRSTUVWXYZ");
+  collect();
+  const Texture* atlas = fonts.atlas("Quicksand atlas growth").get();
+  ASSERT_GT(atlas->width() * atlas->height(), 256 * 256) << "the second label grows the atlas";
+  ASSERT_FALSE(first->layout()->quads.empty());
+  const auto& glyph = first->layout()->quads[0];
+  const DrawVertex& v = list.vertices()[0];  // the first quad's bottom-left corner: (texelMin.x, texelMax.y)
+  EXPECT_NEAR(v.u * float(atlas->width()), glyph.texelMin.x, 0.01f);
+  EXPECT_NEAR(v.v * float(atlas->height()), glyph.texelMax.y, 0.01f);
 }
 
 }  // namespace
