@@ -53,7 +53,8 @@ const char* usage() {
          "                 [--script FILE] [--snapshot-at T=FILE]... [--screenshot-at T=FILE.png]...\n"
          "                 [--size WxH]"
          " [--log FILE] [--assets DIR] [--data-dir DIR] [--camera virtual|DEVICE|FILE|DIR]\n"
-         "                 [--scene N] [--set NAME=VALUE]... [--date YYYY-MM-DD] [--verbose]\n";
+         "                 [--scene N] [--set NAME=VALUE]... [--date YYYY-MM-DD] [--verbose]\n"
+         "                 [--draw-frames]\n";
 }
 
 std::string versionText() { return std::string("storywall ") + STORYWALL_VERSION; }
@@ -80,6 +81,8 @@ std::string helpText() {
       "  --script FILE          drive the run by a script; --seed N for the random numbers\n"
       "  --snapshot-at T=FILE, --screenshot-at T=FILE.png   a snapshot or a screenshot at game time T\n"
       "  --scene N, --set NAME=VALUE                         start on scene N with shared values set\n"
+      "  --draw-frames          headless: draw off-screen every frame whose picture changed, as a window\n"
+      "                         does (benchmarks)\n"
       "  --date YYYY-MM-DD      the day of the run (headless default: " +
       std::string(kHeadlessDate) +
       ")\n"
@@ -110,6 +113,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       o.headless = true;
     } else if (a == "--verbose") {
       o.verbose = true;
+    } else if (a == "--draw-frames") {
+      o.drawFrames = true;
     } else if (a == "--fps" || a == "--until" || a == "--seed") {
       auto v = value();
       if (!v) return std::nullopt;
@@ -376,8 +381,8 @@ int run(const Options& o) {
   // so that GPU objects are released while the context still exists.
   std::unique_ptr<render::Window> window;
   // In the browser a headless run draws on the page's canvas, as there is no off-screen surface.
-  bool draws =
-      !o.headless || render::pageHost() || !o.screenshots.empty() || scriptWantsScreenshots(commands);
+  bool draws = !o.headless || render::pageHost() || o.drawFrames || !o.screenshots.empty() ||
+               scriptWantsScreenshots(commands);
   if (draws) {
     render::WindowOptions wo;
     wo.width = o.width;
@@ -510,7 +515,7 @@ int run(const Options& o) {
   bool hasSensor = false;
   if (o.headless) {
     // Off-screen, only the frames that take a screenshot are drawn.
-    if (renderer) renderer->setOnDemand(true);
+    if (renderer) renderer->setOnDemand(!o.drawFrames);
     frame = [&] {
       if (runner.failed() || runner.quitRequested()) return false;
       ++headlessFrame;
@@ -558,6 +563,7 @@ int run(const Options& o) {
     analytics::shutdown();
     log::info("run ended at ", engine.time(), " s after ", engine.frameCount(), " frames with status ",
               status);
+    if (renderer) log::info("frames drawn: ", renderer->framesDrawn());
     return status;
   };
   return render::runHostLoop(frame, finish);
