@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/page_sound.h"
-#include "core/persisted_records.h"
+#include "core/read_list_saver.h"
 #include "core/scene_assets.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
@@ -274,7 +274,7 @@ void EcoutePageController::ondrag() {
   rearmTaps();
 }
 
-void EcoutePageController::save() { core::saveReadList(); }
+void EcoutePageController::save() { core::ReadListSaver::save(); }
 
 void EcoutePageController::bubbleTransition(int sceneId) {
   navigation::TransitionObjects leaving;

@@ -4,7 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "core/persisted_records.h"
+#include "core/read_list_saver.h"
 #include "core/scene_ids.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
@@ -208,7 +208,7 @@ void TextControler::changeColor(Color color) {
   if (line) line->changeColor(color);
 }
 
-bool TextControler::save() { return core::saveReadList(); }
+bool TextControler::save() { return core::ReadListSaver::save(); }
 
 void TextControler::onFrame(float) {
   if (!content) return;
@@ -225,7 +225,9 @@ void TextControler::onFrame(float) {
     if (h > 1 && y >= story::endRuleTop(h, halfHeight)) {
       log::info("OK");
       core::SharedObject::setHistoiresLus(std::to_string(core::SharedObject::currentAssetId()));
-      if (save()) notended = false;
+      // Counted once: a save the data folder refuses is retried by the saver, not by every frame.
+      notended = false;
+      save();
     }
   }
   refPos = y - kScrollReference;
