@@ -45,8 +45,8 @@ TEST(ListeningScene, BuildsEveryReferenceFromThePackAndStartsTheStory) {
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->metaballs.size(), 9u);
     EXPECT_EQ(page->line->points.size(), 30u);
-    EXPECT_EQ(page->title->text(), "Rosalie et l’étoile tombée");
-    EXPECT_EQ(page->rightTime->text(), "/ 1:28");
+    EXPECT_EQ(page->title->text(), "Le lit de mousse de Rosalie");
+    EXPECT_EQ(page->rightTime->text(), "/ 1:37");
     EXPECT_TRUE(page->character->node().activeInHierarchy());
     EXPECT_FALSE(page->play->node().activeInHierarchy());
     EXPECT_TRUE(page->pause->node().activeInHierarchy());
