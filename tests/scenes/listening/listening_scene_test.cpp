@@ -46,7 +46,7 @@ TEST(ListeningScene, BuildsEveryReferenceFromThePackAndStartsTheStory) {
     EXPECT_EQ(page->metaballs.size(), 9u);
     EXPECT_EQ(page->line->points.size(), 30u);
     EXPECT_EQ(page->title->text(), "Le lit de mousse de Rosalie");
-    EXPECT_EQ(page->rightTime->text(), "/ 1:37");
+    EXPECT_EQ(page->rightTime->text(), "/ 1:36");
     EXPECT_TRUE(page->character->node().activeInHierarchy());
     EXPECT_FALSE(page->play->node().activeInHierarchy());
     EXPECT_TRUE(page->pause->node().activeInHierarchy());
