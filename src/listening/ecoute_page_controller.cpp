@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/page_sound.h"
+#include "core/read_dates.h"
 #include "core/read_list_saver.h"
 #include "core/scene_assets.h"
 #include "core/shared_object.h"
@@ -188,6 +189,8 @@ void EcoutePageController::onAudioLoaded(audio::AudioClipPtr loaded, bool loop) 
   audioSource->play();
 }
 
+bool EcoutePageController::storyPlaying() const { return hasStory() && audioSource->isPlaying(); }
+
 bool EcoutePageController::hasStory() const { return audioSource && clip && clip->length() > 0; }
 
 void EcoutePageController::onJsonLoaded(const std::string& json) {
@@ -234,6 +237,7 @@ void EcoutePageController::playbackStep() {
     audioSource->stop();
     core::SharedObject::setHistoiresLus(std::to_string(core::SharedObject::currentAssetId()));
     save();
+    if (storyEnd_) storyEnd_();
   }
   if (line) line->focusPoint(audioSource->position(), length);
 }
@@ -274,7 +278,11 @@ void EcoutePageController::ondrag() {
   rearmTaps();
 }
 
-void EcoutePageController::save() { core::ReadListSaver::save(); }
+void EcoutePageController::save() {
+  // The day is the day it was finished, whether or not the data folder takes the list at once.
+  core::noteStoryFinished(core::SharedObject::currentAssetId());
+  core::ReadListSaver::save();
+}
 
 void EcoutePageController::bubbleTransition(int sceneId) {
   navigation::TransitionObjects leaving;
