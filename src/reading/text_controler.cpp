@@ -108,9 +108,10 @@ Routine TextControler::buildWords() {
   std::string firstSkip;
   for (size_t i = 0; i < words.size(); ++i) {
     const core::Word& record = words[i];
-    const int headIndex = record.head == -1 ? -1 : record.head + 10 * style;
+    // In 64 bits: a head or style from outside the pack may be any int32, and the sum must not overflow.
+    const int64_t headIndex = record.head == -1 ? -1 : int64_t(record.head) + 10 * int64_t(style);
     const bool posOk = record.pos >= 0 && size_t(record.pos) < chars.size();
-    const bool headOk = record.head == -1 || (headIndex >= 0 && size_t(headIndex) < heads.size());
+    const bool headOk = record.head == -1 || (headIndex >= 0 && uint64_t(headIndex) < heads.size());
     if (!posOk || !headOk || !Word) {
       if (skipped++ == 0)
         firstSkip = "word " + std::to_string(i) + " \"" + record.label + "\" (pos " +
