@@ -194,10 +194,13 @@ std::optional<std::string> badArguments(const std::string& verb, const std::vect
     if (used == 0 || used != args.size()) return verb + " takes X Y or @NAME";
   }
   if (verb == "drag") {
+    // From a point or a node, to a point, a move relative to the start or a node.
     size_t from = pointWords(args, 0);
-    if (from == 0 || (args.size() != from + 2 && args.size() != from + 3) || !allNumbers(args, from))
-      return std::string("drag takes X Y X2 Y2 [SECONDS] or @NAME +DX +DY [SECONDS]");
-    if (args.size() == from + 3) {
+    size_t to = from == 0 ? 0 : pointWords(args, from);
+    if (to == 0 || (args.size() != from + to && args.size() != from + to + 1) ||
+        (args.size() == from + to + 1 && !number(args.back())))
+      return std::string("drag takes FROM TO [SECONDS], each point X Y or @NAME (TO also +DX +DY)");
+    if (args.size() == from + to + 1) {
       double seconds = *number(args.back());
       if (seconds < 0 || seconds > kMaxDragSeconds)
         return "drag takes 0 to " + std::to_string(int(kMaxDragSeconds)) + " seconds";

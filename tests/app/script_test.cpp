@@ -86,6 +86,7 @@ TEST_F(ScriptTest, ParseErrorsNameTheLine) {
                         {"move 1 2 3", "line 1: move takes"},
                         {"drag 10 10", "line 1: drag takes"},
                         {"drag @a +1", "line 1: drag takes"},
+                        {"drag @a @b x", "line 1: drag takes"},
                         {"key", "line 1: key takes"},
                         {"key k sideways", "line 1: key takes"},
                         {"accel 0 0 -1 4", "line 1: accel takes"},
