@@ -8,6 +8,7 @@
 #include "content/app_icon_checks.h"
 #include "content/choice_art_checks.h"
 #include "content/shared_art_checks.h"
+#include "content/timing_checks.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/browser/browser.h"
 #include "platform/image/image_codec.h"
@@ -519,6 +520,7 @@ Report validatePack(const std::string& dir, const ValidateOptions& options) {
       if (seen.insert(t.assetid).second && pack.exists(core::paths::story(t.assetid)))
         checkStory(pack, t.assetid, options.layout, report);
     }
+    checkTimings(pack, *titles, report);
   }
   checkAtlases(pack, report);
   checkSharedArt(pack, report);
