@@ -36,6 +36,7 @@ import art_scan  # noqa: E402
 import atlas  # noqa: E402
 import narration  # noqa: E402
 import stories  # noqa: E402
+import story_sources  # noqa: E402
 import textlayout  # noqa: E402
 
 ANIMATION_FRAMES = 48
@@ -546,25 +547,23 @@ def job_layout(args):
 
 
 def build_stories(ctx, pool):
-    plots_one = stories.load_plots(os.path.join(ctx.content, "stories", "seul"))
-    plots_two = stories.load_plots(os.path.join(ctx.content, "stories", "duo"))
     heroes = [stories.Hero(s, i) for i, s in enumerate(ctx.char_designs)]
-    composed = []
-    pair_index = 0
-    for asset_id, key in enumerate(stories.title_list(len(heroes))):
-        if "_" in key:
-            a, b = (int(x) for x in key.split("_"))
-            _, title_tpl, paras = plots_two[pair_index % len(plots_two)]
-            pair_index += 1
-            cast = [heroes[a], heroes[b]]
-        else:
-            _, title_tpl, paras = plots_one[int(key) % len(plots_one)]
-            cast = [heroes[int(key)]]
+    keys = stories.title_list(len(heroes))
+    sources = story_sources.load_title_sources(os.path.join(ctx.content, "stories"), keys)
+    composed, faults = [], []
+    for asset_id, key in enumerate(keys):
+        cast = [heroes[int(x)] for x in key.split("_")]
+        title_tpl, paras = sources[key]
         title, rich, plain, bubbles = stories.compose(title_tpl, paras, cast, ctx.sounds["words"])
         n = stories.word_count(plain)
-        if not 150 <= n <= 400:
-            raise RuntimeError(f"story {asset_id} ({key}) has {n} words, outside 150..400")
+        if not stories.MIN_WORDS <= n <= stories.MAX_WORDS:
+            faults.append(f"stories/{key}.txt: {n} words, outside {stories.MIN_WORDS}..{stories.MAX_WORDS}")
+        cast_genders = [(h.recipe["name"], h.fem) for h in cast]
+        faults += [f"stories/{key}.txt: {f}" for f in story_sources.grammar_faults(title + "\n" + plain,
+                                                                                   cast_genders)]
         composed.append((asset_id, key, title, rich, plain, bubbles))
+    if faults:
+        raise RuntimeError("stories refused:\n  " + "\n  ".join(faults))
     fonts_dir = ctx.path("fonts")
     laid_out = pool.map(job_layout, [(ctx.tool, fonts_dir, c[3], [b[1] for b in c[5]]) for c in composed])
     titles, outs, source = [], [], ""

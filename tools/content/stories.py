@@ -1,5 +1,5 @@
-"""Titles and stories: fills the plot sources of content/stories with the characters of every title, places the
-word bubbles on the names and sound words, and spreads the sound blobs over the scroll."""
+"""Titles and stories: fills each title's story source with its characters, places the word bubbles on the names
+and sound words, and spreads the sound blobs over the scroll."""
 import os
 import random
 import re
@@ -9,6 +9,9 @@ READING_FONT = "default"
 READING_SIZE = 64
 READING_WIDTH = 1300
 BLOBS_PER_STORY = 4
+# The length of a story, in words (word_count).
+MIN_WORDS = 180
+MAX_WORDS = 260
 # What the reading page appends to every story: eleven line feeds, a space and a full stop, then the end
 # marker "fin".
 MARGIN_BOTTOM = "\n" * 11 + " ."
@@ -57,20 +60,6 @@ class Hero:
         if name == "e":
             return "e" if self.fem else ""
         raise ValueError(f"unknown placeholder field {name}")
-
-
-def load_plots(folder):
-    plots = []
-    for name in sorted(os.listdir(folder)):
-        if not name.endswith(".txt"):
-            continue
-        with open(os.path.join(folder, name), encoding="utf-8") as f:
-            lines = f.read().strip().split("\n")
-        title = lines[0].strip()
-        body = "\n".join(lines[1:]).strip()
-        paragraphs = [" ".join(p.split()) for p in re.split(r"\n\s*\n", body)]
-        plots.append((name, title, paragraphs))
-    return plots
 
 
 def _fill_plain(text, heroes):

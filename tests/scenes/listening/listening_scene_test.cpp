@@ -46,7 +46,7 @@ TEST(ListeningScene, BuildsEveryReferenceFromThePackAndStartsTheStory) {
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->metaballs.size(), 9u);
     EXPECT_EQ(page->line->points.size(), 30u);
-    EXPECT_EQ(page->title->text(), "Rosalie et l’étoile tombée");
+    EXPECT_EQ(page->title->text(), "Le lit de mousse de Rosalie");
     // The narration's length, whatever the voice made of it: over a minute, under ten.
     EXPECT_TRUE(std::regex_match(page->rightTime->text(), std::regex("/ [1-9]:[0-5][0-9]")))
         << page->rightTime->text();

@@ -1,0 +1,164 @@
+"""Story sources, one file per title, and the French the pipeline refuses to print.
+
+content/stories/K.txt holds the story of character K alone, content/stories/A_B.txt the story of the pair
+A < B: first line the title, then paragraphs separated by blank lines. `{A}` is character K (or A), `{B}`
+character B.
+
+grammar_faults() finds the faults a story must not carry once its names are filled in: a missing contraction
+("de le", "à les"), a missing elision ("de Oscar", "que il"), and a hero's or a pronoun's adjective of the
+wrong gender ("Zoé est content", "Elle est perdu", "son ami Lucie")."""
+import os
+import re
+
+
+def load_title_sources(folder, keys):
+    """{key: (title, paragraphs)} for every title key ("4", "3_7"). Raises with every missing or empty file
+    named; files that name no title are reported on stdout and left out."""
+    sources, problems = {}, []
+    wanted = set(keys)
+    for key in keys:
+        path = os.path.join(folder, key + ".txt")
+        try:
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+        except FileNotFoundError:
+            problems.append(f"{path}: missing (every title needs its own story)")
+            continue
+        except (OSError, UnicodeDecodeError) as e:
+            problems.append(f"{path}: unreadable ({e})")
+            continue
+        lines = text.strip().split("\n")
+        title = lines[0].strip()
+        body = "\n".join(lines[1:]).strip()
+        if not title or not body:
+            problems.append(f"{path}: needs a title on its first line, then the story")
+            continue
+        paragraphs = [" ".join(p.split()) for p in re.split(r"\n\s*\n", body)]
+        sources[key] = (title, paragraphs)
+    for name in sorted(os.listdir(folder)):
+        if name.endswith(".txt") and name[:-4] not in wanted and name != "README.txt":
+            hint = ""
+            m = re.fullmatch(r"(\d)_(\d)\.txt", name)
+            if m and m.group(1) > m.group(2):
+                hint = f" (a pair is written lower number first: {m.group(2)}_{m.group(1)}.txt)"
+            print(f"content: {os.path.join(folder, name)} names no title and is left out{hint}", flush=True)
+    if problems:
+        raise RuntimeError("story sources:\n  " + "\n  ".join(problems))
+    return sources
+
+
+# Letters a French word starts with when the word before it must elide.
+_VOWEL = "aàâäeéèêëiîïoôöuùûüœæ"
+# Words that start with a vowel yet take no elision.
+_NO_ELISION = {"onze", "onzième", "oui", "ouistiti", "uhlan"}
+# Words with a mute h ("l'herbe", "d'Hugo"); every other h is aspirated ("le hibou", "le hérisson").
+_MUTE_H = ("habit", "habill", "haleine", "hameçon", "harmoni", "hélice", "herbe", "hermine",
+           "héroïne", "hésit", "heure", "heureu", "hier", "hirondelle", "histoire", "hiver", "homme", "honnête",
+           "honneur", "hôpital", "horizon", "horloge", "horreur", "horrible", "hôte", "hôtel", "huile", "huître",
+           "humain", "humeur", "humide", "humour", "hugo")
+_WORD = r"[\wÀ-ÿœŒæÆ’'-]+"
+_APOS = "’'"
+
+
+def _takes_elision(word):
+    w = word.lower()
+    if w in _NO_ELISION or not w:
+        return False
+    return w[0] in _VOWEL or (w[0] == "h" and w.startswith(_MUTE_H))
+
+
+_CONTRACTION = re.compile(r"(?<![\w’'-])(de|à)\s+(?=(le|les)(?![\w’'-]))", re.IGNORECASE)
+# Words that elide before a vowel; "si" only before il / ils.
+_ELIDING = re.compile(r"(?<![\w’'-])(de|le|la|je|me|te|se|ne|que|ce|jusque|lorsque|puisque|si)\s+"
+                      r"(?=(" + _WORD + "))", re.IGNORECASE)
+_CONTRACTED = {("de", "le"): "du", ("de", "les"): "des", ("à", "le"): "au", ("à", "les"): "aux"}
+
+# Adjectives and participles whose feminine differs from the masculine: (masculine, feminine).
+_GENDERED = [
+    ("content", "contente"), ("perdu", "perdue"), ("fatigué", "fatiguée"), ("étonné", "étonnée"),
+    ("fier", "fière"), ("heureux", "heureuse"), ("surpris", "surprise"), ("émerveillé", "émerveillée"),
+    ("vexé", "vexée"), ("désolé", "désolée"), ("gelé", "gelée"), ("sauvé", "sauvée"), ("guéri", "guérie"),
+    ("enrhumé", "enrhumée"), ("inquiet", "inquiète"), ("prêt", "prête"), ("seul", "seule"), ("sûr", "sûre"),
+    ("ravi", "ravie"), ("rêveur", "rêveuse"), ("courageux", "courageuse"), ("petit", "petite"),
+    ("grand", "grande"), ("mouillé", "mouillée"), ("trempé", "trempée"), ("fâché", "fâchée"),
+    ("déçu", "déçue"), ("découragé", "découragée"), ("curieux", "curieuse"), ("joyeux", "joyeuse"),
+    ("peureux", "peureuse"), ("assis", "assise"), ("couché", "couchée"), ("réveillé", "réveillée"),
+    ("endormi", "endormie"), ("rassuré", "rassurée"), ("silencieux", "silencieuse"), ("honteux", "honteuse"),
+    ("affolé", "affolée"), ("furieux", "furieuse"), ("arrivé", "arrivée"), ("parti", "partie"),
+    ("tombé", "tombée"), ("venu", "venue"), ("resté", "restée"), ("rentré", "rentrée"), ("monté", "montée"),
+    ("descendu", "descendue"), ("sorti", "sortie"), ("fasciné", "fascinée"), ("occupé", "occupée"),
+    ("gourmand", "gourmande"), ("impatient", "impatiente"), ("prudent", "prudente"), ("blotti", "blottie"),
+    ("caché", "cachée"), ("levé", "levée"), ("épuisé", "épuisée"), ("effrayé", "effrayée"),
+    ("ému", "émue"), ("guidé", "guidée"),
+]
+_MASC = {m: f for m, f in _GENDERED if m != f}
+_FEM = {f: m for m, f in _GENDERED if m != f}
+_MASC_PL = {(m if m.endswith(("s", "x")) else m + "s"): f + "s" for m, f in _MASC.items()}
+_FEM_PL = {v: k for k, v in _MASC_PL.items()}
+# What links a subject to its attribute: a verb, then a few adverbs.
+_LINK = (r"\s+(?:est|était|sera|devient|reste|semble|paraît|se\s+sent|s[’']est|n[’']est|n[’']était|"
+         r"a\s+l[’']air|sont|étaient|seront|deviennent|restent|semblent|se\s+sentent|se\s+sont|n[’']étaient)"
+         r"(?:\s+(?:pas|plus|tout|toute|toutes|si|très|bien|un\s+peu|trop|vraiment|déjà|encore|toujours|"
+         r"jamais|aussi)){0,3}")
+_ADJ = r"\s+(" + _WORD + r")(?![\w’'-])"
+_APPOSITION = r"(?:,[^,.!?«»\n]{1,50},)?"
+
+
+def _agreement(subject_fem, word, plural=False):
+    """The right form when `word` is an attribute of the wrong gender, else None."""
+    w = word.lower()
+    if plural:
+        return _MASC_PL.get(w) if subject_fem else _FEM_PL.get(w)
+    return _MASC.get(w) if subject_fem else _FEM.get(w)
+
+
+def grammar_faults(text, heroes=()):
+    """Every fault of `text` as "…context…: fault, write X". `heroes` are (name, feminine) pairs."""
+    faults = []
+
+    def around(m):
+        a, b = max(0, m.start() - 20), min(len(text), m.end() + 20)
+        return "…" + " ".join(text[a:b].split()) + "…"
+
+    for m in _CONTRACTION.finditer(text):
+        pair = (m.group(1).lower(), m.group(2).lower())
+        faults.append(f"{around(m)}: \"{m.group(1)} {m.group(2)}\", write \"{_CONTRACTED[pair]}\" "
+                      f"(or rephrase)")
+    for m in _ELIDING.finditer(text):
+        small, word = m.group(1), m.group(2)
+        low = small.lower()
+        if low == "si":
+            bad = word.lower() in ("il", "ils")
+        elif low in ("ne", "je", "se", "me", "te", "que") and word.lower() in ("y",):
+            bad = True
+        else:
+            bad = _takes_elision(word)
+        if bad:
+            if low == "ce" and not word.lower().startswith(("est", "était", "étaient")):
+                fix = f"cet {word}"
+            else:
+                fix = f"{small[:-1]}’{word}"
+            faults.append(f"{around(m)}: \"{small} {word}\" needs the elision, write \"{fix}\"")
+
+    def attribute(subject, fem, plural=False):
+        rx = re.compile(r"(?<![\w’'-])" + subject + _APPOSITION + _LINK + _ADJ)
+        for m in rx.finditer(text):
+            right = _agreement(fem, m.group(1), plural)
+            if right:
+                faults.append(f"{around(m)}: \"{m.group(1)}\" does not agree, write \"{right}\"")
+
+    for name, fem in heroes:
+        attribute(re.escape(name), fem)
+        for noun_m, noun_f in (("ami", "amie"), ("copain", "copine"), ("cousin", "cousine")):
+            wrong = noun_m if fem else noun_f
+            for m in re.finditer(r"(?<![\w’'-])" + wrong + r",?\s+" + re.escape(name) + r"(?![\w’'-])", text):
+                faults.append(f"{around(m)}: \"{wrong}\" does not agree with {name}, write "
+                              f"\"{noun_f if fem else noun_m}\"")
+    attribute("[Ee]lle", True)
+    attribute("[Ii]l", False)
+    attribute("[Ee]lles", True, plural=True)
+    attribute("[Ii]ls", False, plural=True)
+    if len(heroes) == 2:
+        (a, fa), (b, fb) = heroes
+        attribute(re.escape(a) + r"\s+et\s+" + re.escape(b), fa and fb, plural=True)
+    return faults
