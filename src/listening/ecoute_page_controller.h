@@ -75,6 +75,9 @@ class EcoutePageController : public Behaviour<EcoutePageController> {
 
   void describe(FieldSink& out) const override;
 
+  // The source that plays the story (none before the page starts).
+  const audio::AudioSource* storySource() const { return audioSource.get(); }
+
  protected:
   void onStart() override;
   void onFrame(float dt) override;

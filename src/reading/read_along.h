@@ -38,7 +38,7 @@ class ReadAlong : public Behaviour<ReadAlong> {
   std::vector<Watch<Node>> icons;
 
   // Settings.
-  float bandAlpha = 0.3f;
+  float bandAlpha = 0.36f;
   // Room around a line's letters, in text units.
   float bandPadX = 14;
   float bandPadY = 0;

@@ -392,7 +392,7 @@ def build_steps(ctx):
     recorded_files = [os.path.join(recorded, f) for f in sorted(os.listdir(recorded))] if os.path.isdir(
         recorded) else []
     steps.append(Step("narration", [chars_json, sounds_json] + story_files + recorded_files, narration_step,
-                      {"voice": ctx.voice, "tempo": narration.PICO_TEMPO, "loudness": narration.TARGET_LUFS}))
+                      {"voice": ctx.voice, "pace": narration.TARGET_WPM, "loudness": narration.TARGET_LUFS}))
 
     def effects(pool):
         synth, say, voiced = [], [], []
@@ -511,17 +511,16 @@ def build_narrations(ctx, pool):
     done = pool.map(narration.job_story, jobs)
     outs = []
     lengths, report = {}, {}
-    for (aid, seconds, words, lufs, count), job in zip(done, jobs):
+    for (aid, seconds, words, lufs, count, tempo), job in zip(done, jobs):
         outs.append(f"sounds/histoires/{aid}.mp3")
         if job[-1]:
             outs.append(f"sounds/histoires/{aid}.timing.json")
         lengths[str(aid)] = seconds
         report[str(aid)] = {"seconds": seconds, "words": words, "wpm": round(words / seconds * 60, 1),
-                            "lufs": lufs, "sentences": count}
+                            "lufs": lufs, "sentences": count, "tempo": tempo}
     # The length each narration was made with, so that the validator can tell a cut file from a short one.
     write(ctx.path(NARRATION_LENGTHS), json.dumps(lengths, indent=1, sort_keys=True) + "\n")
-    tempo = narration.PICO_TEMPO if ctx.voice == narration.VOICE_PICO else 1.0
-    write(ctx.path(NARRATION_VOICE), json.dumps({"voice": ctx.voice, "tempo": tempo,
+    write(ctx.path(NARRATION_VOICE), json.dumps({"voice": ctx.voice, "wordsPerMinute": narration.TARGET_WPM,
                                                  "loudness": narration.TARGET_LUFS, "stories": report},
                                                 ensure_ascii=False, indent=1, sort_keys=True) + "\n")
     rates = [r["wpm"] for r in report.values()]

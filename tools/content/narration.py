@@ -29,8 +29,12 @@ TITLE_PAUSE = 0.9
 SOUND_GAP = 0.12
 LEAD_IN = 0.25
 TAIL = 0.6
-# Pico speaks at about 160 words a minute; sox's tempo (which keeps the pitch) brings it to about 135.
-PICO_TEMPO = 0.75
+# Pico reads our stories at 160 to 190 words a minute with the pauses below; each story's speech is slowed by
+# sox's tempo (which keeps the pitch) to TARGET_WPM, within TEMPO_RANGE. Words and names alone keep
+# PICO_TEMPO.
+TARGET_WPM = 135
+TEMPO_RANGE = (0.66, 0.9)
+PICO_TEMPO = 0.85
 ESPEAK_SPEED = 140
 # Integrated loudness of every narration (EBU R128), and the ceiling of its peaks.
 TARGET_LUFS = -19.0
@@ -199,27 +203,85 @@ def _write_wav(path, samples):
         w.writeframes(data.tobytes())
 
 
-# Trims the silence a voice leaves around what it says, so that the pauses between parts are ours.
-_TRIM = ["silence", "1", "0.01", "-48d", "reverse", "silence", "1", "0.01", "-48d", "reverse"]
+def _read_any_wav(path):
+    with wave.open(path, "rb") as w:
+        assert w.getnchannels() == 1 and w.getsampwidth() == 2
+        rate = w.getframerate()
+        data = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").astype(np.float32) / 32768.0
+    return data, rate
+
+
+def _trimmed(samples, rate):
+    """The samples without the silence a voice leaves around what it says (below -48 dBFS), keeping 10 ms
+    on each side, so that the pauses between parts are ours."""
+    loud = np.flatnonzero(np.abs(samples) > 10 ** (-48 / 20))
+    if len(loud) == 0:
+        return samples[:0]
+    keep = int(0.01 * rate)
+    return samples[max(0, loud[0] - keep):loud[-1] + 1 + keep]
+
+
+class Said:
+    """One piece of text as the voice said it, trimmed, at the voice's own rate and speed."""
+
+    def __init__(self, samples, rate, path):
+        self.samples, self.rate, self.path = samples, rate, path
+
+    @property
+    def seconds(self):
+        return len(self.samples) / self.rate
+
+
+def say_raw(text, voice, tmp, name="voice"):
+    raw = os.path.join(tmp, name + ".raw.wav")
+    if voice == VOICE_PICO:
+        # pico2wave takes the text as an argument; "--" keeps a text starting with a dash a text.
+        _run(["pico2wave", "-l", "fr-FR", "-w", raw, "--", text])
+    else:
+        txt = os.path.join(tmp, name + ".txt")
+        with open(txt, "w", encoding="utf-8") as f:
+            f.write(text)
+        _run(["espeak-ng", "-v", "fr", "-p", "50", "-s", str(ESPEAK_SPEED), "-g", "3", "-f", txt, "-w", raw])
+    samples, rate = _read_any_wav(raw)
+    samples = _trimmed(samples, rate)
+    path = os.path.join(tmp, name + ".wav")
+    data = np.clip(np.round(samples * 32767.0), -32768, 32767).astype("<i2")
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(data.tobytes())
+    return Said(samples, rate, path)
+
+
+def paced(said, tmp, tempo, effects=()):
+    """The samples at SAMPLE_RATE, slowed by `tempo` (sox's tempo keeps the pitch)."""
+    if len(said.samples) == 0:
+        return np.zeros(0, dtype=np.float32)
+    out = os.path.join(tmp, "paced.wav")
+    chain = [] if abs(tempo - 1) < 1e-6 else ["tempo", "-s", f"{tempo:.4f}"]
+    _run(["sox", "-R", "-V1", said.path, "-r", str(SAMPLE_RATE), "-c", "1", "-b", "16", out] + chain +
+         list(effects))
+    return _read_wav(out)
 
 
 def speak(text, voice, tmp, effects=(), tempo=None):
     """The samples (float, SAMPLE_RATE) of one piece of text, trimmed of silence at both ends."""
-    raw = os.path.join(tmp, "voice.wav")
-    out = os.path.join(tmp, "part.wav")
-    if voice == VOICE_PICO:
-        # pico2wave takes the text as an argument; "--" keeps a text starting with a dash a text.
-        _run(["pico2wave", "-l", "fr-FR", "-w", raw, "--", text])
-        chain = ["tempo", "-s", str(PICO_TEMPO if tempo is None else tempo)]
-    else:
-        txt = os.path.join(tmp, "say.txt")
-        with open(txt, "w", encoding="utf-8") as f:
-            f.write(text)
-        _run(["espeak-ng", "-v", "fr", "-p", "50", "-s", str(ESPEAK_SPEED), "-g", "3", "-f", txt, "-w", raw])
-        chain = [] if tempo is None else ["tempo", "-s", str(tempo)]
-    _run(["sox", "-R", "-V1", raw, "-r", str(SAMPLE_RATE), "-c", "1", "-b", "16", out] + _TRIM + chain +
-         list(effects))
-    return _read_wav(out)
+    said = say_raw(text, voice, tmp)
+    if tempo is None:
+        tempo = PICO_TEMPO if voice == VOICE_PICO else 1.0
+    return paced(said, tmp, tempo, effects)
+
+
+def story_tempo(voice, words, speech, fixed):
+    """The tempo that brings a narration of `words` words to TARGET_WPM, given `speech` seconds of voice at
+    its own speed and `fixed` seconds of pauses and sounds; within TEMPO_RANGE. espeak-ng keeps its speed."""
+    if voice != VOICE_PICO:
+        return 1.0
+    room = words / TARGET_WPM * 60 - fixed
+    if room <= 0 or speech <= 0:
+        return TEMPO_RANGE[0]
+    return min(max(speech / room, TEMPO_RANGE[0]), TEMPO_RANGE[1])
 
 
 def synthesised(recipe, tmp):
@@ -275,13 +337,25 @@ def plan(title, rich, sounds):
     return plain, ranges, parts
 
 
-def render(parts, ranges, voice, sounds, tmp):
-    """The joined samples and every sentence's (start, end) in seconds."""
+def render(parts, ranges, voice, sounds, tmp, words):
+    """The joined samples, every sentence's (start, end) in seconds, and the tempo used. Every piece is said
+    first, so that the story's tempo can be chosen from the length of its speech, then slowed and joined."""
+    said, fixed = {}, LEAD_IN + TAIL
+    for k, (kind, value) in enumerate(parts):
+        if kind == "say":
+            said[k] = say_raw(value, voice, tmp, f"p{k}")
+        elif kind == "sound":
+            said[k] = synthesised(sounds[value]["sox"], tmp)
+            fixed += len(said[k]) / SAMPLE_RATE
+        elif kind == "pause":
+            fixed += value
+    speech = sum(p.seconds for p in said.values() if isinstance(p, Said))
+    tempo = story_tempo(voice, words, speech, fixed)
     pieces = [np.zeros(int(LEAD_IN * SAMPLE_RATE), dtype=np.float32)]
     length = len(pieces[0])
     spans = [[None, None] for _ in ranges]
     open_sentence = None
-    for kind, value in parts:
+    for k, (kind, value) in enumerate(parts):
         if kind == "mark":
             open_sentence = value
             continue
@@ -292,9 +366,9 @@ def render(parts, ranges, voice, sounds, tmp):
         if kind == "pause":
             piece = np.zeros(int(round(value * SAMPLE_RATE)), dtype=np.float32)
         elif kind == "sound":
-            piece = synthesised(sounds[value]["sox"], tmp)
+            piece = said[k]
         else:
-            piece = speak(value, voice, tmp)
+            piece = paced(said[k], tmp, tempo)
         if open_sentence is not None and spans[open_sentence][0] is None and kind != "pause":
             spans[open_sentence][0] = length
         pieces.append(piece)
@@ -307,15 +381,17 @@ def render(parts, ranges, voice, sounds, tmp):
         end = length if end is None else end
         start = end if start is None else start
         times.append((start / SAMPLE_RATE, end / SAMPLE_RATE))
-    return samples, times
+    return samples, times, tempo
 
 
 def job_story(args):
-    """Makes one narration (MP3) and its timing file. Returns (asset id, seconds, words, LUFS, sentences)."""
+    """Makes one narration (MP3) and its timing file. Returns (asset id, seconds, words, LUFS, sentences,
+    tempo)."""
     asset_id, title, rich, sounds, voice, out_dir, bitrate, timed = args
     plain, ranges, parts = plan(title, rich, sounds)
+    words = word_count(title) + word_count(plain)
     with tempfile.TemporaryDirectory() as tmp:
-        samples, times = render(parts, ranges, voice, sounds, tmp)
+        samples, times, tempo = render(parts, ranges, voice, sounds, tmp, words)
         joined = os.path.join(tmp, "joined.wav")
         _write_wav(joined, samples)
         soft = os.path.join(tmp, "soft.wav")
@@ -340,8 +416,7 @@ def job_story(args):
         spans = [{"start": round(s, 3), "end": round(e, 3), "from": a, "to": b}
                  for (s, e), (a, b) in zip(times, ranges)]
         _write(timing_path, timing_json(spans))
-    words = word_count(title) + word_count(plain)
-    return asset_id, round(seconds, 3), words, round(lufs, 2), len(ranges)
+    return asset_id, round(seconds, 3), words, round(lufs, 2), len(ranges), round(tempo, 3)
 
 
 def timing_json(spans):
