@@ -79,8 +79,9 @@ std::string helpText() {
       "  --scene N, --set NAME=VALUE                         start on scene N with shared values set\n"
       "\n"
       "In the window the mouse is the child's finger; F12 writes a screenshot; the arrow keys tilt the\n"
-      "phone and S shakes it. The virtual camera: 0 to 9 hold that character up to it, I/K tilt, J/L turn,\n"
-      "U/O roll, = and - come nearer or go farther, H goes back home.\n";
+      "phone and S shakes it. The virtual camera: 0 to 9 hold that character up to it, at the distance the\n"
+      "scan page accepts; I/K tilt, J/L turn, U/O roll, = and - come nearer or go farther (the scan page\n"
+      "then says which way to move), H goes back home.\n";
   return text;
 }
 
@@ -175,7 +176,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       if (a == "--log") o.logFile = *v;
       if (a == "--assets") o.assets = *v;
       if (a == "--data-dir") o.dataDir = *v;
-      if (a == "--camera") o.camera = *v;
+      if (a == "--camera") {
+        if (!ar::cameraSettingExists(*v, error)) return std::nullopt;
+        o.camera = *v;
+      }
     } else {
       error = "unknown option " + a;
       return std::nullopt;
@@ -185,6 +189,40 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
 }
 
 namespace {
+
+// Where a digit key holds its character: inside the scan page's acceptance window (1.1 to 1.35 target
+// widths), so that one key press reaches the loader.
+constexpr float kHoldDistance = 1.2f;
+
+// The virtual camera's controls, on keys the application itself does not use (letters in either case).
+const std::pair<char, ar::VirtualCameraKey> kCameraKeys[] = {
+    {'I', ar::VirtualCameraKey::TiltUp},   {'K', ar::VirtualCameraKey::TiltDown},
+    {'J', ar::VirtualCameraKey::TurnLeft}, {'L', ar::VirtualCameraKey::TurnRight},
+    {'U', ar::VirtualCameraKey::RollLeft}, {'O', ar::VirtualCameraKey::RollRight},
+    {'=', ar::VirtualCameraKey::Nearer},   {'-', ar::VirtualCameraKey::Farther},
+    {'H', ar::VirtualCameraKey::Home}};
+
+bool isVirtualCameraKey(std::string_view name) {
+  if (name.size() != 1) return false;
+  char c = char(std::toupper(static_cast<unsigned char>(name[0])));
+  if (c >= '0' && c <= '9') return true;
+  for (auto& key : kCameraKeys)
+    if (c == key.first) return true;
+  return false;
+}
+
+// Moves the virtual camera for one of its keys; false for other keys or without the camera.
+bool virtualCameraKey(ar::VirtualCamera* camera, std::string_view name) {
+  if (!camera || !isVirtualCameraKey(name)) return false;
+  char c = char(std::toupper(static_cast<unsigned char>(name[0])));
+  if (c >= '0' && c <= '9') {
+    camera->lookAtTarget(c - '0', kHoldDistance);
+    return true;
+  }
+  for (auto& [key, action] : kCameraKeys)
+    if (c == key) camera->press(action);
+  return true;
+}
 
 // Forwards what the user does in the window to the input system; F12 takes a screenshot.
 class WindowInput : public render::WindowEvents {
@@ -211,26 +249,9 @@ class WindowInput : public render::WindowEvents {
     for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
     return out;
   }
-  // The virtual camera's controls, on keys the application itself does not use.
-  bool cameraKey(std::string_view name) {
-    // Before a page has opened the camera these keys do nothing (opening it here would stall the window).
-    ar::VirtualCamera* camera = tracker_.virtualCameraIfOpen();
-    if (!camera) return false;
-    using K = ar::VirtualCameraKey;
-    static const std::pair<std::string_view, K> keys[] = {
-        {"I", K::TiltUp},    {"K", K::TiltDown}, {"J", K::TurnLeft}, {"L", K::TurnRight}, {"U", K::RollLeft},
-        {"O", K::RollRight}, {"=", K::Nearer},   {"-", K::Farther},  {"H", K::Home}};
-    for (auto& [key, action] : keys)
-      if (name == key) {
-        camera->press(action);
-        return true;
-      }
-    if (name.size() == 1 && name[0] >= '0' && name[0] <= '9') {
-      camera->lookAtTarget(name[0] - '0', 3);
-      return true;
-    }
-    return false;
-  }
+  // The virtual camera's controls. Before a page has opened the camera these keys do nothing (opening it
+  // here would stall the window).
+  bool cameraKey(std::string_view name) { return virtualCameraKey(tracker_.virtualCameraIfOpen(), name); }
   input::InputSystem& input_;
   std::function<void()> screenshot_;
   ar::ImageTrackerSystem& tracker_;
@@ -391,8 +412,8 @@ int run(const Options& o) {
   to.tracker.maxTracked = 1;
   if (o.camera.empty() || o.camera == "virtual") {
     // A phone held upright: portrait 9:16 frames, as the scan page frames its targets for them.
-    to.width = 360;
-    to.height = 640;
+    to.width = to.virtualWidth;
+    to.height = to.virtualHeight;
   }
   auto* tracker = engine.addSystem(std::make_unique<ar::ImageTrackerSystem>(to));
   scenes::registerAll(engine);
@@ -418,7 +439,12 @@ int run(const Options& o) {
     if (a == PointerAction::Up) input.pointerUp(0, x, y);
   };
   actions.accelerometer = [&input](float x, float y, float z) { input.setAcceleration(x, y, z); };
-  actions.key = [&input](const std::string& name, bool down) {
+  actions.key = [&input, tracker](const std::string& name, bool down) {
+    // The camera keys as in the window; a script waits for the camera to open, so runs stay reproducible.
+    if (isVirtualCameraKey(name)) {
+      if (down) virtualCameraKey(tracker->virtualCamera(), name);
+      return;
+    }
     if (down)
       input.keyDown(name);
     else

@@ -96,6 +96,12 @@ inline constexpr const char* kBigButton = "sounds/ui/bigbutton.mp3";
 inline constexpr const char* kMiniButton = "sounds/ui/minibutton.mp3";
 inline constexpr const char* kReverseButton = "sounds/ui/reversebutton.mp3";
 inline constexpr const char* kRemplissage = "sounds/ui/remplissage.mp3";
+// Lines of the scan page spoken in the narration's voice: its instruction and its distance guidance.
+inline constexpr const char* kVoicePlace = "sounds/voix/scan_place.mp3";
+inline constexpr const char* kVoicePlaceFirst = "sounds/voix/scan_place_premier.mp3";
+inline constexpr const char* kVoiceAddOther = "sounds/voix/scan_ajoute.mp3";
+inline constexpr const char* kVoiceNearer = "sounds/voix/scan_approche.mp3";
+inline constexpr const char* kVoiceFarther = "sounds/voix/scan_recule.mp3";
 std::string story(int assetId);
 std::string storyAudio(int assetId);
 std::string characterSound(int characterId);

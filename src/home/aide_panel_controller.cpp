@@ -83,6 +83,8 @@ void AIdePanelController::changeColor(Color color) {
 }
 
 void AIdePanelController::onOpen() {
+  // Nothing behind the panel takes a tap from the click on, through the opening pulse.
+  if (modal) modal->show();
   if (core::Tools* tools = core::Tools::Instance()) tools->trackGAEvent("Bouton", "Aide");
   if (container) container->setWorldPosition({initPosContent.x, initPosContentVal, initPosContent.z});
   Color theme = core::SharedObject::currentThemeColor();
@@ -111,6 +113,7 @@ void AIdePanelController::onClose() {
       if (!self) return;
       if (self->marieLouise) self->marieLouise->setActive(false);
       if (self->parentContainer) self->parentContainer->setActive(false);
+      if (self->modal) self->modal->hide();
     });
   });
 }
@@ -131,6 +134,7 @@ void AIdePanelController::visitFields(FieldVisitor& v) {
   v.field("mainCamera", mainCamera);
   v.field("container", container);
   v.field("marieLouise", marieLouise);
+  v.field("modal", modal);
   v.field("loadBtn", loadBtn);
   v.field("captchaScreen", captchaScreen);
   v.field("parentalAccess", parentalAccess);

@@ -11,6 +11,7 @@
 #include "platform/engine/component.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/image.h"
+#include "platform/ui/modal_layer.h"
 #include "reading/word_script.h"
 
 namespace sw::home {
@@ -28,6 +29,8 @@ class AIdePanelController : public Behaviour<AIdePanelController> {
   Watch<ui::Camera> mainCamera;
   Watch<Node> container;
   Watch<Node> marieLouise;
+  // Dims the page behind the open panel and takes the taps outside it (none: the panel is not modal).
+  Watch<ui::ModalLayer> modal;
   Watch<reading::wordScript> loadBtn;
   Watch<CaptchaScreen> captchaScreen;
   Watch<Node> parentalAccess;

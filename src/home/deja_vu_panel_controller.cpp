@@ -132,6 +132,8 @@ void DejaVuPanelController::changeColor(Color color) {
 }
 
 void DejaVuPanelController::onOpen() {
+  // Nothing behind the panel takes a tap from the click on, through the opening pulse.
+  if (modal) modal->show();
   if (core::Tools* tools = core::Tools::Instance()) tools->trackGAEvent("Bouton", "Deja Lu");
   log::info("open");
   if (container) container->setWorldPosition({0, initPosContent, 0});
@@ -156,6 +158,7 @@ void DejaVuPanelController::onClose() {
       if (!self) return;
       if (self->marieLouise) self->marieLouise->setActive(false);
       if (self->parentContainer) self->parentContainer->setActive(false);
+      if (self->modal) self->modal->hide();
     });
   };
   if (core::Tools* tools = core::Tools::Instance())
@@ -173,6 +176,7 @@ void DejaVuPanelController::visitFields(FieldVisitor& v) {
   v.field("titreBloc", titreBloc);
   v.field("container", container);
   v.field("marieLouise", marieLouise);
+  v.field("modal", modal);
   v.field("titres", titres);
   v.field("dejaLuWord", dejaLuWord);
   v.field("initPosContent", initPosContent);

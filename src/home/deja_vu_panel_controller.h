@@ -11,6 +11,7 @@
 #include "platform/engine/component.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/image.h"
+#include "platform/ui/modal_layer.h"
 
 namespace sw::home {
 
@@ -27,6 +28,8 @@ class DejaVuPanelController : public Behaviour<DejaVuPanelController> {
   Watch<TitreBloc> titreBloc;
   Watch<Node> container;
   Watch<Node> marieLouise;
+  // Dims the page behind the open panel and takes the taps outside it (none: the panel is not modal).
+  Watch<ui::ModalLayer> modal;
 
   // Set by the panel.
   core::Titles titresClass;

@@ -22,11 +22,13 @@ void SettingPanelController::onStart() {
 }
 
 void SettingPanelController::onOpen() {
+  if (modal) modal->show();
   anim::scaleTo(&node(), {1, 1, 1}, 0.5f).setEase(Ease::OutBack);
   if (close) anim::scaleTo(&close->node(), {1, 1, 1}, 0.5f, 0.3f).setEase(Ease::OutBack);
 }
 
 void SettingPanelController::onClose() {
+  if (modal) modal->hide();
   anim::scaleTo(&node(), {0, 0, 0}, 0.5f);
   if (close) anim::scaleTo(&close->node(), {0, 0, 0}, 0.5f);
 }
@@ -34,6 +36,7 @@ void SettingPanelController::onClose() {
 void SettingPanelController::visitFields(FieldVisitor& v) {
   v.field("open", open);
   v.field("close", close);
+  v.field("modal", modal);
 }
 
 }  // namespace sw::home

@@ -3,6 +3,7 @@
 #pragma once
 #include "navigation/btn_script.h"
 #include "platform/engine/component.h"
+#include "platform/ui/modal_layer.h"
 
 namespace sw::home {
 
@@ -12,6 +13,8 @@ class SettingPanelController : public Behaviour<SettingPanelController> {
 
   Watch<navigation::btnScript> open;
   Watch<navigation::btnScript> close;
+  // Dims the page behind the open panel and takes the taps outside it (none: the panel is not modal).
+  Watch<ui::ModalLayer> modal;
 
   void onOpen();
   void onClose();

@@ -15,6 +15,7 @@ void applySoundSettings() {
   audio::clearBusRules();
   audio::addBusRule("sounds/histoires/", audio::AudioBus::Voice);
   audio::addBusRule("sounds/characters/", audio::AudioBus::Voice);
+  audio::addBusRule("sounds/voix/", audio::AudioBus::Voice);
   audio::addBusRule(core::paths::kHomeMusic, audio::AudioBus::Music);
   for (auto bus : {audio::AudioBus::Music, audio::AudioBus::Effects})
     audio::setBusVolume(bus, soundSetting(bus) ? 1.0f : 0.0f);

@@ -339,6 +339,7 @@ ImageHandle panelHeader(PageBuilder& b, Node* parent, const char* text) {
 
 // The settings pop-up: a card with a music switch and a sound-effects switch.
 void buildSettings(PageBuilder& b, Node* canvas, navigation::btnScript* open) {
+  auto modal = b.modalLayer("settingModal", canvas);
   auto panel = b.rect("settingPanel", canvas).size(1150, 900).at(0, 120);
   auto* controller = panel.add<home::SettingPanelController>();
   b.image("card", panel, art("card")).stretch().raycast(true);
@@ -387,12 +388,14 @@ void buildSettings(PageBuilder& b, Node* canvas, navigation::btnScript* open) {
                    .color("ea5348ff");
   controller->open = open;
   controller->close = close.get();
+  controller->modal = modal.get();
 }
 
 // The help panel: how to play, and the download button through the gate.
 void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl* home,
                home::CaptchaScreen* gate) {
   auto* controller = b.node("AIdePanelController", canvas)->addComponent<home::AIdePanelController>();
+  auto modal = b.modalLayer("aideModal", canvas);
   auto panel = b.rect("aidePanel", canvas).stretch();
   b.image("veil", panel).stretch().color("fbe6cdff");
   auto header = panelHeader(b, panel, "AIDE");
@@ -463,6 +466,7 @@ void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl*
   controller->mainCamera = cam;
   controller->container = content.node();
   controller->marieLouise = mat.node();
+  controller->modal = modal.get();
   controller->loadBtn = word;
   controller->captchaScreen = gate;
   controller->parentalAccess = gate->parentContainer;
@@ -472,6 +476,7 @@ void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl*
 // The already-read panel: a row per title in a scrolled column, read ones marked.
 void buildDejaVu(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl* home) {
   auto* controller = b.node("DejaVuPanelController", canvas)->addComponent<home::DejaVuPanelController>();
+  auto modal = b.modalLayer("dejaVuModal", canvas);
   auto panel = b.rect("dejaVuPanel", canvas).stretch();
   b.image("veil", panel).stretch().color("fbe6cdff");
   auto header = panelHeader(b, panel, "DÉJÀ LU");
@@ -508,6 +513,7 @@ void buildDejaVu(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeContro
   controller->titreBloc = bloc;
   controller->container = content.node();
   controller->marieLouise = mat.node();
+  controller->modal = modal.get();
   // The first row at the top of the list window: window top (-140 + 850) less the row's place and half a
   // step.
   controller->initPosContent = windowY + window / 2 - (home::DejaVuPanelController::kFirstRowY + 200);

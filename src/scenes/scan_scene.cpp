@@ -12,6 +12,7 @@
 #include "scanning/data_set_copier.h"
 #include "scanning/image_target_controller.h"
 #include "scanning/init_ar_target.h"
+#include "scanning/scan_guide.h"
 #include "scanning/scann_page_controller.h"
 #include "scenes/kit/page_builder.h"
 
@@ -30,6 +31,48 @@ std::vector<std::string> targetNames() {
   std::vector<std::string> names;
   for (int i = 0; i < scanning::InitARTarget::targetNbr; ++i) names.push_back(std::to_string(i));
   return names;
+}
+
+// The distance guidance: a hint bubble under the frame and four corner marks just outside it.
+void addGuide(PageBuilder& b, RectHandle frameArea, Node* controls, scanning::ScannPageController* page,
+              scanning::InitARTarget* coordinator, ar::ImageTrackerSystem* tracker) {
+  auto* guide = b.node("ScanGuide")->addComponent<scanning::ScanGuide>();
+  guide->page = page;
+  guide->coordinator = coordinator;
+  guide->tracker = tracker;
+  // For the parent: the camera named at start does not work, the practice wall stands in for it.
+  auto notice = b.rect("cameraNotice", controls).anchor({0.5f, 0}).size(1300, 170).at(0, 160);
+  b.image("noticeImage", notice, "textures/ui/home/pill.png").stretch().color("ffffffe6").raycast(false);
+  b.text("noticeText", notice, "La caméra ne répond pas\u00a0: caméra d’exercice")
+      .font("Comfortaa Bold")
+      .fontSize(48)
+      .color("333333ff")
+      .align(ui::TextAlignment::Center)
+      .size(1200, 110);
+  guide->cameraNotice = notice.node();
+  auto bubble = b.rect("hintBubble", frameArea).anchor({0.5f, 0}).pivot(0.5f, 1).size(1000, 260).at(0, -30);
+  b.image("hintImage", bubble, "textures/ui/scan/hint.png").stretch().raycast(false);
+  auto text = b.text("hintText", bubble, "")
+                  .font("Comfortaa Bold")
+                  .fontSize(60)
+                  .color("333333ff")
+                  .align(ui::TextAlignment::Center)
+                  .size(940, 150)
+                  .at(0, -26);
+  guide->hintBubble = bubble.node();
+  guide->hintText = text.get();
+  // Top-left, top-right, bottom-left, bottom-right; the picture is the top-left mark, turned for the others.
+  const Vec2 places[4] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+  const float turns[4] = {0, -90, 90, 180};
+  for (int i = 0; i < 4; ++i) {
+    auto corner = b.image("hintCorner", frameArea, "textures/ui/scan/corner.png")
+                      .anchor(places[i])
+                      .pivot(0.2f, 0.8f)
+                      .size(210, 210)
+                      .rotation(turns[i])
+                      .raycast(false);
+    guide->corners.push_back(corner.get());
+  }
 }
 
 }  // namespace
@@ -180,6 +223,7 @@ void buildScan(Scene& scene) {
   page->canvasParent = controls.get();
   page->mainCamera = cam;
   page->tracker = tracker;
+  addGuide(b, area, controls.node(), page, coordinator, tracker);
 }
 
 }  // namespace sw::scenes

@@ -80,6 +80,12 @@ TEST(OptionsTest, RejectsBadValues) {
       {"--data-dir", ""},
       {"--assets", ""},
       {"--camera", ""},
+      // A camera that does not exist would only be noticed on the scan page, which could then find nothing.
+      {"--camera", "/no/such/camera"},
+      {"--camera", "/dev/video-none"},
+      {"--camera", "99999999999999999999"},
+      {"--camera", "256"},
+      {"--camera", "Virtual"},
       {"--scene", "-1"},
       {"--scene", "1.5"},
       {"--scene", "x"},
@@ -90,6 +96,17 @@ TEST(OptionsTest, RejectsBadValues) {
     std::string error;
     EXPECT_FALSE(parse(args, error)) << args[0];
     EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(OptionsTest, TakesCamerasThatExist) {
+  // Existing things are taken at start even when they are not cameras: opening them is the scan page's
+  // business (it then falls back to the virtual camera).
+  for (const char* camera : {"virtual", "/dev/null", "/tmp", "/etc/hostname"}) {
+    std::string error;
+    auto o = parse({"--camera", camera}, error);
+    ASSERT_TRUE(o) << camera << ": " << error;
+    EXPECT_EQ(o->camera, camera);
   }
 }
 

@@ -28,6 +28,24 @@ class ContentPack {
       "<b>Il était</b> une fois Léon et "
       "PLOC.\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
       "\n\n\n\n\n\n\n\n\n\n\nFin de l’histoire.";
+  // Words after the text, different in every story, so that each has the length of a real one and no two
+  // share a five-word sequence: three-syllable words made from the story's number and the word's.
+  static constexpr int kFillerWords = 200;
+  static std::string filler(int story) {
+    static const char kConsonants[] = "bcfgjkmnprstvz";
+    static const char kVowels[] = "aeiou";
+    std::string out = "\n\n";
+    for (int i = 0; i < kFillerWords; ++i) {
+      int n = story * kFillerWords + i;
+      for (int s = 0; s < 3; ++s, n /= 70) {
+        out += kConsonants[n % 70 / 5];
+        out += kVowels[n % 5];
+      }
+      out += i % 12 == 11 ? ". " : " ";
+    }
+    return out;
+  }
+  static std::string texte(int story) { return kTexte + filler(story); }
   static constexpr int kLeonPos = 18;
   static constexpr int kPlocPos = 26;
   static constexpr int kFrames = 3;
@@ -117,14 +135,17 @@ class ContentPack {
     write("icons/storywall-64.png", disk(64, false));
     const std::string tone = contentFixture("tone.mp3");
     for (const char* p : {core::paths::kHomeMusic, core::paths::kBigButton, core::paths::kMiniButton,
-                          core::paths::kReverseButton, core::paths::kRemplissage})
+                          core::paths::kReverseButton, core::paths::kRemplissage, core::paths::kVoicePlace,
+                          core::paths::kVoicePlaceFirst, core::paths::kVoiceAddOther,
+                          core::paths::kVoiceNearer, core::paths::kVoiceFarther})
       copy(tone, p);
     copy(tone, core::paths::effect("ploc"));
     copy(tone, core::paths::effect("grrr"));
     copy(tone, core::paths::effect(3));
     for (const char* p :
          {"textures/ui/cadre.png", "textures/ui/panels/header.png", "textures/ui/panels/marieLouise.png",
-          "textures/ui/tuto/0.png", "textures/ui/tuto/1.png", "textures/ui/tuto/2.png"})
+          "textures/ui/tuto/0.png", "textures/ui/tuto/1.png", "textures/ui/tuto/2.png",
+          "textures/ui/scan/hint.png", "textures/ui/scan/corner.png"})
       write(p, png(4, 4));
     write("video/home.mp4", "video");
     copy("/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf", "fonts/q.ttf");
@@ -166,7 +187,7 @@ class ContentPack {
       titres.push_back({{"id", id}, {"text", "Histoire " + id}, {"assetid", asset}});
       writeJson(core::paths::story(asset),
                 {{"titre", "Histoire " + id},
-                 {"texte", kTexte},
+                 {"texte", texte(asset)},
                  {"words",
                   {{{"label", "Léon"},
                     {"pos", kLeonPos},

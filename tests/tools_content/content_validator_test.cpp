@@ -136,6 +136,39 @@ const Breakage kBreakages[] = {
      "json/0.json", "has no \"bubbles\" array"},
     {"StoryNotJson", [](const ContentPack& p) { p.write("json/3.json", "{\"titre\": \"Trois\", "); },
      "json/3.json", "is not JSON"},
+    {"StoryCopied", [](const ContentPack& p) { p.copy(p.dir() + "/json/12.json", "json/13.json"); },
+     "json/13.json", "shares 100 % of its five-word sequences with json/12.json"},
+    {"StoryCopiedWithAnotherHero",
+     // The same story told of Zoé instead of Léon is still the same story.
+     [](const ContentPack& p) {
+       p.copy(p.dir() + "/json/12.json", "json/13.json");
+       p.editJson("json/13.json", [](Json& s) {
+         std::string texte = s["texte"];
+         s["texte"] = texte.replace(texte.find("Léon"), 5, "Zoé");
+         s["words"][0]["label"] = "Zoé";
+         s["words"][0]["head"] = 1;
+       });
+     },
+     "json/13.json", "shares 100 % of its five-word sequences with json/12.json"},
+    {"StoryWithDeLe",
+     [](const ContentPack& p) {
+       editStory0(p, [](Json& s) { s["texte"] = s["texte"].get<std::string>() + " Il parle de le chat."; });
+     },
+     "json/0.json", "\"de le\" lacks its contraction: write \"du\""},
+    {"StoryWithoutElision",
+     [](const ContentPack& p) {
+       editStory0(p, [](Json& s) { s["texte"] = s["texte"].get<std::string>() + " Le livre de Hugo."; });
+     },
+     "json/0.json", "\"de Hugo\" lacks its elision: write \"d’Hugo\""},
+    {"TitleWithoutElision",
+     [](const ContentPack& p) { editStory0(p, [](Json& s) { s["titre"] = "Le chapeau de Oscar"; }); },
+     "json/0.json", "title: \"de Oscar\" lacks its elision"},
+    {"StoryTooShort",
+     [](const ContentPack& p) { editStory0(p, [](Json& s) { s["texte"] = ContentPack::kTexte; }); },
+     "json/0.json", "words, outside 180..260"},
+    {"StoryWithoutSoundWord",
+     [](const ContentPack& p) { editStory0(p, [](Json& s) { s["words"].erase(1); }); }, "json/0.json",
+     "has 0 sound words, not 1..3"},
     {"MissingPair",
      [](const ContentPack& p) {
        p.editJson("json/titles.json", [](Json& t) {

@@ -92,6 +92,50 @@ def close_cross(size):
     return to_image(s)
 
 
+def hint_bubble(w, h):
+    """The guidance bubble under the frame: a white pill with a short tail pointing up at the frame, thick
+    dark outline."""
+    s, ctx = surface(w, h)
+    lw = 12
+    tail = h * 0.2
+    x, y = lw, lw + tail
+    bw, bh = w - 2 * lw, h - 2 * lw - tail
+    r = bh * 0.5
+    cx = w * 0.5
+    ctx.new_sub_path()
+    ctx.arc(x + r, y + r, r, math.pi / 2, 3 * math.pi / 2)
+    # Along the top to the tail, up to its round tip and back down.
+    ctx.line_to(cx - tail * 0.8, y)
+    ctx.curve_to(cx - tail * 0.4, y, cx - tail * 0.25, y - tail, cx, y - tail)
+    ctx.curve_to(cx + tail * 0.25, y - tail, cx + tail * 0.4, y, cx + tail * 0.8, y)
+    ctx.arc(x + bw - r, y + r, r, -math.pi / 2, math.pi / 2)
+    ctx.close_path()
+    ctx.set_source_rgb(1, 1, 1)
+    ctx.fill_preserve()
+    ctx.set_source_rgb(*INK)
+    ctx.set_line_width(lw)
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    ctx.stroke()
+    return to_image(s)
+
+
+def frame_corner(size):
+    """One corner mark of the frame (the top-left one; the page turns it for the others): a thick round-ended
+    white L with a dark rim."""
+    s, ctx = surface(size, size)
+    ctx.scale(size, size)
+    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    for width, colour in ((0.27, INK), (0.16, (1, 1, 1))):
+        ctx.set_line_width(width)
+        ctx.set_source_rgb(*colour)
+        ctx.move_to(0.2, 0.85)
+        ctx.line_to(0.2, 0.2)
+        ctx.line_to(0.85, 0.2)
+        ctx.stroke()
+    return to_image(s)
+
+
 def scan_files():
     """Pack path -> PNG bytes of every picture of this module."""
     return {
@@ -99,4 +143,6 @@ def scan_files():
         "textures/ui/scan/plus.png": png_bytes(plus_mark(256)),
         "textures/ui/scan/button.png": png_bytes(button_shape(256)),
         "textures/ui/scan/close.png": png_bytes(close_cross(128)),
+        "textures/ui/scan/hint.png": png_bytes(hint_bubble(1000, 260)),
+        "textures/ui/scan/corner.png": png_bytes(frame_corner(128)),
     }

@@ -416,6 +416,14 @@ def build_steps(ctx):
                 voiced.append((s["name"] + " !", [], ctx.voice, out))
             else:
                 say.append((s["name"] + " !", "fr", 65, 135, [], out))
+        # The page lines spoken in the narration's voice.
+        for key, line in ctx.sounds.get("voice", {}).items():
+            if not key.startswith("_"):
+                out = ctx.path(f"sounds/voix/{key}.mp3")
+                if ctx.voice == narration.VOICE_PICO:
+                    voiced.append((line, [], ctx.voice, out))
+                else:
+                    say.append((line, "fr", 50, 150, [], out))
         done = pool.map(job_synth, synth) + pool.map(job_say, say) + pool.map(job_voice_word, voiced)
         return [os.path.relpath(p, ctx.out) for p in done]
     steps.append(Step("sound effects and voices", [chars_json, sounds_json], effects, {"voice": ctx.voice}))

@@ -8,6 +8,7 @@
 #include "content/app_icon_checks.h"
 #include "content/choice_art_checks.h"
 #include "content/shared_art_checks.h"
+#include "content/story_text_checks.h"
 #include "content/timing_checks.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/browser/browser.h"
@@ -68,6 +69,13 @@ std::vector<std::string> fixedPaths() {
                                   core::paths::kMiniButton,
                                   core::paths::kReverseButton,
                                   core::paths::kRemplissage,
+                                  core::paths::kVoicePlace,
+                                  core::paths::kVoicePlaceFirst,
+                                  core::paths::kVoiceAddOther,
+                                  core::paths::kVoiceNearer,
+                                  core::paths::kVoiceFarther,
+                                  "textures/ui/scan/hint.png",
+                                  "textures/ui/scan/corner.png",
                                   "textures/texturePackerData.json",
                                   "textures/ui/cadre.png",
                                   "textures/ui/panels/header.png",
@@ -520,6 +528,7 @@ Report validatePack(const std::string& dir, const ValidateOptions& options) {
       if (seen.insert(t.assetid).second && pack.exists(core::paths::story(t.assetid)))
         checkStory(pack, t.assetid, options.layout, report);
     }
+    checkStoryTexts(pack, *titles, report);
     checkTimings(pack, *titles, report);
   }
   checkAtlases(pack, report);

@@ -108,6 +108,30 @@ std::unique_ptr<CameraSource> openVirtual(const CameraSourceOptions& o) {
 
 }  // namespace
 
+bool cameraSettingExists(const std::string& setting, std::string& why) {
+  if (setting == "virtual") return true;
+  std::string path = setting;
+  bool digits = !setting.empty() && std::all_of(setting.begin(), setting.end(), [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c));
+  });
+  if (digits) {
+    int index = -1;
+    auto [end, ec] = std::from_chars(setting.data(), setting.data() + setting.size(), index);
+    if (ec != std::errc() || end != setting.data() + setting.size() || index > 255) {
+      why = "--camera " + setting + ": there is no device number " + setting;
+      return false;
+    }
+    path = "/dev/video" + std::to_string(index);
+  }
+  std::error_code ec;
+  if (!fs::exists(path, ec)) {
+    why = "--camera " + setting + ": no such device, folder or file (" + path +
+          "); use virtual, a device such as /dev/video0, a video file or a folder of pictures";
+    return false;
+  }
+  return true;
+}
+
 std::unique_ptr<CameraSource> openCameraSource(const std::string& setting,
                                                const CameraSourceOptions& options) {
   if (setting == "virtual") return openVirtual(options);

@@ -39,4 +39,9 @@ struct CameraSourceOptions {
 std::unique_ptr<CameraSource> openCameraSource(const std::string& setting,
                                                const CameraSourceOptions& options);
 
+// Whether a --camera setting names something that exists: "virtual", a device index whose /dev/videoN
+// exists, or an existing device, folder or file. It does not open it (a device may still fail then). When
+// not, `why` says so.
+bool cameraSettingExists(const std::string& setting, std::string& why);
+
 }  // namespace sw::ar

@@ -90,12 +90,23 @@ void ImageTrackerSystem::openSource() {
                 co.picturesFolder = options_.picturesFolder;
                 co.allowDevice = !options_.deterministic;
                 source = openCameraSource(options_.camera, co);
+                if (!source && options_.camera != "virtual" && !options_.camera.empty()) {
+                  // A page that can never find anything is worse than the practice wall.
+                  log::warn("image tracker: the camera ", options_.camera,
+                            " does not work; using the virtual camera instead");
+                  co.width = options_.virtualWidth;
+                  co.height = options_.virtualHeight;
+                  source = openCameraSource("virtual", co);
+                  fellBack_ = source != nullptr;
+                }
               } catch (const std::exception& e) {
                 log::error("image tracker: opening the camera threw: ", e.what());
               }
               install(std::move(source));
             }).share();
 }
+
+bool ImageTrackerSystem::cameraFellBack() const { return sourceOpen() && fellBack_; }
 
 bool ImageTrackerSystem::sourceOpen() const {
   return opened_.valid() && opened_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;

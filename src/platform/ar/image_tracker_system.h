@@ -42,6 +42,9 @@ struct ImageTrackerOptions {
   std::string picturesFolder;
   int width = 640;
   int height = 480;
+  // The frame size of the virtual camera when it stands in for a camera that fails to open.
+  int virtualWidth = 360;
+  int virtualHeight = 640;
   // Horizontal field of view in degrees, unless a calibration file is given.
   double fovDegrees = 60;
   std::string calibrationFile;
@@ -89,6 +92,9 @@ class ImageTrackerSystem : public System {
   bool hasSource();
   // Whether the source has been opened (or failed to open) by now.
   bool sourceOpen() const;
+  // Whether the camera named by the options failed to open and the virtual camera stands in for it (false
+  // while the source is not open yet).
+  bool cameraFellBack() const;
   // Camera frames delivered to the main thread so far.
   uint64_t framesDelivered() const { return delivered_; }
 
@@ -143,6 +149,7 @@ class ImageTrackerSystem : public System {
   // Written once, by the thread that opens the source, before opened_ is ready; read after waiting for it.
   std::unique_ptr<CameraSource> source_;
   VirtualCamera* virtual_ = nullptr;
+  bool fellBack_ = false;
   CameraIntrinsics intrinsics_;
   std::unique_ptr<TargetTracker> tracker_;
   TexturePtr texture_ = std::make_shared<Texture>();

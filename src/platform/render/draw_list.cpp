@@ -27,6 +27,17 @@ Quad Quad::rect(float left, float bottom, float right, float top, const Mat4& tr
 
 void DrawList::beginPass(const Mat4& viewProjection, std::optional<Color> clearColor, bool overlay) {
   passes_.push_back({viewProjection, clearColor, overlay, uint32_t(batches_.size()), 0});
+  clip_ = -1;
+}
+
+void DrawList::setClip(std::optional<ClipRect> clip) {
+  if (!clip) {
+    clip_ = -1;
+    return;
+  }
+  if (clip_ >= 0 && clips_[size_t(clip_)] == *clip) return;
+  clips_.push_back(*clip);
+  clip_ = int32_t(clips_.size() - 1);
 }
 
 void DrawList::ensurePass() {
@@ -43,11 +54,12 @@ void DrawList::extendBatch(const Texture* texture, uint32_t count) {
     return;
   }
   Pass& pass = passes_.back();
-  if (pass.batchCount > 0 && batches_.back().texture == texture && batches_.back().surface < 0) {
+  if (pass.batchCount > 0 && batches_.back().texture == texture && batches_.back().surface < 0 &&
+      batches_.back().clip == clip_) {
     batches_.back().indexCount += count;
     return;
   }
-  batches_.push_back({texture, uint32_t(indices_.size()) - count, count});
+  batches_.push_back({texture, uint32_t(indices_.size()) - count, count, -1, clip_});
   ++pass.batchCount;
 }
 
@@ -101,7 +113,8 @@ void DrawList::addBlobSurface(const Quad& surface, const BlobStyle& style) {
   plain.distanceField = false;
   pushQuad(plain);
   Pass& pass = passes_.back();
-  batches_.push_back({surface.texture, uint32_t(indices_.size()) - 6, 6, int32_t(surfaces_.size() - 1)});
+  batches_.push_back(
+      {surface.texture, uint32_t(indices_.size()) - 6, 6, int32_t(surfaces_.size() - 1), clip_});
   ++pass.batchCount;
 }
 
@@ -135,6 +148,8 @@ void DrawList::clear() {
   passes_.clear();
   shapeBatches_.clear();
   surfaces_.clear();
+  clips_.clear();
+  clip_ = -1;
   shapesFrom_ = -1;
   distortion = 0;
   background = {0, 0, 0, 1};

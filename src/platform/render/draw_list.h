@@ -52,6 +52,13 @@ struct BlobStyle {
   Color outlineColor{0.2f, 0.2f, 0.2f, 1};
 };
 
+// A rectangle that what is drawn inside it cannot leave (a scroll view's viewport), in the units of its
+// pass, axis-aligned there; drawn as a scissor box.
+struct ClipRect {
+  float minX, minY, maxX, maxY;
+  bool operator==(const ClipRect&) const = default;
+};
+
 // One vertex as the GPU reads it (fixed layout, see renderer.cpp).
 struct DrawVertex {
   float x, y, z;
@@ -71,6 +78,8 @@ class DrawList {
     uint32_t indexCount;
     // The blob surface this batch draws (an index in surfaces()), or -1 for plain triangles.
     int32_t surface = -1;
+    // The clip rectangle it is drawn within (an index in clips()), or -1 for none.
+    int32_t clip = -1;
   };
   // A blob layer: its shapes (batches in shapeBatches()) are summed into an off-screen field with the
   // pass's view-projection, then its surface batch reads that field.
@@ -101,6 +110,9 @@ class DrawList {
   // Ends the shapes begun above and draws their surface in `surface`'s quad (its texture is the mask,
   // none for no mask; its colour tints the surface).
   void addBlobSurface(const Quad& surface, const BlobStyle& style);
+  // What is added from here on is drawn within that rectangle (none: unclipped), until the next call or
+  // the next pass.
+  void setClip(std::optional<ClipRect> clip);
   void clear();
 
   // The main camera's fish-eye distortion amount, 0..1; 0 turns the post pass off.
@@ -114,6 +126,7 @@ class DrawList {
   const std::vector<Pass>& passes() const { return passes_; }
   const std::vector<Batch>& shapeBatches() const { return shapeBatches_; }
   const std::vector<Surface>& surfaces() const { return surfaces_; }
+  const std::vector<ClipRect>& clips() const { return clips_; }
   bool empty() const { return indices_.empty(); }
 
  private:
@@ -127,6 +140,9 @@ class DrawList {
   std::vector<Pass> passes_;
   std::vector<Batch> shapeBatches_;
   std::vector<Surface> surfaces_;
+  std::vector<ClipRect> clips_;
+  // The clip of what is added now (an index in clips_), or -1.
+  int32_t clip_ = -1;
   // Between beginBlobShapes and addBlobSurface: the first shape batch of the surface being made.
   int64_t shapesFrom_ = -1;
 };

@@ -157,6 +157,43 @@ struct Target {
   }
 };
 
+// A box in frame pixels (x0, y0 inclusive, from the bottom-left; x1, y1 exclusive), as glScissor takes it.
+struct PixelBox {
+  int x0, y0, x1, y1;
+  bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+PixelBox intersect(PixelBox a, PixelBox b) {
+  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+// The pixels a clip rectangle of a pass covers: the box around its corners as the pass projects them.
+PixelBox clipPixels(const Mat4& viewProjection, const ClipRect& clip, int width, int height) {
+  float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+  for (Vec2 c : {Vec2{clip.minX, clip.minY}, Vec2{clip.maxX, clip.minY}, Vec2{clip.maxX, clip.maxY},
+                 Vec2{clip.minX, clip.maxY}}) {
+    const Vec3 p = viewProjection.transformPoint({c.x, c.y, 0});
+    minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+  }
+  // Pixel centres inside the rectangle are drawn, as a quad of the same rectangle would be.
+  auto px = [](float ndc, int size) {
+    return std::clamp(int(std::lround((ndc + 1) / 2 * float(size))), 0, size);
+  };
+  return {px(minX, width), px(minY, height), px(maxX, width), px(maxY, height)};
+}
+
+// Scissors the frame to a batch's clip rectangle, or lifts the scissor for a batch without one.
+void applyClip(const DrawList& list, const DrawList::Pass& pass, int32_t clip, int width, int height) {
+  if (clip < 0) {
+    glDisable(GL_SCISSOR_TEST);
+    return;
+  }
+  const PixelBox box = clipPixels(pass.viewProjection, list.clips()[size_t(clip)], width, height);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(box.x0, box.y0, std::max(0, box.x1 - box.x0), std::max(0, box.y1 - box.y0));
+}
+
 // Two box passes of radius 2 along x, then along y, over RGBA floats (edges clamped).
 void blurField(std::vector<float>& px, int w, int h) {
   if (w < 8 || h < 8) return;
@@ -480,6 +517,11 @@ void Renderer::render(const DrawList& list, int width, int height) {
     const float* vp = pass.viewProjection.m;
     if (vp[3] != 0 || vp[7] != 0 || vp[11] != 0) x0 = 0, y0 = 0, x1 = width, y1 = height;
     if (x1 <= x0 || y1 <= y0) return;
+    PixelBox drawn{x0, y0, x1, y1};
+    if (batch.clip >= 0)
+      drawn =
+          intersect(drawn, clipPixels(pass.viewProjection, list.clips()[size_t(batch.clip)], width, height));
+    if (drawn.empty()) return;
     glEnable(GL_SCISSOR_TEST);
     glScissor(x0, y0, x1 - x0, y1 - y0);
     glBindFramebuffer(GL_FRAMEBUFFER, g.field.fbo);
@@ -504,6 +546,8 @@ void Renderer::render(const DrawList& list, int width, int height) {
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, g.field.texture);
     glActiveTexture(GL_TEXTURE0);
+    // The field is summed over the layer's own bounds; the surface also keeps within its clip.
+    glScissor(drawn.x0, drawn.y0, drawn.x1 - drawn.x0, drawn.y1 - drawn.y0);
     drawBatch(batch);
     glDisable(GL_SCISSOR_TEST);
     glUseProgram(g.uiProgram);
@@ -524,6 +568,7 @@ void Renderer::render(const DrawList& list, int width, int height) {
       glUniformMatrix4fv(g.uiViewProjection, 1, GL_FALSE, pass.viewProjection.m);
       for (uint32_t b = pass.firstBatch; b < pass.firstBatch + pass.batchCount; ++b) {
         const auto& batch = list.batches()[b];
+        applyClip(list, pass, batch.clip, width, height);
         if (batch.surface >= 0) {
           drawSurface(pass, batch);
           glUniformMatrix4fv(g.uiViewProjection, 1, GL_FALSE, pass.viewProjection.m);
@@ -531,6 +576,7 @@ void Renderer::render(const DrawList& list, int width, int height) {
           drawBatch(batch);
         }
       }
+      glDisable(GL_SCISSOR_TEST);
     }
   };
   drawPasses(false);

@@ -13,6 +13,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/mesh_renderer.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/sprite_renderer.h"
 #include "platform/ui/text.h"
 
@@ -53,6 +54,8 @@ SceneCollector::Kind SceneCollector::kindOf(const Component& c) {
     kind = Kind::BlobLayer;
   else if (dynamic_cast<const ui::GradientImage*>(&c))
     kind = Kind::Gradient;
+  else if (dynamic_cast<const ui::ScrollView*>(&c))
+    kind = Kind::ScrollView;
   kinds_.emplace_back(type, kind);
   return kind;
 }
@@ -235,11 +238,42 @@ void SceneCollector::addElement(const Texture* texture, size_t firstQuad) {
     quads_.resize(firstQuad);
     return;
   }
+  e.clip = clip_;
   elements_.push_back(e);
 }
 
+// On the screen and, under a scroll view, inside its viewport.
 bool SceneCollector::onScreen(float minX, float minY, float maxX, float maxY) const {
+  if (clip_ >= 0) {
+    const ClipRect& c = clips_[size_t(clip_)];
+    if (maxX < c.minX || minX > c.maxX || maxY < c.minY || minY > c.maxY) return false;
+  }
   return maxX >= visibleMinX_ && minX <= visibleMaxX_ && maxY >= visibleMinY_ && minY <= visibleMaxY_;
+}
+
+void SceneCollector::pushClip(const ui::ScrollView& view) {
+  const ui::RectTransform* rt =
+      view.viewport ? view.viewport.get() : view.node().getComponent<ui::RectTransform>();
+  if (!rt) return;
+  const ui::Rect r = rt->rect();
+  const Mat4 world = rt->node().worldMatrix();
+  ClipRect c{1e30f, 1e30f, -1e30f, -1e30f};
+  for (Vec2 p : {Vec2{r.x, r.y}, Vec2{r.x + r.width, r.y}, Vec2{r.x + r.width, r.y + r.height},
+                 Vec2{r.x, r.y + r.height}}) {
+    const Vec3 w = world.transformPoint({p.x, p.y, 0});
+    c.minX = std::min(c.minX, w.x), c.maxX = std::max(c.maxX, w.x);
+    c.minY = std::min(c.minY, w.y), c.maxY = std::max(c.maxY, w.y);
+  }
+  if (clip_ >= 0) {
+    const ClipRect& outer = clips_[size_t(clip_)];
+    c = {std::max(c.minX, outer.minX), std::max(c.minY, outer.minY), std::min(c.maxX, outer.maxX),
+         std::min(c.maxY, outer.maxY)};
+    // Apart, they leave an empty rectangle (that no element lies within).
+    c.maxX = std::max(c.maxX, c.minX);
+    c.maxY = std::max(c.maxY, c.minY);
+  }
+  clips_.push_back(c);
+  clip_ = int32_t(clips_.size() - 1);
 }
 
 void SceneCollector::addCanvasContent(const Node& node) {
@@ -249,12 +283,14 @@ void SceneCollector::addCanvasContent(const Node& node) {
   constexpr size_t kKept = 16;
   Kind kinds[kKept];
   const ui::BlobLayer* blob = nullptr;
+  const ui::ScrollView* scroll = nullptr;
   for (size_t i = 0; i < components.size(); ++i) {
     const Component& c = *components[i];
     const Kind kind = c.destroyed() ? Kind::Other : kindOf(c);
     if (i < kKept) kinds[i] = kind;
     if (kind == Kind::Canvas && !c.enabled()) return;
     if (kind == Kind::BlobLayer && !blob) blob = static_cast<const ui::BlobLayer*>(&c);
+    if (kind == Kind::ScrollView && !scroll && c.enabled()) scroll = static_cast<const ui::ScrollView*>(&c);
   }
   if (blob) {
     // The layer's whole subtree is its shapes: never drawn as plain images, even with the layer off.
@@ -281,7 +317,10 @@ void SceneCollector::addCanvasContent(const Node& node) {
       addMesh(static_cast<const ui::MeshRenderer&>(*c));
     }
   }
+  const int32_t outer = clip_;
+  if (scroll) pushClip(*scroll);
   for (size_t i = 0; i < node.childCount(); ++i) addCanvasContent(*node.child(i));
+  clip_ = outer;
 }
 
 void SceneCollector::addMesh(const ui::MeshRenderer& r) {
@@ -299,7 +338,8 @@ void SceneCollector::addMesh(const ui::MeshRenderer& r) {
             0,
             0,
             &r,
-            -1};
+            -1,
+            clip_};
   for (const Vec3& v : r.mesh->vertices) {
     const Vec3 p = world.transformPoint(v);
     e.minX = std::min(e.minX, p.x);
@@ -399,7 +439,7 @@ void SceneCollector::assignDepths() {
           const Element& o = elements_[j];
           if (o.depth + 1 <= depth) continue;
           if (o.maxX <= e.minX || o.minX >= e.maxX || o.maxY <= e.minY || o.minY >= e.maxY) continue;
-          const bool joins = o.texture == e.texture && o.blob < 0 && e.blob < 0;
+          const bool joins = o.texture == e.texture && o.blob < 0 && e.blob < 0 && o.clip == e.clip;
           depth = std::max(depth, o.depth + (joins ? 0 : 1));
         }
     e.depth = depth;
@@ -420,10 +460,12 @@ void SceneCollector::emitCanvas(DrawList& list) {
   std::stable_sort(order_.begin(), order_.end(), [&](uint32_t a, uint32_t b) {
     const Element &x = elements_[a], &y = elements_[b];
     if (x.depth != y.depth) return x.depth < y.depth;
-    return x.rank < y.rank;
+    if (x.rank != y.rank) return x.rank < y.rank;
+    return x.clip < y.clip;
   });
   for (uint32_t i : order_) {
     const Element& e = elements_[i];
+    list.setClip(e.clip >= 0 ? std::optional<ClipRect>(clips_[size_t(e.clip)]) : std::nullopt);
     if (e.mesh) {
       const ui::Mesh& m = *e.mesh->mesh;
       const Color color = e.mesh->material ? e.mesh->material->color : Color::white();
@@ -437,10 +479,13 @@ void SceneCollector::emitCanvas(DrawList& list) {
       for (uint32_t q = e.firstQuad; q < e.firstQuad + e.quadCount; ++q) list.addQuad(quads_[q]);
     }
   }
+  list.setClip(std::nullopt);
   quads_.clear();
   shapes_.clear();
   blobs_.clear();
   elements_.clear();
+  clips_.clear();
+  clip_ = -1;
 }
 
 void SceneCollector::collect(Scene& scene, DrawList& list, int width, int height) {

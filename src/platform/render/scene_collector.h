@@ -13,6 +13,7 @@
 namespace sw::ui {
 class BlobLayer;
 class MeshRenderer;
+class ScrollView;
 class Text;
 }  // namespace sw::ui
 
@@ -41,7 +42,8 @@ class SceneCollector {
     Image,
     Text,
     BlobLayer,
-    Gradient
+    Gradient,
+    ScrollView
   };
   Kind kindOf(const Component& c);
   void gather(const Node& node, bool underCanvas, Found& out);
@@ -56,6 +58,8 @@ class SceneCollector {
     const ui::MeshRenderer* mesh = nullptr;
     // A blob layer (index in blobs_): never batched with anything.
     int32_t blob = -1;
+    // The clip rectangle it is drawn within (index in clips_), or -1.
+    int32_t clip = -1;
   };
   // A blob layer's shapes, in shapes_.
   struct Blob {
@@ -63,6 +67,8 @@ class SceneCollector {
     BlobStyle style;
   };
   void addCanvasContent(const Node& node);
+  // A scroll view's viewport clips its content: the rectangle met with the clip already in force.
+  void pushClip(const ui::ScrollView& view);
   // Adds the quads from firstQuad on as one element, or drops them when they are all off the screen.
   void addElement(const Texture* texture, size_t firstQuad);
   bool onScreen(float minX, float minY, float maxX, float maxY) const;
@@ -77,6 +83,9 @@ class SceneCollector {
   std::vector<Quad> shapes_;
   std::vector<Blob> blobs_;
   std::vector<Element> elements_;
+  std::vector<ClipRect> clips_;
+  // The clip in force while the canvas is walked (index in clips_), or -1.
+  int32_t clip_ = -1;
   std::vector<uint32_t> order_;
   std::vector<std::pair<const char*, Kind>> kinds_;
   // The screen's part of the canvas being collected, in world units.

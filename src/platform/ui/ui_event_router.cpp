@@ -7,6 +7,7 @@
 #include "platform/engine/scene.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/scroll_view.h"
 
 namespace sw::ui {
 
@@ -14,7 +15,7 @@ namespace {
 
 // What a component is to the UI walks, learned once per concrete type: a dynamic cast per component and
 // walk costs more than the rest of the walk.
-enum class UiKind : uint8_t { Other, Graphic, Rect, Canvas };
+enum class UiKind : uint8_t { Other, Graphic, Rect, Canvas, Scroll };
 
 UiKind kindOf(Component& c) {
   // The name's address identifies the concrete type within this program; an unknown one is cast once.
@@ -29,6 +30,8 @@ UiKind kindOf(Component& c) {
     kind = UiKind::Rect;
   else if (dynamic_cast<Canvas*>(&c))
     kind = UiKind::Canvas;
+  else if (dynamic_cast<ScrollView*>(&c))
+    kind = UiKind::Scroll;
   kinds.emplace_back(type, kind);
   return kind;
 }
@@ -56,13 +59,17 @@ Placement place(Node& node, RectTransform* rt, Vec2 parentSize, Canvas* root, bo
 }
 
 // What a node holds for the walks; false when a disabled canvas hides it and everything below it.
-bool scan(Node& node, RectTransform*& rt) {
+bool scan(Node& node, RectTransform*& rt, ScrollView** scroll = nullptr) {
   rt = nullptr;
+  if (scroll) *scroll = nullptr;
   for (auto& c : node.components()) {
     if (c->destroyed()) continue;
     switch (kindOf(*c)) {
       case UiKind::Rect:
         if (!rt) rt = static_cast<RectTransform*>(c.get());
+        break;
+      case UiKind::Scroll:
+        if (scroll && !*scroll && c->enabled()) *scroll = static_cast<ScrollView*>(c.get());
         break;
       case UiKind::Canvas:
         if (!c->enabled()) return false;
@@ -72,6 +79,16 @@ bool scan(Node& node, RectTransform*& rt) {
     }
   }
   return true;
+}
+
+// A scroll view clips its content as it is drawn: a point outside its viewport reaches none of it.
+bool clippedAway(Node& node, const ScrollView* view, const Placement& p, Canvas* root, Vec3 point) {
+  if (!view) return false;
+  if (view->viewport && &view->viewport->node() != &node) {
+    const RectTransform& vp = *view->viewport.get();
+    return !elementContains({nullptr, vp.node().worldMatrix(), vp.rect(), root}, point);
+  }
+  return !elementContains({nullptr, p.world, p.rect, root}, point);
 }
 
 // Walks a canvas's hierarchy in drawing order, placing each rectangle from its parent's as it goes
@@ -92,10 +109,12 @@ void collect(Node& node, Vec2 parentSize, Canvas* root, bool isRoot, std::vector
 Graphic* hitIn(Node& node, Vec2 parentSize, Canvas* root, bool isRoot, Vec3 point) {
   if (!node.activeSelf() || node.destroyed()) return nullptr;
   RectTransform* rt = nullptr;
-  if (!scan(node, rt)) return nullptr;
+  ScrollView* scroll = nullptr;
+  if (!scan(node, rt, &scroll)) return nullptr;
   const Placement p = place(node, rt, parentSize, root, isRoot);
-  for (size_t i = node.childCount(); i-- > 0;)
-    if (Graphic* g = hitIn(*node.child(i), p.size, root, false, point)) return g;
+  if (!clippedAway(node, scroll, p, root, point))
+    for (size_t i = node.childCount(); i-- > 0;)
+      if (Graphic* g = hitIn(*node.child(i), p.size, root, false, point)) return g;
   const auto& components = node.components();
   for (size_t i = components.size(); i-- > 0;) {
     Component& c = *components[i];
@@ -215,6 +234,16 @@ std::optional<Vec2> pressablePositionOf(const Node& node) {
   if (!p || !input) return p;
   if (p->x < 0 || p->y < 0 || p->x > float(input->screenWidth()) || p->y > float(input->screenHeight()))
     return std::nullopt;
+  // Scrolled out of a scroll view's viewport is as hidden as off the screen.
+  Canvas* canvas = Canvas::rootOf(node);
+  const Vec3 world = canvas->screenToWorld(*p);
+  for (const Node* n = node.parent(); n && !n->isSceneRoot(); n = n->parent()) {
+    auto* view = n->getComponent<ScrollView>();
+    if (!view || !view->enabled()) continue;
+    const RectTransform* vp = view->viewport ? view->viewport.get() : n->getComponent<RectTransform>();
+    if (vp && !elementContains({nullptr, vp->node().worldMatrix(), vp->rect(), canvas}, world))
+      return std::nullopt;
+  }
   return p;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/ui/gradient_image.h"
 #include "platform/ui/image.h"
 #include "platform/ui/mesh_renderer.h"
+#include "platform/ui/modal_layer.h"
 #include "platform/ui/pointer_events.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_view.h"
@@ -317,6 +318,26 @@ class ScrollHandle : public RectHandleOf<ScrollHandle> {
   }
   ScrollHandle& inertia(bool on) {
     return apply([&] { get()->inertia = on; });
+  }
+};
+
+// The layer under a panel that dims the page behind it and takes every tap outside the panel (see
+// ui::ModalLayer). Hidden until the panel's controller shows it.
+class ModalHandle : public RectHandleOf<ModalHandle> {
+ public:
+  using RectHandleOf::RectHandleOf;
+  ui::ModalLayer* get() const { return node_->getComponent<ui::ModalLayer>(); }
+
+  // The dim's colour; its alpha is the veil's alpha while the panel is open.
+  ModalHandle& dim(Color c) {
+    return apply([&] {
+      get()->dimAlpha = c.a;
+      if (get()->veil) get()->veil->color = Color{c.r, c.g, c.b, 0};
+    });
+  }
+  ModalHandle& dim(std::string_view hexText) { return dim(hex(hexText)); }
+  ModalHandle& fadeTime(float seconds) {
+    return apply([&] { get()->fadeTime = seconds; });
   }
 };
 

@@ -147,6 +147,17 @@ ScrollHandle PageBuilder::scroll(std::string name, Node* parent) {
   return ScrollHandle(*this, n);
 }
 
+ModalHandle PageBuilder::modalLayer(std::string name, Node* parent) {
+  Node* n = scene_.createNode(std::move(name), parent);
+  n->addComponent<ui::RectTransform>();
+  auto* veil = n->addComponent<ui::Image>();
+  veil->color = hex("1d1a3300");
+  n->addComponent<ui::ModalLayer>()->veil = veil;
+  ModalHandle h(*this, n);
+  h.stretch().active(false);
+  return h;
+}
+
 BlobLayerHandle& BlobLayerHandle::mask(std::string_view path) {
   return apply([&] { get()->mask = builder_->sprite(path); });
 }

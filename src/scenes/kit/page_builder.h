@@ -71,6 +71,9 @@ class PageBuilder {
   ButtonHandle button(std::string name, Node* parent);
   // A vertical scroll view (drag to scroll) with its content "Content".
   ScrollHandle scroll(std::string name, Node* parent);
+  // The dimmed layer that makes a panel modal: covering parent (the screen, on a root canvas), hidden.
+  // Declare it just before its panel so that the panel draws on top of it.
+  ModalHandle modalLayer(std::string name, Node* parent);
   // A blob layer; declare its shapes with .shape(name, path) (or images below it).
   BlobLayerHandle blobLayer(std::string name, Node* parent);
   GradientHandle gradient(std::string name, Node* parent);

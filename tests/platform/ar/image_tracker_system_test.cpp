@@ -246,5 +246,30 @@ TEST(TrackerSystemRuns, TheCameraOpensWhenAPageFirstTracks) {
   }
 }
 
+TEST(ImageTrackerSystemTest, ACameraThatDoesNotOpenGivesWayToTheVirtualCamera) {
+  sw::test::TempFolder folder;
+  struct Case {
+    const char* camera;
+    bool fallsBack;
+  };
+  // A device that is not a camera, a file that is not a video; the virtual camera itself never falls back.
+  const Case cases[] = {{"/dev/null", true}, {"/etc/hostname", true}, {"virtual", false}};
+  for (const Case& c : cases) {
+    ImageTrackerOptions o;
+    o.deterministic = true;
+    o.camera = c.camera;
+    o.picturesFolder = folder.path();
+    ImageTrackerSystem system(o);
+    EXPECT_FALSE(system.cameraFellBack()) << c.camera << ": nothing opened yet";
+    EXPECT_TRUE(system.hasSource()) << c.camera;
+    EXPECT_EQ(system.cameraFellBack(), c.fallsBack) << c.camera;
+    ASSERT_NE(system.virtualCamera(), nullptr) << c.camera;
+    // The stand-in is the upright phone the scan page frames its targets for.
+    if (c.fallsBack) {
+      EXPECT_EQ(system.intrinsics().width, 360) << c.camera;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sw::ar

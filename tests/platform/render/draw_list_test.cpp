@@ -54,6 +54,31 @@ TEST(DrawList, ACameraPassNeverSharesABatchWithTheOneBefore) {
   EXPECT_EQ(list.batches()[1].indexCount, 12u);
 }
 
+TEST(DrawList, AClipRectangleBreaksTheBatchAndEndsWithThePass) {
+  Texture a(1, 1);
+  const ClipRect view{-100, -50, 100, 50}, other{0, 0, 10, 10};
+  DrawList list;
+  list.addQuad(quadWith(&a));
+  list.setClip(view);
+  list.addQuad(quadWith(&a));
+  list.setClip(view);  // the same rectangle again: one batch
+  list.addQuad(quadWith(&a));
+  list.setClip(other);
+  list.addQuad(quadWith(&a));
+  list.setClip(std::nullopt);
+  list.addQuad(quadWith(&a));
+  list.setClip(view);
+  list.beginPass(Mat4::identity());
+  list.addQuad(quadWith(&a));
+  std::vector<std::pair<uint32_t, int32_t>> got;
+  for (const auto& b : list.batches()) got.push_back({b.indexCount, b.clip});
+  EXPECT_EQ(got, (std::vector<std::pair<uint32_t, int32_t>>{{6, -1}, {12, 0}, {6, 1}, {6, -1}, {6, -1}}));
+  ASSERT_EQ(list.clips().size(), 3u);
+  EXPECT_EQ(list.clips()[1], other);
+  list.clear();
+  EXPECT_TRUE(list.clips().empty());
+}
+
 TEST(DrawList, QuadVerticesCarryTransformFlippedUvColourAndFill) {
   Quad q = Quad::rect(-1, -2, 1, 2, Mat4::translation({100, 50, 0}));
   q.uvMin = {0.25f, 0.5f};

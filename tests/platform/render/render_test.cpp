@@ -239,6 +239,24 @@ TEST(Render, ChangedPixelsAreUploadedAgainAndEmptyTexturesDrawNothing) {
   EXPECT_TRUE(near(frameWith(&lying), kW / 2, kH / 2, 255, 255, 255));
 }
 
+// A clip rectangle scissors what is drawn within it, and the next unclipped batch draws everywhere again.
+TEST(Render, ClippedBatchesStayInsideTheirRectangle) {
+  SW_REQUIRE_GL();
+  DrawList list;
+  list.beginPass(canvasProjection(kW, kH), rgb(255, 255, 255));
+  // A viewport of x -400..400, y -300..300 (pixels 28..80 by 77..115 of the frame).
+  list.setClip(ClipRect{-400, -300, 400, 300});
+  list.addQuad(image(0, 0, 1400, 2000, nullptr, rgb(40, 120, 200)));
+  list.setClip(std::nullopt);
+  list.addQuad(image(0, -1000, 200, 200, nullptr, rgb(200, 40, 40)));
+  const Image frame = draw(list);
+  EXPECT_TRUE(near(frame, pxX(0), pxY(0), 40, 120, 200));
+  EXPECT_TRUE(near(frame, pxX(-380), pxY(280), 40, 120, 200));
+  for (auto [x, y] : {std::pair{-420.0f, 0.0f}, {420, 0}, {0, 320}, {0, -320}, {-600, 900}})
+    EXPECT_TRUE(near(frame, pxX(x), pxY(y), 255, 255, 255)) << x << ", " << y;
+  EXPECT_TRUE(near(frame, pxX(0), pxY(-1000), 200, 40, 40));
+}
+
 // Transparent texels carry any colour in content files; scaled up, it must not bleed into the edges.
 TEST(Render, FilteredEdgesDoNotBleedTheColourOfTransparentTexels) {
   SW_REQUIRE_GL();

@@ -16,6 +16,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/mesh_renderer.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/sprite_renderer.h"
 #include "platform/ui/text.h"
 
@@ -415,6 +416,50 @@ TEST_F(CollectorTest, GradientCornersFollowItsAngle) {
   const int expected[4] = {85, 255, 170, 0};
   for (int i = 0; i < 4; ++i)
     EXPECT_NEAR(list.vertices()[size_t(i)].rgba[0], expected[i], 1) << "corner " << i;
+}
+
+// A scroll view's content is drawn within its viewport: clipped there, left out when scrolled out of it,
+// and never batched with what lies outside it.
+TEST_F(CollectorTest, ScrollViewContentIsClippedToItsViewport) {
+  auto tex = std::make_shared<Texture>(1, 1);
+  Node* c = canvas("Canvas");
+  image(c, "header", 1, 0, 800)->sprite = ui::Sprite::fromTexture(tex);
+  // The viewport spans x -500..500, y -400..400.
+  ui::Image* viewport = image(c, "list", 2, 0, 0, 1000, 800);
+  auto* view = viewport->node().addComponent<ui::ScrollView>();
+  Node* content = scene->createNode("Content", &viewport->node());
+  content->addComponent<ui::RectTransform>()->setSizeDelta({1000, 3000});
+  view->content = content->getComponent<ui::RectTransform>();
+  image(content, "row in view", 3, 0, 0)->sprite = ui::Sprite::fromTexture(tex);
+  image(content, "row over the edge", 4, 0, 420)->sprite = ui::Sprite::fromTexture(tex);
+  image(content, "row scrolled away", 5, 0, 1200)->sprite = ui::Sprite::fromTexture(tex);
+  // A nested view clips to the part of it inside the outer one.
+  ui::Image* inner = image(content, "inner", 6, 400, 0, 400, 200);
+  inner->node().addComponent<ui::ScrollView>();
+  image(&inner->node(), "inner row", 7, 0, 0, 100, 100)->sprite = ui::Sprite::fromTexture(tex);
+  image(c, "footer", 8, 0, -800)->sprite = ui::Sprite::fromTexture(tex);
+  collect();
+
+  EXPECT_EQ(reds(), (std::vector<int>{1, 8, 2, 3, 4, 6, 7}));
+  ASSERT_EQ(list.clips().size(), 2u);
+  EXPECT_EQ(list.clips()[0], (ClipRect{-500, -400, 500, 400}));
+  EXPECT_EQ(list.clips()[1], (ClipRect{200, -100, 500, 100}));
+  // The header and footer share a batch, unclipped; the rows of one texture share theirs, clipped; the
+  // viewport's own image is not clipped by itself.
+  std::vector<std::pair<const Texture*, int32_t>> batches;
+  for (const auto& b : list.batches()) batches.push_back({b.texture, b.clip});
+  EXPECT_EQ(batches, (std::vector<std::pair<const Texture*, int32_t>>{
+                         {tex.get(), -1}, {nullptr, -1}, {tex.get(), 0}, {nullptr, 0}, {tex.get(), 1}}));
+
+  // Scrolled so that the far row comes into view, the near one leaves.
+  content->setLocalPosition({0, -1200, 0});
+  collect();
+  EXPECT_EQ(reds(), (std::vector<int>{1, 8, 2, 5}));
+  // A disabled scroll view clips nothing: the inner one clips to its own rectangle only.
+  view->setEnabled(false);
+  collect();
+  ASSERT_EQ(list.clips().size(), 1u);
+  EXPECT_EQ(list.clips()[0], (ClipRect{200, -1300, 600, -1100}));
 }
 
 }  // namespace

@@ -152,6 +152,30 @@ TEST_F(RouterTest, ButtonInsideAScrollViewIsReleasedWhenTheListDrags) {
   EXPECT_GT(content->localPosition().y, 50);
 }
 
+// The content of a scroll view is drawn within its viewport only: scrolled outside it, a row takes no tap
+// there and a script cannot press it; what lies under it takes the tap instead.
+TEST_F(RouterTest, ContentScrolledOutOfItsViewportTakesNoTap) {
+  Node* header = image("Header", 0, 500, 800, 200);
+  record(header, kTap);
+  Node* view = image("View", 0, 0, 800, 800);
+  Node* content = image("Content", 0, 0, 800, 2000, view);
+  view->addComponent<ScrollView>()->content = content->getComponent<RectTransform>();
+  // A row half in the view (y 250..450) and one wholly above it, over the header.
+  Node* edge = image("Edge", 0, 350, 600, 200, content);
+  Node* above = image("Above", 0, 550, 600, 100, content);
+  record(edge, kTap);
+  record(above, kTap);
+  tap(px(0, 300));
+  tap(px(0, 430));
+  tap(px(0, 550));
+  EXPECT_EQ(log, (std::vector<std::string>{"Edge:down", "Edge:up", "Edge:click", "Header:down", "Header:up",
+                                           "Header:click", "Header:down", "Header:up", "Header:click"}));
+  EXPECT_TRUE(pressablePositionOf(*edge).has_value());
+  EXPECT_FALSE(pressablePositionOf(*above).has_value());
+  content->getComponent<RectTransform>()->setAnchoredPosition({0, -300});
+  EXPECT_TRUE(pressablePositionOf(*above).has_value());
+}
+
 TEST_F(RouterTest, ElementDestroyedBetweenPressAndReleaseIsLeftAlone) {
   Node* a = image("A", 0, 0, 200, 200);
   record(a, kTap);
