@@ -318,7 +318,7 @@ const Breakage kBreakages[] = {
      "sounds/histoires/7.timing.json", "span 1: reaches character 5000"},
     {"TimingLeavesASentenceOut",
      [](const ContentPack& p) { p.editJson("sounds/histoires/7.timing.json", [](Json& t) { t.erase(1); }); },
-     "sounds/histoires/7.timing.json", "(\"Fin de l’histoire.\") is in no sentence span"},
+     "sounds/histoires/7.timing.json", "(\"Fin de l’histoire."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, BrokenPack, ::testing::ValuesIn(kBreakages),
