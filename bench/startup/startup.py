@@ -42,8 +42,8 @@ def first_frame(binary, data_dir):
     (every thread; less sensitive to a busy machine), and the libraries mapped then."""
     with tempfile.TemporaryDirectory() as shots:
         args = [binary, "--headless", "--verbose", "--until", "2", "--data-dir", data_dir,
-                # A screenshot due later than the run makes it render every frame off-screen.
-                "--screenshot-at", f"5={shots}/never.png"]
+                # A screenshot after the first frame makes it draw that frame off-screen.
+                "--screenshot-at", f"0={shots}/first.png"]
         start = time.perf_counter()
         proc = subprocess.Popen(args, stderr=subprocess.PIPE, stdout=subprocess.DEVNULL, text=True)
         elapsed, cpu, libs = None, None, None

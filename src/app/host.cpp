@@ -1,5 +1,6 @@
 #include "app/host.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -479,8 +480,15 @@ int run(const Options& o) {
   runner.runDue();
   if (o.headless) {
     double until = o.until.value_or(o.script.empty() ? 10.0 : runner.lastCommandTime() + 1.0);
+    // Off-screen, only the frames that take a screenshot are drawn.
+    if (renderer) renderer->setOnDemand(true);
     for (uint64_t frame = 1; !runner.failed() && !runner.quitRequested(); ++frame) {
-      engine.frame(double(frame) * step - engine.time());
+      const double next = double(frame) * step;
+      if (renderer && (runner.dueBy(next, "screenshot") ||
+                       std::any_of(screenshots.begin(), screenshots.end(),
+                                   [&](const auto& s) { return next + 1e-9 >= s.first; })))
+        renderer->requestFrame();
+      engine.frame(next - engine.time());
       // bench/startup measures the time from the process's start to this line.
       if (frame == 1 && renderer) log::debug("first frame rendered");
       afterFrame();
@@ -502,7 +510,8 @@ int run(const Options& o) {
       engine.frame(window->frameSeconds());
       if (engine.frameCount() == 1) log::debug("first frame rendered");
       afterFrame();
-      window->present();
+      // A frame that changed nothing was not drawn: the window keeps showing the last one.
+      if (renderer->frameDrawn()) window->present();
       window->waitForNextFrame();
       if (o.until && engine.time() >= *o.until) break;
     }

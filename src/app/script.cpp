@@ -432,6 +432,12 @@ bool ScriptRunner::expect(const ScriptCommand& c) {
   return ok ? true : fail(c, "actual value " + actual->dump());
 }
 
+bool ScriptRunner::dueBy(double time, std::string_view verb) const {
+  for (size_t i = next_; i < commands_.size() && commands_[i].at <= time + 1e-9; ++i)
+    if (commands_[i].verb == verb) return true;
+  return false;
+}
+
 bool ScriptRunner::runDue() {
   while (!failed_ && !quit_ && next_ < commands_.size() && commands_[next_].at <= engine_.time() + 1e-9) {
     run(commands_[next_]);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/engine.h"
@@ -58,6 +59,9 @@ class ScriptRunner {
   bool quitRequested() const { return quit_; }
   const std::string& failure() const { return failure_; }
   bool done() const { return next_ >= commands_.size(); }
+  // Whether a command of this verb ("screenshot") is among those runDue will run once game time reaches
+  // `time`.
+  bool dueBy(double time, std::string_view verb) const;
   double lastCommandTime() const { return commands_.empty() ? 0 : commands_.back().at; }
 
  private:

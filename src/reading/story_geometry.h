@@ -2,6 +2,8 @@
 // where a blob bursts, where the end rule holds. Shared by the page and the content check, so that every
 // blob of a story can be reached before its end.
 #pragma once
+#include <algorithm>
+#include <cmath>
 
 namespace sw::reading::story {
 
@@ -29,6 +31,55 @@ inline float burstHeight() { return kLinePos / kBurstRatio; }
 inline float burstTop(float y0, float y1) {
   float coef = y0 / y1;
   return kScrollReference + (burstHeight() - y0 + kScrollReference) / coef;
+}
+
+// A word bubble on the story text, in the text's units at the reference size of the reading text (the
+// bubble follows the size of its label's font): a shape of the label's width + kBubblePadding by
+// kBubbleHeight that breathes up to kBreathMax times its size, shifted by up to kBubbleOffset and tilted by
+// up to kBubbleTilt degrees, with a head picture of kHeadSize on its left. The content pipeline keeps that
+// room free around each bubbled word (tools/content/bubble_room.py holds the same numbers).
+inline constexpr float kReferenceTextSize = 64;
+inline constexpr float kBubblePadding = 100;
+inline constexpr float kBubbleHeight = 104;
+inline constexpr float kHeadSize = 110;
+inline constexpr float kHeadGap = 38;
+inline constexpr float kBreathMax = 0.98f + 0.15f;
+inline constexpr float kBubbleOffset = 5;
+inline constexpr float kBubbleTilt = 5;
+// The sheet under the text: the canvas (kCanvasWidth wide whatever the screen) less this much on each side.
+inline constexpr float kCanvasWidth = 1536;
+inline constexpr float kSheetInset = 48;
+
+struct Box {
+  float xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  bool empty() const { return !(xMin < xMax && yMin < yMax); }
+  // Overlap deeper than `tolerance` on both axes.
+  bool overlaps(const Box& o, float tolerance = 0) const {
+    return std::min(xMax, o.xMax) - std::max(xMin, o.xMin) > tolerance &&
+           std::min(yMax, o.yMax) - std::max(yMin, o.yMin) > tolerance;
+  }
+};
+
+// The box a bubble can reach around its centre, for a label of `labelWidth`; `scale` is the label's font
+// size over the reference size.
+inline Box bubbleBox(float cx, float cy, float labelWidth, float scale = 1) {
+  const float w = (labelWidth + kBubblePadding * scale) * kBreathMax;
+  const float h = kBubbleHeight * scale * kBreathMax;
+  const float t = kBubbleTilt * 3.14159265f / 180;
+  const float halfW = 0.5f * (w * std::cos(t) + h * std::sin(t)) + kBubbleOffset * scale;
+  const float halfH = 0.5f * (h * std::cos(t) + w * std::sin(t)) + kBubbleOffset * scale;
+  return {cx - halfW, cy - halfH, cx + halfW, cy + halfH};
+}
+
+// Where the bubble puts its head picture: left of the bubble's centre by half the label, the gap and a
+// quarter of the head's width.
+inline float headCentreOffset(float labelWidth, float headWidth, float scale = 1) {
+  return 0.5f * labelWidth + kHeadGap * scale + 0.25f * headWidth;
+}
+inline Box headBox(float cx, float cy, float labelWidth, float scale = 1) {
+  const float size = kHeadSize * scale;
+  const float x = cx - headCentreOffset(labelWidth, size, scale);
+  return {x - 0.5f * size, cy - 0.5f * size, x + 0.5f * size, cy + 0.5f * size};
 }
 
 }  // namespace sw::reading::story

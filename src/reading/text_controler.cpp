@@ -12,10 +12,28 @@
 #include "platform/engine/log.h"
 #include "platform/engine/node.h"
 #include "platform/engine/scene.h"
+#include "platform/text/rich_text.h"
 #include "platform/tween/node_tweens.h"
 #include "platform/ui/canvas.h"
 
 namespace sw::reading {
+namespace {
+
+// The offsets of a bubble from its anchor when the text is laid out with another size or font than the pack
+// was (the records' offsets hold for the pack's): centred on the label's pen extent, halfway between the
+// line's ascender and descender lines, as the pipeline computes them. False when the label is not there.
+bool bubbleOffsetFromLayout(const text::TextLayout& laid, int pos, const std::string& label, float& localX,
+                            float& localY) {
+  const size_t length = text::parseRichText(label, {}, false).characters.size();
+  if (length == 0 || pos < 0 || size_t(pos) + length > laid.characters.size()) return false;
+  const text::CharacterInfo& first = laid.characters[size_t(pos)];
+  const text::CharacterInfo& last = laid.characters[size_t(pos) + length - 1];
+  localX = 0.5f * (first.origin + last.origin + last.advance) - first.topLeft.x;
+  localY = 0.5f * (first.ascender + first.descender) - first.topLeft.y;
+  return true;
+}
+
+}  // namespace
 
 void TextControler::refreshText() {
   if (!textRenderer) return;
@@ -80,6 +98,8 @@ Routine TextControler::buildWords() {
   Scene& s = scene();
   const int style = core::SharedObject::currentStyleId();
   const auto& chars = textInfo->characters;
+  const bool laidOutAsThePack = !textRenderer || (textRenderer->fontSize == story::kReferenceTextSize &&
+                                                  textRenderer->font == kReferenceFont);
   int skipped = 0;
   std::string firstSkip;
   for (size_t i = 0; i < words.size(); ++i) {
@@ -114,8 +134,10 @@ Routine TextControler::buildWords() {
       self->currentWordInstance = word;
     });
     w->setHead(record.head != -1 ? heads[size_t(headIndex)] : nullptr);
-    w->setVerticalAlign(record.localY);
-    w->setHorizontalAlign(record.localX);
+    float localX = record.localX, localY = record.localY;
+    if (!laidOutAsThePack) bubbleOffsetFromLayout(*textInfo, record.pos, record.label, localX, localY);
+    w->setVerticalAlign(localY);
+    w->setHorizontalAlign(localX);
     w->setPos({ch.topLeft.x, ch.topLeft.y, 0});
     w->onInit([self](float width, Node* target, float localX, float localY, Vec3 pos) {
       if (self) self->setPosition(width, target, localX, localY, pos);

@@ -76,6 +76,9 @@ class TextControler : public Behaviour<TextControler> {
   static constexpr float kBlobStart = -500;
   // Word bubbles are placed this far below their character in the content (the text's place in it).
   static constexpr float kWordOffset = 1525;
+  // The font the content pipeline lays stories out with (at story::kReferenceTextSize): the word records'
+  // offsets hold for it.
+  static constexpr const char* kReferenceFont = "default";
   // Below this pressing ratio the blob bursts.
   static constexpr float kBurstRatio = story::kBurstRatio;
 

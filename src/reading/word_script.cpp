@@ -67,8 +67,15 @@ float wordScript::GetSizeOfWord(const ui::Text& label, const std::string& word) 
   return text::TextEngine::shared().advanceOf(word, label.font, label.fontSize);
 }
 
+float wordScript::sizeScale() const {
+  if (sizeForsed || !text || !(text->fontSize > 0)) return 1;
+  return text->fontSize / story::kReferenceTextSize;
+}
+
 void wordScript::sizeShapes() {
-  Vec2 size{width + kBubblePadding, height};
+  const float k = sizeScale();
+  if (!sizeForsed) height = kDefaultHeight * k;
+  Vec2 size{width + kBubblePadding * k, height};
   if (circle) ui::rectOf(circle->node()).setSize(size);
   if (bg) ui::rectOf(bg->node()).setSize(size);
 }
@@ -77,9 +84,12 @@ Routine wordScript::setWitdh() {
   while (width <= 0) co_await nextFrame();
   sizeShapes();
   if (head && circle) {
+    const float k = sizeScale();
+    ui::RectTransform& headRect = ui::rectOf(head->node());
+    if (k != 1) headRect.setSize(headRect.size() * k);
     Vec3 c = circle->node().worldPosition();
-    float headWidth = ui::rectOf(head->node()).size().x;
-    head->node().setWorldPosition({c.x - 0.5f * width - 38 - 0.25f * headWidth, c.y, c.z});
+    float headWidth = headRect.size().x;
+    head->node().setWorldPosition({c.x - story::headCentreOffset(width, headWidth, k), c.y, c.z});
   }
   if (_callBack && !placed_) {
     placed_ = true;
@@ -90,8 +100,9 @@ Routine wordScript::setWitdh() {
 void wordScript::forceSize(float w, float h) {
   width = w;
   height = h > 0 ? h : kDefaultHeight;
-  sizeShapes();
+  // Set first: a forced size is taken as given, not scaled with the label's font.
   sizeForsed = true;
+  sizeShapes();
 }
 
 void wordScript::changeColor(Color c) {

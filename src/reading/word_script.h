@@ -12,6 +12,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/sprite.h"
 #include "platform/ui/text.h"
+#include "reading/story_geometry.h"
 
 namespace sw::reading {
 
@@ -52,9 +53,10 @@ class wordScript : public Behaviour<wordScript> {
   Vec3 pos{};
   Watch<audio::AudioSource> audioSource;
 
-  static constexpr float kDefaultHeight = 104;
+  // At the reference size of the reading text; a measured bubble follows its label's font size.
+  static constexpr float kDefaultHeight = story::kBubbleHeight;
   // Added to the label's width to give the bubble's width.
-  static constexpr float kBubblePadding = 100;
+  static constexpr float kBubblePadding = story::kBubblePadding;
 
   void setLabel(const std::string& label) { content = label; }
   void setActionId(const std::string& id, onClickSoundCallBack cb) {
@@ -84,6 +86,8 @@ class wordScript : public Behaviour<wordScript> {
 
   // Whether the placing callback has been called (it is called at most once).
   bool placed() const { return placed_; }
+  // The label's font size over the reference size: 1 for a forced size.
+  float sizeScale() const;
 
  protected:
   void onStart() override;

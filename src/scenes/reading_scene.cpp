@@ -27,7 +27,7 @@ std::string art(const char* name) { return std::string(kArt) + name; }
 constexpr float kHeadHeight = 800;
 // The story text: the style the content pipeline lays every story out with (word positions depend on it).
 constexpr float kTextWidth = 1300;
-constexpr float kTextSize = 64;
+constexpr float kTextSize = reading::story::kReferenceTextSize;
 // The text's rectangle is centred this far below the top of the content; its top is the content's top.
 constexpr float kTextCentre = reading::TextControler::kWordOffset;
 // The heroes rest at this world height when the scroll reference is met; the layout moves them with the text.
@@ -60,7 +60,8 @@ void buildReading(Scene& scene) {
                    .size(120, 0)
                    .raycast(false);
   auto sheet = b.image("_panel", canvas, art("paper.png")).anchors({0, 0}, {1, 1}).raycast(false);
-  sheet.rect()->setSizeDelta({-96, -220});
+  // The content check measures the bubbles against the sheet's sides.
+  sheet.rect()->setSizeDelta({-2 * reading::story::kSheetInset, -220});
   sheet.at(0, -130);
 
   // The story layout: blobs behind the text, then the heroes, then the scrolled story.

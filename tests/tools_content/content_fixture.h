@@ -23,10 +23,13 @@ inline std::string contentFixture(const std::string& name) {
 class ContentPack {
  public:
   // Story text of every fixture story; "Léon" starts at character 18 and "PLOC" at 26 once the tags are gone.
-  // The empty lines give it the height of a real story, so that its blob bursts within the scroll.
+  // Their pads keep the room of their bubbles (and Léon's head) free, as the pipeline writes them for the
+  // fixture's font. The empty lines give it the height of a real story, so that its blob bursts within the
+  // scroll.
   static constexpr const char* kTexte =
-      "<b>Il était</b> une fois Léon et "
-      "PLOC.\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
+      "<b>Il était</b> une fois <pad=0.69em 1.31em 0.69em 2.01em>Léon</pad> et "
+      "<pad=0.7em 1.33em 0.7em "
+      "1.33em>PLOC</pad>.\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
       "\n\n\n\n\n\n\n\n\n\n\nFin de l’histoire.";
   // Words after the text, different in every story, so that each has the length of a real one and no two
   // share a five-word sequence: three-syllable words made from the story's number and the word's.
@@ -185,26 +188,30 @@ class ContentPack {
     int asset = 0;
     auto addTitle = [&](const std::string& id) {
       titres.push_back({{"id", id}, {"text", "Histoire " + id}, {"assetid", asset}});
-      writeJson(core::paths::story(asset),
-                {{"titre", "Histoire " + id},
-                 {"texte", texte(asset)},
-                 {"words",
-                  {{{"label", "Léon"},
-                    {"pos", kLeonPos},
-                    {"actionID", "grrr"},
-                    {"localX", 40},
-                    {"localY", -30},
-                    {"head", 0}},
-                   {{"label", "PLOC"}, {"pos", kPlocPos}, {"actionID", "ploc"}, {"head", -1}}}},
-                 {"bubbles",
-                  {{{"x0", 10},
-                    {"y0", -300},
-                    {"x1", 10},
-                    // Bursts when the content's top reaches about 1500.
-                    {"y1", -231},
-                    {"scalex", 1},
-                    {"scaley", 1},
-                    {"actionID", 3}}}}});
+      writeJson(core::paths::story(asset), {{"titre", "Histoire " + id},
+                                            {"texte", texte(asset)},
+                                            {"words",
+                                             {{{"label", "Léon"},
+                                               {"pos", kLeonPos},
+                                               {"actionID", "grrr"},
+                                               {"localX", 66.3},
+                                               {"localY", -20.8},
+                                               {"head", 0}},
+                                              {{"label", "PLOC"},
+                                               {"pos", kPlocPos},
+                                               {"actionID", "ploc"},
+                                               {"localX", 75.2},
+                                               {"localY", -20.8},
+                                               {"head", -1}}}},
+                                            {"bubbles",
+                                             {{{"x0", 10},
+                                               {"y0", -300},
+                                               {"x1", 10},
+                                               // Bursts when the content's top reaches about 1500.
+                                               {"y1", -231},
+                                               {"scalex", 1},
+                                               {"scaley", 1},
+                                               {"actionID", 3}}}}});
       copy(tone, core::paths::storyAudio(asset));
       ++asset;
     };

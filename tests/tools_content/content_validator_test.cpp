@@ -49,6 +49,16 @@ void editStory0(const ContentPack& p, const std::function<void(Json&)>& edit) {
   p.editJson("json/0.json", edit);
 }
 
+// Story 0 with `from` replaced by `to` in its text.
+void editText0(const ContentPack& p, const std::string& from, const std::string& to) {
+  editStory0(p, [&](Json& s) {
+    std::string t = s["texte"].get<std::string>();
+    size_t at = t.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    s["texte"] = t.replace(at, from.size(), to);
+  });
+}
+
 const Breakage kBreakages[] = {
     {"SequencePictureMissing", [](const ContentPack& p) { p.remove("textures/10/10_37.png"); },
      "textures/10/10_37.png", "missing"},
@@ -112,6 +122,52 @@ const Breakage kBreakages[] = {
        });
      },
      "json/0.json", "pos 30 is a character outside every word"},
+    // The reading page's geometry: a bubble without the room its pad keeps covers its neighbours.
+    {"BubbleWithoutItsRoom",
+     [](const ContentPack& p) { editText0(p, "<pad=0.7em 1.33em 0.7em 1.33em>PLOC</pad>", "PLOC"); },
+     "json/0.json", "word 1 \"PLOC\": its bubble covers"},
+    {"HeadWithoutRoomBefore",
+     [](const ContentPack& p) {
+       editText0(p, "<pad=0.69em 1.31em 0.69em 2.01em>", "<pad=0.69em 1.31em 0.69em 1.31em>");
+     },
+     "json/0.json", "word 0 \"Léon\": its head picture covers 1 letter(s) of other words, first of \"fois\""},
+    {"BubbleWithoutRoomAbove",
+     // A line above Léon's, and the pads on Léon's line without the room above.
+     [](const ContentPack& p) {
+       const std::string above = "un jour une histoire de lion et de grenouille\n";
+       editText0(p, "<b>Il", above + "<b>Il");
+       editText0(p, "<pad=0.69em 1.31em 0.69em 2.01em>", "<pad=0 1.31em 0.69em 2.01em>");
+       editText0(p, "<pad=0.7em 1.33em 0.7em 1.33em>", "<pad=0 1.33em 0.7em 1.33em>");
+       editStory0(p, [&](Json& s) {
+         s["words"][0]["pos"] = ContentPack::kLeonPos + int(above.size());
+         s["words"][1]["pos"] = ContentPack::kPlocPos + int(above.size());
+       });
+     },
+     "json/0.json", "word 0 \"Léon\": its bubble covers"},
+    {"BubblePastTheSheet",
+     [](const ContentPack& p) { editStory0(p, [](Json& s) { s["words"][1]["localX"] = 700; }); },
+     "json/0.json",
+     "word 1 \"PLOC\": its bubble runs past the sheet at 540x960, 540x1260, 768x1024, 1080x1920"},
+    {"BubblesOnEachOther",
+     [](const ContentPack& p) {
+       editStory0(p, [](Json& s) {
+         s["words"][1] = s["words"][0];
+         s["words"][1]["localX"] = 90;
+       });
+     },
+     "json/0.json", "word 0 \"Léon\": its bubble overlaps the one of word 1 \"Léon\""},
+    {"SoundLabelBroken",
+     [](const ContentPack& p) {
+       editText0(p, "PLOC</pad>", "PLOC\nPLOC</pad>");
+       editStory0(p, [](Json& s) { s["words"][1]["label"] = "PLOC\nPLOC"; });
+     },
+     "json/0.json", "word 1 \"PLOC\nPLOC\": the label breaks across lines 0 and 1"},
+    {"LineStartsWithPunctuation",
+     [](const ContentPack& p) { editText0(p, "PLOC</pad>.", "PLOC</pad>\n ! dit-il."); }, "json/0.json",
+     "line 1 starts with \"!\""},
+    {"LineEndsWithAnOpeningQuote",
+     [](const ContentPack& p) { editText0(p, "PLOC</pad>.", "PLOC</pad>. «\nOui »"); }, "json/0.json",
+     "line 0 ends with \"«\""},
     {"WordPosPastTheEnd",
      [](const ContentPack& p) { editStory0(p, [](Json& s) { s["words"][0]["pos"] = 5000; }); }, "json/0.json",
      "outside the laid-out text"},

@@ -34,6 +34,7 @@ import art_reading  # noqa: E402
 import art_read_along  # noqa: E402
 import art_scan  # noqa: E402
 import atlas  # noqa: E402
+import bubble_room  # noqa: E402
 import narration  # noqa: E402
 import stories  # noqa: E402
 import story_sources  # noqa: E402
@@ -541,6 +542,15 @@ def build_narrations(ctx, pool):
 _LAYOUT = {}
 
 
+def reading_font_file(fonts_dir):
+    """The file of the font the reading page lays stories out with."""
+    with open(os.path.join(fonts_dir, "fonts.json"), encoding="utf-8") as f:
+        table = json.load(f)
+    files = {e["name"]: e["file"] for e in table["fonts"]}
+    rel = files.get(stories.READING_FONT) or files[table["default"]]
+    return os.path.join(fonts_dir, os.pardir, rel)
+
+
 def job_layout(args):
     """Lays one story out; each worker keeps its own layout engine."""
     tool, fonts_dir, rich, label_list = args
@@ -555,13 +565,15 @@ def job_layout(args):
 
 def build_stories(ctx, pool):
     heroes = [stories.Hero(s, i) for i, s in enumerate(ctx.char_designs)]
+    fonts_dir = ctx.path("fonts")
+    metrics = bubble_room.Metrics(reading_font_file(fonts_dir))
     keys = stories.title_list(len(heroes))
     sources = story_sources.load_title_sources(os.path.join(ctx.content, "stories"), keys)
     composed, faults = [], []
     for asset_id, key in enumerate(keys):
         cast = [heroes[int(x)] for x in key.split("_")]
         title_tpl, paras = sources[key]
-        title, rich, plain, bubbles = stories.compose(title_tpl, paras, cast, ctx.sounds["words"])
+        title, rich, plain, bubbles = stories.compose(title_tpl, paras, cast, ctx.sounds["words"], metrics)
         n = stories.word_count(plain)
         if not stories.MIN_WORDS <= n <= stories.MAX_WORDS:
             faults.append(f"stories/{key}.txt: {n} words, outside {stories.MIN_WORDS}..{stories.MAX_WORDS}")
@@ -571,15 +583,20 @@ def build_stories(ctx, pool):
         composed.append((asset_id, key, title, rich, plain, bubbles))
     if faults:
         raise RuntimeError("stories refused:\n  " + "\n  ".join(faults))
-    fonts_dir = ctx.path("fonts")
     laid_out = pool.map(job_layout, [(ctx.tool, fonts_dir, c[3], [b[1] for b in c[5]]) for c in composed])
     titles, outs, source = [], [], ""
     for (asset_id, key, title, rich, plain, bubbles), (laid, widths, source) in zip(composed, laid_out):
         words = []
         for (offset, label, action, head), width in zip(bubbles, widths):
-            words.append({"label": label, "pos": laid.index_of(offset, plain, label), "actionID": action,
-                          "localX": round(width / 2, 1), "localY": round(-stories.READING_SIZE * 0.55, 1),
-                          "head": head})
+            pos = laid.index_of(offset, plain, label)
+            if laid.info:
+                local_x, local_y = bubble_room.bubble_offset(laid.info[pos], laid.info[pos + len(label) - 1],
+                                                             stories.READING_SIZE, metrics.ascender,
+                                                             metrics.descender)
+            else:
+                local_x, local_y = width / 2, -stories.READING_SIZE * 0.55
+            words.append({"label": label, "pos": pos, "actionID": action, "localX": round(local_x, 1),
+                          "localY": round(local_y, 1), "head": head})
         story = {"titre": title, "texte": rich, "words": words,
                  "bubbles": stories.place_blobs(asset_id, laid.height)}
         write(ctx.path(f"json/{asset_id}.json"), json.dumps(story, ensure_ascii=False, indent=1) + "\n")

@@ -204,6 +204,7 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
     text::TextStyle style;
     style.font = layout.font;
     style.size = layout.size;
+    style.alignment = layout.alignment;
     laid = fonts.engine.layout(story.texte + kStoryEnd, style, {0, -100000, layout.width, 100000});
   }
   for (size_t i = 0; i < story.words.size(); ++i) {
@@ -254,7 +255,13 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
                            core::paths::effect(b.actionID));
     if (b.y1 == 0) report.add(path, where + ": y1 is 0, so the blob's rise ratio y0 / y1 is undefined");
   }
-  if (laid) checkStoryScroll(path, story, laid->bounds.height(), report);
+  if (laid) {
+    checkReadingGeometry(
+        path, story, *laid, layout.width, layout.size,
+        [&](const std::string& label) { return fonts.engine.advanceOf(label, layout.font, layout.size); },
+        layout.screens, report);
+    checkStoryScroll(path, story, laid->bounds.height(), report);
+  }
 }
 
 void checkStoryScroll(const std::string& path, const core::Histoire& story, float textHeight,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "content/content_pack.h"
+#include "content/reading_geometry_checks.h"
 #include "content/target_quality.h"
 #include "core/content_records.h"
 
@@ -21,6 +22,10 @@ struct ReadingLayout {
   std::string font = "default";
   float size = 64;
   float width = 1300;
+  // The page centres every line.
+  text::HorizontalAlignment alignment = text::HorizontalAlignment::Center;
+  // The screens the bubbles' geometry is checked on.
+  std::vector<ScreenSize> screens = kReadingScreens;
 };
 
 // Text appended after every story by the reading page; "fin" is the end marker.
@@ -38,7 +43,8 @@ std::optional<core::Titles> checkTitles(const Pack& pack, Report& report);
 
 // One story file: it reads into `Histoire` with both arrays; each word's `pos` is the index of the first
 // letter of its `label` in the laid-out text (followed by the rest of the label), its `head` is -1 or names a
-// head picture, its `actionID` names an effect; each blob's `actionID` names an effect and its `y1` is not 0.
+// head picture, its `actionID` names an effect; each blob's `actionID` names an effect and its `y1` is not 0;
+// the bubbles' geometry on the reading page holds (checkReadingGeometry).
 void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Report& report);
 // Scrolling the story from its start, every blob rises to the wave line once the line is in place and bursts
 // before the end rule fires, and the end rule lies within the scroll range of the tallest screen.

@@ -35,9 +35,11 @@ def engine_id(tool):
 
 
 class Laid:
-    def __init__(self, chars, height):
+    def __init__(self, chars, height, info=None):
         self.chars = chars  # the laid-out characters, in the engine's order
         self.height = height
+        # The engine's record of each character (positions, line), when the engine laid the text out.
+        self.info = info
 
     def index_of(self, offset, plain, label):
         """The engine's index of the character at `offset` of the plain text (the label's first letter)."""
@@ -72,7 +74,8 @@ class Layout:
             table = json.load(f)
         files = {e["name"]: e["file"] for e in table["fonts"]}
         path = files.get(font_name) or files[table["default"]]
-        self.font = ImageFont.truetype(os.path.join(fonts_dir, os.pardir, path), size)
+        self.font_file = os.path.join(fonts_dir, os.pardir, path)
+        self.font = ImageFont.truetype(self.font_file, size)
         self.assets = os.path.abspath(os.path.join(fonts_dir, os.pardir))
 
     def _engine(self, rich):
@@ -87,7 +90,7 @@ class Layout:
             info = self._engine(rich)
             chars = [c["char"] for c in info["characters"]]
             bounds = info["bounds"]
-            return Laid(chars, float(bounds["yMax"]) - float(bounds["yMin"]))
+            return Laid(chars, float(bounds["yMax"]) - float(bounds["yMin"]), info["characters"])
         plain = stories.strip_tags(rich)
         return Laid(list(plain), self._height(plain))
 

@@ -55,6 +55,8 @@ std::string layoutToJson(const TextLayout& layout) {
                      {"page", c.pageNumber},
                      {"origin", round2(c.origin)},
                      {"advance", round2(c.advance)},
+                     {"roomBefore", round2(c.roomBefore)},
+                     {"roomAfter", round2(c.roomAfter)},
                      {"baseline", round2(c.baseline)},
                      {"bottomLeft", point(c.bottomLeft)},
                      {"topLeft", point(c.topLeft)},
@@ -81,6 +83,8 @@ std::string layoutToJson(const TextLayout& layout) {
                      {"baseline", round2(l.baseline)},
                      {"ascender", round2(l.ascender)},
                      {"descender", round2(l.descender)},
+                     {"roomAbove", round2(l.roomAbove)},
+                     {"roomBelow", round2(l.roomBelow)},
                      {"page", l.pageNumber},
                      {"visible", l.visible}});
   }

@@ -1,6 +1,7 @@
 // A texture as the engine keeps it: RGBA8 pixels on the CPU side, a version that grows whenever the pixels
 // change (the renderer uploads again then), and a slot for the renderer's own GPU object.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,21 +21,23 @@ class Texture {
   // Row 0 is the top row of the picture.
   const std::vector<uint8_t>& pixels() const { return pixels_; }
   std::vector<uint8_t>& editPixels() {
-    ++version_;
+    version_ = nextVersion();
     return pixels_;
   }
   void resize(int width, int height) {
     width_ = width < 0 ? 0 : width;
     height_ = height < 0 ? 0 : height;
     pixels_.assign(size_t(width_) * size_t(height_) * 4, 0);
-    ++version_;
+    version_ = nextVersion();
   }
   void setPixels(int width, int height, std::vector<uint8_t> rgba) {
     width_ = width;
     height_ = height;
     pixels_ = std::move(rgba);
-    ++version_;
+    version_ = nextVersion();
   }
+  // Unique across all textures of the process, so that a texture made where a freed one lived never
+  // passes for it.
   uint64_t version() const { return version_; }
   // Where the picture came from (for logs and snapshots).
   std::string name;
@@ -52,6 +55,11 @@ class Texture {
   int height_ = 0;
   std::vector<uint8_t> pixels_;
   uint64_t version_ = 0;
+
+  static uint64_t nextVersion() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+  }
 };
 
 using TexturePtr = std::shared_ptr<Texture>;

@@ -27,4 +27,25 @@ inline Vec2 fisheyeSource(Vec2 p, float aspect, float amount) {
   return p * (1 - f.strength * (1 - r2));
 }
 
+// Up to this amount (the resting 0.5) the lens only nudges the picture and its blur stays under a pixel or
+// two: the renderer then bends the geometry itself (fisheyeScreenPoint) and draws straight into the window.
+// Above it, in the transitions' bulge, the post pass draws the lens with its blur.
+constexpr float kBakedLensLimit = 0.5001f;
+
+// The inverse of fisheyeSource: the screen point whose lens source is `source`, for the lens of `strength`
+// (fisheyeParams().strength). The point moves along its ray from the centre: p = source t with
+// t (1 - strength (1 - t^2 r2)) = 1, solved by Newton's method as shaders/ui.vert does.
+inline Vec2 fisheyeScreenPoint(Vec2 source, float aspect, float strength) {
+  if (strength <= 0) return source;
+  const float qx = source.x * aspect;
+  const float r2 = (qx * qx + source.y * source.y) / (aspect * aspect + 1);
+  const float k = strength;
+  float t = 1 / (1 - k * (1 - r2));
+  for (int i = 0; i < 3; ++i) {
+    const float f = t * (1 - k) + k * r2 * t * t * t - 1;
+    t -= f / ((1 - k) + 3 * k * r2 * t * t);
+  }
+  return source * t;
+}
+
 }  // namespace sw::render

@@ -9,6 +9,7 @@
 #include "platform/engine/log.h"
 #include "platform/render/fisheye.h"
 #include "platform/render/gl.h"
+#include "platform/render/lens_mesh.h"
 #include "platform/render/shader_sources.h"
 
 namespace sw::render {
@@ -116,6 +117,7 @@ struct Target {
   // floats where the driver cannot blend floats, bytes where it cannot draw into either.
   enum class Format { Bytes, Half, Float };
   Format format = Format::Bytes;
+  bool filtered = false;
 
   void release() {
     if (fbo) glDeleteFramebuffers(1, &fbo);
@@ -123,8 +125,9 @@ struct Target {
     fbo = texture = 0;
     width = height = 0;
   }
-  bool ensure(int w, int h, Format want = Format::Bytes) {
-    if (fbo && w == width && h == height && format == want) return true;
+  // Float targets are read with linear filtering only where `linear` says the driver filters them.
+  bool ensure(int w, int h, Format want = Format::Bytes, bool linear = false) {
+    if (fbo && w == width && h == height && format == want && linear == filtered) return true;
     release();
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -134,8 +137,7 @@ struct Target {
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, w, h, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
     else
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    // Float targets are only ever read with texelFetch: nearest, which every driver allows.
-    const GLint filter = want == Format::Bytes ? GL_LINEAR : GL_NEAREST;
+    const GLint filter = want == Format::Bytes || linear ? GL_LINEAR : GL_NEAREST;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -146,13 +148,15 @@ struct Target {
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (!complete) {
       release();
-      if (want != Format::Bytes) return ensure(w, h, want == Format::Float ? Format::Half : Format::Bytes);
+      if (want != Format::Bytes)
+        return ensure(w, h, want == Format::Float ? Format::Half : Format::Bytes, true);
       log::error("render: cannot make a ", w, "x", h, " frame target");
       return false;
     }
     width = w;
     height = h;
     format = want;
+    filtered = linear;
     return true;
   }
 };
@@ -168,14 +172,23 @@ PixelBox intersect(PixelBox a, PixelBox b) {
 }
 
 // The pixels a clip rectangle of a pass covers: the box around its corners as the pass projects them.
-PixelBox clipPixels(const Mat4& viewProjection, const ClipRect& clip, int width, int height) {
+// Through the resting lens bent into the geometry (`lens`, the strength) its edges bow outwards: the box
+// around points along them.
+PixelBox clipPixels(const Mat4& viewProjection, const ClipRect& clip, int width, int height, float lens = 0) {
   float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
-  for (Vec2 c : {Vec2{clip.minX, clip.minY}, Vec2{clip.maxX, clip.minY}, Vec2{clip.maxX, clip.maxY},
-                 Vec2{clip.minX, clip.maxY}}) {
-    const Vec3 p = viewProjection.transformPoint({c.x, c.y, 0});
-    minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-    minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
-  }
+  const float aspect = float(width) / float(std::max(height, 1));
+  const int steps = lens > 0 ? 8 : 1;
+  const Vec2 corners[4] = {
+      {clip.minX, clip.minY}, {clip.maxX, clip.minY}, {clip.maxX, clip.maxY}, {clip.minX, clip.maxY}};
+  for (int e = 0; e < 4; ++e)
+    for (int k = 0; k < steps; ++k) {
+      const float t = float(k) / float(steps);
+      const Vec2 a = corners[e], b = corners[(e + 1) % 4];
+      const Vec3 p = viewProjection.transformPoint({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, 0});
+      const Vec2 q = fisheyeScreenPoint({p.x, p.y}, aspect, lens);
+      minX = std::min(minX, q.x), maxX = std::max(maxX, q.x);
+      minY = std::min(minY, q.y), maxY = std::max(maxY, q.y);
+    }
   // Pixel centres inside the rectangle are drawn, as a quad of the same rectangle would be.
   auto px = [](float ndc, int size) {
     return std::clamp(int(std::lround((ndc + 1) / 2 * float(size))), 0, size);
@@ -184,12 +197,13 @@ PixelBox clipPixels(const Mat4& viewProjection, const ClipRect& clip, int width,
 }
 
 // Scissors the frame to a batch's clip rectangle, or lifts the scissor for a batch without one.
-void applyClip(const DrawList& list, const DrawList::Pass& pass, int32_t clip, int width, int height) {
+void applyClip(const DrawList& list, const DrawList::Pass& pass, int32_t clip, int width, int height,
+               float lens) {
   if (clip < 0) {
     glDisable(GL_SCISSOR_TEST);
     return;
   }
-  const PixelBox box = clipPixels(pass.viewProjection, list.clips()[size_t(clip)], width, height);
+  const PixelBox box = clipPixels(pass.viewProjection, list.clips()[size_t(clip)], width, height, lens);
   glEnable(GL_SCISSOR_TEST);
   glScissor(box.x0, box.y0, std::max(0, box.x1 - box.x0), std::max(0, box.y1 - box.y0));
 }
@@ -224,16 +238,20 @@ void blurField(std::vector<float>& px, int w, int h) {
 struct Renderer::Gpu {
   std::weak_ptr<void> context;
   GLuint uiProgram = 0;
-  GLint uiViewProjection = -1;
+  GLint uiViewProjection = -1, uiLensStrength = -1, uiLensAspect = -1;
   GLuint fisheyeProgram = 0;
   GLint fisheyeStrength = -1, fisheyeSoftness = -1, fisheyeAspect = -1;
   GLuint blobProgram = 0;
   GLint blobViewProjection = -1, blobThreshold = -1, blobSoftness = -1, blobOutline = -1,
-        blobOutlineColor = -1;
+        blobOutlineColor = -1, blobFrameSize = -1, blobLensStrength = -1, blobLensAspect = -1;
   // The field of the blob layer being drawn, in the finest format the driver draws and blends into (lowered
   // for good when a target of it cannot be made).
   Target field;
   Target::Format fieldFormat = Target::Format::Bytes;
+  // Whether the driver filters RGBA32F textures linearly (else the field uses half floats, which it must).
+  bool floatLinear = false;
+  // The resting lens's triangles, cut finer (see lens_mesh.h).
+  LensMesh lensMesh;
   GLuint vao = 0, vbo = 0, ibo = 0, emptyVao = 0;
   GLuint white = 0, transparent = 0;
   GLint maxTextureSize = 0;
@@ -242,8 +260,11 @@ struct Renderer::Gpu {
   std::vector<float> fieldStaging;
   // GL error codes already reported (each is logged once).
   std::vector<GLenum> reportedErrors;
-  // The target that holds the finished frame (scene or post).
-  const Target* finished = nullptr;
+  // The framebuffer that holds the finished frame (0: the window's own) and its size; none before the
+  // first frame.
+  bool finishedValid = false;
+  GLuint finishedFbo = 0;
+  int finishedWidth = 0, finishedHeight = 0;
 
   // The half-float copy of a shape's picture (made on first use, again when its pixels change).
   GLuint fieldTextureFor(const Texture* t, FrameStats& stats) {
@@ -355,7 +376,7 @@ Renderer::Renderer(Window& window) : window_(window), gpu_(std::make_unique<Gpu>
   {
     GLint count = 0;
     glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-    bool floatTarget = false, floatBlend = false, halfTarget = false;
+    bool floatTarget = false, floatBlend = false, halfTarget = false, floatLinear = false;
     for (GLint i = 0; i < count; ++i) {
       const char* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, GLuint(i)));
       if (!e) continue;
@@ -363,10 +384,14 @@ Renderer::Renderer(Window& window) : window_(window), gpu_(std::make_unique<Gpu>
       floatTarget = floatTarget || name == "GL_EXT_color_buffer_float";
       floatBlend = floatBlend || name == "GL_EXT_float_blend";
       halfTarget = halfTarget || name == "GL_EXT_color_buffer_half_float";
+      floatLinear = floatLinear || name == "GL_OES_texture_float_linear";
     }
-    g.fieldFormat = floatTarget && floatBlend   ? Target::Format::Float
-                    : floatTarget || halfTarget ? Target::Format::Half
-                                                : Target::Format::Bytes;
+    g.floatLinear = floatLinear;
+    // The field is read with linear filtering (it has half the frame's resolution): RGBA32F only where the
+    // driver filters it, else half floats.
+    g.fieldFormat = floatTarget && floatBlend && floatLinear ? Target::Format::Float
+                    : floatTarget || halfTarget              ? Target::Format::Half
+                                                             : Target::Format::Bytes;
   }
   g.uiProgram = link(shaders::kUiVert, shaders::kUiFrag, "ui");
   g.fisheyeProgram = link(shaders::kFisheyeVert, shaders::kFisheyeFrag, "fisheye");
@@ -377,12 +402,17 @@ Renderer::Renderer(Window& window) : window_(window), gpu_(std::make_unique<Gpu>
     g.blobSoftness = glGetUniformLocation(g.blobProgram, "uSoftness");
     g.blobOutline = glGetUniformLocation(g.blobProgram, "uOutline");
     g.blobOutlineColor = glGetUniformLocation(g.blobProgram, "uOutlineColor");
+    g.blobFrameSize = glGetUniformLocation(g.blobProgram, "uFrameSize");
+    g.blobLensStrength = glGetUniformLocation(g.blobProgram, "uLensStrength");
+    g.blobLensAspect = glGetUniformLocation(g.blobProgram, "uLensAspect");
     glUseProgram(g.blobProgram);
     glUniform1i(glGetUniformLocation(g.blobProgram, "uMask"), 0);
     glUniform1i(glGetUniformLocation(g.blobProgram, "uField"), 1);
   }
   if (g.uiProgram) {
     g.uiViewProjection = glGetUniformLocation(g.uiProgram, "uViewProjection");
+    g.uiLensStrength = glGetUniformLocation(g.uiProgram, "uLensStrength");
+    g.uiLensAspect = glGetUniformLocation(g.uiProgram, "uLensAspect");
     glUseProgram(g.uiProgram);
     glUniform1i(glGetUniformLocation(g.uiProgram, "uTexture"), 0);
   }
@@ -445,15 +475,31 @@ void Renderer::onPhase(FramePhase phase, float) {
   if (phase != FramePhase::Render || !ok()) return;
   // Nobody sees a hidden or minimised window: drawing it would only burn the processor.
   if (!window_.visible()) return;
+  drewFrame_ = false;
+  if (onDemand_ && !frameRequested_) return;
+  frameRequested_ = false;
   Engine* engine = engine_ ? engine_ : Engine::current();
-  list_.clear();
-  if (engine && engine->activeScene()) {
-    if (collector_)
-      collector_(*engine->activeScene(), list_, window_.width(), window_.height());
-    else
-      scene_.collect(*engine->activeScene(), list_, window_.width(), window_.height());
+  collect(engine);
+  const int w = window_.width(), h = window_.height();
+  // A window that lost its picture (uncovered, resized) is drawn again whatever the scene holds.
+  if (window_.takeDamage()) memory_.forget();
+  if (!onDemand_ && memory_.same(list_, w, h)) {
+    stats_ = {};
+    return;
   }
-  render(list_);
+  render(list_, w, h);
+  memory_.remember(list_, w, h);
+  drewFrame_ = true;
+  drawnAtFrame_ = engine ? engine->frameCount() : 0;
+}
+
+void Renderer::collect(Engine* engine) {
+  list_.clear();
+  if (!engine || !engine->activeScene()) return;
+  if (collector_)
+    collector_(*engine->activeScene(), list_, window_.width(), window_.height());
+  else
+    scene_.collect(*engine->activeScene(), list_, window_.width(), window_.height());
 }
 
 void Renderer::render(const DrawList& list) { render(list, window_.width(), window_.height()); }
@@ -463,17 +509,42 @@ void Renderer::render(const DrawList& list, int width, int height) {
   if (!ok() || width <= 0 || height <= 0) return;
   Gpu& g = *gpu_;
   window_.makeCurrent();
-  if (!g.scene.ensure(width, height)) return;
+  // Any other frame leaves the window's picture unknown to the skip check.
+  memory_.forget();
+  // At rest the lens is drawn into the geometry, straight into the window; the transitions' bulge goes
+  // through the post pass from an off-screen frame.
+  const bool lensPass = list.distortion > kBakedLensLimit;
+  const float bakedStrength = !lensPass && list.distortion > 0 ? fisheyeParams(list.distortion).strength : 0;
+  const bool toWindow = width == window_.width() && height == window_.height();
+  const float aspect = float(width) / float(height);
+  GLuint target = 0;
+  if (lensPass || !toWindow) {
+    if (!g.scene.ensure(width, height)) return;
+    target = g.scene.fbo;
+  }
+
+  // The triangles as drawn: cut finer for the baked lens, else the list's own.
+  const std::vector<DrawVertex>* vertices = &list.vertices();
+  const std::vector<uint32_t>* indices = &list.indices();
+  if (bakedStrength > 0) {
+    g.lensMesh.build(list);
+    vertices = &g.lensMesh.vertices();
+    indices = &g.lensMesh.indices();
+  }
+  auto rangeOf = [&](const DrawList::Batch& batch, size_t index, bool shape) {
+    if (bakedStrength <= 0) return LensMesh::Range{batch.firstIndex, batch.indexCount};
+    return shape ? g.lensMesh.shapeBatches()[index] : g.lensMesh.batches()[index];
+  };
 
   glBindVertexArray(g.vao);
   glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.vertices().size() * sizeof(DrawVertex)),
-               list.vertices().data(), GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices->size() * sizeof(DrawVertex)), vertices->data(),
+               GL_STREAM_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list.indices().size() * sizeof(uint32_t)),
-               list.indices().data(), GL_STREAM_DRAW);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices->size() * sizeof(uint32_t)), indices->data(),
+               GL_STREAM_DRAW);
 
-  glBindFramebuffer(GL_FRAMEBUFFER, g.scene.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, width, height);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -485,28 +556,36 @@ void Renderer::render(const DrawList& list, int width, int height) {
   glClearColor(bg.r, bg.g, bg.b, 1);
   glClear(GL_COLOR_BUFFER_BIT);
 
-  GLuint target = g.scene.fbo;
-  auto drawBatch = [&](const DrawList::Batch& batch, bool shape = false) {
+  // The lens strength the vertex shaders bend by in the pass being drawn.
+  float passLens = 0;
+  auto setLens = [&](GLint strength, GLint aspectAt) {
+    glUniform1f(strength, passLens);
+    glUniform1f(aspectAt, aspect);
+  };
+  auto drawBatch = [&](const DrawList::Batch& batch, LensMesh::Range range, bool shape = false) {
     glBindTexture(GL_TEXTURE_2D,
                   shape ? g.fieldTextureFor(batch.texture, stats_) : g.textureFor(batch.texture, stats_));
-    glDrawElements(GL_TRIANGLES, GLsizei(batch.indexCount), GL_UNSIGNED_INT,
-                   reinterpret_cast<void*>(uintptr_t(batch.firstIndex) * sizeof(uint32_t)));
+    glDrawElements(GL_TRIANGLES, GLsizei(range.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(uintptr_t(range.firstIndex) * sizeof(uint32_t)));
     ++stats_.drawCalls;
     ++stats_.batches;
-    stats_.triangles += batch.indexCount / 3;
+    stats_.triangles += range.indexCount / 3;
   };
-  // A blob surface: its shapes summed into the field (within the surface's bounds on screen), then the
-  // surface drawn from it into the frame.
-  auto drawSurface = [&](const DrawList::Pass& pass, const DrawList::Batch& batch) {
+  // A blob surface: its shapes summed into the field (half the frame's resolution, within the surface's
+  // bounds on screen), then the surface drawn from it into the frame.
+  auto drawSurface = [&](const DrawList::Pass& pass, const DrawList::Batch& batch, size_t batchIndex) {
     const DrawList::Surface& surface = list.surfaces()[size_t(batch.surface)];
-    if (!g.field.ensure(width, height, g.fieldFormat)) return;
+    const int fw = (width + 1) / 2, fh = (height + 1) / 2;
+    if (!g.field.ensure(fw, fh, g.fieldFormat, true)) return;
     g.fieldFormat = g.field.format;
+    const LensMesh::Range range = rangeOf(batch, batchIndex, false);
     float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
-    for (uint32_t i = 0; i < batch.indexCount; ++i) {
-      const DrawVertex& v = list.vertices()[list.indices()[batch.firstIndex + i]];
-      const Vec3 p = pass.viewProjection.transformPoint({v.x, v.y, v.z});
-      minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-      minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    for (uint32_t i = 0; i < range.indexCount; ++i) {
+      const DrawVertex& v = (*vertices)[(*indices)[range.firstIndex + i]];
+      Vec3 p = pass.viewProjection.transformPoint({v.x, v.y, v.z});
+      const Vec2 q = fisheyeScreenPoint({p.x, p.y}, aspect, passLens);
+      minX = std::min(minX, q.x), maxX = std::max(maxX, q.x);
+      minY = std::min(minY, q.y), maxY = std::max(maxY, q.y);
     }
     // Four pixels of margin keep the slope of the field (read two pixels away) right at the bounds. A
     // perspective pass is not bounded this simply: the whole frame then.
@@ -519,18 +598,21 @@ void Renderer::render(const DrawList& list, int width, int height) {
     if (x1 <= x0 || y1 <= y0) return;
     PixelBox drawn{x0, y0, x1, y1};
     if (batch.clip >= 0)
-      drawn =
-          intersect(drawn, clipPixels(pass.viewProjection, list.clips()[size_t(batch.clip)], width, height));
+      drawn = intersect(
+          drawn, clipPixels(pass.viewProjection, list.clips()[size_t(batch.clip)], width, height, passLens));
     if (drawn.empty()) return;
     glEnable(GL_SCISSOR_TEST);
-    glScissor(x0, y0, x1 - x0, y1 - y0);
+    // The field's pixels are two of the frame's across: its scissor rounded outwards.
+    glScissor(x0 / 2, y0 / 2, (x1 + 1) / 2 - x0 / 2, (y1 + 1) / 2 - y0 / 2);
     glBindFramebuffer(GL_FRAMEBUFFER, g.field.fbo);
+    glViewport(0, 0, fw, fh);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     glBlendFunc(GL_ONE, GL_ONE);
     for (uint32_t b = surface.firstShapeBatch; b < surface.firstShapeBatch + surface.shapeBatchCount; ++b)
-      drawBatch(list.shapeBatches()[b], true);
+      drawBatch(list.shapeBatches()[b], rangeOf(list.shapeBatches()[b], b, true), true);
     glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, width, height);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     // Pixels per unit of the pass, along its x axis.
     const float* m = pass.viewProjection.m;
@@ -538,6 +620,8 @@ void Renderer::render(const DrawList& list, int width, int height) {
     const BlobStyle& style = surface.style;
     glUseProgram(g.blobProgram);
     glUniformMatrix4fv(g.blobViewProjection, 1, GL_FALSE, pass.viewProjection.m);
+    setLens(g.blobLensStrength, g.blobLensAspect);
+    glUniform2f(g.blobFrameSize, float(width), float(height));
     glUniform1f(g.blobThreshold, std::clamp(style.threshold, 0.001f, 16.0f));
     glUniform1f(g.blobSoftness, std::max(0.0f, style.softness * perUnit));
     glUniform1f(g.blobOutline, std::max(0.0f, style.outlineWidth * perUnit));
@@ -548,7 +632,7 @@ void Renderer::render(const DrawList& list, int width, int height) {
     glActiveTexture(GL_TEXTURE0);
     // The field is summed over the layer's own bounds; the surface also keeps within its clip.
     glScissor(drawn.x0, drawn.y0, drawn.x1 - drawn.x0, drawn.y1 - drawn.y0);
-    drawBatch(batch);
+    drawBatch(batch, range);
     glDisable(GL_SCISSOR_TEST);
     glUseProgram(g.uiProgram);
   };
@@ -557,6 +641,8 @@ void Renderer::render(const DrawList& list, int width, int height) {
     glEnable(GL_BLEND);
     glUseProgram(g.uiProgram);
     glActiveTexture(GL_TEXTURE0);
+    passLens = overlay ? 0 : bakedStrength;
+    setLens(g.uiLensStrength, g.uiLensAspect);
     for (const auto& pass : list.passes()) {
       if (pass.overlay != overlay) continue;
       ++stats_.passes;
@@ -568,12 +654,12 @@ void Renderer::render(const DrawList& list, int width, int height) {
       glUniformMatrix4fv(g.uiViewProjection, 1, GL_FALSE, pass.viewProjection.m);
       for (uint32_t b = pass.firstBatch; b < pass.firstBatch + pass.batchCount; ++b) {
         const auto& batch = list.batches()[b];
-        applyClip(list, pass, batch.clip, width, height);
+        applyClip(list, pass, batch.clip, width, height, passLens);
         if (batch.surface >= 0) {
-          drawSurface(pass, batch);
+          drawSurface(pass, batch, b);
           glUniformMatrix4fv(g.uiViewProjection, 1, GL_FALSE, pass.viewProjection.m);
         } else {
-          drawBatch(batch);
+          drawBatch(batch, rangeOf(batch, b, false));
         }
       }
       glDisable(GL_SCISSOR_TEST);
@@ -581,31 +667,40 @@ void Renderer::render(const DrawList& list, int width, int height) {
   };
   drawPasses(false);
 
-  g.finished = &g.scene;
-  if (list.distortion > 0 && g.post.ensure(width, height)) {
+  if (lensPass) {
+    // The lens over the frame, into the window (or the post target off the window's size).
+    target = 0;
+    if (!toWindow) {
+      if (!g.post.ensure(width, height)) return;
+      target = g.post.fbo;
+    }
     const FisheyeParams f = fisheyeParams(list.distortion);
-    glBindFramebuffer(GL_FRAMEBUFFER, g.post.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glDisable(GL_BLEND);
     glUseProgram(g.fisheyeProgram);
     glUniform1f(g.fisheyeStrength, f.strength);
     glUniform1f(g.fisheyeSoftness, f.softness);
-    glUniform1f(g.fisheyeAspect, float(width) / float(height));
+    glUniform1f(g.fisheyeAspect, aspect);
     glBindTexture(GL_TEXTURE_2D, g.scene.texture);
     glBindVertexArray(g.emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats_.drawCalls;
-    g.finished = &g.post;
   }
-  target = g.finished->fbo;
-  glBindFramebuffer(GL_FRAMEBUFFER, target);
   drawPasses(true);
   glBindVertexArray(0);
+  g.finishedValid = true;
+  drawnAtPresent_ = window_.presentCount();
+  g.finishedFbo = target;
+  g.finishedWidth = width;
+  g.finishedHeight = height;
 
-  // Onto the window's own surface, scaled if the drawable has another size than the frame.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, g.finished->fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, width, height, 0, 0, window_.width(), window_.height(), GL_COLOR_BUFFER_BIT,
-                    GL_LINEAR);
+  if (target != 0) {
+    // Onto the window's own surface, scaled to the drawable's size.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, window_.width(), window_.height(), GL_COLOR_BUFFER_BIT,
+                      GL_LINEAR);
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
     if (std::find(g.reportedErrors.begin(), g.reportedErrors.end(), e) != g.reportedErrors.end()) continue;
@@ -617,11 +712,11 @@ void Renderer::render(const DrawList& list, int width, int height) {
 image::Image Renderer::readFrame() const {
   image::Image out;
   const Gpu& g = *gpu_;
-  if (!g.finished || !g.finished->fbo || g.context.expired()) return out;
+  if (!g.finishedValid || g.context.expired()) return out;
   window_.makeCurrent();
-  const int w = g.finished->width, h = g.finished->height;
+  const int w = g.finishedWidth, h = g.finishedHeight;
   std::vector<uint8_t> raw(size_t(w) * size_t(h) * 4);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, g.finished->fbo);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, g.finishedFbo);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -635,7 +730,24 @@ image::Image Renderer::readFrame() const {
   return out;
 }
 
-bool Renderer::screenshot(const std::string& path) const {
+bool Renderer::holdsCurrentFrame() const {
+  const Gpu& g = *gpu_;
+  // The window's own back buffer is undefined once it was shown; an off-screen target keeps its picture.
+  const bool held = g.finishedValid && (g.finishedFbo != 0 || window_.presentCount() == drawnAtPresent_);
+  if (!held) return false;
+  const Engine* engine = engine_ ? engine_ : Engine::current();
+  // Drawing on demand, the frames in between were not drawn at all.
+  return !onDemand_ || !engine || drawnAtFrame_ == engine->frameCount();
+}
+
+bool Renderer::screenshot(const std::string& path) {
+  if (ok() && !holdsCurrentFrame()) {
+    Engine* engine = engine_ ? engine_ : Engine::current();
+    collect(engine);
+    render(list_);
+    memory_.remember(list_, window_.width(), window_.height());
+    drawnAtFrame_ = engine ? engine->frameCount() : 0;
+  }
   image::Image frame = readFrame();
   if (frame.rgba.empty()) {
     log::error("render: no frame drawn yet for the screenshot ", path);

@@ -1,11 +1,12 @@
 // The renderer: draws the active scene into the window (or the off-screen surface) at the render phase of
-// every frame, with the main camera's fish-eye pass, and takes screenshots of what it drew.
+// every frame whose picture changed, with the main camera's fish-eye lens, and takes screenshots of what
+// it drew.
 //
 // Use from the host loop (see window.h for the window):
 //   auto* renderer = engine.addSystem(std::make_unique<sw::render::Renderer>(window));
-//   engine.frame(dt);                  // draws at FramePhase::Render
-//   renderer->screenshot("shot.png");  // the frame just drawn, as the user sees it
-//   window.present();
+//   engine.frame(dt);                              // draws at FramePhase::Render, unless nothing changed
+//   renderer->screenshot("shot.png");              // the frame just drawn, as the user sees it
+//   if (renderer->frameDrawn()) window.present();  // else the window keeps showing the same picture
 // Headless without pictures: do not add the system. Tests and tools may call render(list) directly.
 #pragma once
 #include <functional>
@@ -16,6 +17,7 @@
 #include "platform/engine/engine.h"
 #include "platform/image/image_codec.h"
 #include "platform/render/draw_list.h"
+#include "platform/render/frame_memory.h"
 #include "platform/render/scene_collector.h"
 #include "platform/render/window.h"
 
@@ -56,15 +58,27 @@ class Renderer : public System {
   void render(const DrawList& list);
   void render(const DrawList& list, int width, int height);
 
-  // The pixels of the last frame, post pass included (row 0 at the top); empty before the first frame.
+  // Whether the last render phase drew (false when its picture was the one already shown, or on demand
+  // without a request): the host presents only a drawn frame.
+  bool frameDrawn() const { return drewFrame_; }
+  // Draws only the frames asked for with requestFrame (a headless run that takes a few screenshots);
+  // a screenshot draws the current frame anyway.
+  void setOnDemand(bool onDemand) { onDemand_ = onDemand; }
+  void requestFrame() { frameRequested_ = true; }
+
+  // The pixels of the last frame, lens included (row 0 at the top); empty before the first frame.
   Image readFrame() const;
-  // Writes the last frame as a PNG; false (and a log line) when it cannot.
-  bool screenshot(const std::string& path) const;
+  // Writes the current frame as a PNG (drawn now if the window's buffer no longer holds it); false (and
+  // a log line) when it cannot.
+  bool screenshot(const std::string& path);
 
   const FrameStats& lastFrame() const { return stats_; }
 
  private:
   struct Gpu;
+  void collect(Engine* engine);
+  bool holdsCurrentFrame() const;
+
   Window& window_;
   // The engine whose scenes are drawn: learned from its scene loads, else the current one.
   Engine* engine_ = nullptr;
@@ -72,7 +86,13 @@ class Renderer : public System {
   SceneCollector scene_;
   Collector collector_;
   DrawList list_;
+  FrameMemory memory_;
   FrameStats stats_;
+  bool drewFrame_ = false;
+  bool onDemand_ = false;
+  bool frameRequested_ = false;
+  uint64_t drawnAtFrame_ = ~uint64_t(0);
+  uint64_t drawnAtPresent_ = 0;
 };
 
 }  // namespace sw::render

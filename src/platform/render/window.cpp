@@ -138,6 +138,7 @@ bool Window::poll(input::InputSystem* input, WindowEvents* events) {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           updateSize();
+          damaged_ = true;
           events->resized(width_, height_);
         } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
           open = false;
@@ -146,6 +147,7 @@ bool Window::poll(input::InputSystem* input, WindowEvents* events) {
         } else if (e.window.event == SDL_WINDOWEVENT_SHOWN || e.window.event == SDL_WINDOWEVENT_RESTORED ||
                    e.window.event == SDL_WINDOWEVENT_MAXIMIZED || e.window.event == SDL_WINDOWEVENT_EXPOSED) {
           visible_ = true;
+          damaged_ = true;
         }
         break;
       case SDL_MOUSEBUTTONDOWN:
@@ -198,7 +200,9 @@ int Window::fingerPointer(int64_t finger, bool lifting) {
 }
 
 void Window::present() {
-  if (window_ && context_ && visible()) SDL_GL_SwapWindow(sdlWindow(window_));
+  if (!window_ || !context_ || !visible()) return;
+  SDL_GL_SwapWindow(sdlWindow(window_));
+  ++presents_;
 }
 
 void Window::waitForNextFrame() {

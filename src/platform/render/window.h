@@ -78,6 +78,14 @@ class Window {
   bool pollEvents(input::InputSystem& input, WindowEvents* also = nullptr);
   // Shows the frame the renderer drew (nothing while the window cannot be seen).
   void present();
+  // How many frames were shown; the back buffer's picture is undefined after each.
+  uint64_t presentCount() const { return presents_; }
+  // True once after the window lost its picture (uncovered, shown again, resized): draw it again.
+  bool takeDamage() {
+    const bool d = damaged_;
+    damaged_ = false;
+    return d;
+  }
   // Rests until the next frame is due (see FramePacer); returns at once for an off-screen surface.
   void waitForNextFrame();
   // False while the window is hidden or minimised (the renderer then draws nothing); always true off-screen.
@@ -110,6 +118,8 @@ class Window {
   uint64_t lastTicks_ = 0;
   uint64_t restEnded_ = 0;
   bool visible_ = true;
+  bool damaged_ = true;
+  uint64_t presents_ = 0;
   bool vsync_ = false;
   FramePacer pacer_;
   std::string error_;

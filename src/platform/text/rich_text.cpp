@@ -103,8 +103,9 @@ class Parser {
       }
       push(decodeUtf8(text, i));
     }
-    // A link left open runs to the end of the text.
+    // A link left open runs to the end of the text, and so does a pad.
     for (int open : openLinks_) closeLink(open);
+    while (!pads_.empty()) closePad();
     return std::move(out_);
   }
 
@@ -112,6 +113,72 @@ class Parser {
   void push(char32_t c) {
     out_.characters.push_back(c);
     out_.styleOf.push_back(styleIndex_);
+    if (!out_.room.empty() || pending_ != CharRoom{}) {
+      out_.room.resize(out_.characters.size());
+      CharRoom& r = out_.room.back();
+      r.before += pending_.before;
+      r.above = std::max(r.above, pending_.above);
+      r.below = std::max(r.below, pending_.below);
+      pending_ = {};
+    }
+  }
+
+  struct OpenPad {
+    size_t first = 0;
+    CharRoom room;
+  };
+
+  // Lengths of a pad: N units or Nem at the enclosing size, separated by spaces or commas.
+  std::optional<CharRoom> parsePad(std::string_view value) const {
+    std::vector<float> lengths;
+    size_t i = 0;
+    while (i < value.size()) {
+      while (i < value.size() && (value[i] == ' ' || value[i] == ',')) ++i;
+      if (i == value.size()) break;
+      size_t end = i;
+      while (end < value.size() && value[end] != ' ' && value[end] != ',') ++end;
+      std::string_view item = value.substr(i, end - i);
+      float scale = 1;
+      if (item.ends_with("em")) {
+        item.remove_suffix(2);
+        scale = current_.size;
+      }
+      auto v = parseFloat(item);
+      if (!v || !(*v >= 0) || *v > 10000) return std::nullopt;
+      lengths.push_back(*v * scale);
+      i = end;
+    }
+    CharRoom r;
+    if (lengths.size() == 1) {
+      r = {lengths[0], lengths[0], lengths[0], lengths[0]};
+    } else if (lengths.size() == 2) {
+      r = {lengths[1], lengths[1], lengths[0], lengths[0]};
+    } else if (lengths.size() == 4) {
+      r = {lengths[3], lengths[1], lengths[0], lengths[2]};
+    } else {
+      return std::nullopt;
+    }
+    return r;
+  }
+
+  // The room goes to the pad's characters; a pad with none keeps it before the next character.
+  void closePad() {
+    OpenPad pad = pads_.back();
+    pads_.pop_back();
+    size_t end = out_.characters.size();
+    if (end == pad.first) {
+      pending_.before += pad.room.before + pad.room.after;
+      pending_.above = std::max(pending_.above, pad.room.above);
+      pending_.below = std::max(pending_.below, pad.room.below);
+      return;
+    }
+    out_.room.resize(end);
+    out_.room[pad.first].before += pad.room.before;
+    out_.room[end - 1].after += pad.room.after;
+    for (size_t k = pad.first; k < end; ++k) {
+      out_.room[k].above = std::max(out_.room[k].above, pad.room.above);
+      out_.room[k].below = std::max(out_.room[k].below, pad.room.below);
+    }
   }
 
   uint16_t intern() {
@@ -154,6 +221,9 @@ class Parser {
       } else if (name == "color" && !colors_.empty()) {
         colors_.pop_back();
         current_.color = colors_.empty() ? base_.color : colors_.back();
+      } else if (name == "pad" && !pads_.empty()) {
+        closePad();
+        return true;
       } else if (name == "link" && !openLinks_.empty()) {
         closeLink(openLinks_.back());
         openLinks_.pop_back();
@@ -190,6 +260,11 @@ class Parser {
       if (!color) return false;
       colors_.push_back(*color);
       current_.color = *color;
+    } else if (name == "pad" && hasValue) {
+      auto room = parsePad(value);
+      if (!room) return false;
+      pads_.push_back({out_.characters.size(), *room});
+      return true;
     } else if (name == "link" && hasValue) {
       out_.links.push_back({std::string(value), int(out_.characters.size()), 0});
       openLinks_.push_back(int(out_.links.size()) - 1);
@@ -210,6 +285,9 @@ class Parser {
   std::vector<float> sizes_;
   std::vector<Color> colors_;
   std::vector<int> openLinks_;
+  std::vector<OpenPad> pads_;
+  // Room of empty pads, for the next character.
+  CharRoom pending_;
   ParsedText out_;
 };
 

@@ -117,6 +117,7 @@ class LayoutBuilder {
     out_->text = parsed_.characters;
     resolveStyles();
     shape();
+    addRoom();
     breakLines();
     placeLines();
     fillCharacters();
@@ -243,6 +244,15 @@ class LayoutBuilder {
     firstGlyph_[n] = glyphs_.size();
   }
 
+  // A pad's room before and after characters widens them for wrapping and placing.
+  void addRoom() {
+    if (parsed_.room.empty()) return;
+    for (size_t i = 0; i < advance_.size(); ++i) {
+      const CharRoom& r = parsed_.room[i];
+      advance_[i] += r.before + r.after;
+    }
+  }
+
   struct Line {
     size_t start = 0, end = 0;
   };
@@ -314,14 +324,21 @@ class LayoutBuilder {
       float desc = std::numeric_limits<float>::infinity();
       float height = 0;
       if (l.end > l.start) {
-        for (size_t i = l.start; i < l.end; ++i) metricsOf(i, asc, desc, height);
+        for (size_t i = l.start; i < l.end; ++i) {
+          metricsOf(i, asc, desc, height);
+          CharRoom r = parsed_.roomOf(i);
+          line.roomAbove = std::max(line.roomAbove, r.above);
+          line.roomBelow = std::max(line.roomBelow, r.below);
+        }
       } else if (!s.empty()) {
         metricsOf(l.start > 0 ? l.start - 1 : 0, asc, desc, height);
       }
       line.ascender = asc;
       line.descender = desc;
       heights[k] = height;
-      line.baseline = k == 0 ? -asc : previous - height - style_.lineSpacing;
+      line.baseline = k == 0
+                          ? -asc - line.roomAbove
+                          : previous - height - style_.lineSpacing - lines[k - 1].roomBelow - line.roomAbove;
       previous = line.baseline;
       size_t last = l.end;
       while (last > l.start && (isBreakingSpace(s[last - 1]) || isControl(s[last - 1]))) --last;
@@ -331,15 +348,16 @@ class LayoutBuilder {
       maxWidth = std::max(maxWidth, width);
     }
     out_->preferredWidth = maxWidth;
-    out_->preferredHeight = lines.empty() ? 0 : -(lines.back().baseline + lines.back().descender);
+    out_->preferredHeight =
+        lines.empty() ? 0 : -(lines.back().baseline + lines.back().descender - lines.back().roomBelow);
 
     // Pages: a line that would end below the rectangle starts a new page (never an empty page).
     bool paged = style_.overflow == OverflowMode::Page && rect_.height > 0;
     std::vector<float> pageTop;  // block y of each page's top
     for (size_t k = 0; k < lines.size(); ++k) {
       LineInfo& line = lines[k];
-      float top = line.baseline + line.ascender;
-      float bottom = line.baseline + line.descender;
+      float top = line.baseline + line.ascender + line.roomAbove;
+      float bottom = line.baseline + line.descender - line.roomBelow;
       if (pageTop.empty()) {
         pageTop.push_back(top);
       } else if (paged && pageTop.back() - bottom > rect_.height + kFitEpsilon) {
@@ -351,7 +369,8 @@ class LayoutBuilder {
     out_->pageCount = int(pageTop.size());
 
     std::vector<float> pageBottom(pageTop.size(), 0);
-    for (const LineInfo& line : lines) pageBottom[size_t(line.pageNumber)] = line.baseline + line.descender;
+    for (const LineInfo& line : lines)
+      pageBottom[size_t(line.pageNumber)] = line.baseline + line.descender - line.roomBelow;
     int shownPage = style_.page - 1;
     bool truncated = false;
     for (size_t k = 0; k < lines.size(); ++k) {
@@ -366,7 +385,7 @@ class LayoutBuilder {
       }
       line.baseline = line.baseline - pageTop[p] + offset;
       if (style_.overflow == OverflowMode::Truncate &&
-          line.baseline + line.descender < rect_.y - kFitEpsilon) {
+          line.baseline + line.descender - line.roomBelow < rect_.y - kFitEpsilon) {
         truncated = true;
       }
       line.visible =
@@ -397,11 +416,14 @@ class LayoutBuilder {
       float pen = line.left;
       for (size_t i = lines_[k].start; i < lines_[k].end; ++i) {
         const Resolved& r = styleAt(i);
+        const CharRoom room = parsed_.roomOf(i);
         CharacterInfo& ci = chars[i];
         ci.index = int(i);
         ci.character = s[i];
-        ci.origin = pen;
-        ci.advance = advance_[i];
+        ci.roomBefore = room.before;
+        ci.roomAfter = room.after;
+        ci.origin = pen + room.before;
+        ci.advance = advance_[i] - room.before - room.after;
         ci.baseline = line.baseline;
         ci.size = r.size;
         ci.lineNumber = int(k);
@@ -415,7 +437,7 @@ class LayoutBuilder {
           const ShapedGlyph& sg = glyphs_[g];
           const GlyphData& data = r.font->glyph(sg.glyph, ci.visible);
           if (!data.hasInk) continue;
-          float gx = pen + sg.x * r.size;
+          float gx = ci.origin + sg.x * r.size;
           float gy = line.baseline + sg.y * r.size;
           inkL = std::min(inkL, gx + data.inkLeft * r.size);
           inkR = std::max(inkR, gx + data.inkRight * r.size);
@@ -429,16 +451,16 @@ class LayoutBuilder {
           ci.topRight = {inkR, inkT};
           ci.bottomRight = {inkR, inkB};
         } else {
-          ci.bottomLeft = ci.topLeft = ci.topRight = ci.bottomRight = {pen, line.baseline};
+          ci.bottomLeft = ci.topLeft = ci.topRight = ci.bottomRight = {ci.origin, line.baseline};
         }
         if (ci.visible) {
           ++out_->visibleCharacterCount;
           any = true;
-          bounds.yMin = std::min(bounds.yMin, ci.descender);
-          bounds.yMax = std::max(bounds.yMax, ci.ascender);
+          bounds.yMin = std::min(bounds.yMin, ci.descender - line.roomBelow);
+          bounds.yMax = std::max(bounds.yMax, ci.ascender + line.roomAbove);
           if (!isBreakingSpace(s[i]) && !isControl(s[i])) {
             bounds.xMin = std::min(bounds.xMin, pen);
-            bounds.xMax = std::max(bounds.xMax, pen + ci.advance);
+            bounds.xMax = std::max(bounds.xMax, pen + advance_[i]);
           }
         }
         pen += advance_[i];

@@ -56,6 +56,8 @@ struct CharacterInfo {
   Vec2 bottomLeft, topLeft, topRight, bottomRight;
   // Pen position on the baseline and horizontal advance.
   float origin = 0, advance = 0;
+  // Room a <pad> keeps before the pen position and after the advance (the line holds both).
+  float roomBefore = 0, roomAfter = 0;
   float baseline = 0;
   // The font's ascender and descender lines at this character's size.
   float ascender = 0, descender = 0;
@@ -85,6 +87,8 @@ struct LineInfo {
   float baseline = 0;
   // Highest ascender and lowest descender line of the line's characters (y in the rectangle's space).
   float ascender = 0, descender = 0;
+  // Room a <pad> keeps above the ascender and below the descender line.
+  float roomAbove = 0, roomBelow = 0;
   int pageNumber = 0;
   bool visible = false;
 };
@@ -132,7 +136,8 @@ struct TextLayout {
   std::vector<GlyphQuad> quads;
   // The atlas textures the quads sample, shared with the engine's fonts.
   std::vector<TexturePtr> atlases;
-  // Box of the shown lines (their pen extents between ascender and descender lines); all zero when none.
+  // Box of the shown lines (their pen extents between ascender and descender lines, with the room of their
+  // pads); all zero when none.
   TextBounds bounds;
   // Height and width the laid-out lines need, whatever the rectangle's height and the visible limits.
   float preferredWidth = 0, preferredHeight = 0;

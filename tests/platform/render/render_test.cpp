@@ -357,9 +357,10 @@ TEST(Render, UiModelPageThroughTheMainCamera) {
   ASSERT_EQ(frame.width, kW);
   ASSERT_EQ(frame.height, kH);
   // Camera, canvas and overlay passes; the blob, the two disks (the loader does not touch the label, so
-  // it joins the button's batch), the glyphs, the bar, the lens.
+  // it joins the button's batch), the glyphs, the bar; the resting lens bends the geometry, no pass of its
+  // own.
   EXPECT_EQ(renderer->lastFrame().passes, 3);
-  EXPECT_EQ(renderer->lastFrame().drawCalls, 5);
+  EXPECT_EQ(renderer->lastFrame().drawCalls, 4);
   EXPECT_TRUE(near(frame, kW / 2, pxY(-1250), 51, 51, 51));
   EXPECT_TRUE(near(frame, pxX(-200), pxY(-300), 242, 156, 56, 12));
   EXPECT_TRUE(matchesReference(frame, "ui_page"));

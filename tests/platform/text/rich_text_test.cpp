@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace sw::text {
 namespace {
 
@@ -40,7 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"<size=grand>x</size>", "<size=grand>x</size>"},
         ParseCase{"<color=#12345>x", "<color=#12345>x"}, ParseCase{"</b>fin", "</b>fin"},
         ParseCase{"a < b > c", "a < b > c"}, ParseCase{"<b", "<b"}, ParseCase{"<<b>x", "<x"},
-        ParseCase{"<>", "<>"}, ParseCase{"<font=>x</font>", "<font=>x</font>"}));
+        ParseCase{"<>", "<>"}, ParseCase{"<font=>x</font>", "<font=>x</font>"},
+        ParseCase{"<pad=1em>x</pad>y", "xy"}, ParseCase{"<pad=1 2 3>x", "<pad=1 2 3>x"},
+        ParseCase{"<pad=-1em>x", "<pad=-1em>x"}, ParseCase{"<pad=grand>x", "<pad=grand>x"},
+        ParseCase{"<pad>x</pad>", "<pad>x</pad>"}));
 
 TEST(RichText, StylesFollowNestedTags) {
   ParsedText p = parseRichText(
@@ -83,6 +88,41 @@ TEST(RichText, UnclosedLinkRunsToTheEnd) {
   EXPECT_EQ(p.links[0].firstCharacterIndex, 1);
   EXPECT_EQ(p.links[0].length, 3);
 }
+
+struct PadCase {
+  const char* input;
+  // Room of each character, in units (the base size is 40).
+  std::vector<CharRoom> room;
+};
+
+class PadRoom : public testing::TestWithParam<PadCase> {};
+
+TEST_P(PadRoom, GoesBeforeTheFirstAfterTheLastAndAboveAndBelowEveryCharacter) {
+  ParsedText p = parseRichText(GetParam().input, base());
+  ASSERT_EQ(p.room.size(), GetParam().room.size());
+  for (size_t i = 0; i < p.room.size(); ++i) {
+    EXPECT_FLOAT_EQ(p.room[i].before, GetParam().room[i].before) << "character " << i;
+    EXPECT_FLOAT_EQ(p.room[i].after, GetParam().room[i].after) << "character " << i;
+    EXPECT_FLOAT_EQ(p.room[i].above, GetParam().room[i].above) << "character " << i;
+    EXPECT_FLOAT_EQ(p.room[i].below, GetParam().room[i].below) << "character " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RichText, PadRoom,
+    testing::Values(
+        // No pad: no room table at all.
+        PadCase{"abc", {}},
+        // Four lengths: above, after, below, before; em follows the size where the tag opens.
+        PadCase{"a<pad=1em 2em 3 0.5em>bc</pad>d", {{}, {20, 0, 40, 3}, {0, 80, 40, 3}, {}}},
+        PadCase{"<size=20><pad=1em>b</pad></size>", {{20, 20, 20, 20}}},
+        // Two lengths: above and below, then before and after.
+        PadCase{"<pad=10,4>ab</pad>", {{4, 0, 10, 10}, {0, 4, 10, 10}}},
+        // Nested pads add their side room and keep the larger vertical room.
+        PadCase{"<pad=5><pad=1 2 3 4>a</pad></pad>", {{9, 7, 5, 5}}},
+        // An empty pad is a gap before the next character; one left open runs to the end.
+        PadCase{"a<pad=0 6></pad>b", {{}, {12, 0, 0, 0}}},
+        PadCase{"a<pad=2>bc", {{}, {2, 0, 2, 2}, {0, 2, 2, 2}}}));
 
 TEST(RichText, PlainTextKeepsTags) {
   ParsedText p = parseRichText("<b>x</b>", base(), false);

@@ -259,6 +259,57 @@ TEST(TextLayout, LinesAreSpacedByTheFontsLineHeightPlusLineSpacing) {
   EXPECT_FLOAT_EQ(l->lines[0].ascender, 0);
 }
 
+TEST(TextLayout, PadRoomWidensItsCharactersWithoutMovingTheirIndicesOrGlyphs) {
+  auto plain = engine().layout("a b c", style(40), rect(1000));
+  auto padded = engine().layout("a <pad=0 1em 0 0.5em>b</pad> c", style(40), rect(1000));
+  ASSERT_EQ(padded->text, plain->text);
+  const CharacterInfo& b = padded->characters[2];
+  EXPECT_FLOAT_EQ(b.roomBefore, 20);
+  EXPECT_FLOAT_EQ(b.roomAfter, 40);
+  EXPECT_FLOAT_EQ(b.origin, plain->characters[2].origin + 20);
+  EXPECT_FLOAT_EQ(b.advance, plain->characters[2].advance);
+  // The ink moves with the pen, and the glyph quad with it.
+  EXPECT_FLOAT_EQ(b.topLeft.x, plain->characters[2].topLeft.x + 20);
+  EXPECT_FLOAT_EQ(padded->quads[1].topLeft.x, plain->quads[1].topLeft.x + 20);
+  EXPECT_FLOAT_EQ(padded->characters[4].origin, plain->characters[4].origin + 60);
+  EXPECT_FLOAT_EQ(padded->lines[0].width, plain->lines[0].width + 60);
+  EXPECT_FLOAT_EQ(padded->bounds.width(), plain->bounds.width() + 60);
+}
+
+TEST(TextLayout, PadRoomWrapsWithItsCharactersAndStaysInsideTheRectangle) {
+  auto probe = engine().layout("un deux", style(40), rect(1000));
+  const float width = probe->lines[0].width;
+  // Without its room "deux" fits on the first line; with it the word goes to the next, its room first.
+  auto l = engine().layout("un <pad=0 0 0 1em>deux</pad>", style(40), rect(width + 30));
+  ASSERT_EQ(linesOf(*l), (std::vector<std::string>{"un ", "deux"}));
+  EXPECT_FLOAT_EQ(l->characters[3].origin, 40);
+  // Room after a word keeps the punctuation behind a no-break space at the same distance.
+  auto glued = engine().layout("un <pad=0 1em 0 0>deux</pad>\u00a0!", style(40), rect(width + 30));
+  EXPECT_EQ(linesOf(*glued).back(), "deux\u00a0!");
+  for (const LineInfo& line : glued->lines) EXPECT_LE(line.left + line.width, width + 30 + 1e-3f);
+}
+
+TEST(TextLayout, PadRoomAboveAndBelowSpacesItsLineFromTheOthers) {
+  TextStyle s = style(40);
+  auto plain = engine().layout("a\nb\nc", s, rect(500));
+  auto padded = engine().layout("a\n<pad=10 0 25 0>b</pad>\nc", s, rect(500));
+  float gap = plain->lines[0].baseline - plain->lines[1].baseline;
+  EXPECT_FLOAT_EQ(padded->lines[0].baseline - padded->lines[1].baseline, gap + 10);
+  EXPECT_FLOAT_EQ(padded->lines[1].baseline - padded->lines[2].baseline, gap + 25);
+  EXPECT_FLOAT_EQ(padded->lines[1].roomAbove, 10);
+  EXPECT_FLOAT_EQ(padded->lines[1].roomBelow, 25);
+  EXPECT_FLOAT_EQ(padded->preferredHeight, plain->preferredHeight + 35);
+  EXPECT_FLOAT_EQ(padded->bounds.height(), plain->bounds.height() + 35);
+  // On the first line the room above stays inside the rectangle's top, on the last one it counts in the
+  // height.
+  auto first = engine().layout("<pad=12 0>a</pad>\nb", s, rect(500));
+  EXPECT_FLOAT_EQ(first->lines[0].ascender, -12);
+  EXPECT_FLOAT_EQ(first->bounds.yMax, 0);
+  auto two = engine().layout("a\nb", s, rect(500));
+  auto last = engine().layout("a\n<pad=0 0 8 0>b</pad>", s, rect(500));
+  EXPECT_FLOAT_EQ(last->preferredHeight, two->preferredHeight + 8);
+}
+
 // Five lines, each `gap` below the other, in a rectangle two lines high.
 struct PagedText : testing::Test {
   void SetUp() override {

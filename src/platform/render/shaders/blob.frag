@@ -9,22 +9,26 @@ uniform float uThreshold;
 uniform float uSoftness;
 uniform float uOutline;
 uniform vec4 uOutlineColor;
+// The frame's size in pixels: the field covers the same screen, coarser (half the resolution), and is read
+// with linear filtering.
+uniform vec2 uFrameSize;
 in vec2 vUv;
 in vec4 vColor;
 in vec4 vFill;
 out vec4 fragColor;
 
 void main() {
-  ivec2 p = ivec2(gl_FragCoord.xy);
-  vec4 field = texelFetch(uField, p, 0);
+  vec2 p = gl_FragCoord.xy / uFrameSize;
+  vec4 field = texture(uField, p);
   // Only the field near the threshold shapes the surface: clamped above twice the threshold, the steps
   // where shapes overlap deep inside draw no rim.
   float top = 2.0 * uThreshold;
   float a = min(field.a, top);
   // Distance to the threshold's contour in pixels, from the field's slope: central differences over four
   // pixels, steadier than the derivatives of one pixel quad on the small steps of 8-bit shape pictures.
-  float gx = min(texelFetch(uField, p + ivec2(2, 0), 0).a, top) - min(texelFetch(uField, p - ivec2(2, 0), 0).a, top);
-  float gy = min(texelFetch(uField, p + ivec2(0, 2), 0).a, top) - min(texelFetch(uField, p - ivec2(0, 2), 0).a, top);
+  vec2 dx = vec2(2.0 / uFrameSize.x, 0.0), dy = vec2(0.0, 2.0 / uFrameSize.y);
+  float gx = min(texture(uField, p + dx).a, top) - min(texture(uField, p - dx).a, top);
+  float gy = min(texture(uField, p + dy).a, top) - min(texture(uField, p - dy).a, top);
   float slope = max(length(vec2(gx, gy)) * 0.25, 1e-5);
   float d = (a - uThreshold) / slope;
   float w = max(uSoftness, 1.0);

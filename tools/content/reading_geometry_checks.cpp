@@ -1,0 +1,136 @@
+#include "content/reading_geometry_checks.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/text/rich_text.h"
+#include "reading/story_geometry.h"
+
+namespace sw::content {
+namespace {
+
+namespace geo = reading::story;
+
+// Overlaps shallower than this (units) are rounding, not a covered letter.
+constexpr float kTolerance = 0.5f;
+
+struct Bubble {
+  int word = 0;
+  int first = 0, count = 0;
+  geo::Box bubble;
+  std::optional<geo::Box> head;
+};
+
+geo::Box inkBox(const text::CharacterInfo& c) {
+  return {c.bottomLeft.x, c.bottomLeft.y, c.topRight.x, c.topRight.y};
+}
+
+bool isBlank(char32_t c) { return c == U' ' || c == U'\n' || c == U'\t' || c == 0xA0 || c == 0x202F; }
+
+std::string where(const core::Word& w, int i) { return "word " + std::to_string(i) + " \"" + w.label + "\""; }
+
+// The word of the laid-out text holding character `index`, or the character itself.
+std::string wordAt(const text::TextLayout& laid, int index) {
+  for (const text::WordInfo& w : laid.words) {
+    if (index >= w.firstCharacterIndex && index < w.firstCharacterIndex + w.characterCount)
+      return text::toUtf8(
+          std::u32string_view(laid.text).substr(size_t(w.firstCharacterIndex), size_t(w.characterCount)));
+  }
+  return text::toUtf8(std::u32string(1, laid.text[size_t(index)]));
+}
+
+std::string sizeName(const ScreenSize& s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
+
+}  // namespace
+
+void checkReadingGeometry(const std::string& path, const core::Histoire& story, const text::TextLayout& laid,
+                          float textWidth, float textSize,
+                          const std::function<float(const std::string&)>& labelWidth,
+                          const std::vector<ScreenSize>& screens, Report& report) {
+  const auto& chars = laid.characters;
+  const float scale = textSize / geo::kReferenceTextSize;
+  std::vector<Bubble> bubbles;
+  for (size_t i = 0; i < story.words.size(); ++i) {
+    const core::Word& w = story.words[i];
+    const int count = int(text::parseRichText(w.label, {}, false).characters.size());
+    // A pos outside the text is reported by the story check.
+    if (count == 0 || w.pos < 0 || w.pos + count > int(chars.size())) continue;
+    const text::CharacterInfo& first = chars[size_t(w.pos)];
+    const text::CharacterInfo& last = chars[size_t(w.pos + count - 1)];
+    if (first.lineNumber != last.lineNumber)
+      report.add(path, where(w, int(i)) + ": the label breaks across lines " +
+                           std::to_string(first.lineNumber) + " and " + std::to_string(last.lineNumber) +
+                           ", and its one-line bubble runs off");
+    // The page anchors the bubble at the top-left of the first letter and offsets it by localX, localY.
+    const float cx = first.topLeft.x + w.localX, cy = first.topLeft.y + w.localY;
+    const float width = labelWidth(w.label);
+    Bubble b{int(i), w.pos, count, geo::bubbleBox(cx, cy, width, scale), std::nullopt};
+    if (w.head != -1) b.head = geo::headBox(cx, cy, width, scale);
+    bubbles.push_back(b);
+  }
+
+  for (const Bubble& b : bubbles) {
+    const core::Word& w = story.words[size_t(b.word)];
+    for (int piece = 0; piece < 2; ++piece) {
+      if (piece == 1 && !b.head) continue;
+      const geo::Box& box = piece == 0 ? b.bubble : *b.head;
+      const char* what = piece == 0 ? "its bubble" : "its head picture";
+      int covered = 0, firstCovered = -1;
+      for (const text::CharacterInfo& c : chars) {
+        if (!c.drawn || (c.index >= b.first && c.index < b.first + b.count)) continue;
+        if (box.overlaps(inkBox(c), kTolerance) && covered++ == 0) firstCovered = c.index;
+      }
+      if (covered)
+        report.add(path, where(w, b.word) + ": " + what + " covers " + std::to_string(covered) +
+                             " letter(s) of other words, first of \"" + wordAt(laid, firstCovered) +
+                             "\" on line " + std::to_string(chars[size_t(firstCovered)].lineNumber));
+      std::vector<std::string> past;
+      for (const ScreenSize& s : screens) {
+        // The text is centred on the canvas, whose width is the same on every screen; the sheet is inset.
+        const float half = 0.5f * geo::kCanvasWidth - geo::kSheetInset;
+        const float left = 0.5f * textWidth - half, right = 0.5f * textWidth + half;
+        if (box.xMin < left - kTolerance || box.xMax > right + kTolerance) past.push_back(sizeName(s));
+      }
+      if (!past.empty()) {
+        std::string sizes;
+        for (const std::string& s : past) sizes += (sizes.empty() ? "" : ", ") + s;
+        report.add(path, where(w, b.word) + ": " + what + " runs past the sheet at " + sizes);
+      }
+    }
+  }
+
+  for (size_t i = 0; i < bubbles.size(); ++i) {
+    for (size_t j = i + 1; j < bubbles.size(); ++j) {
+      const Bubble& a = bubbles[i];
+      const Bubble& b = bubbles[j];
+      bool hit = a.bubble.overlaps(b.bubble, kTolerance) ||
+                 (a.head && a.head->overlaps(b.bubble, kTolerance)) ||
+                 (b.head && b.head->overlaps(a.bubble, kTolerance)) ||
+                 (a.head && b.head && a.head->overlaps(*b.head, kTolerance));
+      if (hit)
+        report.add(path, where(story.words[size_t(a.word)], a.word) + ": its bubble overlaps the one of " +
+                             where(story.words[size_t(b.word)], b.word));
+    }
+  }
+
+  // French punctuation stays with the word before it, and « with the word after it.
+  for (size_t k = 0; k < laid.lines.size(); ++k) {
+    const text::LineInfo& line = laid.lines[k];
+    int first = -1, last = -1;
+    for (int i = line.firstCharacterIndex; i < line.firstCharacterIndex + line.characterCount; ++i) {
+      if (isBlank(laid.text[size_t(i)])) continue;
+      if (first < 0) first = i;
+      last = i;
+    }
+    if (first < 0) continue;
+    const char32_t c = laid.text[size_t(first)];
+    if (c == U';' || c == U':' || c == U'!' || c == U'?' || c == U'»')
+      report.add(path, "line " + std::to_string(k) + " starts with \"" + text::toUtf8(std::u32string(1, c)) +
+                           "\" (a no-break space keeps it with the word before)");
+    if (laid.text[size_t(last)] == U'«')
+      report.add(path, "line " + std::to_string(k) +
+                           " ends with \"«\" (a no-break space keeps it with the word after)");
+  }
+}
+
+}  // namespace sw::content
