@@ -372,6 +372,11 @@ const Breakage kBreakages[] = {
        p.editJson("sounds/histoires/7.timing.json", [](Json& t) { t[1]["to"] = 5000; });
      },
      "sounds/histoires/7.timing.json", "span 1: reaches character 5000"},
+    {"TimingSpanCutsAWord",
+     [](const ContentPack& p) {
+       p.editJson("sounds/histoires/7.timing.json", [](Json& t) { t[0]["to"] = 29; });
+     },
+     "sounds/histoires/7.timing.json", "span 0: the characters 0..29 start or end inside a word"},
     {"TimingLeavesASentenceOut",
      [](const ContentPack& p) { p.editJson("sounds/histoires/7.timing.json", [](Json& t) { t.erase(1); }); },
      "sounds/histoires/7.timing.json", "(\"Fin de l’histoire."},

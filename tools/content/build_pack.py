@@ -515,9 +515,15 @@ def build_narrations(ctx, pool):
             story = json.load(f)
         timed = not os.path.exists(os.path.join(recorded, f"{aid}.mp3")) or os.path.exists(
             os.path.join(recorded, f"{aid}.timing.json"))
-        jobs.append((aid, story["titre"], story["texte"], ctx.sounds["words"], ctx.voice,
-                     ctx.path("sounds/histoires"), 48, timed))
-    done = pool.map(narration.job_story, jobs)
+        jobs.append([aid, story["titre"], story["texte"], None, ctx.sounds["words"], ctx.voice,
+                     ctx.path("sounds/histoires"), 48, timed])
+    # The sentences index the characters the reading page lays out: the text engine's, as for the bubbles.
+    end = stories.MARGIN_BOTTOM + "fin"
+    laid = pool.map(job_layout, [(ctx.tool, ctx.path("fonts"), job[2], []) for job in jobs])
+    for job, (chars, _, _) in zip(jobs, laid):
+        text = "".join(chars.chars)
+        job[3] = text[:-len(end)] if text.endswith(end) else text
+    done = pool.map(narration.job_story, [tuple(job) for job in jobs])
     outs = []
     lengths, report = {}, {}
     for (aid, seconds, words, lufs, count, tempo), job in zip(done, jobs):

@@ -304,11 +304,29 @@ def loudness(path):
 
 # ---- one narration ----
 
-def plan(title, rich, sounds):
+def _relocated(spans, parsed, laid):
+    """The sound-word spans of `parsed` moved onto the same words of `laid` (the text engine's characters),
+    each found after the one before it."""
+    out, cursor = [], 0
+    for s, e, key in spans:
+        at = laid.find(parsed[s:e], cursor)
+        if at < 0:
+            raise RuntimeError(f"sound word {parsed[s:e]!r} is not in the laid-out text")
+        out.append((at, at + e - s, key))
+        cursor = at + e - s
+    return out
+
+
+def plan(title, rich, sounds, laid=None):
     """The parts of a narration in order: ("say", text), ("sound", key) and ("pause", seconds), with
     ("mark", sentence index) before each sentence's first part and ("end", index) after its last; and the
-    sentence ranges (from, to) in the laid-out text."""
+    sentence ranges (from, to) in the laid-out text: `laid`, the text engine's characters of the rich text,
+    when given (what the reading page indexes, whatever tags the text carries), else the rich text less the
+    tags this file knows."""
     plain, sound_spans = plain_and_sounds(rich, sounds)
+    if laid is not None and laid != plain:
+        sound_spans = _relocated(sound_spans, plain, laid)
+        plain = laid
     parts = []
     if has_words(title):
         parts += [("say", spoken(title)), ("pause", TITLE_PAUSE)]
@@ -387,8 +405,8 @@ def render(parts, ranges, voice, sounds, tmp, words):
 def job_story(args):
     """Makes one narration (MP3) and its timing file. Returns (asset id, seconds, words, LUFS, sentences,
     tempo)."""
-    asset_id, title, rich, sounds, voice, out_dir, bitrate, timed = args
-    plain, ranges, parts = plan(title, rich, sounds)
+    asset_id, title, rich, laid, sounds, voice, out_dir, bitrate, timed = args
+    plain, ranges, parts = plan(title, rich, sounds, laid)
     words = word_count(title) + word_count(plain)
     with tempfile.TemporaryDirectory() as tmp:
         samples, times, tempo = render(parts, ranges, voice, sounds, tmp, words)

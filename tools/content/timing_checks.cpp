@@ -87,6 +87,15 @@ void checkTiming(const Pack& pack, int assetId, bool required, const Json* lengt
     if (to > count)
       report.add(path, where + ": reaches character " + std::to_string(to) + " of a text of " +
                            std::to_string(count));
+    // A span that starts or ends inside a word indexes other characters than the page lays out.
+    auto inWord = [&](int64_t k) {
+      return k > 0 && k < count && isWordCharacter(chars[size_t(k - 1)]) && isWordCharacter(chars[size_t(k)]);
+    };
+    if (inWord(from) || inWord(to))
+      report.add(path, where + ": the characters " + std::to_string(from) + ".." + std::to_string(to) +
+                           " start or end inside a word (\"" +
+                           text::toUtf8(chars.substr(size_t(std::clamp<int64_t>(from, 0, count)), 24)) +
+                           "\")");
     for (int64_t k = std::max<int64_t>(from, 0); k < std::min<int64_t>(to, count); ++k)
       covered[size_t(k)] = true;
     prevEnd = std::max(prevEnd, end);
