@@ -384,6 +384,7 @@ int run(const Options& o) {
   // takes them at a fixed point of their own clock, so that its pictures stay reproducible.
   video::VideoPlayer::setOpening(o.headless ? video::VideoPlayer::Opening::BackgroundDeterministic
                                             : video::VideoPlayer::Opening::Background);
+  scenes::decodePicturesInBackground(o.headless);
   EngineConfig config;
   config.seed = o.seed;
   Engine engine(config);

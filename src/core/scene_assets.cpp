@@ -1,8 +1,10 @@
 #include "core/scene_assets.h"
 
 #include <atomic>
+#include <chrono>
 
 #include "platform/engine/log.h"
+#include "platform/engine/worker_pool.h"
 #include "platform/image/image_codec.h"
 #include "platform/storage/asset_source.h"
 
@@ -14,6 +16,7 @@ std::atomic<int64_t> gLiveBytes{0};
 std::atomic<int64_t> gLiveAssets{0};
 SceneAssets::AudioDecoder gAudioDecoder;
 SceneAssets::ImageDecoder gImageDecoder;
+std::atomic<SceneAssets::Decoding> gDecoding{SceneAssets::Decoding::Inline};
 
 void counted(int64_t bytes) {
   gLiveBytes += bytes;
@@ -36,7 +39,11 @@ std::shared_ptr<T> tracked(std::shared_ptr<T> asset, int64_t bytes) {
 }  // namespace
 
 SceneAssets::SceneAssets(Scene& scene) : scene_(scene) {}
+// Decodes still on their way finish on the pool and are dropped there.
 SceneAssets::~SceneAssets() = default;
+
+void SceneAssets::setDecoding(Decoding decoding) { gDecoding = decoding; }
+SceneAssets::Decoding SceneAssets::decoding() { return gDecoding.load(); }
 
 int64_t SceneAssets::liveBytes() { return gLiveBytes.load(); }
 int64_t SceneAssets::liveAssets() { return gLiveAssets.load(); }
@@ -91,9 +98,26 @@ audio::AudioClipPtr SceneAssets::loadClip(const std::string& path) {
 TexturePtr SceneAssets::findTexture(const std::string& path) {
   auto it = textures_.find(path);
   if (it != textures_.end()) return it->second;
-  auto tex = loadTexture(path);
+  TexturePtr tex;
+  if (auto pending = decoding_.find(path); pending != decoding_.end()) {
+    tex = pending->second.get();
+    decoding_.erase(pending);
+  } else {
+    tex = loadTexture(path);
+  }
   textures_.emplace(path, tex);
   return tex;
+}
+
+void SceneAssets::requestTexture(const std::string& path) {
+  if (decoding() == Decoding::Inline || textures_.count(path) || decoding_.count(path)) return;
+  decoding_.emplace(path, WorkerPool::shared().run([path] { return loadTexture(path); }).share());
+}
+
+bool SceneAssets::textureReady(const std::string& path) const {
+  auto pending = decoding_.find(path);
+  return pending == decoding_.end() ||
+         pending->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
 ui::SpritePtr SceneAssets::sprite(const std::string& path) {

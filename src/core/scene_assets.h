@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -30,8 +31,21 @@ class SceneAssets : public SceneService {
   // The cache of the scene, made on first use.
   static SceneAssets& of(Scene& scene) { return scene.service<SceneAssets>(); }
 
-  // The picture at path. A missing or broken picture logs one line (once per path) and gives none.
+  // How pictures asked for with requestTexture are decoded: on the main thread when they are taken (the
+  // default, tests), on the worker pool and taken once ready (the window), or on the worker pool and taken
+  // at the next frame, waiting for them if need be (headless runs: the same frames every run).
+  enum class Decoding { Inline, Background, BackgroundDeterministic };
+  static void setDecoding(Decoding decoding);
+  static Decoding decoding();
+
+  // The picture at path. A missing or broken picture logs one line (once per path) and gives none. A
+  // picture being decoded off the main thread is waited for.
   TexturePtr findTexture(const std::string& path);
+  // Starts decoding the picture at path on the worker pool (in the background modes; nothing inline or
+  // when it is cached or on its way already).
+  void requestTexture(const std::string& path);
+  // Whether findTexture(path) answers without waiting for a decoder.
+  bool textureReady(const std::string& path) const;
   // The picture as a sprite (the whole texture, pivot in the centre). A missing picture gives a transparent
   // 1 x 1 sprite, so an image shows nothing instead of a plain rectangle.
   ui::SpritePtr sprite(const std::string& path);
@@ -66,6 +80,8 @@ class SceneAssets : public SceneService {
  private:
   Scene& scene_;
   std::unordered_map<std::string, TexturePtr> textures_;
+  // Pictures being decoded on the worker pool.
+  std::unordered_map<std::string, std::shared_future<TexturePtr>> decoding_;
   std::unordered_map<std::string, ui::SpritePtr> sprites_;
   std::unordered_map<std::string, audio::AudioClipPtr> clips_;
   std::unordered_map<std::string, std::shared_ptr<const std::string>> texts_;

@@ -76,8 +76,12 @@ void Tools::loadResourceAudio(const std::string& file, OnAudioLoaded callback, b
 }
 
 void Tools::loadResourceTexture(const std::string& file, int width, int height, OnTextureLoaded callback) {
+  // Decoded off the main thread from now; taken at the next frame at the earliest (headless: exactly then).
+  SceneAssets::of(scene()).requestTexture(file);
   auto body = [](Scene* scene, std::string f, int w, int h, OnTextureLoaded cb) -> Routine {
     co_await nextFrame();
+    if (SceneAssets::decoding() == SceneAssets::Decoding::Background)
+      while (!SceneAssets::of(*scene).textureReady(f)) co_await nextFrame();
     // Shared with every other user of the same picture in this scene; a missing one stays a blank texture of
     // the asked size.
     TexturePtr t = SceneAssets::of(*scene).findTexture(f);

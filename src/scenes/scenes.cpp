@@ -1,5 +1,6 @@
 #include "scenes/scenes.h"
 
+#include "core/scene_assets.h"
 #include "core/settings.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
@@ -25,6 +26,11 @@ void visitSharedState(FieldVisitor& v) { core::SharedObject::visitShared(v); }
 void describeSharedState(FieldSink& out) { core::SharedObject::describeShared(out); }
 
 std::string analyticsCollectorAddress() { return core::Settings::current().analyticsCollector; }
+
+void decodePicturesInBackground(bool deterministic) {
+  core::SceneAssets::setDecoding(deterministic ? core::SceneAssets::Decoding::BackgroundDeterministic
+                                               : core::SceneAssets::Decoding::Background);
+}
 
 void resetApplicationState() { core::SharedObject::resetClassState(); }
 

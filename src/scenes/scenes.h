@@ -24,6 +24,9 @@ void visitSharedState(FieldVisitor& v);
 void describeSharedState(FieldSink& out);
 // Where analytics hits are posted, from the settings (empty: nowhere).
 std::string analyticsCollectorAddress();
+// Pictures the pages load decode on worker threads: taken once ready, or (deterministic, headless runs) at
+// the next frame whatever the wait, so that a run gives the same frames every time.
+void decodePicturesInBackground(bool deterministic);
 // Back to the state of a fresh process (tests running several sessions in one process).
 void resetApplicationState();
 

@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "core/scene_assets.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/engine/worker_pool.h"
 #include "platform/storage/storage.h"
 #include "platform/storage/temp_folder.h"
 
@@ -185,6 +190,72 @@ TEST_F(ToolsTest, RoutinesAwaitContentLoads) {
   frames(5);
   log::setMinLevel(log::Level::Info);
   EXPECT_EQ(out, (std::vector<std::string>{R"({"titres":[]})", "missing:", "texture 32x16", "clip"}));
+}
+
+}  // namespace
+}  // namespace sw::core
+
+namespace sw::core {
+namespace {
+
+// Pictures decoded on the worker pool: the same pictures, off the main thread, at the next frame exactly
+// (deterministic) or once decoded (the window); a scene that ends first gets no callback.
+TEST_F(ToolsTest, PicturesDecodedOffTheMainThreadArriveAsInline) {
+  struct ModeCase {
+    const char* name;
+    SceneAssets::Decoding mode;
+    bool offMainThread;
+  } modes[] = {
+      {"inline", SceneAssets::Decoding::Inline, false},
+      {"deterministic", SceneAssets::Decoding::BackgroundDeterministic, true},
+      {"background", SceneAssets::Decoding::Background, true},
+  };
+  const auto mainThread = std::this_thread::get_id();
+  for (const auto& m : modes) {
+    std::atomic<bool> decodedElsewhere{false};
+    Tools::setImageDecoder([&](const std::string& bytes, Texture& t) {
+      if (std::this_thread::get_id() != mainThread) decodedElsewhere = true;
+      if (bytes != "PNGDATA") return false;
+      t.resize(32, 16);
+      return true;
+    });
+    SceneAssets::setDecoding(m.mode);
+    engine.loadScene(0);
+    frames(1);
+    std::vector<std::pair<int, int>> sizes;
+    int frameOfArrival = -1;
+    for (const char* file : {"pic.png", "missing.png", "pic.png"})
+      tools->loadResourceTexture(file, 4, 4, [&](std::shared_ptr<Texture> t) {
+        sizes.push_back({t->width(), t->height()});
+        frameOfArrival = int(engine.frameCount());
+      });
+    EXPECT_TRUE(sizes.empty()) << m.name;
+    const int asked = int(engine.frameCount());
+    frames(1);
+    // Whatever the machine's load: once the pool has decoded them, the next frame hands them over.
+    WorkerPool::shared().waitIdle();
+    frames(1);
+    // In the window a picture comes as soon as it is decoded, whatever the order of the requests.
+    if (m.mode == SceneAssets::Decoding::Background) std::sort(sizes.begin(), sizes.end());
+    const std::vector<std::pair<int, int>> expected =
+        m.mode == SceneAssets::Decoding::Background
+            ? std::vector<std::pair<int, int>>{{4, 4}, {32, 16}, {32, 16}}
+            : std::vector<std::pair<int, int>>{{32, 16}, {4, 4}, {32, 16}};
+    EXPECT_EQ(sizes, expected) << m.name;
+    if (m.mode != SceneAssets::Decoding::Background) {
+      EXPECT_EQ(frameOfArrival, asked + 1) << m.name;
+    }
+    EXPECT_EQ(decodedElsewhere.load(), m.offMainThread) << m.name;
+
+    // A scene that ends while its pictures decode: no callback, nothing left behind.
+    int late = 0;
+    tools->loadResourceTexture("pic.png", 4, 4, [&](std::shared_ptr<Texture>) { ++late; });
+    SceneAssets::of(tools->scene()).requestTexture("other.png");
+    engine.loadScene(1);
+    frames(3);
+    EXPECT_EQ(late, 0) << m.name;
+  }
+  SceneAssets::setDecoding(SceneAssets::Decoding::Inline);
 }
 
 }  // namespace
