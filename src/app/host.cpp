@@ -13,6 +13,7 @@
 #include "platform/ar/virtual_camera.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/browser/browser.h"
+#include "platform/engine/calendar.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/image/image_codec.h"
@@ -51,7 +52,7 @@ const char* usage() {
          "                 [--script FILE] [--snapshot-at T=FILE]... [--screenshot-at T=FILE.png]...\n"
          "                 [--size WxH]"
          " [--log FILE] [--assets DIR] [--data-dir DIR] [--camera virtual|DEVICE|FILE|DIR]\n"
-         "                 [--scene N] [--set NAME=VALUE]... [--verbose]\n";
+         "                 [--scene N] [--set NAME=VALUE]... [--date YYYY-MM-DD] [--verbose]\n";
 }
 
 std::string versionText() { return std::string("storywall ") + STORYWALL_VERSION; }
@@ -78,6 +79,9 @@ std::string helpText() {
       "  --script FILE          drive the run by a script; --seed N for the random numbers\n"
       "  --snapshot-at T=FILE, --screenshot-at T=FILE.png   a snapshot or a screenshot at game time T\n"
       "  --scene N, --set NAME=VALUE                         start on scene N with shared values set\n"
+      "  --date YYYY-MM-DD      the day of the run (headless default: " +
+      std::string(kHeadlessDate) +
+      ")\n"
       "\n"
       "In the window the mouse is the child's finger; F12 writes a screenshot; the arrow keys tilt the\n"
       "phone and S shakes it. The virtual camera: 0 to 9 hold that character up to it, at the distance the\n"
@@ -129,6 +133,14 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         }
         o.until = *n;
       }
+    } else if (a == "--date") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      if (!calendar::parseIsoDate(*v)) {
+        error = "--date takes a day as YYYY-MM-DD";
+        return std::nullopt;
+      }
+      o.date = *v;
     } else if (a == "--scene") {
       auto v = value();
       if (!v) return std::nullopt;
@@ -334,6 +346,12 @@ int run(const Options& o) {
     commands = std::move(*parsed);
   }
 
+  // A deterministic run records the same days every time.
+  if (!o.date.empty())
+    calendar::setFixedToday(calendar::parseIsoDate(o.date));
+  else if (o.headless)
+    calendar::setFixedToday(calendar::parseIsoDate(kHeadlessDate));
+
   analytics::Config ac;
   ac.logPath = storage::join(storage::persistentDataPath(), "analytics.jsonl");
   ac.collectorUrl = o.headless ? "" : scenes::analyticsCollectorAddress();
@@ -484,6 +502,7 @@ int run(const Options& o) {
     // Off-screen, only the frames that take a screenshot are drawn.
     if (renderer) renderer->setOnDemand(true);
     for (uint64_t frame = 1; !runner.failed() && !runner.quitRequested(); ++frame) {
+      if (window) window->setResting(engine.resting());
       const double next = double(frame) * step;
       if (renderer && (runner.dueBy(next, "screenshot") ||
                        std::any_of(screenshots.begin(), screenshots.end(),
@@ -508,6 +527,7 @@ int run(const Options& o) {
     bool hasSensor = sensor.openAccelerometer();
     while (!runner.failed() && !runner.quitRequested() && window->pollEvents(events)) {
       if (hasSensor) sensor.pollAccelerometer();
+      window->setResting(engine.resting());
       engine.frame(window->frameSeconds());
       if (engine.frameCount() == 1) log::debug("first frame rendered");
       afterFrame();

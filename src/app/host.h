@@ -34,9 +34,14 @@ struct Options {
   // The scene the run starts on, and class-level shared values set before it starts ("NAME=VALUE").
   int scene = 0;
   std::vector<std::string> sets;
+  // The calendar date of the run ("YYYY-MM-DD"); headless runs take kHeadlessDate without it.
+  std::string date;
   // Not an option: told the steps of every frame (bench/pages times them). Borrowed.
   FrameStepObserver* stepObserver = nullptr;
 };
+
+// The day a headless run without --date lives on, so that the dates it records are reproducible.
+inline constexpr const char* kHeadlessDate = "2026-03-14";
 
 // Parses the command line; on an error returns none and sets error (usage is printed by the caller).
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error);

@@ -92,6 +92,8 @@ const Title* findTitle(const Titles& titles, const TitleKeys& keys);
 namespace paths {
 inline constexpr const char* kTitles = "json/titles.json";
 inline constexpr const char* kHomeMusic = "sounds/home.mp3";
+// The sleep timer's calm loop under the night light.
+inline constexpr const char* kNightLightLoop = "sounds/nightlight.mp3";
 inline constexpr const char* kBigButton = "sounds/ui/bigbutton.mp3";
 inline constexpr const char* kMiniButton = "sounds/ui/minibutton.mp3";
 inline constexpr const char* kReverseButton = "sounds/ui/reversebutton.mp3";

@@ -71,6 +71,8 @@ class SharedObject : public Behaviour<SharedObject> {
   static const std::string& histoiresLus() { return _histoiresLus; }
   // Adds s followed by "," unless s already occurs anywhere in the list.
   static void setHistoiresLus(const std::string& s);
+  // Empties the list: the parents' "forget the stories read", the one writer that shortens it.
+  static void forgetHistoiresLus() { _histoiresLus.clear(); }
 
   static void onTrackingFound(std::function<void()> callBack) { _foundCallBack = std::move(callBack); }
   static void onTrackingLost(std::function<void()> callBack) { _lostCallBack = std::move(callBack); }

@@ -95,6 +95,7 @@ void CaptchaScreen::onNumber(const std::string& digit) {
   hideWithBulge();
   if (_responseCallBack) _responseCallBack();
   if (_responseCallBackAide) _responseCallBackAide();
+  if (_responseCallBackParents) _responseCallBackParents();
   auto next = [self] {
     if (self) self->randomize();
   };

@@ -41,6 +41,8 @@ class CaptchaScreen : public Behaviour<CaptchaScreen> {
   static std::string getWord(char nb);
   void responseCallBack(std::function<void()> cb) { _responseCallBack = std::move(cb); }
   void responseCallBackAide(std::function<void()> cb) { _responseCallBackAide = std::move(cb); }
+  // The parents' corner's success callback (registers, replaces).
+  void responseCallBackParents(std::function<void()> cb) { _responseCallBackParents = std::move(cb); }
   // The press callback of the number buttons.
   void onNumber(const std::string& digit);
   void onClose();
@@ -58,6 +60,7 @@ class CaptchaScreen : public Behaviour<CaptchaScreen> {
 
   std::function<void()> _responseCallBack;
   std::function<void()> _responseCallBackAide;
+  std::function<void()> _responseCallBackParents;
   core::PageSound sound_;
 };
 

@@ -17,6 +17,7 @@ void applySoundSettings() {
   audio::addBusRule("sounds/characters/", audio::AudioBus::Voice);
   audio::addBusRule("sounds/voix/", audio::AudioBus::Voice);
   audio::addBusRule(core::paths::kHomeMusic, audio::AudioBus::Music);
+  audio::addBusRule(core::paths::kNightLightLoop, audio::AudioBus::Music);
   for (auto bus : {audio::AudioBus::Music, audio::AudioBus::Effects})
     audio::setBusVolume(bus, soundSetting(bus) ? 1.0f : 0.0f);
 }

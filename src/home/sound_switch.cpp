@@ -12,10 +12,16 @@ void SoundSwitch::onStart() {
   show(0);
 }
 
+void SoundSwitch::refresh() {
+  isOn = soundSetting(bus);
+  show(0);
+}
+
 void SoundSwitch::onClick() {
   isOn = !isOn;
   setSoundSetting(bus, isOn);
   show(0.25f);
+  if (onChange_) onChange_();
 }
 
 void SoundSwitch::show(float time) {

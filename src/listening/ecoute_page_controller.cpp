@@ -4,6 +4,7 @@
 
 #include "core/page_sound.h"
 #include "core/persisted_records.h"
+#include "core/read_dates.h"
 #include "core/scene_assets.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
@@ -188,6 +189,8 @@ void EcoutePageController::onAudioLoaded(audio::AudioClipPtr loaded, bool loop) 
   audioSource->play();
 }
 
+bool EcoutePageController::storyPlaying() const { return hasStory() && audioSource->isPlaying(); }
+
 bool EcoutePageController::hasStory() const { return audioSource && clip && clip->length() > 0; }
 
 void EcoutePageController::onJsonLoaded(const std::string& json) {
@@ -234,6 +237,7 @@ void EcoutePageController::playbackStep() {
     audioSource->stop();
     core::SharedObject::setHistoiresLus(std::to_string(core::SharedObject::currentAssetId()));
     save();
+    if (storyEnd_) storyEnd_();
   }
   if (line) line->focusPoint(audioSource->position(), length);
 }
@@ -274,7 +278,9 @@ void EcoutePageController::ondrag() {
   rearmTaps();
 }
 
-void EcoutePageController::save() { core::saveReadList(); }
+void EcoutePageController::save() {
+  if (core::saveReadList()) core::noteStoryFinished(core::SharedObject::currentAssetId());
+}
 
 void EcoutePageController::bubbleTransition(int sceneId) {
   navigation::TransitionObjects leaving;

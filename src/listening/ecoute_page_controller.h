@@ -1,6 +1,7 @@
 // The listening page: the story told aloud with play, pause, the times and the progress row, a drag that
 // seeks, the story marked read at its end; and the night light that takes over when the phone lies still.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,10 @@ class EcoutePageController : public Behaviour<EcoutePageController> {
 
   // The source that plays the story (none before the page starts).
   const audio::AudioSource* storySource() const { return audioSource.get(); }
+  // Told each time the story audio reaches its end (the sleep timer starts there).
+  void onStoryEnd(std::function<void()> cb) { storyEnd_ = std::move(cb); }
+  // The story audio is playing now.
+  bool storyPlaying() const;
 
  protected:
   void onStart() override;
@@ -120,6 +125,7 @@ class EcoutePageController : public Behaviour<EcoutePageController> {
   Watch<ui::Camera> effect;
   // A story clip without length was reported once.
   bool silentStoryLogged_ = false;
+  std::function<void()> storyEnd_;
 
   // Night-light state.
   bool access = true;

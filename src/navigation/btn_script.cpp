@@ -21,12 +21,15 @@ void btnScript::onStart() {
     color = core::SharedObject::currentThemeColor();
   }
   backgroundSpeed = 0.5f;
-  auto& random = engine().random();
-  randomVal = random.range(1.0f, 4.0f);
-  float r = random.range(-0.5f, 0.5f);
-  scale = r;
-  direction = r > 0 ? 1 : -1;
-  randomInstance = std::fabs(r) > 1 ? r : 1;
+  // A still button never turns: it draws no random numbers, so adding one changes no other draw of the scene.
+  if (!disableAnimate) {
+    auto& random = engine().random();
+    randomVal = random.range(1.0f, 4.0f);
+    float r = random.range(-0.5f, 0.5f);
+    scale = r;
+    direction = r > 0 ? 1 : -1;
+    randomInstance = std::fabs(r) > 1 ? r : 1;
+  }
   initColor(color);
 }
 

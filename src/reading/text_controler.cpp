@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/persisted_records.h"
+#include "core/read_dates.h"
 #include "core/scene_ids.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
@@ -42,6 +43,9 @@ void TextControler::refreshText() {
 }
 
 void TextControler::onStart() {
+  comfort_ = readingComfort(core::ParentSettings::load());
+  if (textRenderer) applyReadingComfort(comfort_, *textRenderer.get());
+  if (title && !comfort_.font.empty()) title->font = comfort_.font;
   refreshText();
   if (character) initCharacterPosition = character->worldPosition();
   if (home) {
@@ -183,7 +187,7 @@ void TextControler::buildBlobs() {
     n->setLocalScale({1, 1, 0});
     blob->setInitScale(5);
     blob->setBeginPos(pos0);
-    blob->setEndPos(pos1);
+    blob->setEndPos({pos1.x, comfortEndY(pos1.y, comfort_), pos1.z});
     metaballElements[i] = blob;
     anim::moveWorldAxis(n, anim::Axis::Y, kBlobStart, 0);
   }
@@ -193,8 +197,10 @@ void TextControler::buildBlobs() {
 void TextControler::setPosition(float, Node* target, float localX, float localY, Vec3 pos) {
   if (!target || !content) return;
   target->setParent(&content->node(), true);
-  target->setLocalScale({1, 1, 1});
-  target->setLocalPosition({pos.x + localX, pos.y + localY - kWordOffset, pos.z});
+  // In large text the bubble, its head and its offsets from the letter grow with the text.
+  const float s = comfort_.scale;
+  target->setLocalScale({s, s, 1});
+  target->setLocalPosition({pos.x + localX * s, pos.y + localY * s - kWordOffset, pos.z});
 }
 
 Vec3 TextControler::getWordPos(int charIndex) const {
@@ -230,7 +236,11 @@ void TextControler::changeColor(Color color) {
   if (line) line->changeColor(color);
 }
 
-bool TextControler::save() { return core::saveReadList(); }
+bool TextControler::save() {
+  if (!core::saveReadList()) return false;
+  core::noteStoryFinished(core::SharedObject::currentAssetId());
+  return true;
+}
 
 void TextControler::onFrame(float) {
   if (!content) return;

@@ -18,6 +18,7 @@
 #include "platform/ui/sprite.h"
 #include "platform/ui/text.h"
 #include "reading/big_meta_script.h"
+#include "reading/reading_comfort.h"
 #include "reading/story_geometry.h"
 #include "reading/word_script.h"
 
@@ -107,6 +108,8 @@ class TextControler : public Behaviour<TextControler> {
   void refreshText();
 
   bool built_ = false;
+  // The parents' text size and font, read when the page starts.
+  ReadingComfort comfort_;
   // The follow animation of each blob: only the newest one writes what is shown, so the one it replaces is
   // stopped (one running animation per blob instead of one per blob per step for 2 s).
   std::vector<TweenHandle> follow_;

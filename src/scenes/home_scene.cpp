@@ -23,6 +23,7 @@
 #include "platform/video/video_player.h"
 #include "reading/word_script.h"
 #include "scenes/kit/page_builder.h"
+#include "scenes/parents_corner_scene.h"
 #include "scenes/scan_scene.h"
 
 namespace sw::scenes {
@@ -337,10 +338,16 @@ ImageHandle panelHeader(PageBuilder& b, Node* parent, const char* text) {
   return header;
 }
 
-// The settings pop-up: a card with a music switch and a sound-effects switch.
-void buildSettings(PageBuilder& b, Node* canvas, navigation::btnScript* open) {
+// The settings pop-up: a card with a music switch, a sound-effects switch and the way to the parents' corner.
+struct SettingsPanel {
+  navigation::btnScript* parentsBtn = nullptr;
+  std::vector<home::SoundSwitch*> switches;
+};
+
+SettingsPanel buildSettings(PageBuilder& b, Node* canvas, navigation::btnScript* open) {
+  SettingsPanel out;
   auto modal = b.modalLayer("settingModal", canvas);
-  auto panel = b.rect("settingPanel", canvas).size(1150, 900).at(0, 120);
+  auto panel = b.rect("settingPanel", canvas).size(1150, 1160).at(0, 120);
   auto* controller = panel.add<home::SettingPanelController>();
   b.image("card", panel, art("card")).stretch().raycast(true);
   b.text("heading", panel, "RÉGLAGES")
@@ -349,7 +356,7 @@ void buildSettings(PageBuilder& b, Node* canvas, navigation::btnScript* open) {
       .color(kInk)
       .align(ui::TextAlignment::Center)
       .size(1000, 160)
-      .at(0, 300)
+      .at(0, 430)
       .raycast(false);
   struct Row {
     const char* name;
@@ -358,8 +365,8 @@ void buildSettings(PageBuilder& b, Node* canvas, navigation::btnScript* open) {
     audio::AudioBus bus;
     float y;
   };
-  for (Row r : {Row{"music", "icon_music", "Musique", audio::AudioBus::Music, 60},
-                Row{"sounds", "icon_sound", "Sons", audio::AudioBus::Effects, -220}}) {
+  for (Row r : {Row{"music", "icon_music", "Musique", audio::AudioBus::Music, 190},
+                Row{"sounds", "icon_sound", "Sons", audio::AudioBus::Effects, -90}}) {
     auto row = b.rect(r.name, panel).size(1000, 240).at(0, r.y);
     auto dot = b.image("iconShape", row, art("dot")).size(190, 190).at(-390, 0).raycast(false);
     dot.get()->renewMaterial().color = scenes::hex("fecd34ff");
@@ -372,23 +379,19 @@ void buildSettings(PageBuilder& b, Node* canvas, navigation::btnScript* open) {
         .size(440, 160)
         .at(-40, 0)
         .raycast(false);
-    auto sw = b.image("switch", row, art("switch")).size(300, 150).at(330, 0);
-    auto knob = b.image("knob", sw, art("dot")).size(130, 130).raycast(false);
-    auto* toggle = sw.add<home::SoundSwitch>();
-    toggle->bus = r.bus;
-    toggle->track = sw.get();
-    toggle->knob = knob.node();
-    sw.onClick(&home::SoundSwitch::onClick);
+    out.switches.push_back(buildSoundSwitch(b, row, r.bus, 330, 0));
   }
+  out.parentsBtn = buildParentsCornerButton(b, panel, -370);
   auto close = b.button("close", panel)
                    .bg(art("shape_close"))
                    .icon(art("icon_close"))
                    .size(170, 170)
-                   .at(520, 400)
+                   .at(520, 530)
                    .color("ea5348ff");
   controller->open = open;
   controller->close = close.get();
   controller->modal = modal.get();
+  return out;
 }
 
 // The help panel: how to play, and the download button through the gate.
@@ -474,7 +477,8 @@ void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl*
 }
 
 // The already-read panel: a row per title in a scrolled column, read ones marked.
-void buildDejaVu(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl* home) {
+home::DejaVuPanelController* buildDejaVu(PageBuilder& b, Node* canvas, ui::Camera* cam,
+                                         home::HomeControl* home) {
   auto* controller = b.node("DejaVuPanelController", canvas)->addComponent<home::DejaVuPanelController>();
   auto modal = b.modalLayer("dejaVuModal", canvas);
   auto panel = b.rect("dejaVuPanel", canvas).stretch();
@@ -517,6 +521,7 @@ void buildDejaVu(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeContro
   // The first row at the top of the list window: window top (-140 + 850) less the row's place and half a
   // step.
   controller->initPosContent = windowY + window / 2 - (home::DejaVuPanelController::kFirstRowY + 200);
+  return controller;
 }
 
 }  // namespace
@@ -531,13 +536,19 @@ void buildHome(Scene& scene) {
   cam->clearColor = scenes::hex("fdf6ecff");
   auto canvas = b.canvas("Canvas").camera(cam);
   Home home = buildHomeScreen(b, canvas, cam);
-  buildSettings(b, canvas, home.settingsBtn);
+  SettingsPanel settings = buildSettings(b, canvas, home.settingsBtn);
   auto panels = b.canvas("Panels", canvas);
-  buildDejaVu(b, panels, cam, home.control);
+  home::DejaVuPanelController* dejaVu = buildDejaVu(b, panels, cam, home.control);
   // The gate's controller is created before the tutorial, whose start hides the gate's panel.
   auto gateCanvas = b.canvas("Gate", canvas);
   home::CaptchaScreen* gate = buildGate(b, gateCanvas, cam);
   buildHelp(b, panels, cam, home.control, gate);
+  buildParentsCorner(b, panels,
+                     {.open = settings.parentsBtn,
+                      .mainCamera = cam,
+                      .gate = gate,
+                      .dejaVu = dejaVu,
+                      .otherSwitches = settings.switches});
   // The tutorial goes below the gate, which it opens over itself.
   auto tutoCanvas = b.canvas("Tutorial", canvas);
   buildTutorial(b, tutoCanvas, cam, home.control, gate);

@@ -6,6 +6,7 @@
 #include "listening/ecoute_page_controller.h"
 #include "listening/line.h"
 #include "listening/narration_caption.h"
+#include "listening/sleep_timer.h"
 #include "scenes/kit/page_builder.h"
 
 namespace sw::scenes {
@@ -197,6 +198,16 @@ void buildListening(Scene& scene) {
   page->whiteLayer = t.whiteLayer;
   page->transitionColor = t.transitionColor;
   page->transitionTime = t.transitionTime;
+
+  // The sleep timer's black veil, over everything the page draws; it takes the touch that wakes the page.
+  auto veil = b.image("sleepVeil", canvas).stretch().color(Color{0, 0, 0, 0}).raycast(false).active(false);
+  auto* timer = b.node("SleepTimer", canvas)->addComponent<listening::SleepTimer>();
+  Watch<listening::SleepTimer> wake(timer);
+  veil.on(ui::PointerEventKind::Down, [wake](Node&, const ui::PointerEventData&) {
+    if (wake) wake->onVeilPressed();
+  });
+  timer->page = page;
+  timer->veil = veil.get();
 }
 
 }  // namespace sw::scenes

@@ -137,10 +137,11 @@ class ContentPack {
     write("icons/storywall-256.png", disk(256, false));
     write("icons/storywall-64.png", disk(64, false));
     const std::string tone = contentFixture("tone.mp3");
-    for (const char* p : {core::paths::kHomeMusic, core::paths::kBigButton, core::paths::kMiniButton,
-                          core::paths::kReverseButton, core::paths::kRemplissage, core::paths::kVoicePlace,
-                          core::paths::kVoicePlaceFirst, core::paths::kVoiceAddOther,
-                          core::paths::kVoiceNearer, core::paths::kVoiceFarther})
+    for (const char* p :
+         {core::paths::kHomeMusic, core::paths::kBigButton, core::paths::kMiniButton,
+          core::paths::kReverseButton, core::paths::kRemplissage, core::paths::kVoicePlace,
+          core::paths::kVoicePlaceFirst, core::paths::kVoiceAddOther, core::paths::kVoiceNearer,
+          core::paths::kVoiceFarther, core::paths::kNightLightLoop})
       copy(tone, p);
     copy(tone, core::paths::effect("ploc"));
     copy(tone, core::paths::effect("grrr"));
@@ -151,6 +152,7 @@ class ContentPack {
           "textures/ui/scan/hint.png", "textures/ui/scan/corner.png"})
       write(p, png(4, 4));
     write("video/home.mp4", "video");
+    write("fonts/OpenDyslexic-LICENSE.txt", "licence");
     copy("/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf", "fonts/q.ttf");
     writeJson("fonts/fonts.json", {{"fonts",
                                     {{{"name", "Bariol_Regular SDF"}, {"file", "fonts/q.ttf"}},

@@ -147,6 +147,52 @@ def icon(kind, size):
             ctx.line_to(0.5 + r * math.cos(a), 0.52 + r * math.sin(a))
         ctx.close_path()
         _fill_stroke(ctx, white, width=0.04)
+    elif kind == "lock":
+        ctx.set_source_rgb(*INK)
+        ctx.set_line_width(0.13)
+        ctx.new_path()
+        ctx.arc(0.5, 0.42, 0.15, math.pi, 0)
+        ctx.line_to(0.65, 0.5)
+        ctx.move_to(0.35, 0.5)
+        ctx.line_to(0.35, 0.42)
+        ctx.stroke_preserve()
+        ctx.set_source_rgb(1, 1, 1)
+        ctx.set_line_width(0.06)
+        ctx.stroke()
+        ctx.new_path()
+        x0, y0, x1, y1, r = 0.26, 0.46, 0.74, 0.8, 0.06
+        ctx.arc(x1 - r, y0 + r, r, -math.pi / 2, 0)
+        ctx.arc(x1 - r, y1 - r, r, 0, math.pi / 2)
+        ctx.arc(x0 + r, y1 - r, r, math.pi / 2, math.pi)
+        ctx.arc(x0 + r, y0 + r, r, math.pi, 3 * math.pi / 2)
+        ctx.close_path()
+        _fill_stroke(ctx, white, width=0.04)
+        _ellipse(ctx, 0.5, 0.62, 0.05, 0.05)
+        _fill_stroke(ctx, INK, stroke=False)
+    elif kind == "moon":
+        ctx.new_path()
+        ctx.arc(0.5, 0.5, 0.3, math.pi * 0.3, math.pi * 1.7)
+        ctx.arc_negative(0.62, 0.42, 0.22, math.pi * 1.45, math.pi * 0.62)
+        ctx.close_path()
+        _fill_stroke(ctx, white, width=0.04)
+        for x, y, r in ((0.72, 0.66, 0.035), (0.8, 0.28, 0.03)):
+            _ellipse(ctx, x, y, r, r)
+            _fill_stroke(ctx, white, width=0.02)
+    elif kind == "letters":
+        for w, c in ((0.13, INK), (0.06, white)):
+            ctx.set_source_rgb(*c)
+            ctx.set_line_width(w)
+            ctx.new_path()
+            ctx.move_to(0.2, 0.74)
+            ctx.line_to(0.37, 0.26)
+            ctx.line_to(0.54, 0.74)
+            ctx.move_to(0.27, 0.58)
+            ctx.line_to(0.47, 0.58)
+            ctx.new_sub_path()
+            ctx.arc(0.7, 0.62, 0.11, 0, 2 * math.pi)
+            ctx.move_to(0.81, 0.5)
+            ctx.line_to(0.81, 0.74)
+            ctx.stroke()
     return to_image(s)
 
 
@@ -245,7 +291,8 @@ def pictures(characters):
     for i, name in enumerate(("play1", "play2", "dejaVu", "help", "settings", "close")):
         out[f"textures/ui/home/shape_{name}.png"] = button_shape(384, 300 + i)
     out["textures/ui/home/shape_blob.png"] = button_shape(512, 999)
-    for kind in ("one", "two", "book", "help", "gear", "close", "music", "sound", "check", "star"):
+    for kind in ("one", "two", "book", "help", "gear", "close", "music", "sound", "check", "star", "lock", "moon",
+                 "letters"):
         out[f"textures/ui/home/icon_{kind}.png"] = icon(kind, 256)
     for i, letter in enumerate(TITLE):
         out[f"textures/ui/home/title_{i}.png"] = title_letter(letter, 256)

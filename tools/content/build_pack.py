@@ -55,6 +55,15 @@ FONTS = [
     ("Comfortaa Bold", "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf", "Comfortaa-Bold.ttf", None),
     ("Quicksand", "/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf", "Quicksand-Regular.ttf",
      "Bariol_Regular SDF"),
+    # The reading page's dyslexia-friendly choice (fonts-opendyslexic).
+    ("OpenDyslexic", "/usr/share/fonts/opentype/opendyslexic/OpenDyslexic-Regular.otf", "OpenDyslexic-Regular.otf",
+     "OpenDyslexic Bold"),
+    ("OpenDyslexic Bold", "/usr/share/fonts/opentype/opendyslexic/OpenDyslexic-Bold.otf", "OpenDyslexic-Bold.otf",
+     None),
+]
+# Licences that travel with a font in the pack: (Debian's file, file in the pack).
+FONT_LICENCES = [
+    ("/usr/share/doc/fonts-opendyslexic/copyright", "fonts/OpenDyslexic-LICENSE.txt"),
 ]
 DEFAULT_FONT = "Comfortaa"
 
@@ -308,6 +317,42 @@ def music_samples(recipe):
     return (out * 32767).astype("<i2").tobytes()
 
 
+SLEEP_LOOP = "sounds/nightlight.mp3"
+SLEEP_LOOP_SECONDS = 32
+
+
+def sleep_loop_samples():
+    """The night light's calm loop: soft low chords that swell and fade into each other, no attack anywhere.
+
+    Every partial and every envelope repeats a whole number of times in the loop's length, so the end joins
+    the beginning without a seam."""
+    import numpy as np
+    n = SLEEP_LOOP_SECONDS * SAMPLE_RATE
+    t = np.arange(n) / SAMPLE_RATE
+    length = float(SLEEP_LOOP_SECONDS)
+
+    def tone(hz):
+        # Rounded to a whole number of cycles in the loop.
+        return np.sin(2 * np.pi * round(hz * length) / length * t)
+
+    out = np.zeros(n)
+    # Four chords (C, A minor, F, G, low register), each swelling over a quarter of the loop with a sine
+    # squared envelope that overlaps its neighbours.
+    chords = [(130.81, 164.81, 196.00), (110.00, 130.81, 164.81), (87.31, 110.00, 130.81), (98.00, 123.47, 146.83)]
+    quarter = length / 4
+    for k, chord in enumerate(chords):
+        phase = 2 * np.pi * (t - k * quarter) / length
+        env = np.clip(np.cos(phase), 0, None) ** 2
+        for i, hz in enumerate(chord):
+            out += env * (0.5 if i == 0 else 0.3) * (tone(hz) + 0.15 * tone(hz * 2))
+    out += 0.12 * tone(65.41)
+    # A slow breath over the whole loop, nearly silent where it joins itself: the encoder's few milliseconds
+    # of padding fall where there is almost nothing to cut.
+    out *= 0.04 + 0.96 * np.sin(np.pi * t / length) ** 2
+    out = out / max(1e-9, np.abs(out).max()) * 0.5
+    return (out * 32767).astype("<i2").tobytes()
+
+
 def build_steps(ctx):
     c = ctx.content
     chars_json = os.path.join(c, "characters.json")
@@ -326,12 +371,16 @@ def build_steps(ctx):
                 entry["bold"] = bold
             entries.append(entry)
             outs.append("fonts/" + dst)
+        for src, dst in FONT_LICENCES:
+            with open(src, "rb") as f:
+                write(ctx.path(dst), f.read())
+            outs.append(dst)
         default = next(e for e in entries if e["name"] == DEFAULT_FONT)
         entries.append(dict(default, name="default"))
         write(ctx.path("fonts/fonts.json"),
               json.dumps({"fonts": entries, "default": DEFAULT_FONT}, ensure_ascii=False, indent=1) + "\n")
         return outs + ["fonts/fonts.json"]
-    steps.append(Step("fonts", [f[1] for f in FONTS], fonts))
+    steps.append(Step("fonts", [f[1] for f in FONTS] + [f[0] for f in FONT_LICENCES], fonts))
 
     def settings(pool):
         with open(os.path.join(c, "settings.json"), "rb") as f:
@@ -433,6 +482,11 @@ def build_steps(ctx):
         job_wave((music_samples(ctx.sounds["home"]), ctx.path("sounds/home.mp3"), 64))
         return ["sounds/home.mp3"]
     steps.append(Step("home music", [sounds_json], music))
+
+    def sleep_loop(pool):
+        job_wave((sleep_loop_samples(), ctx.path(SLEEP_LOOP), 64))
+        return [SLEEP_LOOP]
+    steps.append(Step("night light loop", [], sleep_loop, {"seconds": SLEEP_LOOP_SECONDS}))
 
     def video(pool):
         return job_video((ctx.char_designs, ctx.out))

@@ -10,6 +10,7 @@
 #include "content/shared_art_checks.h"
 #include "content/story_text_checks.h"
 #include "content/timing_checks.h"
+#include "core/parent_settings.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/browser/browser.h"
 #include "platform/image/image_codec.h"
@@ -65,6 +66,8 @@ std::string effectPath(const std::string& id) { return core::paths::effect(id); 
 std::vector<std::string> fixedPaths() {
   std::vector<std::string> out = {core::paths::kTitles,
                                   core::paths::kHomeMusic,
+                                  core::paths::kNightLightLoop,
+                                  "fonts/OpenDyslexic-LICENSE.txt",
                                   core::paths::kBigButton,
                                   core::paths::kMiniButton,
                                   core::paths::kReverseButton,
@@ -261,11 +264,17 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
         [&](const std::string& label) { return fonts.engine.advanceOf(label, layout.font, layout.size); },
         layout.screens, report);
     checkStoryScroll(path, story, laid->bounds.height(), report);
+    // The parents' large text: a taller text, and blobs that rise with it.
+    text::TextStyle large;
+    large.font = layout.font;
+    large.size = layout.size * core::kLargeTextScale;
+    auto big = fonts.engine.layout(story.texte + kStoryEnd, large, {0, -100000, layout.width, 100000});
+    checkStoryScroll(path + " (large text)", story, big->bounds.height(), report, core::kLargeTextScale);
   }
 }
 
-void checkStoryScroll(const std::string& path, const core::Histoire& story, float textHeight,
-                      Report& report) {
+void checkStoryScroll(const std::string& path, const core::Histoire& story, float textHeight, Report& report,
+                      float riseScale) {
   namespace geo = reading::story;
   const float h = geo::contentHeight(textHeight);
   // The tallest screen reaches the end soonest: every blob must burst before that.
@@ -278,7 +287,7 @@ void checkStoryScroll(const std::string& path, const core::Histoire& story, floa
       report.add(path, where + ": y0 / y1 is not positive, so the blob never rises to the line");
       continue;
     }
-    const float at = geo::burstTop(float(b.y0), float(b.y1));
+    const float at = geo::burstTop(float(b.y0), float(b.y1) * riseScale);
     if (at < geo::kLineTrigger + kLineSettle)
       report.add(path, where + ": bursts at content " + str(int(at)) +
                            ", before the wave line is in place (" +

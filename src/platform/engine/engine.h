@@ -85,6 +85,10 @@ class Engine {
   double time() const { return time_; }
   float deltaTime() const { return float(dt_); }
   uint64_t frameCount() const { return frameCount_; }
+  // The application asks to rest (the sleep timer's black screen): the host then draws nothing and waits for
+  // input instead of pacing frames; the frame loop itself goes on, so that a touch is still taken.
+  void setResting(bool resting) { resting_ = resting; }
+  bool resting() const { return resting_; }
   float fixedStep() const { return config_.fixedStep; }
   Random& random() { return random_; }
 
@@ -121,6 +125,7 @@ class Engine {
   double dt_ = 0;
   double fixedAccumulator_ = 0;
   uint64_t frameCount_ = 0;
+  bool resting_ = false;
   bool inFrame_ = false;
   int pendingScene_ = -1;
   std::shared_ptr<SceneLoad> pendingAsync_;

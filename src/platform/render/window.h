@@ -89,7 +89,14 @@ class Window {
   // Rests until the next frame is due (see FramePacer); returns at once for an off-screen surface.
   void waitForNextFrame();
   // False while the window is hidden or minimised (the renderer then draws nothing); always true off-screen.
-  bool visible() const { return visible_ || offscreen_; }
+  bool visible() const { return (visible_ || offscreen_) && !resting_; }
+  // While resting the window is treated as hidden: nothing is drawn or presented and the loop sleeps in the
+  // event queue, so that a touch wakes it at once.
+  void setResting(bool resting) {
+    // Waking up: what the screen showed is gone.
+    if (resting_ && !resting) damaged_ = true;
+    resting_ = resting;
+  }
   // Whether the swap waits for the display (vsync was granted).
   bool vsync() const { return vsync_; }
   // The picture the desktop shows for the window (task bar, title bar).
@@ -118,6 +125,7 @@ class Window {
   uint64_t lastTicks_ = 0;
   uint64_t restEnded_ = 0;
   bool visible_ = true;
+  bool resting_ = false;
   bool damaged_ = true;
   uint64_t presents_ = 0;
   bool vsync_ = false;

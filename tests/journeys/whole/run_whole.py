@@ -6,8 +6,9 @@ fresh data folder, plus what one run cannot check by itself. Header lines of the
   # status: N               the exit status expected (0 by default)
   # hide: PATH              the run's content pack lacks PATH (a view of the real pack without it)
   # corrupt: FILE           FILE in the data folder holds damaged bytes before the run
+  # data: FILE [AS]          tests/journeys/data/FILE is in the data folder before the run (named AS when given)
   # logged-once: TEXT       exactly one line of the log contains TEXT
-  # saved-list: LIST        afterwards "playerInfo.dat" holds the read list LIST
+  # saved-list: LIST        afterwards "playerInfo.dat" holds the read list LIST ("" for the empty list)
   # then: FILE              afterwards FILE (a script beside this one) runs on the same data folder
   # same-twice: T...        a second run gives snapshots identical to the first at game times T...,
                             and a run at 30 frames a second is on the same scenes with the same shared state
@@ -34,7 +35,7 @@ def headers(path):
             if not line.startswith("# "):
                 continue
             key, sep, value = line[2:].partition(": ")
-            if sep and key in ("run", "status", "hide", "corrupt", "logged-once", "saved-list", "then",
+            if sep and key in ("run", "status", "hide", "corrupt", "data", "logged-once", "saved-list", "then",
                                "same-twice"):
                 found.append((key, value.strip()))
     return found
@@ -148,6 +149,10 @@ def main():
     status = int(next((v for k, v in h if k == "status"), "0"))
     data = fresh(os.path.join(work, "data"))
     for k, v in h:
+        if k == "data":
+            parts = v.split()
+            shutil.copyfile(os.path.join(os.path.dirname(script), os.pardir, "data", parts[0]),
+                            os.path.join(data, parts[-1]))
         if k == "corrupt":
             with open(os.path.join(data, v), "wb") as f:
                 # An NRBF header cut short, then noise.
@@ -165,6 +170,8 @@ def main():
             if r.returncode != 0:
                 raise Failure(f"playerInfo.dat cannot be read: {r.stderr.decode(errors='replace')}")
             saved = json.loads(r.stdout)["members"]["histoiresLus"]
+            if v == '""':
+                v = ""
             if saved != v:
                 raise Failure(f"playerInfo.dat holds the read list '{saved}', expected '{v}'")
         if k == "then":
