@@ -1,10 +1,18 @@
 // storywall: the application (a window, or headless on the deterministic clock for QA and tests).
 #include <cstdio>
 #include <string>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "app/host.h"
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // Pictures, camera frames and the virtual camera's wall are large blocks that come and go: from their own
+  // mappings they go back to the system when freed, instead of staying in the heap's free lists.
+  mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+#endif
   std::string error;
   auto options = sw::app::parseOptions(argc, argv, error);
   if (!options) {

@@ -48,6 +48,7 @@ ImageTrackerSystem::ImageTrackerSystem(ImageTrackerOptions options, std::unique_
     : options_(std::move(options)), preparing_(threadBudget(options_)) {
   texture_->name = "camera";
   setComputeThreads(threadBudget(options_));
+  givenSource_ = true;
   install(std::move(source));
   std::promise<void> open;
   open.set_value();
@@ -68,6 +69,7 @@ ImageTrackerSystem::~ImageTrackerSystem() {
 void ImageTrackerSystem::install(std::unique_ptr<CameraSource> source) {
   source_ = std::move(source);
   virtual_ = dynamic_cast<VirtualCamera*>(source_.get());
+  if (virtual_ && savedPose_) virtual_->setPose(*savedPose_);
   intrinsics_ = intrinsicsFor(options_, source_.get());
   TrackerSettings ts = options_.tracker;
   ts.camera = intrinsics_;
@@ -81,7 +83,9 @@ void ImageTrackerSystem::install(std::unique_ptr<CameraSource> source) {
 void ImageTrackerSystem::openSource() {
   if (opened_.valid()) return;
   log::debug("image tracker: opening the camera");
-  opened_ = std::async(std::launch::async, [this] {
+  opened_ = std::async(std::launch::async, [this, closed = closed_] {
+              // The worker lets go of the previous source first.
+              if (closed.valid()) closed.wait();
               std::unique_ptr<CameraSource> source;
               try {
                 CameraSourceOptions co;
@@ -130,6 +134,46 @@ bool ImageTrackerSystem::hasSource() {
   openSource();
   opened_.wait();
   return source_ != nullptr;
+}
+
+void ImageTrackerSystem::onSceneLoaded(Scene&) {
+  if (closeSource()) log::info("image tracker: camera closed (no page tracks)");
+}
+
+bool ImageTrackerSystem::closeSource() {
+  // A source the caller made cannot be opened again.
+  if (!opened_.valid() || running_ || givenSource_) return false;
+  for (const auto& p : pending_)
+    if (!p.always && !p.cancelled && !p.life.expired()) return false;
+  for (auto it = bindings_.begin(); it != bindings_.end();) {
+    auto next = std::next(it);
+    if (!it->second.life.expired()) return false;
+    dropBinding(it);
+    it = next;
+  }
+  opened_.wait();
+  if (virtual_) savedPose_ = virtual_->pose();
+  virtual_ = nullptr;
+  auto done = std::make_shared<std::promise<void>>();
+  closed_ = done->get_future().share();
+  Job j;
+  j.kind = Job::Close;
+  j.ticket = nextTicket_++;
+  j.opened = opened_;
+  j.close = done;
+  Pending p;
+  p.ticket = j.ticket;
+  p.always = true;
+  pending_.push_back(std::move(p));
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(j));
+  }
+  wake_.notify_one();
+  opened_ = {};
+  // The last camera picture goes too; the next page starts from a fresh one.
+  texture_->setPixels(0, 0, {});
+  return true;
 }
 
 void ImageTrackerSystem::post(Job job) {
@@ -262,12 +306,18 @@ void ImageTrackerSystem::workerLoop() {
           tracker_->reset();
           d.success = true;
           break;
+        case Job::Close:
+          tracker_.reset();
+          source_.reset();
+          d.success = true;
+          break;
       }
     } catch (const std::exception& e) {
       log::error("image tracker: worker: ", e.what());
       d.success = false;
       d.hasFrame = false;
     }
+    if (job.close) job.close->set_value();
     {
       std::lock_guard lock(mutex_);
       done_.push_back(std::move(d));

@@ -4,7 +4,8 @@
 //
 // The camera source named by the options is opened off the main thread the first time a page uses the
 // tracker (start, load or unload), not at construction: a run that never scans neither waits for the camera
-// nor holds the virtual camera's wall in memory.
+// nor holds the virtual camera's wall in memory. A scene that loads while nothing tracks (the scan page was
+// left) closes it again, keeping the virtual camera's pose for the next time it opens.
 //
 // Hand-over: each frame the main thread asks the worker for one camera frame in the event phase. In a
 // real-time run the routine phase delivers whatever has finished (a slow frame is delivered in a later engine
@@ -19,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <semaphore>
 #include <string>
 #include <thread>
@@ -28,6 +30,7 @@
 #include "platform/ar/image_target.h"
 #include "platform/ar/target_tracker.h"
 #include "platform/ar/tracked_target.h"
+#include "platform/ar/virtual_camera.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/texture.h"
 
@@ -99,6 +102,11 @@ class ImageTrackerSystem : public System {
   uint64_t framesDelivered() const { return delivered_; }
 
   void onPhase(FramePhase phase, float dt) override;
+  void onSceneLoaded(Scene& scene) override;
+  // Closes the camera source (and frees the tracker's pictures) once no page tracks: stopped, no target
+  // bound to a living controller, no load on its way. The next use opens it again. False when it is in use
+  // or not open, or when the source was given to the constructor.
+  bool closeSource();
 
  private:
   struct Binding {
@@ -107,13 +115,15 @@ class ImageTrackerSystem : public System {
     ImageTargetPtr target;
   };
   struct Job {
-    enum Kind { Frame, Add, Remove, Reset } kind = Frame;
+    enum Kind { Frame, Add, Remove, Reset, Close } kind = Frame;
     // The source is open once this is ready.
     std::shared_future<void> opened;
     uint64_t ticket = 0;
     uint64_t generation = 0;
     ImageTargetPtr target;
     std::shared_future<bool> prepared;
+    // Close: kept once the source and tracker are gone.
+    std::shared_ptr<std::promise<void>> close;
   };
   struct Done {
     uint64_t ticket = 0;
@@ -156,6 +166,11 @@ class ImageTrackerSystem : public System {
   bool running_ = false;
   uint64_t delivered_ = 0;
   std::shared_future<void> opened_;
+  // Ready once the worker has closed the previous source; the next opening waits for it.
+  std::shared_future<void> closed_;
+  // The virtual camera's pose when it was closed, given back to the next one.
+  std::optional<VirtualCameraPose> savedPose_;
+  bool givenSource_ = false;
   std::counting_semaphore<64> preparing_;
 
   // Main thread only.

@@ -196,12 +196,20 @@ class LayoutBuilder {
       }
       size_t end = i + 1;
       while (end < n && !isControl(s[end]) && styleAt(end).font == font) ++end;
+      // A font whose no-break space is wider than its space (OpenDyslexic's is twice as wide) would open
+      // gaps before French punctuation: those are shaped as the plain space, and still never break a line.
+      const bool wideNoBreak =
+          font->glyphIndex(0xA0) != 0 && font->advanceOf(0xA0) > font->advanceOf(U' ') * 1.05f;
       for (size_t k = i; k < end; ++k) {
         if (s[k] >= 0x80 && category(s[k]) == HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR &&
             font->glyphIndex(s[k]) == 0) {
           if (substituted.empty()) substituted = s;
           shaping = substituted.data();
-          substituted[k] = font->glyphIndex(0xA0) != 0 ? char32_t(0xA0) : U' ';
+          substituted[k] = font->glyphIndex(0xA0) != 0 && !wideNoBreak ? char32_t(0xA0) : U' ';
+        } else if (wideNoBreak && (s[k] == 0xA0 || s[k] == 0x202F)) {
+          if (substituted.empty()) substituted = s;
+          shaping = substituted.data();
+          substituted[k] = U' ';
         }
       }
       hb_buffer_clear_contents(buffer);

@@ -246,6 +246,51 @@ TEST(TrackerSystemRuns, TheCameraOpensWhenAPageFirstTracks) {
   }
 }
 
+TEST(TrackerSystemRuns, TheCameraClosesWhenASceneLoadsWithoutTrackingAndKeepsItsPose) {
+  static sw::test::TempFolder folder;
+  for (int i = 0; i < 10; ++i)
+    ASSERT_TRUE(
+        writeImageFile(folder.path() + "/" + std::to_string(i) + ".jpg", testing::pictures()[size_t(i)]));
+  Engine engine;
+  engine.registerScene(0, "scan", [](Scene&) {});
+  engine.registerScene(1, "story", [](Scene&) {});
+  engine.loadScene(0);
+  ImageTrackerOptions o;
+  o.deterministic = true;
+  o.camera = "virtual";
+  o.picturesFolder = folder.path();
+  auto* system = engine.addSystem(std::make_unique<ImageTrackerSystem>(o));
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) engine.frame(1.0 / 60);
+  };
+  frames(1);
+  system->start();
+  ASSERT_NE(system->virtualCamera(), nullptr);
+  system->virtualCamera()->lookAtTarget(7, 2.5f);
+  const VirtualCameraPose pose = system->virtualCamera()->pose();
+  frames(2);
+  // Still tracking: a scene load leaves the camera open.
+  engine.loadScene(1);
+  frames(2);
+  EXPECT_TRUE(system->sourceOpen());
+  EXPECT_GT(system->framesDelivered(), 0u);
+  // Stopped (the scan page left): the next scene load closes it.
+  system->stop();
+  engine.loadScene(0);
+  frames(2);
+  EXPECT_FALSE(system->sourceOpen());
+  EXPECT_EQ(system->virtualCameraIfOpen(), nullptr);
+  EXPECT_EQ(system->cameraTexture()->width(), 0);
+  // Used again: open again, looking where it looked.
+  const uint64_t before = system->framesDelivered();
+  system->start();
+  frames(2);
+  EXPECT_GT(system->framesDelivered(), before);
+  ASSERT_NE(system->virtualCameraIfOpen(), nullptr);
+  EXPECT_EQ(system->virtualCameraIfOpen()->pose().focus, pose.focus);
+  EXPECT_FLOAT_EQ(system->virtualCameraIfOpen()->pose().distance, pose.distance);
+}
+
 TEST(ImageTrackerSystemTest, ACameraThatDoesNotOpenGivesWayToTheVirtualCamera) {
   sw::test::TempFolder folder;
   struct Case {

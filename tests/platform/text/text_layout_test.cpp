@@ -160,6 +160,25 @@ TEST(TextLayout, SpacesTheFontLacksAreShapedAsItsNoBreakSpace) {
   EXPECT_FALSE(capture.contains("no glyph"));
 }
 
+TEST(TextLayout, AFontsWideNoBreakSpaceIsShapedAsItsSpaceAndStillGlues) {
+  // OpenDyslexic's no-break space is twice as wide as its space: French punctuation would stand apart.
+  TextEngine dyslexic;
+  ASSERT_TRUE(
+      dyslexic.addFontFile("OpenDyslexic", "/usr/share/fonts/opentype/opendyslexic/OpenDyslexic-Regular.otf"))
+      << "install the fonts of scripts/deps/text.txt";
+  auto l = dyslexic.layout("là\u00a0! «\u202fOui", style(100, "OpenDyslexic"), rect(5000));
+  ASSERT_EQ(l->characters.size(), 10u);
+  EXPECT_EQ(l->characters[2].character, U'\u00a0');
+  EXPECT_GT(l->characters[4].advance, 0);
+  EXPECT_FLOAT_EQ(l->characters[2].advance, l->characters[4].advance);
+  EXPECT_FLOAT_EQ(l->characters[6].advance, l->characters[4].advance);
+  // A box that holds "là !" but not "là ! «": the break comes at the plain space only.
+  float width = l->characters[4].origin + 1;
+  auto narrow = dyslexic.layout("là\u00a0! «\u202fOui", style(100, "OpenDyslexic"), rect(width));
+  ASSERT_GE(linesOf(*narrow).size(), 2u);
+  EXPECT_EQ(linesOf(*narrow)[0], "là\u00a0! ");
+}
+
 TEST(TextLayout, WordsAreLettersAndDigitsWithInnerApostrophesAndHyphens) {
   const WordCase cases[] = {
       {"L’AUTRE HÉROS !", {"L’AUTRE", "HÉROS"}},
