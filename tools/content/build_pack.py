@@ -442,7 +442,8 @@ def build_steps(ctx):
     recorded_files = [os.path.join(recorded, f) for f in sorted(os.listdir(recorded))] if os.path.isdir(
         recorded) else []
     steps.append(Step("narration", [chars_json, sounds_json] + story_files + recorded_files, narration_step,
-                      {"voice": ctx.voice, "pace": narration.TARGET_WPM, "loudness": narration.TARGET_LUFS}))
+                      {"voice": ctx.voice, "layout": tool_id, "pace": narration.TARGET_WPM,
+                       "loudness": narration.TARGET_LUFS}))
 
     def effects(pool):
         synth, say, voiced = [], [], []
@@ -577,7 +578,34 @@ def build_narrations(ctx, pool):
     for job, (chars, _, _) in zip(jobs, laid):
         text = "".join(chars.chars)
         job[3] = text[:-len(end)] if text.endswith(end) else text
-    done = pool.map(narration.job_story, [tuple(job) for job in jobs])
+    # A story whose text, laid-out characters, sounds and voice are those of its last narration keeps it: the
+    # step runs again whenever the text engine is rebuilt, and only changed stories are read again.
+    cache_path = os.path.join(ctx.state_dir, "narrations.json")
+    try:
+        with open(cache_path, encoding="utf-8") as f:
+            cache = json.load(f)
+    except (OSError, ValueError):
+        cache = {}
+    code = hashlib.sha256()
+    hash_files(code, [os.path.join(HERE, "narration.py")])
+    keys, todo = {}, []
+    for job in jobs:
+        aid = str(job[0])
+        h = hashlib.sha256(code.digest())
+        h.update(json.dumps(job[1:6] + [job[8]], ensure_ascii=False, sort_keys=True).encode())
+        keys[aid] = h.hexdigest()
+        made = [ctx.path(f"sounds/histoires/{aid}.mp3")] + ([ctx.path(f"sounds/histoires/{aid}.timing.json")]
+                                                             if job[8] else [])
+        if cache.get(aid, {}).get("key") != keys[aid] or not all(os.path.exists(p) for p in made):
+            todo.append(tuple(job))
+    fresh = {str(r[0]): r for r in pool.map(narration.job_story, todo)}
+    for aid, r in fresh.items():
+        cache[aid] = {"key": keys[aid], "result": list(r)}
+    tmp = cache_path + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        json.dump(cache, f, indent=1, sort_keys=True)
+    os.replace(tmp, cache_path)
+    done = [tuple(cache[str(job[0])]["result"]) for job in jobs]
     outs = []
     lengths, report = {}, {}
     for (aid, seconds, words, lufs, count, tempo), job in zip(done, jobs):
