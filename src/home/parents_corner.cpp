@@ -130,6 +130,8 @@ void ParentsCorner::onGateAnswered() {
   settings_ = core::ParentSettings::load();
   showChoices();
   showStories();
+  for (auto& sw : switches)
+    if (sw) sw->refresh();
   if (confirmPanel) confirmPanel->setActive(false);
   if (modal) modal->show();
   Watch<ParentsCorner> self(this);

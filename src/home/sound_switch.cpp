@@ -13,7 +13,10 @@ void SoundSwitch::onStart() {
 }
 
 void SoundSwitch::refresh() {
-  isOn = soundSetting(bus);
+  // The switch that was just tapped already shows the setting: its slide goes on.
+  bool stored = soundSetting(bus);
+  if (stored == isOn) return;
+  isOn = stored;
   show(0);
 }
 

@@ -145,6 +145,7 @@ void LecturePageController::lightTheme() {
   const float t = colorTransitionTime;
   if (core::Tools* tools = core::Tools::Instance()) tools->trackGAEvent("Bouton", "Mode Nuit Liseuse");
   if (panel) panel->changeColor(night);
+  if (panel) panel->setSheetColor(day, t);
   if (back) back->initIcoColor(night, t);
   if (lightSetting) lightSetting->changeColor(night);
   changeColorElement(nightMarieLouise, day, background.get(), t);
@@ -161,6 +162,7 @@ void LecturePageController::lightTheme() {
 void LecturePageController::darkTheme() {
   const float t = colorTransitionTime;
   if (panel) panel->changeColor(day);
+  if (panel) panel->setSheetColor(nightMarieLouise, t);
   if (back) back->initIcoColor(day, t);
   if (lightSetting) lightSetting->changeColor(day);
   changeColorElement(day, nightMarieLouise, background.get(), t);

@@ -231,9 +231,24 @@ Vec3 TextControler::getWordPos(int charIndex) const {
 void TextControler::changeColor(Color color) {
   if (title) title->color = color;
   if (textRenderer) textRenderer->color = color;
+  // The invitation under the end marker reads in either theme.
+  if (scanCta) scanCta->color = color;
   for (auto& w : wordsElements)
     if (w) w->changeColor(color);
   if (line) line->changeColor(color);
+}
+
+void TextControler::setSheetColor(Color color, float time) {
+  for (ui::Text* label : {title.get(), textRenderer.get(), scanCta.get()}) {
+    if (!label) continue;
+    Watch<ui::Text> w(label);
+    anim::colorTo(
+        &label->node(), [w] { return w ? w->haloColor : Color::white(); },
+        [w](Color c) {
+          if (w) w->haloColor = c;
+        },
+        color, time);
+  }
 }
 
 bool TextControler::save() {
@@ -285,8 +300,11 @@ void TextControler::onFixedStep(float) {
         if (bigMetaScript* previous = currentMetaballInstance.get()) previous->soundFadeOut();
         currentMetaballInstance = blob;
         if (Artefact) {
-          Node* burst = scene().instantiate(*Artefact.get(),
-                                            metaballContainer ? metaballContainer.get() : &node(), true);
+          // Above the text and its bubbles when the scene has a layer for it.
+          Node* layer = burstContainer      ? burstContainer.get()
+                        : metaballContainer ? metaballContainer.get()
+                                            : &node();
+          Node* burst = scene().instantiate(*Artefact.get(), layer, true);
           burst->setName("burst" + std::to_string(i));
           burst->setLocalRotation(node().localRotation());
           burst->setWorldPosition({at.x, y - 80, 0});
@@ -314,6 +332,7 @@ void TextControler::visitFields(FieldVisitor& v) {
   v.field("BigMetaBall", BigMetaBall);
   v.field("Artefact", Artefact);
   v.field("metaballContainer", metaballContainer);
+  v.field("burstContainer", burstContainer);
   v.field("line", line);
   v.field("home", home);
   v.field("fin", fin);

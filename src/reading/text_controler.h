@@ -37,6 +37,8 @@ class TextControler : public Behaviour<TextControler> {
   Watch<Node> BigMetaBall;
   Watch<Node> Artefact;
   Watch<Node> metaballContainer;
+  // Parent of the bursts, drawn above the scrolled text; without it they go to metaballContainer.
+  Watch<Node> burstContainer;
   Watch<listening::Line> line;
   Watch<navigation::btnScript> home;
   // Head pictures of the word bubbles, 10 per style.
@@ -86,6 +88,9 @@ class TextControler : public Behaviour<TextControler> {
   void init(const std::string& titleText, const std::string& contentText,
             const std::vector<core::Word>& words, const std::vector<core::Bubbles>& bubbles);
   void changeColor(Color color);
+  // The sheet's colour under the text, reached over `time`: the halo of the title, the text and the
+  // invitation under the end takes it, so that the blobs and the wave line under them never hide a letter.
+  void setSheetColor(Color color, float time);
   Vec3 getWordPos(int charIndex) const;
   void setPosition(float width, Node* target, float localX, float localY, Vec3 pos);
   // Writes the read-stories record; false when nothing could be written.

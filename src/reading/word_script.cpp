@@ -43,6 +43,8 @@ void wordScript::onStart() {
                 " is not in the table");
     }
   }
+  bgColor_ = color;
+  applyInk();
   if (!bg) return;
   bg->renewMaterial();
   float m = decalBackgroundMarge;
@@ -105,12 +107,39 @@ void wordScript::forceSize(float w, float h) {
   sizeShapes();
 }
 
+namespace {
+float linear(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+float luminance(Color c) { return 0.2126f * linear(c.r) + 0.7152f * linear(c.g) + 0.0722f * linear(c.b); }
+}  // namespace
+
+float wordScript::contrast(Color a, Color b) {
+  float la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+Color wordScript::readableInk(Color wanted, Color background) {
+  if (contrast(wanted, background) >= kMinContrast) return wanted;
+  const Color dark = core::SharedObject::hexToRgb("333333ff");
+  const Color white = Color::white();
+  Color first = contrast(dark, background) >= contrast(white, background) ? dark : white;
+  if (contrast(first, background) >= kMinContrast) return first.withAlpha(wanted.a);
+  // Between the two a mid colour leaves only black: it reaches 4.58 wherever white does not.
+  return Color{0, 0, 0, wanted.a};
+}
+
 void wordScript::changeColor(Color c) {
   if (circle) circle->color = c;
-  if (text) text->color = c;
+  ink_ = c;
+  applyInk();
+}
+
+void wordScript::applyInk() {
+  if (text && ink_) text->color = readableInk(*ink_, bgColor_.withAlpha(1));
 }
 
 void wordScript::changeBgColor(Color c) {
+  bgColor_ = c;
+  applyInk();
   if (!bg) return;
   bg->renewMaterial();
   ui::materialColorTo(bg.get(), c, 0);

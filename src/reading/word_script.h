@@ -2,6 +2,7 @@
 // measures itself, reports its width once, swells under the finger and plays its sound effect when tapped.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/audio/audio_clip.h"
@@ -70,6 +71,8 @@ class wordScript : public Behaviour<wordScript> {
   void onInit(callBack arg) { _callBack = std::move(arg); }
   void onClickCallBack(std::function<void()> cb) { _onClickCallBack = std::move(cb); }
 
+  // The rim takes `c`; the label takes `c` too when it reads on the bubble's colour (contrast 4.5:1 or more),
+  // else the dark grey or white that does, else black.
   void changeColor(Color c);
   void changeBgColor(Color c);
   void forceSize(float w, float h);
@@ -89,6 +92,13 @@ class wordScript : public Behaviour<wordScript> {
   // The label's font size over the reference size: 1 for a forced size.
   float sizeScale() const;
 
+  // WCAG contrast ratio of two opaque colours (1..21), and the ink to write on `background`: `wanted` when it
+  // reaches kMinContrast, else the dark grey of the texts or white, whichever reaches it (the better one
+  // first), else black.
+  static float contrast(Color a, Color b);
+  static Color readableInk(Color wanted, Color background);
+  static constexpr float kMinContrast = 4.5f;
+
  protected:
   void onStart() override;
   void onFrame(float dt) override;
@@ -97,12 +107,16 @@ class wordScript : public Behaviour<wordScript> {
   Routine setWitdh();
   void sizeShapes();
   void playLoaded(const audio::AudioClipPtr& clip);
+  void applyInk();
 
   std::function<void()> _onClickCallBack;
   onClickSoundCallBack _onClickSoundCallBack;
   callBack _callBack;
   bool placed_ = false;
   TweenHandle fade_;
+  // The colour the page asked the label for; the shown ink depends on the bubble's colour too.
+  std::optional<Color> ink_;
+  Color bgColor_ = Color::white();
 };
 
 }  // namespace sw::reading

@@ -33,6 +33,8 @@ constexpr float kTextCentre = reading::TextControler::kWordOffset;
 // The heroes rest at this world height when the scroll reference is met; the layout moves them with the text.
 constexpr float kHeroesRest = 755;
 constexpr float kHeroSize = 300;
+// The halo of the page's texts, in em.
+constexpr float kTextHalo = 0.08f;
 
 ButtonHandle roundButton(PageBuilder& b, const char* name, Node* parent, const char* icon, float size) {
   auto btn = b.button(name, parent).bg(art("button.png")).icon(art(icon)).themeColor().size(size, size);
@@ -91,6 +93,8 @@ void buildReading(Scene& scene) {
   content.at(0, -kHeadHeight);
   content.rect()->setSizeWithCurrentAnchors(ui::Axis::Vertical, 3000);
   content.node()->setSiblingIndex(int(scroll.node()->childCount()));
+  // Bursts show above the text and its bubbles.
+  auto bursts = b.rect("burstContainer", canvas).stretch();
 
   // Long titles take two lines.
   auto title = b.text("title", content, "")
@@ -133,6 +137,8 @@ void buildReading(Scene& scene) {
                    .size(kTextWidth, 2 * kTextCentre)
                    .at(0, -kTextCentre)
                    .raycast(false);
+  // The sheet's colour around every letter: blobs and the wave line pass under the text, never over a word.
+  for (ui::Text* label : {title.get(), story.get()}) label->halo = kTextHalo;
   auto fin = b.image("fin", story, art("fin.png")).size(440, 220).raycast(false);
   auto home = roundButton(b, "home", story, "home.png", 230);
   auto scanCta = b.text("scanCta", story, "Scanne d'autres héros\npour une nouvelle histoire !")
@@ -142,6 +148,7 @@ void buildReading(Scene& scene) {
                      .align(ui::TextAlignment::Center)
                      .size(1300, 150)
                      .raycast(false);
+  scanCta.get()->halo = kTextHalo;
 
   // Templates: a word bubble, a sound blob and its burst.
   auto word = b.rect("Word", panelNode).size(200, 104).asTemplate();
@@ -239,6 +246,7 @@ void buildReading(Scene& scene) {
   panel->BigMetaBall = blob.node();
   panel->Artefact = burst.node();
   panel->metaballContainer = blobs.node();
+  panel->burstContainer = bursts.node();
   panel->line = line;
   panel->home = home.get();
   for (int i = 0; i < 10; ++i)

@@ -249,9 +249,11 @@ TEST_F(ReadingSceneTest, BlobPressesTheLineAboveItAndBurstsBelowRatioPoint85) {
   run(0.05);
   ASSERT_GT(sounds.size(), before);
   EXPECT_NE(sounds.back().find("sounds/fx/" + std::to_string(blob->actionId) + ".mp3"), std::string::npos);
-  // The burst appears where the blob was, 80 below, and a burst blob never comes back.
+  // The burst appears where the blob was, 80 below, above the text and its bubbles, and a burst blob never
+  // comes back.
   Node* burst = nullptr;
-  Node* container = panel()->metaballContainer.get();
+  Node* container = panel()->burstContainer.get();
+  ASSERT_TRUE(container);
   for (size_t i = 0; i < container->childCount(); ++i)
     if (container->child(i)->name().rfind("burst", 0) == 0) burst = container->child(i);
   ASSERT_TRUE(burst);

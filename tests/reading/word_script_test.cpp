@@ -163,7 +163,57 @@ TEST_F(WordScriptTest, TheThemeColourPaintsTheShapeOnlyThroughItsOwnMaterial) {
   EXPECT_EQ(b->bg->material->color, theme.withAlpha(1));
   a->changeColor({0.2f, 0.2f, 0.2f, 1});
   EXPECT_EQ(a->circle->color, (Color{0.2f, 0.2f, 0.2f, 1}));
-  EXPECT_EQ(a->text->color, (Color{0.2f, 0.2f, 0.2f, 1}));
+  // Dark grey does not read on that slate blue: the label is written in white.
+  EXPECT_EQ(a->text->color, Color::white());
+}
+
+TEST_F(WordScriptTest, EveryThemeColourGetsALabelOfAtLeastFourAndAHalfToOne) {
+  const core::SharedObject& shared = *core::SharedObject::Instance();
+  const Color dark = core::SharedObject::hexToRgb("333333ff");
+  int changed = 0;
+  for (const auto& entry : shared.getColors()) {
+    for (Color wanted : {dark, Color::white()}) {
+      Color ink = wordScript::readableInk(wanted, entry.color.withAlpha(1));
+      EXPECT_GE(wordScript::contrast(ink, entry.color), wordScript::kMinContrast)
+          << entry.color.r << "," << entry.color.g << "," << entry.color.b;
+      if (ink != wanted) ++changed;
+    }
+  }
+  // Both inks are kept where they read: only the colours where one of them does not change it.
+  EXPECT_GT(changed, 0);
+  EXPECT_LT(changed, 2 * core::SharedObject::kColorCount);
+}
+
+TEST(WordInk, ContrastFollowsTheWebsFormula) {
+  struct Case {
+    Color a, b;
+    float ratio;
+  };
+  for (const Case& c : {Case{Color::white(), {0, 0, 0, 1}, 21}, Case{Color::white(), Color::white(), 1},
+                        Case{core::SharedObject::hexToRgb("333333ff"), Color::white(), 12.63f},
+                        Case{{1, 0, 0, 1}, Color::white(), 4.0f}})
+    EXPECT_NEAR(wordScript::contrast(c.a, c.b), c.ratio, 0.01f);
+  // A mid grey reads with neither dark grey nor white: black.
+  Color mid{0.5f, 0.5f, 0.5f, 1};
+  EXPECT_EQ(wordScript::readableInk(Color::white(), mid), (Color{0, 0, 0, 1}));
+}
+
+TEST_F(WordScriptTest, TheLabelInkFollowsTheBubblesColourOnceTheWidgetStarts) {
+  // White asked at night on a theme colour it does not read on.
+  const auto& colors = core::SharedObject::Instance()->getColors();
+  int id = 0;
+  while (id < core::SharedObject::kColorCount &&
+         wordScript::contrast(Color::white(), colors[size_t(id)].color) >= wordScript::kMinContrast)
+    ++id;
+  ASSERT_LT(id, core::SharedObject::kColorCount);
+  core::SharedObject::setThemeColorId(id);
+  wordScript* w = makeWord("hop");
+  w->changeColor(Color::white());
+  run(0.1);
+  const Color theme = core::SharedObject::Instance()->themeColor();
+  EXPECT_NE(w->text->color, Color::white());
+  EXPECT_GE(wordScript::contrast(w->text->color, theme), wordScript::kMinContrast);
+  EXPECT_EQ(w->circle->color, Color::white());
 }
 
 TEST_F(WordScriptTest, AForcedSizeNeverMeasuresNorBreathesAndItsTapRunsOnlyTheLinkAction) {

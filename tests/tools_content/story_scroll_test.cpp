@@ -47,6 +47,19 @@ TEST(StoryScroll, BlobsMustBurstBetweenTheLineAndTheEndRule) {
   }
 }
 
+TEST(StoryScroll, InLargeTextABlobRisesWithTheTextAndIsCheckedThere) {
+  // A blob bursting at 1700 in normal text bursts at 520 + 1.25 x (1700 - 520) = 1995 in large text: past
+  // the end of a text that did not grow, before the end of one that grew with the font.
+  core::Histoire story;
+  story.bubbles = {blobBurstingAt(1700)};
+  Report same;
+  checkStoryScroll("json/2.json", story, 3800, same, 1.25f);
+  EXPECT_TRUE(same.has("not before the end rule", "json/2.json")) << same.text();
+  Report grown;
+  checkStoryScroll("json/2.json", story, 3800 * 1.25f, grown, 1.25f);
+  EXPECT_TRUE(grown.ok()) << grown.text();
+}
+
 TEST(StoryScroll, TheEndIsReachedOnEveryScreenWhateverTheStorysLength) {
   // The end rule holds when the end marker comes into view, which every scroll reaches, short story or long.
   for (float textHeight : {600.f, 2000.f, 3800.f, 12000.f}) {

@@ -195,12 +195,11 @@ void SceneCollector::addText(const ui::Text& label) {
     }
     if (!onScreen(minX, minY, maxX, maxY)) return;
   }
-  const Texture* current = nullptr;
-  size_t first = quads_.size();
-  for (const auto& g : layout->quads) {
-    if (g.atlas < 0 || size_t(g.atlas) >= layout->atlases.size()) continue;
-    const Texture* atlas = layout->atlases[size_t(g.atlas)].get();
-    if (!atlas || atlas->width() <= 0 || atlas->height() <= 0) continue;
+  // The distance field spans kSdfSpread texels on each side of the outline, at kRasterEmPixels per em.
+  const float haloDilate =
+      std::clamp(label.halo, 0.0f, ui::Text::kMaxHalo) * text::kSdfTexelsPerEm / (2 * text::kSdfSpread);
+  const Color halo = label.haloColor.withAlpha(label.haloColor.a * tint.a);
+  auto glyphQuad = [&](const text::GlyphQuad& g, const Texture* atlas, bool haloPass) {
     Quad q;
     q.corners[0] = world.transformPoint({g.bottomLeft.x, g.bottomLeft.y, 0});
     q.corners[1] = world.transformPoint({g.bottomRight.x, g.bottomRight.y, 0});
@@ -209,19 +208,35 @@ void SceneCollector::addText(const ui::Text& label) {
     const float w = float(atlas->width()), h = float(atlas->height());
     q.uvMin = {g.texelMin.x / w, 1 - g.texelMax.y / h};
     q.uvMax = {g.texelMax.x / w, 1 - g.texelMin.y / h};
-    q.color = g.color * tint;
+    q.color = haloPass ? halo : g.color * tint;
     q.texture = atlas;
     q.distanceField = true;
-    q.dilate = g.dilate;
-    // A label whose glyphs span several atlases becomes one element per atlas run.
-    if (atlas != current && quads_.size() > first) {
-      addElement(current, first);
-      first = quads_.size();
-    }
-    current = atlas;
+    q.dilate = haloPass ? std::min(g.dilate + haloDilate, 0.45f) : g.dilate;
     quads_.push_back(q);
+  };
+  // A label whose glyphs span several atlases becomes one element per atlas run; in each, the halos of the
+  // run's glyphs come first, so that no halo covers a glyph of its run.
+  const auto& glyphs = layout->quads;
+  size_t k = 0;
+  while (k < glyphs.size()) {
+    const auto atlasOf = [&](size_t i) -> const Texture* {
+      const auto& g = glyphs[i];
+      if (g.atlas < 0 || size_t(g.atlas) >= layout->atlases.size()) return nullptr;
+      const Texture* t = layout->atlases[size_t(g.atlas)].get();
+      return t && t->width() > 0 && t->height() > 0 ? t : nullptr;
+    };
+    const Texture* atlas = atlasOf(k);
+    size_t end = k + 1;
+    while (end < glyphs.size() && atlasOf(end) == atlas) ++end;
+    if (atlas) {
+      const size_t first = quads_.size();
+      if (haloDilate > 0)
+        for (size_t i = k; i < end; ++i) glyphQuad(glyphs[i], atlas, true);
+      for (size_t i = k; i < end; ++i) glyphQuad(glyphs[i], atlas, false);
+      addElement(atlas, first);
+    }
+    k = end;
   }
-  if (quads_.size() > first) addElement(current, first);
 }
 
 void SceneCollector::addElement(const Texture* texture, size_t firstQuad) {

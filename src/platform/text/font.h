@@ -18,6 +18,7 @@ constexpr int kRasterEmPixels = 48;
 // Distance covered by the field on each side of an outline, in atlas texels.
 constexpr int kSdfSpreadPixels = 6;
 static_assert(kSdfSpreadPixels == int(kSdfSpread), "the layout header documents the same spread");
+static_assert(kRasterEmPixels == int(kSdfTexelsPerEm), "the layout header documents the same em");
 
 // Metrics of one glyph; lengths in em (1 = the font size), y up from the baseline.
 struct GlyphData {

@@ -125,6 +125,8 @@ struct TextBounds {
 };
 
 constexpr float kSdfSpread = 6;
+// Atlas texels per em of the distance fields.
+constexpr float kSdfTexelsPerEm = 48;
 
 // An immutable layout. Made by TextEngine::layout or kept by a TextBlock.
 struct TextLayout {

@@ -63,6 +63,8 @@ void Text::visitFields(FieldVisitor& v) {
   v.field("wordWrap", wordWrap);
   v.field("lineSpacing", lineSpacing);
   v.field("maxVisibleCharacters", maxVisibleCharacters);
+  v.field("halo", halo);
+  v.field("haloColor", haloColor);
 }
 
 void Text::describe(FieldSink& out) const {

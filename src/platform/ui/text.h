@@ -38,6 +38,11 @@ class Text : public GraphicOf<Text> {
   float lineSpacing = 0;
   // Characters from this index on are not shown.
   int maxVisibleCharacters = INT_MAX;
+  // A rim of `haloColor` around every glyph, `halo` em wide (at most kMaxHalo), drawn under all of the
+  // label's glyphs: the text stays readable over pictures drawn under it.
+  float halo = 0;
+  Color haloColor = Color::white();
+  static constexpr float kMaxHalo = 0.1f;
 
   // The layout in the label's rectangle (its local units, relative to the pivot), made again only when
   // the text, the style, the rectangle or the fonts changed. Never null.

@@ -345,6 +345,39 @@ TEST_F(CollectorTest, LabelsDrawDistanceFieldGlyphsTintedByTheirColour) {
   EXPECT_TRUE(list.vertices().empty());
 }
 
+TEST_F(CollectorTest, ALabelsHaloIsDrawnUnderAllItsGlyphsWithTheirShapesDilated) {
+  auto& engine = text::TextEngine::shared();
+  ASSERT_TRUE(engine.addFontFile("Quicksand", "/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf"));
+  Node* c = canvas("Canvas");
+  Node* n = scene->createNode("label", c);
+  n->addComponent<ui::RectTransform>()->setSizeDelta({600, 200});
+  auto* label = n->addComponent<ui::Text>();
+  label->font = "Quicksand";
+  label->fontSize = 80;
+  label->color = {0.2f, 0.2f, 0.2f, 0.5f};
+  label->halo = 0.05f;
+  label->haloColor = {0, 0, 1, 1};
+  label->setText("Abc");
+  collect();
+  // Three halo quads, then the three glyphs at the same places.
+  ASSERT_EQ(list.vertices().size(), 24u);
+  for (size_t q = 0; q < 3; ++q) {
+    const DrawVertex& halo = list.vertices()[4 * q];
+    const DrawVertex& glyph = list.vertices()[4 * (q + 3)];
+    EXPECT_FLOAT_EQ(halo.x, glyph.x);
+    EXPECT_EQ(halo.rgba[2], 255);
+    EXPECT_EQ(halo.rgba[3], 128);  // the label's alpha
+    EXPECT_EQ(glyph.rgba[0], 51);
+    // 0.05 em is 2.4 field texels outward: 0.2 of the field's 12-texel ramp.
+    EXPECT_NEAR(halo.fill, 0.2f, 1e-5);
+    EXPECT_FLOAT_EQ(glyph.fill, 0);
+  }
+  // Past its widest the halo stops where the field ends.
+  label->halo = 1;
+  collect();
+  EXPECT_NEAR(list.vertices()[0].fill, ui::Text::kMaxHalo * 4, 1e-5);
+}
+
 // A blob layer's images are its shapes: summed into its field (shape batches), never drawn as plain
 // quads, also while the layer is off; the layer itself is one surface batch in its hierarchy place.
 TEST_F(CollectorTest, BlobLayerShapesGoToItsFieldAndItsSurfaceKeepsItsPlace) {
