@@ -51,13 +51,13 @@ def load_title_sources(folder, keys):
 _VOWEL = "aàâäeéèêëiîïoôöuùûüœæ"
 # Words that start with a vowel yet take no elision.
 _NO_ELISION = {"onze", "onzième", "oui", "ouistiti", "uhlan"}
-# Words with a mute h ("l'herbe", "d'Hugo"); every other h is aspirated ("le hibou", "le hérisson").
+# Words with a mute h ("l'herbe", "d'Hugo"); every other h is aspirated ("le hibou", "le hérisson"). The
+# validator (tools/content/story_text_checks.cpp) keeps the same lists.
 _MUTE_H = ("habit", "habill", "haleine", "hameçon", "harmoni", "hélice", "herbe", "hermine",
            "héroïne", "hésit", "heure", "heureu", "hier", "hirondelle", "histoire", "hiver", "homme", "honnête",
            "honneur", "hôpital", "horizon", "horloge", "horreur", "horrible", "hôte", "hôtel", "huile", "huître",
-           "humain", "humeur", "humide", "humour", "hugo")
+           "humain", "humeur", "humide", "humour", "hugo", "hélas", "hameau")
 _WORD = r"[\wÀ-ÿœŒæÆ’'-]+"
-_APOS = "’'"
 
 
 def _takes_elision(word):
