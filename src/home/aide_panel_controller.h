@@ -43,7 +43,8 @@ class AIdePanelController : public Behaviour<AIdePanelController> {
   Watch<audio::AudioSource> audioSource;
   Watch<ui::Camera> effect;
 
-  static constexpr const char* kLabel = "TÉLÉCHARGEZ\nDES PERSONNAGES";
+  // Said as the tutorial says it: the document is printed.
+  static constexpr const char* kLabel = "IMPRIME\nLES PERSONNAGES";
 
   void changeColor(Color color);
   void playSound(const std::string& path, bool loop) { sound_.playSound(path, loop); }

@@ -34,6 +34,8 @@ using ui::PointerEventKind;
 
 constexpr const char* kInk = "333333ff";
 constexpr const char* kHomeArt = "textures/ui/home/";
+// The settings pop-up's card.
+constexpr float kSettingsHeight = 1160;
 
 std::string art(const std::string& name) { return std::string(kHomeArt) + name + ".png"; }
 
@@ -67,6 +69,8 @@ struct Home {
   home::HomeControl* control = nullptr;
   ui::Camera* cam = nullptr;
   navigation::btnScript* settingsBtn = nullptr;
+  // Where the settings pop-up sits: clear above the play buttons.
+  float settingsY = 120;
 };
 
 Home buildHomeScreen(PageBuilder& b, Node* canvas, ui::Camera* cam) {
@@ -137,18 +141,29 @@ Home buildHomeScreen(PageBuilder& b, Node* canvas, ui::Camera* cam) {
     }
   }
 
-  // The two play buttons, moved to their places by the intro.
-  auto playGroup = b.rect("playButtons", page).anchor(anchor::kBottom).at(0, 600 + 1.75f * 960).scale(1.75f);
-  auto play1 =
-      roundButton(b, "play1Btn", playGroup, "shape_play1", "icon_one", 240).transition(cam).at(-130, -1200);
-  auto play2 =
-      roundButton(b, "play2Btn", playGroup, "shape_play2", "icon_two", 240).transition(cam).at(130, -1200);
-  auto dejaVu = roundButton(b, "dejaVuBtn", page, "shape_dejaVu", "icon_book", 260)
+  // The two play buttons, moved to their places by the intro (to x -130 and 130, y -960 of their group), and
+  // the two corner buttons: smaller and lower on screens wider than 9:16, so that none crowds another.
+  float compact = std::clamp((height - 2048) / (2731 - 2048), 0.0f, 1.0f);
+  float groupScale = 1.5f + 0.25f * compact;
+  float playY = 560 + 40 * compact;
+  constexpr float kPlaySize = 220;
+  auto playGroup =
+      b.rect("playButtons", page).anchor(anchor::kBottom).at(0, playY + groupScale * 960).scale(groupScale);
+  auto play1 = roundButton(b, "play1Btn", playGroup, "shape_play1", "icon_one", kPlaySize)
+                   .transition(cam)
+                   .at(-130, -1200);
+  auto play2 = roundButton(b, "play2Btn", playGroup, "shape_play2", "icon_two", kPlaySize)
+                   .transition(cam)
+                   .at(130, -1200);
+  float corner = 230 + 30 * compact, cornerAt = 190 + 20 * compact;
+  auto dejaVu = roundButton(b, "dejaVuBtn", page, "shape_dejaVu", "icon_book", corner)
                     .anchor(anchor::kBottomLeft)
-                    .at(210, 210);
-  auto help = roundButton(b, "helpBtn", page, "shape_help", "icon_help", 260)
+                    .at(cornerAt, cornerAt);
+  auto help = roundButton(b, "helpBtn", page, "shape_help", "icon_help", corner)
                   .anchor(anchor::kBottomRight)
-                  .at(-210, 210);
+                  .at(-cornerAt, cornerAt);
+  float playTop = -height / 2 + playY + groupScale * kPlaySize / 2;
+  h.settingsY = std::max(120.0f, playTop + 60 + kSettingsHeight / 2);
 
   auto settings = roundButton(b, "settingsBtn", page, "shape_settings", "icon_gear", 190)
                       .anchor(anchor::kTopRight)
@@ -303,15 +318,36 @@ void buildTutorial(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeCont
   tuto->siteUrl = core::Settings::current().siteUrl;
 }
 
-// A panel's header: the white banner tinted at each opening, with its name.
-// The round close button in a panel's top-right corner.
+// Where a full-screen panel puts its pieces, in units down from the screen's top (and up from its bottom):
+// the picture mat is stretched over the screen, so its border grows with the screen's height, and the
+// close button and the header keep clear of it from 3:4 to 9:21.
+struct PanelFrame {
+  // The mat's window begins this far in (24 units of inset, the picture's 69 of 1200 pixels of border).
+  float matTop;
+  float closeY;
+  float headerY;
+  // The room below the header down to the mat's lower edge.
+  float roomTop;
+  float roomBottom;
+  static PanelFrame of(float height) {
+    float mat = 24 + (69.0f / 1200.0f) * (height - 48);
+    return {mat, mat + 110, mat + 185, mat + 380, mat + 60};
+  }
+  float roomHeight(float height) const { return height - roomTop - roomBottom; }
+  // The room's centre in canvas units (origin at the screen's centre, y up).
+  float roomCentre(float height) const { return height / 2 - roomTop - roomHeight(height) / 2; }
+};
+
+PanelFrame panelFrame(Node* panel) { return PanelFrame::of(ui::Canvas::rootOf(*panel)->size().y); }
+
+// The round close button in a panel's top-right corner, inside the mat's window.
 ButtonHandle panelClose(PageBuilder& b, Node* panel) {
   return b.button("close", panel)
       .bg(art("shape_close"))
       .icon(art("icon_close"))
       .size(180, 180)
       .anchor(anchor::kTopRight)
-      .at(-260, -250);
+      .at(-240, -panelFrame(panel).closeY);
 }
 
 // The picture mat framing an open panel, shown by the panel's controller.
@@ -322,11 +358,12 @@ ImageHandle panelMat(PageBuilder& b, Node* canvas) {
       .active(false);
 }
 
+// A panel's header: the white banner tinted at each opening, with its name.
 ImageHandle panelHeader(PageBuilder& b, Node* parent, const char* text) {
   auto header = b.image("title", parent, "textures/ui/panels/header.png")
-                    .size(1000, 250)
+                    .size(860, 250)
                     .anchor(anchor::kTop)
-                    .at(0, -360)
+                    .at(0, -panelFrame(parent).headerY)
                     .raycast(false);
   b.text("label", header, text)
       .font("Comfortaa Bold")
@@ -344,10 +381,10 @@ struct SettingsPanel {
   std::vector<home::SoundSwitch*> switches;
 };
 
-SettingsPanel buildSettings(PageBuilder& b, Node* canvas, navigation::btnScript* open) {
+SettingsPanel buildSettings(PageBuilder& b, Node* canvas, navigation::btnScript* open, float y) {
   SettingsPanel out;
   auto modal = b.modalLayer("settingModal", canvas);
-  auto panel = b.rect("settingPanel", canvas).size(1150, 1160).at(0, 120);
+  auto panel = b.rect("settingPanel", canvas).size(1150, kSettingsHeight).at(0, y);
   auto* controller = panel.add<home::SettingPanelController>();
   b.image("card", panel, art("card")).stretch().raycast(true);
   b.text("heading", panel, "RÉGLAGES")
@@ -402,10 +439,12 @@ void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl*
   auto panel = b.rect("aidePanel", canvas).stretch();
   b.image("veil", panel).stretch().color("fbe6cdff");
   auto header = panelHeader(b, panel, "AIDE");
-  // Below the header (485 from the top) and above the mat's lower edge (200): smaller on short screens.
+  // In the middle of the room below the header: smaller on short screens.
   float height = ui::Canvas::rootOf(*panel.node())->size().y;
-  float fit = std::min(1.0f, (height - 685) / 1700);
-  auto view = b.rect("view", panel).size(1300, 1700).at(0, -140).scale(fit);
+  PanelFrame frame = panelFrame(panel);
+  float fit = std::min(1.0f, frame.roomHeight(height) / 1700);
+  float viewY = frame.roomCentre(height);
+  auto view = b.rect("view", panel).size(1240, 1700).at(0, viewY).scale(fit);
   auto content = b.rect("container", view).stretch();
   b.text("heading", content, "COMMENT JOUER ?")
       .font("Comfortaa Bold")
@@ -423,7 +462,7 @@ void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl*
       {"icon_book", "Colle le papier peint au mur, ou imprime les personnages."},
       {"icon_two", "Choisis de jouer avec un ou deux personnages."},
       {"icon_star", "Montre un personnage à la caméra, bien dans le cadre."},
-      {"icon_music", "Lis son histoire, ou écoute-la : touche les mots pour les entendre !"},
+      {"icon_music", "Lis son histoire et touche les bulles pour les entendre, ou écoute-la."},
   };
   for (int i = 0; i < 4; ++i) {
     float y = 440 - 260 * float(i);
@@ -441,17 +480,18 @@ void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl*
         .at(110, y)
         .raycast(false);
   }
-  // The download button: a word bubble of fixed size whose tap opens the gate.
+  // The print button: a word bubble of fixed size whose tap opens the gate; its label keeps clear of the
+  // pill's rounded ends.
   auto load = b.rect("loadBtn", content).size(700, 224).at(0, -620);
   auto* word = load.add<reading::wordScript>();
   word->bg = b.image("bg", load, art("pill")).size(700, 224).get();
   word->circle = b.image("circle", load, art("pill_rim")).size(700, 224).raycast(false).get();
   word->text = b.text("text", load)
                    .font("Comfortaa Bold")
-                   .fontSize(60)
+                   .fontSize(48)
                    .align(ui::TextAlignment::Center)
                    .lineSpacing(6)
-                   .size(680, 200)
+                   .size(580, 190)
                    .raycast(false)
                    .get();
   word->head = b.image("head", load).size(120, 120).active(false).get();
@@ -468,6 +508,8 @@ void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl*
   controller->parentContainer = panel.node();
   controller->mainCamera = cam;
   controller->container = content.node();
+  // Each opening puts the content back where the builder laid it.
+  controller->initPosContentVal = viewY;
   controller->marieLouise = mat.node();
   controller->modal = modal.get();
   controller->loadBtn = word;
@@ -484,13 +526,14 @@ home::DejaVuPanelController* buildDejaVu(PageBuilder& b, Node* canvas, ui::Camer
   auto panel = b.rect("dejaVuPanel", canvas).stretch();
   b.image("veil", panel).stretch().color("fbe6cdff");
   auto header = panelHeader(b, panel, "DÉJÀ LU");
-  // The list window fills the room below the header (485 from the top) down to the mat's edge.
+  // The list window fills the room below the header down to the mat's lower edge.
   float height = ui::Canvas::rootOf(*panel.node())->size().y;
-  float window = std::min(1600.0f, height - 760);
-  float windowY = -150;
-  auto list = b.scroll("list", panel).size(1300, window).at(0, windowY);
+  PanelFrame frame = panelFrame(panel);
+  float window = frame.roomHeight(height);
+  float windowY = frame.roomCentre(height);
+  auto list = b.scroll("list", panel).size(1240, window).at(0, windowY);
   auto content = list.content();
-  content.anchor(anchor::kCenter).pivot(0.5f, 0.5f).size(1300, window).at(0, 0);
+  content.anchor(anchor::kCenter).pivot(0.5f, 0.5f).size(1240, window).at(0, 0);
 
   auto row = b.image("titreBloc", panel, art("row")).size(1200, 300).asTemplate();
   auto* bloc = row.add<home::TitreBloc>();
@@ -518,7 +561,7 @@ home::DejaVuPanelController* buildDejaVu(PageBuilder& b, Node* canvas, ui::Camer
   controller->container = content.node();
   controller->marieLouise = mat.node();
   controller->modal = modal.get();
-  // The first row at the top of the list window: window top (-140 + 850) less the row's place and half a
+  // The first row at the top of the list window: the window's top less the row's place and half a
   // step.
   controller->initPosContent = windowY + window / 2 - (home::DejaVuPanelController::kFirstRowY + 200);
   return controller;
@@ -536,7 +579,7 @@ void buildHome(Scene& scene) {
   cam->clearColor = scenes::hex("fdf6ecff");
   auto canvas = b.canvas("Canvas").camera(cam);
   Home home = buildHomeScreen(b, canvas, cam);
-  SettingsPanel settings = buildSettings(b, canvas, home.settingsBtn);
+  SettingsPanel settings = buildSettings(b, canvas, home.settingsBtn, home.settingsY);
   auto panels = b.canvas("Panels", canvas);
   home::DejaVuPanelController* dejaVu = buildDejaVu(b, panels, cam, home.control);
   // The gate's controller is created before the tutorial, whose start hides the gate's panel.

@@ -108,7 +108,7 @@ TEST_F(PanelsTest, HelpOpensWithTheCurrentColoursAndItsContentAtTheTopEachTime) 
     run(4.5);
     Color theme = core::SharedObject::currentThemeColor();
     help->onOpen();
-    EXPECT_NEAR(help->container->worldPosition().y, -140, 1e-3);
+    EXPECT_NEAR(help->container->worldPosition().y, help->initPosContentVal, 1e-3);
     PageFixtureColors::near(help->elements[0]->material->color, theme);
     PageFixtureColors::near(help->loadBtn->bg->material->color, theme);
     EXPECT_FALSE(help->parentContainer->activeSelf());
@@ -127,7 +127,7 @@ TEST_F(PanelsTest, TheHelpDocumentOpensOnlyThroughTheGateWhileThePanelIsOpen) {
   auto* gate = find<CaptchaScreen>();
   run(0.1);
   EXPECT_FLOAT_EQ(help->loadBtn->width, 600);
-  EXPECT_EQ(help->loadBtn->content, "TÉLÉCHARGEZ\nDES PERSONNAGES");
+  EXPECT_EQ(help->loadBtn->content, "IMPRIME\nLES PERSONNAGES");
   // Passed for someone else while the panel is closed: nothing opens.
   for (int i = 0; i < 500 && gate->words != "2314"; ++i) gate->randomize();
   for (int b : {2, 0, 1, 3}) gate->btns[size_t(b)]->onClick();

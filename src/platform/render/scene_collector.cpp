@@ -87,6 +87,12 @@ void SceneCollector::gather(const Node& node, bool underCanvas, Found& out) {
       case Kind::Canvas:
         if (!underCanvas) out.canvases.push_back(static_cast<ui::Canvas*>(c));
         break;
+      case Kind::Text:
+        // Every label is laid out before any glyph's texture coordinates are taken: a label laid out later
+        // in the frame may grow the atlas under those of the labels before it.
+        if (auto* t = static_cast<ui::Text*>(c); (underCanvas || hasCanvas) && !t->text().empty())
+          t->layout();
+        break;
       default:
         break;
     }

@@ -12,6 +12,10 @@ fresh data folder, plus what one run cannot check by itself. Header lines of the
   # then: FILE              afterwards FILE (a script beside this one) runs on the same data folder
   # same-twice: T...        a second run gives snapshots identical to the first at game times T...,
                             and a run at 30 frames a second is on the same scenes with the same shared state
+  # same-pixels: X0 Y0 X1 Y1 SHOT...
+                            the screenshots SHOT... (taken by the script's screenshot lines, names relative to
+                            the run's folder) hold the same pixels in that rectangle of screen pixels
+                            (x0, y0 inclusive, x1, y1 exclusive, from the top-left)
 
 usage: run_whole.py SCRIPT --program STORYWALL --tool STORYWALL_TOOL --assets PACK --work DIR
 """
@@ -36,7 +40,7 @@ def headers(path):
                 continue
             key, sep, value = line[2:].partition(": ")
             if sep and key in ("run", "status", "hide", "corrupt", "data", "logged-once", "saved-list", "then",
-                               "same-twice"):
+                               "same-twice", "same-pixels"):
                 found.append((key, value.strip()))
     return found
 
@@ -74,7 +78,9 @@ def run(args, script, data, assets, log, fps=None, snapshots=()):
         cmd += ["--fps", str(fps)]
     for t, path in snapshots:
         cmd += ["--snapshot-at", f"{t}={path}"]
-    r = subprocess.run(cmd + opts, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600)
+    # The script's screenshots land beside the run's log.
+    r = subprocess.run(cmd + opts, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=600,
+                       cwd=os.path.dirname(log))
     return r.returncode
 
 
@@ -133,6 +139,28 @@ def same_twice(args, script, work, assets, status, times):
             raise Failure(f"at 30 and 60 frames a second, {os.path.basename(script)} differs at {t} s: {a} / {b}")
 
 
+def same_pixels(work, value, tolerance=8):
+    """Every screenshot named holds the first one's pixels in the rectangle (within a few levels)."""
+    from PIL import Image, ImageChops
+    parts = value.split()
+    box, shots = tuple(int(v) for v in parts[:4]), parts[4:]
+    if len(shots) < 2:
+        raise Failure(f"same-pixels needs two screenshots or more: {value}")
+    crops = []
+    for name in shots:
+        path = os.path.join(work, name)
+        if not os.path.exists(path):
+            raise Failure(f"the run took no screenshot {name}")
+        crops.append(Image.open(path).convert("RGB").crop(box))
+    for name, crop in zip(shots[1:], crops[1:]):
+        diff = ImageChops.difference(crops[0], crop).convert("L").point(lambda v: 255 if v > tolerance else 0)
+        changed = diff.getbbox()
+        if changed:
+            x0, y0 = box[0] + changed[0], box[1] + changed[1]
+            x1, y1 = box[0] + changed[2], box[1] + changed[3]
+            raise Failure(f"{name} differs from {shots[0]} in {box}: pixels from ({x0}, {y0}) to ({x1}, {y1})")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("script")
@@ -179,6 +207,8 @@ def main():
             check_run(args, nxt, data, assets, os.path.join(work, f"{os.path.basename(v)}.log"), 0)
         if k == "same-twice":
             same_twice(args, script, work, assets, status, v.split())
+        if k == "same-pixels":
+            same_pixels(work, v)
     shutil.rmtree(work, ignore_errors=True)
 
 

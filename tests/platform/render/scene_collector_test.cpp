@@ -495,5 +495,35 @@ TEST_F(CollectorTest, ScrollViewContentIsClippedToItsViewport) {
   EXPECT_EQ(list.clips()[0], (ClipRect{200, -1300, 600, -1100}));
 }
 
+// A label laid out later in the frame may grow its font's atlas (doubling it): the glyphs of the labels
+// before it still sample their own texels.
+TEST_F(CollectorTest, GlyphsOfEveryLabelMatchTheAtlasAsTheFrameLeavesIt) {
+  auto& fonts = text::TextEngine::shared();
+  // A font of its own, so that its atlas starts small.
+  ASSERT_TRUE(fonts.addFontFile("Quicksand atlas growth",
+                                "/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf"));
+  Node* c = canvas("Canvas");
+  auto label = [&](const char* name, float y, float size, const char* text) {
+    Node* n = scene->createNode(name, c);
+    n->addComponent<ui::RectTransform>()->setSizeDelta({1500, 600});
+    n->setLocalPosition({0, y, 0});
+    auto* t = n->addComponent<ui::Text>();
+    t->font = "Quicksand atlas growth";
+    t->fontSize = size;
+    t->setText(text);
+    return t;
+  };
+  ui::Text* first = label("first", 800, 60, "A");
+  label("second", -400, 240, "BCDEFGHIJKLMNOPQRSTUVWXYZ");
+  collect();
+  const Texture* atlas = fonts.atlas("Quicksand atlas growth").get();
+  ASSERT_GT(atlas->width() * atlas->height(), 256 * 256) << "the second label grows the atlas";
+  ASSERT_FALSE(first->layout()->quads.empty());
+  const auto& glyph = first->layout()->quads[0];
+  const DrawVertex& v = list.vertices()[0];  // the first quad's bottom-left corner: (texelMin.x, texelMax.y)
+  EXPECT_NEAR(v.u * float(atlas->width()), glyph.texelMin.x, 0.01f);
+  EXPECT_NEAR(v.v * float(atlas->height()), glyph.texelMax.y, 0.01f);
+}
+
 }  // namespace
 }  // namespace sw::render
