@@ -52,7 +52,8 @@ const char* usage() {
          "                 [--script FILE] [--snapshot-at T=FILE]... [--screenshot-at T=FILE.png]...\n"
          "                 [--size WxH]"
          " [--log FILE] [--assets DIR] [--data-dir DIR] [--camera virtual|DEVICE|FILE|DIR]\n"
-         "                 [--scene N] [--set NAME=VALUE]... [--date YYYY-MM-DD] [--verbose]\n";
+         "                 [--scene N] [--set NAME=VALUE]... [--date YYYY-MM-DD] [--verbose]\n"
+         "                 [--draw-frames]\n";
 }
 
 std::string versionText() { return std::string("storywall ") + STORYWALL_VERSION; }
@@ -79,6 +80,8 @@ std::string helpText() {
       "  --script FILE          drive the run by a script; --seed N for the random numbers\n"
       "  --snapshot-at T=FILE, --screenshot-at T=FILE.png   a snapshot or a screenshot at game time T\n"
       "  --scene N, --set NAME=VALUE                         start on scene N with shared values set\n"
+      "  --draw-frames          headless: draw off-screen every frame whose picture changed, as a window\n"
+      "                         does (benchmarks)\n"
       "  --date YYYY-MM-DD      the day of the run (headless default: " +
       std::string(kHeadlessDate) +
       ")\n"
@@ -109,6 +112,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       o.headless = true;
     } else if (a == "--verbose") {
       o.verbose = true;
+    } else if (a == "--draw-frames") {
+      o.drawFrames = true;
     } else if (a == "--fps" || a == "--until" || a == "--seed") {
       auto v = value();
       if (!v) return std::nullopt;
@@ -374,7 +379,7 @@ int run(const Options& o) {
   // The window (or the off-screen surface of a headless run that takes screenshots) comes before the engine,
   // so that GPU objects are released while the context still exists.
   std::unique_ptr<render::Window> window;
-  bool draws = !o.headless || !o.screenshots.empty() || scriptWantsScreenshots(commands);
+  bool draws = !o.headless || o.drawFrames || !o.screenshots.empty() || scriptWantsScreenshots(commands);
   if (draws) {
     render::WindowOptions wo;
     wo.width = o.width;
@@ -500,7 +505,7 @@ int run(const Options& o) {
   if (o.headless) {
     double until = o.until.value_or(o.script.empty() ? 10.0 : runner.lastCommandTime() + 1.0);
     // Off-screen, only the frames that take a screenshot are drawn.
-    if (renderer) renderer->setOnDemand(true);
+    if (renderer) renderer->setOnDemand(!o.drawFrames);
     for (uint64_t frame = 1; !runner.failed() && !runner.quitRequested(); ++frame) {
       if (window) window->setResting(engine.resting());
       const double next = double(frame) * step;
@@ -541,6 +546,7 @@ int run(const Options& o) {
   if (o.headless) browser::setOpener(nullptr);
   analytics::shutdown();
   log::info("run ended at ", engine.time(), " s after ", engine.frameCount(), " frames with status ", status);
+  if (renderer) log::info("frames drawn: ", renderer->framesDrawn());
   return status;
 }
 

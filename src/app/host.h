@@ -28,6 +28,8 @@ struct Options {
   int width = 540;
   int height = 960;
   bool verbose = false;
+  // Headless: draw every changed frame off-screen, as the window does (benchmarks); else only screenshots.
+  bool drawFrames = false;
   // --help and --version: the program prints the text and ends (status 0) without running.
   bool help = false;
   bool version = false;

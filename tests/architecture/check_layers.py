@@ -22,6 +22,8 @@ LIBRARIES = [
     (r"^nlohmann/", {"json"}),
     (r"^png\.h|^jpeglib\.h|^stb", {"image"}),
 ]
+# The floor of the figures: SDL2 and GLES alone, none of storywall's code, so it names them directly.
+FLOOR_PROGRAM = "bench/startup/floor.cpp"
 # Test and benchmark frameworks, for tests/ and bench/ only.
 TEST_LIBRARIES = r"^gtest/|^gmock/|^benchmark/"
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -117,6 +119,8 @@ def check_library_include(rel, target):
     parts = rel.split("/")
     if re.search(TEST_LIBRARIES, target):
         return None if top in {"tests", "bench"} else f"<{target}> belongs in tests/ or bench/"
+    if rel == FLOOR_PROGRAM:
+        return None
     for pattern, folders in LIBRARIES:
         if not re.search(pattern, target):
             continue

@@ -84,7 +84,12 @@ void VirtualCamera::buildWall(const std::vector<Image>& pictures) {
   float picturesW = 2 * kMargin + kColumns * kColumnPitch;
   wallOrigin_ = {-picturesW / 2, wallH / 2, 0};
   int pw = int(wallW * pixelsPerUnit_), ph = int(wallH * pixelsPerUnit_);
-  cv::Mat wall = asMat(makeWallPattern(pw, ph)).clone();
+  // The wall is built in its final picture: the pictures and the light go into it in place, no copies of
+  // the whole (30 MB) are made.
+  wall_.clear();
+  wall_.reserve(16);
+  wall_.push_back(makeWallPattern(pw, ph));
+  cv::Mat wall = asMat(wall_.front());
   placements_.clear();
   for (size_t i = 0; i < pictures.size(); ++i) {
     int col = int(i) % kColumns, row = int(i) / kColumns;
@@ -125,8 +130,7 @@ void VirtualCamera::buildWall(const std::vector<Image>& pictures) {
   coarse.convertTo(coarse8, CV_8UC3, 128.0);
   cv::resize(coarse8, light, cv::Size(pw, ph), 0, 0, cv::INTER_LINEAR);
   cv::multiply(wall, light, wall, 1.0 / 128.0);
-  wall_.clear();
-  wall_.push_back(fromMat(wall));
+  light.release();
   while (std::min(wall.cols, wall.rows) > 64) {
     cv::pyrDown(wall, wall);
     wall_.push_back(fromMat(wall));

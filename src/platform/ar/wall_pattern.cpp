@@ -7,7 +7,10 @@
 namespace sw::ar {
 
 Image makeWallPattern(int width, int height) {
-  cv::Mat img(height, width, CV_8UC3, cv::Scalar(236, 228, 212));
+  // Drawn in the picture it returns: no copy of the whole wall.
+  Image out(width, height, 3);
+  cv::Mat img = asMat(out);
+  img.setTo(cv::Scalar(236, 228, 212));
   cv::RNG rng(0xBA11);
   int step = 90;
   for (int y = 0; y < height + step; y += step) {
@@ -19,7 +22,7 @@ Image makeWallPattern(int width, int height) {
     }
   }
   cv::GaussianBlur(img, img, cv::Size(0, 0), 1.2);
-  return fromMat(img);
+  return out;
 }
 
 }  // namespace sw::ar

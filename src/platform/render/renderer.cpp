@@ -490,6 +490,7 @@ void Renderer::onPhase(FramePhase phase, float) {
   render(list_, w, h);
   memory_.remember(list_, w, h);
   drewFrame_ = true;
+  ++framesDrawn_;
   drawnAtFrame_ = engine ? engine->frameCount() : 0;
 }
 

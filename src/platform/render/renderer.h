@@ -61,6 +61,8 @@ class Renderer : public System {
   // Whether the last render phase drew (false when its picture was the one already shown, or on demand
   // without a request): the host presents only a drawn frame.
   bool frameDrawn() const { return drewFrame_; }
+  // Frames drawn by the render phase so far.
+  uint64_t framesDrawn() const { return framesDrawn_; }
   // Draws only the frames asked for with requestFrame (a headless run that takes a few screenshots);
   // a screenshot draws the current frame anyway.
   void setOnDemand(bool onDemand) { onDemand_ = onDemand; }
@@ -89,6 +91,7 @@ class Renderer : public System {
   FrameMemory memory_;
   FrameStats stats_;
   bool drewFrame_ = false;
+  uint64_t framesDrawn_ = 0;
   bool onDemand_ = false;
   bool frameRequested_ = false;
   uint64_t drawnAtFrame_ = ~uint64_t(0);
