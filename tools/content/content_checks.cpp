@@ -200,6 +200,7 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
 
   PackFonts& fonts = fontsFor(pack);
   std::shared_ptr<const text::TextLayout> laid;
+  text::TextStyle laidStyle;
   if (!fonts.loaded) {
     report.add(path, "cannot lay the text out: no font of fonts/fonts.json loads");
   } else {
@@ -207,6 +208,7 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
     style.font = layout.font;
     style.size = layout.size;
     style.alignment = layout.alignment;
+    laidStyle = style;
     laid = fonts.engine.layout(story.texte + kStoryEnd, style, {0, -100000, layout.width, 100000});
   }
   for (size_t i = 0; i < story.words.size(); ++i) {
@@ -267,8 +269,27 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
     text::TextStyle large;
     large.font = layout.font;
     large.size = layout.size * core::kLargeTextScale;
+    large.alignment = layout.alignment;
     auto big = fonts.engine.layout(story.texte + kStoryEnd, large, {0, -100000, layout.width, 100000});
     checkStoryScroll(path + " (large text)", story, big->bounds.height(), report, core::kLargeTextScale);
+    // Its bubbles and heads grow with the text, offsets from their letters included (as the page places
+    // them): they must still leave every word readable.
+    core::Histoire grown = story;
+    for (core::Word& w : grown.words) {
+      w.localX *= core::kLargeTextScale;
+      w.localY *= core::kLargeTextScale;
+    }
+    checkReadingGeometry(
+        path + " (large text)", grown, *big, layout.width, large.size,
+        [&](const std::string& label) { return fonts.engine.advanceOf(label, layout.font, large.size); },
+        layout.screens, report);
+    // The dyslexia-friendly font lays the story out taller: every blob still bursts before the end.
+    if (fonts.engine.hasFont(core::kDyslexicFontName)) {
+      text::TextStyle dyslexic = laidStyle;
+      dyslexic.font = core::kDyslexicFontName;
+      auto other = fonts.engine.layout(story.texte + kStoryEnd, dyslexic, {0, -100000, layout.width, 100000});
+      checkStoryScroll(path + " (dyslexia font)", story, other->bounds.height(), report);
+    }
   }
 }
 
