@@ -9,6 +9,8 @@ for pkg in "${wanted[@]}"; do
     missing+=("$pkg")
   fi
 done
+# The narration voice comes from Debian's non-free component, which this script enables only when it is missing.
+bash "$here/install-voice.sh"
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi

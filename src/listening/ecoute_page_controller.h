@@ -76,6 +76,8 @@ class EcoutePageController : public Behaviour<EcoutePageController> {
 
   void describe(FieldSink& out) const override;
 
+  // The source that plays the story (none before the page starts).
+  const audio::AudioSource* storySource() const { return audioSource.get(); }
   // Told each time the story audio reaches its end (the sleep timer starts there).
   void onStoryEnd(std::function<void()> cb) { storyEnd_ = std::move(cb); }
   // The story audio is playing now.

@@ -5,6 +5,7 @@
 #include "decorations/meta_script.h"
 #include "listening/ecoute_page_controller.h"
 #include "listening/line.h"
+#include "listening/narration_caption.h"
 #include "listening/sleep_timer.h"
 #include "scenes/kit/page_builder.h"
 
@@ -27,6 +28,8 @@ constexpr const char* kNightBlue = "1c1f4a";
 // Room kept for the controls below the characters and for the title above them.
 constexpr float kBelow = 840;
 constexpr float kAbove = 640;
+// The caption's middle, above the play button.
+constexpr float kCaptionY = 930;
 const NightBlob kBlobs[] = {
     {-2.2f, 4.6f, 5.0f, "metaball", {1, 1, 1, 1}},
     {2.0f, 3.0f, 6.0f, "bean", {0.82f, 0.86f, 1, 1}},
@@ -109,6 +112,25 @@ void buildListening(Scene& scene) {
                    .stretch(40)
                    .raycast(false);
   page->title = title.get();
+
+  // The sentence being read, on its own pill above the controls; hidden with them in the night light.
+  auto captionFrame = b.image("captionFrame", controls, art("frame"))
+                          .size(1360, 210)
+                          .anchor(anchor::kBottom)
+                          .at(0, kCaptionY)
+                          .color("f6f2ffee")
+                          .raycast(false);
+  auto captionText = b.text("caption", captionFrame)
+                         .font("Comfortaa Bold")
+                         .fontSize(56)
+                         .color("333333")
+                         .align(ui::TextAlignment::Center)
+                         .stretch(34)
+                         .raycast(false);
+  auto* caption = canvas.add<listening::NarrationCaption>();
+  caption->page = page;
+  caption->frame = captionFrame.node();
+  caption->caption = captionText.get();
 
   auto panel =
       b.rect("controlsPanel", controls).size(1536, 760).anchor(anchor::kBottom).pivot(0.5f, 0).at(0, 60);

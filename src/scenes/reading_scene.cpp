@@ -11,6 +11,7 @@
 #include "reading/big_meta_script.h"
 #include "reading/check_box.h"
 #include "reading/lecture_page_controller.h"
+#include "reading/read_along.h"
 #include "reading/text_controler.h"
 #include "reading/word_script.h"
 #include "scenes/kit/page_builder.h"
@@ -119,6 +120,14 @@ void buildReading(Scene& scene) {
   line->Point = point.node();
   line->container = points.node();
 
+  // The read-along's bands, under the story text: its template is one soft band in white (tinted at run
+  // time).
+  auto readAlongBands = b.rect("readAlongBands", content).anchor(anchor::kTop).size(0, 0);
+  auto band = b.image("band", readAlongBands, "textures/ui/reading/highlight.png")
+                  .size(10, 10)
+                  .raycast(false)
+                  .asTemplate();
+
   auto story = b.text("textRenderer", content, "")
                    .font("default")
                    .fontSize(kTextSize)
@@ -183,6 +192,14 @@ void buildReading(Scene& scene) {
   auto son = b.image("son", top, art("son.png")).anchor(anchor::kTop).size(96, 96).at(0, -105).raycast(false);
   auto sonneg =
       b.image("sonneg", top, art("sonneg.png")).anchor(anchor::kTop).size(96, 96).at(0, -105).raycast(false);
+  // "Read to me": the speaker is its button; a tap reads the story aloud with the sentence highlighted.
+  auto readToMe = b.image("readToMe", top)
+                      .color(Color{1, 1, 1, 0})
+                      .anchor(anchor::kTop)
+                      .size(180, 180)
+                      .at(0, -105)
+                      .onClick(&reading::ReadAlong::onClick);
+  auto* readAlong = readToMe.add<reading::ReadAlong>();
   auto starA =
       b.image("star0", top, art("star.png")).anchor(anchor::kTop).size(56, 56).at(-170, -80).raycast(false);
   auto starB =
@@ -244,6 +261,14 @@ void buildReading(Scene& scene) {
   panel->fin = fin.get();
   panel->scanCta = scanCta.get();
   panel->character = heroes.node();
+
+  readAlong->panel = panel;
+  readAlong->scroll = scroll.get();
+  readAlong->textRenderer = story.get();
+  readAlong->bands = readAlongBands.node();
+  readAlong->band = band.node();
+  readAlong->topBand = top.rect();
+  readAlong->icons = {son.node(), sonneg.node()};
 
   auto* page = b.node("LecturePageController")->addComponent<reading::LecturePageController>();
   page->panel = panel;

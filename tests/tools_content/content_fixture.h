@@ -12,6 +12,7 @@
 #include "platform/audio/audio_clip.h"
 #include "platform/image/image_codec.h"
 #include "platform/json/json.h"
+#include "platform/text/rich_text.h"
 
 namespace sw::testing {
 
@@ -225,6 +226,21 @@ class ContentPack {
     double toneLength = audio::AudioClip::load(tone)->exactLength();
     for (int a = 0; a < asset; ++a) lengths[std::to_string(a)] = toneLength;
     writeJson("sounds/histoires/lengths.json", lengths);
+    // Read-along timings: the two sentences of the story text, then its filler as one more, inside the
+    // narration.
+    const int finFrom = int(text::parseRichText(kTexte, {}).characters.find(U"Fin de"));
+    for (int a = 0; a < asset; ++a) {
+      const int count = int(text::parseRichText(texte(a), {}).characters.size());
+      writeJson(
+          "sounds/histoires/" + std::to_string(a) + ".timing.json",
+          {{{"start", 0.1 * toneLength}, {"end", 0.4 * toneLength}, {"from", 0}, {"to", 31}},
+           {{"start", 0.5 * toneLength}, {"end", 0.8 * toneLength}, {"from", finFrom}, {"to", finFrom + 18}},
+           {{"start", 0.85 * toneLength},
+            {"end", 0.95 * toneLength},
+            {"from", finFrom + 18},
+            {"to", count}}});
+    }
+    writeJson("sounds/histoires/voice.json", {{"voice", "test voice"}});
   }
 
   std::filesystem::path dir_;

@@ -343,10 +343,56 @@ const Breakage kBreakages[] = {
        p.write("5.jpg", std::string(png.begin(), png.end()));
      },
      "5.jpg", "is not a JPEG picture", Breakage::Targets},
+    {"TimingMissingForAMadeNarration",
+     [](const ContentPack& p) { p.remove("sounds/histoires/7.timing.json"); },
+     "sounds/histoires/7.timing.json", "missing (the read-along timings"},
+    {"TimingNotAnArray",
+     [](const ContentPack& p) {
+       p.writeJson("sounds/histoires/7.timing.json", {{"start", 0}});
+     },
+     "sounds/histoires/7.timing.json", "is not a JSON array of sentence spans"},
+    {"TimingSpansOverlapInTime",
+     [](const ContentPack& p) {
+       p.editJson("sounds/histoires/7.timing.json",
+                  [](Json& t) { t[1]["start"] = t[0]["end"].get<double>() - 0.01; });
+     },
+     "sounds/histoires/7.timing.json", "span 1: the time span"},
+    {"TimingSpansOverlapInText",
+     [](const ContentPack& p) {
+       p.editJson("sounds/histoires/7.timing.json", [](Json& t) { t[1]["from"] = 30; });
+     },
+     "sounds/histoires/7.timing.json", "span 1: the characters 30.."},
+    {"TimingPastTheNarration",
+     [](const ContentPack& p) {
+       p.editJson("sounds/histoires/7.timing.json", [](Json& t) { t[1]["end"] = 999.0; });
+     },
+     "sounds/histoires/7.timing.json", "span 1: ends at 999.000 s, after the narration"},
+    {"TimingPastTheText",
+     [](const ContentPack& p) {
+       p.editJson("sounds/histoires/7.timing.json", [](Json& t) { t[1]["to"] = 5000; });
+     },
+     "sounds/histoires/7.timing.json", "span 1: reaches character 5000"},
+    {"TimingSpanCutsAWord",
+     [](const ContentPack& p) {
+       p.editJson("sounds/histoires/7.timing.json", [](Json& t) { t[0]["to"] = 29; });
+     },
+     "sounds/histoires/7.timing.json", "span 0: the characters 0..29 start or end inside a word"},
+    {"TimingLeavesASentenceOut",
+     [](const ContentPack& p) { p.editJson("sounds/histoires/7.timing.json", [](Json& t) { t.erase(1); }); },
+     "sounds/histoires/7.timing.json", "(\"Fin de l’histoire."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, BrokenPack, ::testing::ValuesIn(kBreakages),
                          [](const ::testing::TestParamInfo<Breakage>& info) { return info.param.name; });
+
+TEST(ContentValidator, ARecordedNarrationMayGoWithoutTimings) {
+  ContentPack pack;
+  // A recorded narration is not in lengths.json: its timings are optional.
+  pack.editJson("sounds/histoires/lengths.json", [](Json& l) { l.erase("7"); });
+  pack.remove("sounds/histoires/7.timing.json");
+  Report report = validatePack(pack.dir());
+  EXPECT_TRUE(report.ok()) << report.text();
+}
 
 TEST(ContentValidator, APairMayBeWrittenInEitherOrder) {
   ContentPack pack;
@@ -381,7 +427,9 @@ TEST(ContentValidator, ToolExitsOneWithALinePerProblem) {
   EXPECT_EQ(rc, 1);
   EXPECT_NE(out.find("sounds/ui/bigbutton.mp3: missing"), std::string::npos) << out;
   EXPECT_NE(out.find("textures/ui/heads/3.png: missing"), std::string::npos) << out;
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+  // One line per problem, after the line naming the narrations' voice.
+  EXPECT_NE(out.find("content: narrations by test voice\n"), std::string::npos) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 3) << out;
 }
 
 TEST(ContentValidator, ToolRejectsUnknownArguments) {

@@ -31,9 +31,11 @@ import art_render  # noqa: E402
 import art_choice  # noqa: E402
 import art_listening  # noqa: E402
 import art_reading  # noqa: E402
+import art_read_along  # noqa: E402
 import art_scan  # noqa: E402
 import atlas  # noqa: E402
 import bubble_room  # noqa: E402
+import narration  # noqa: E402
 import stories  # noqa: E402
 import story_sources  # noqa: E402
 import textlayout  # noqa: E402
@@ -44,6 +46,7 @@ ATLAS_PAGE = 1024
 TARGET_SIZE = 800
 SAMPLE_RATE = 22050
 NARRATION_LENGTHS = "sounds/histoires/lengths.json"
+NARRATION_VOICE = "sounds/histoires/voice.json"
 FONTS = [
     # (name used by the rich text, Debian file, file in the pack, the name of its bold variant)
     ("Bariol_Regular SDF", "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf", "Quicksand-Bold.ttf", None),
@@ -85,6 +88,9 @@ class Ctx:
         with open(os.path.join(self.content, "sounds.json"), encoding="utf-8") as f:
             self.sounds = json.load(f)
         self.characters = [art.Character(s, i) for i, s in enumerate(self.char_designs)]
+        self.voice, why = narration.choose_voice()
+        if why:
+            print(f"content: the voices are espeak-ng's ({why})", flush=True)
 
     def path(self, rel):
         return os.path.join(self.out, rel)
@@ -148,7 +154,8 @@ def job_synth(args):
     return out
 
 
-def _say(args):
+def job_say(args):
+    """A word or a name spoken by espeak-ng, with the recipe's pitch, speed and effects."""
     text, voice, pitch, speed, effects, out = args
     with tempfile.TemporaryDirectory() as tmp:
         raw = os.path.join(tmp, "say.wav")
@@ -156,16 +163,17 @@ def _say(args):
         with open(txt, "w", encoding="utf-8") as f:
             f.write(text)
         run(["espeak-ng", "-v", voice, "-p", str(pitch), "-s", str(speed), "-g", "3", "-f", txt, "-w", raw])
-        return out, _sox_to_mp3([raw], effects + ["norm", "-2"], out)
+        _sox_to_mp3([raw], effects + ["norm", "-2"], out)
+    return out
 
 
-def job_say(args):
-    return _say(args)[0]
-
-
-def job_narration(args):
-    """The narration file and its length in seconds."""
-    return _say(args)
+def job_voice_word(args):
+    """A word or a name spoken by the narration voice, with the recipe's effects."""
+    text, effects, voice, out = args
+    with tempfile.TemporaryDirectory() as tmp:
+        wav = narration.word_effect((text, effects, os.path.join(tmp, "w.wav"), voice))
+        _sox_to_mp3([wav], ["norm", "-2"], out)
+    return out
 
 
 def job_wave(args):
@@ -395,6 +403,13 @@ def build_steps(ctx):
         return list(files)
     steps.append(Step("reading page art", [], reading_art))
 
+    def read_along_art(pool):
+        files = art_read_along.pictures()
+        for rel, img in files.items():
+            write(ctx.path(rel), art.png_bytes(img))
+        return list(files)
+    steps.append(Step("read-along art", [], read_along_art))
+
     def targets(pool):
         outs = []
         for r in pool.map(job_target, [(ctx.char_designs, i, ctx.out) for i in range(len(ctx.char_designs))]):
@@ -421,29 +436,23 @@ def build_steps(ctx):
     steps.append(Step("titles and stories", [chars_json, sounds_json] + story_files, story_step,
                       {"layout": tool_id, "size": stories.READING_SIZE, "width": stories.READING_WIDTH}))
 
-    def narration(pool):
-        jobs = []
-        with open(ctx.path("json/titles.json"), encoding="utf-8") as f:
-            titles = json.load(f)["titres"]
-        for t in titles:
-            with open(ctx.path(f"json/{t['assetid']}.json"), encoding="utf-8") as f:
-                story = json.load(f)
-            text = story["titre"] + ".\n\n" + stories.strip_tags(story["texte"])
-            text = " ".join(w.lower() if w.isupper() and len(w) > 1 else w for w in text.split(" "))
-            jobs.append((text, "fr", 50, 150, [], ctx.path(f"sounds/histoires/{t['assetid']}.mp3")))
-        done = pool.map(job_narration, jobs)
-        # The length each narration was made with, so that the validator can tell a cut file from a short one.
-        lengths = {os.path.splitext(os.path.basename(p))[0]: round(s, 3) for p, s in done}
-        write(ctx.path(NARRATION_LENGTHS), json.dumps(lengths, indent=1, sort_keys=True) + "\n")
-        return [os.path.relpath(p, ctx.out) for p, _ in done] + [NARRATION_LENGTHS]
-    steps.append(Step("narration", [chars_json, sounds_json] + story_files, narration))
+    def narration_step(pool):
+        return build_narrations(ctx, pool)
+    recorded = os.path.join(c, "overrides", "sounds", "histoires")
+    recorded_files = [os.path.join(recorded, f) for f in sorted(os.listdir(recorded))] if os.path.isdir(
+        recorded) else []
+    steps.append(Step("narration", [chars_json, sounds_json] + story_files + recorded_files, narration_step,
+                      {"voice": ctx.voice, "layout": tool_id, "pace": narration.TARGET_WPM,
+                       "loudness": narration.TARGET_LUFS}))
 
     def effects(pool):
-        synth, say = [], []
+        synth, say, voiced = [], [], []
         for key, r in ctx.sounds["words"].items():
             out = ctx.path(f"sounds/fx/{key}.mp3")
             if "sox" in r:
                 synth.append((r["sox"], out))
+            elif ctx.voice == narration.VOICE_PICO:
+                voiced.append((r["say"], r.get("pico_fx", r.get("fx", [])), ctx.voice, out))
             else:
                 say.append((r["say"], "fr", r.get("pitch", 50), r.get("speed", 150), r.get("fx", []), out))
         for i, hz in enumerate(ctx.sounds["blobs"]["base_hz"]):
@@ -453,14 +462,22 @@ def build_steps(ctx):
         for key, r in ctx.sounds["ui"].items():
             synth.append((r["sox"], ctx.path(f"sounds/ui/{key}.mp3")))
         for i, s in enumerate(ctx.char_designs):
-            say.append((s["name"] + " !", "fr", 65, 135, [], ctx.path(f"sounds/characters/{i}.mp3")))
+            out = ctx.path(f"sounds/characters/{i}.mp3")
+            if ctx.voice == narration.VOICE_PICO:
+                voiced.append((s["name"] + " !", [], ctx.voice, out))
+            else:
+                say.append((s["name"] + " !", "fr", 65, 135, [], out))
         # The page lines spoken in the narration's voice.
         for key, line in ctx.sounds.get("voice", {}).items():
             if not key.startswith("_"):
-                say.append((line, "fr", 50, 150, [], ctx.path(f"sounds/voix/{key}.mp3")))
-        done = pool.map(job_synth, synth) + pool.map(job_say, say)
+                out = ctx.path(f"sounds/voix/{key}.mp3")
+                if ctx.voice == narration.VOICE_PICO:
+                    voiced.append((line, [], ctx.voice, out))
+                else:
+                    say.append((line, "fr", 50, 150, [], out))
+        done = pool.map(job_synth, synth) + pool.map(job_say, say) + pool.map(job_voice_word, voiced)
         return [os.path.relpath(p, ctx.out) for p in done]
-    steps.append(Step("sound effects and voices", [chars_json, sounds_json], effects))
+    steps.append(Step("sound effects and voices", [chars_json, sounds_json], effects, {"voice": ctx.voice}))
 
     def music(pool):
         job_wave((music_samples(ctx.sounds["home"]), ctx.path("sounds/home.mp3"), 64))
@@ -537,6 +554,77 @@ def apply_overrides(ctx):
         if kept != lengths:
             write(lengths_path, json.dumps(kept, indent=1, sort_keys=True) + "\n")
     return replaced
+
+
+def build_narrations(ctx, pool):
+    """Every story read aloud, with its read-along timing file (none for a story whose narration is recorded
+    in content/overrides: its sentences fall elsewhere), the lengths the validator compares, and the voice's
+    report: which voice, and every story's speaking rate and loudness."""
+    with open(ctx.path("json/titles.json"), encoding="utf-8") as f:
+        titles = json.load(f)["titres"]
+    recorded = os.path.join(ctx.content, "overrides", "sounds", "histoires")
+    jobs = []
+    for t in titles:
+        aid = t["assetid"]
+        with open(ctx.path(f"json/{aid}.json"), encoding="utf-8") as f:
+            story = json.load(f)
+        timed = not os.path.exists(os.path.join(recorded, f"{aid}.mp3")) or os.path.exists(
+            os.path.join(recorded, f"{aid}.timing.json"))
+        jobs.append([aid, story["titre"], story["texte"], None, ctx.sounds["words"], ctx.voice,
+                     ctx.path("sounds/histoires"), 48, timed])
+    # The sentences index the characters the reading page lays out: the text engine's, as for the bubbles.
+    end = stories.MARGIN_BOTTOM + "fin"
+    laid = pool.map(job_layout, [(ctx.tool, ctx.path("fonts"), job[2], []) for job in jobs])
+    for job, (chars, _, _) in zip(jobs, laid):
+        text = "".join(chars.chars)
+        job[3] = text[:-len(end)] if text.endswith(end) else text
+    # A story whose text, laid-out characters, sounds and voice are those of its last narration keeps it: the
+    # step runs again whenever the text engine is rebuilt, and only changed stories are read again.
+    cache_path = os.path.join(ctx.state_dir, "narrations.json")
+    try:
+        with open(cache_path, encoding="utf-8") as f:
+            cache = json.load(f)
+    except (OSError, ValueError):
+        cache = {}
+    code = hashlib.sha256()
+    hash_files(code, [os.path.join(HERE, "narration.py")])
+    keys, todo = {}, []
+    for job in jobs:
+        aid = str(job[0])
+        h = hashlib.sha256(code.digest())
+        h.update(json.dumps(job[1:6] + [job[8]], ensure_ascii=False, sort_keys=True).encode())
+        keys[aid] = h.hexdigest()
+        made = [ctx.path(f"sounds/histoires/{aid}.mp3")] + ([ctx.path(f"sounds/histoires/{aid}.timing.json")]
+                                                             if job[8] else [])
+        if cache.get(aid, {}).get("key") != keys[aid] or not all(os.path.exists(p) for p in made):
+            todo.append(tuple(job))
+    fresh = {str(r[0]): r for r in pool.map(narration.job_story, todo)}
+    for aid, r in fresh.items():
+        cache[aid] = {"key": keys[aid], "result": list(r)}
+    tmp = cache_path + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        json.dump(cache, f, indent=1, sort_keys=True)
+    os.replace(tmp, cache_path)
+    done = [tuple(cache[str(job[0])]["result"]) for job in jobs]
+    outs = []
+    lengths, report = {}, {}
+    for (aid, seconds, words, lufs, count, tempo), job in zip(done, jobs):
+        outs.append(f"sounds/histoires/{aid}.mp3")
+        if job[-1]:
+            outs.append(f"sounds/histoires/{aid}.timing.json")
+        lengths[str(aid)] = seconds
+        report[str(aid)] = {"seconds": seconds, "words": words, "wpm": round(words / seconds * 60, 1),
+                            "lufs": lufs, "sentences": count, "tempo": tempo}
+    # The length each narration was made with, so that the validator can tell a cut file from a short one.
+    write(ctx.path(NARRATION_LENGTHS), json.dumps(lengths, indent=1, sort_keys=True) + "\n")
+    write(ctx.path(NARRATION_VOICE), json.dumps({"voice": ctx.voice, "wordsPerMinute": narration.TARGET_WPM,
+                                                 "loudness": narration.TARGET_LUFS, "stories": report},
+                                                ensure_ascii=False, indent=1, sort_keys=True) + "\n")
+    rates = [r["wpm"] for r in report.values()]
+    louds = [r["lufs"] for r in report.values()]
+    ctx.note = (f"{ctx.voice}, {min(rates):.0f} to {max(rates):.0f} words a minute, "
+                f"loudness spread {max(louds) - min(louds):.1f} LU")
+    return outs + [NARRATION_LENGTHS, NARRATION_VOICE]
 
 
 _LAYOUT = {}

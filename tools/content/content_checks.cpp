@@ -9,6 +9,7 @@
 #include "content/choice_art_checks.h"
 #include "content/shared_art_checks.h"
 #include "content/story_text_checks.h"
+#include "content/timing_checks.h"
 #include "core/parent_settings.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/browser/browser.h"
@@ -565,6 +566,7 @@ Report validatePack(const std::string& dir, const ValidateOptions& options) {
         checkStory(pack, t.assetid, options.layout, report);
     }
     checkStoryTexts(pack, *titles, report);
+    checkTimings(pack, *titles, report);
   }
   checkAtlases(pack, report);
   checkSharedArt(pack, report);

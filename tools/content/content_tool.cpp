@@ -5,6 +5,7 @@
 #include <string>
 
 #include "content/content_checks.h"
+#include "content/timing_checks.h"
 #include "platform/engine/log.h"
 #include "platform/storage/storage.h"
 
@@ -54,6 +55,8 @@ int contentToolMain(int argc, char** argv) {
                   s.quality.spread, s.quality.uniqueness);
   }
   log::setStderr(true);
+  std::string voice = narrationVoice(Pack(dir));
+  std::printf("content: narrations by %s\n", voice.empty() ? "an unnamed voice" : voice.c_str());
   std::fputs(report.text().c_str(), stdout);
   if (!report.ok()) {
     std::fprintf(stderr, "content: %zu problems in %s\n", report.problems().size(), dir.c_str());
