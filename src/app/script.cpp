@@ -130,7 +130,16 @@ const Json* lookup(const Json& snap, const Scene* scene, const std::string& expr
     return follow(at, rest, expr, error);
   }
   std::string head = expr.substr(0, expr.find('.'));
-  if (topLevel(head)) return follow(&snap, expr, expr, error);
+  if (topLevel(head)) {
+    const Json* at = follow(&snap, expr, expr, error);
+    // The shared state's names are fixed: one it does not have is a script error, like an unknown --set.
+    if (!at && head == "shared") {
+      std::string name = expr.substr(std::min(expr.size(), head.size() + 1));
+      name = name.substr(0, name.find('.'));
+      nameError = !snap["shared"].contains(name);
+    }
+    return at;
+  }
   // Type.field...: a field of the scene's only component of that type.
   size_t dot = expr.find('.');
   std::vector<Component*> found = scene ? componentsOfType(*scene, head) : std::vector<Component*>{};
@@ -156,6 +165,75 @@ const Json* lookup(const Json& snap, const Scene* scene, const std::string& expr
   }
   nameError = false;
   return follow(fields, rest, expr, error);
+}
+
+// Words a point takes at args[i]: 1 for "@NAME", 2 for two numbers, 0 when neither is there.
+size_t pointWords(const std::vector<std::string>& args, size_t i) {
+  if (i < args.size() && args[i].rfind('@', 0) == 0) return args[i].size() > 1 ? 1 : 0;
+  if (i + 1 < args.size() && number(args[i]) && number(args[i + 1])) return 2;
+  return 0;
+}
+
+bool allNumbers(const std::vector<std::string>& args, size_t from) {
+  for (size_t i = from; i < args.size(); ++i)
+    if (!number(args[i])) return false;
+  return true;
+}
+
+const std::vector<std::string>& expectOperators() {
+  static const std::vector<std::string> ops = {"==", "!=",     "~",       "<",        "<=",   ">",
+                                               ">=", "exists", "missing", "contains", "lacks"};
+  return ops;
+}
+
+// What is wrong with a line's arguments, checked before the run so that a malformed line is a bad script
+// (status 2), never a failed expectation.
+std::optional<std::string> badArguments(const std::string& verb, const std::vector<std::string>& args) {
+  if (verb == "press" || verb == "move" || verb == "release" || verb == "click") {
+    size_t used = pointWords(args, 0);
+    if (used == 0 || used != args.size()) return verb + " takes X Y or @NAME";
+  }
+  if (verb == "drag") {
+    // From a point or a node, to a point, a move relative to the start or a node.
+    size_t from = pointWords(args, 0);
+    size_t to = from == 0 ? 0 : pointWords(args, from);
+    if (to == 0 || (args.size() != from + to && args.size() != from + to + 1) ||
+        (args.size() == from + to + 1 && !number(args.back())))
+      return std::string("drag takes FROM TO [SECONDS], each point X Y or @NAME (TO also +DX +DY)");
+    if (args.size() == from + to + 1) {
+      double seconds = *number(args.back());
+      if (seconds < 0 || seconds > kMaxDragSeconds)
+        return "drag takes 0 to " + std::to_string(int(kMaxDragSeconds)) + " seconds";
+    }
+  }
+  if (verb == "accel" && (args.size() < 2 || args.size() > 3 || !allNumbers(args, 0)))
+    return std::string("accel takes X Y [Z]");
+  if (verb == "key" &&
+      (args.empty() || args.size() > 2 || (args.size() == 2 && args[1] != "down" && args[1] != "up")))
+    return std::string("key takes NAME [down|up]");
+  if ((verb == "snapshot" || verb == "screenshot") && args.size() != 1) return verb + " takes a file";
+  if (verb == "camera") {
+    const std::string sub = args.empty() ? "" : args[0];
+    size_t n = args.empty() ? 0 : args.size() - 1;
+    bool ok = allNumbers(args, 1) && ((sub == "look" && n >= 2 && n <= 4) || (sub == "pan" && n == 2) ||
+                                      (sub == "zoom" && n == 1) || (sub == "away" && n == 0));
+    if (!ok) return std::string("camera takes: look T DISTANCE [TILT [ROLL]], pan DX DY, zoom FACTOR, away");
+  }
+  if (verb == "expect") {
+    if (args.size() < 2) return std::string("expect takes a value, an operator and a value");
+    const std::string& op = args[1];
+    const auto& ops = expectOperators();
+    if (std::find(ops.begin(), ops.end(), op) == ops.end()) return "unknown operator " + op;
+    bool presence = op == "exists" || op == "missing";
+    if (presence && args.size() != 2) return op + " takes no value after it";
+    if (!presence && args.size() < 3) return "expect needs a value after " + op;
+    bool numeric = op == "~" || op == "<" || op == "<=" || op == ">" || op == ">=";
+    if (numeric && !number(args[2])) return op + " compares numbers: " + args[2] + " is not a number";
+    if (op == "~" ? args.size() > 4 : !presence && args.size() > 3) return "expect has words left over";
+    if (op == "~" && args.size() == 4 && !number(args[3]))
+      return "the tolerance " + args[3] + " is not a number";
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -203,18 +281,7 @@ std::optional<std::vector<ScriptCommand>> parseScript(const std::string& text, s
       cursor = verb == "at" ? v : cursor + v;
       continue;
     }
-    if (verb == "expect" && args.size() < 2) return bad("expect takes a value, an operator and a value");
-    if (verb == "accel" && (args.size() < 2 || !number(args[0]) || !number(args[1])))
-      return bad("accel takes x y [z]");
-    if ((verb == "snapshot" || verb == "screenshot") && args.size() != 1) return bad(verb + " takes a file");
-    if (verb == "drag") {
-      size_t fromWords = !args.empty() && args[0].rfind('@', 0) == 0 ? 1 : 2;
-      if (args.size() == fromWords + 3) {
-        auto s = number(args.back());
-        if (!s || *s < 0 || *s > kMaxDragSeconds)
-          return bad("drag takes 0 to " + std::to_string(int(kMaxDragSeconds)) + " seconds");
-      }
-    }
+    if (auto why = badArguments(verb, args)) return bad(*why);
     out.push_back({lineNo, cursor, verb, "", args, line});
   }
   return out;

@@ -56,6 +56,22 @@ bool hexColor(const std::string& s, Color& out) {
   return true;
 }
 
+struct IndexRange {
+  std::string_view name;
+  long long low, high;
+};
+// Target ids are two digits at most: the character is the units digit and the style the tens digit.
+constexpr IndexRange kIndexRanges[] = {
+    {"themeColorId", 0, 49},      {"currentTargetId", 0, 99}, {"oldTargetId", 0, 99},
+    {"currentCharacterId", 0, 9}, {"oldCharacterId", -1, 9},  {"currentStyleId", 0, 9},
+    {"characterNumber", 0, 2},
+};
+const IndexRange* indexRange(std::string_view name) {
+  for (const IndexRange& r : kIndexRanges)
+    if (r.name == name) return &r;
+  return nullptr;
+}
+
 class Setter : public FieldVisitor {
  public:
   Setter(const std::string& name, const std::string& value) : name_(name), value_(value) {}
@@ -72,10 +88,14 @@ class Setter : public FieldVisitor {
   void visit(std::string_view n, int& v) override {
     long long i;
     if (!mine(n)) return;
-    if (toInteger(value_, i) && i >= INT_MIN && i <= INT_MAX)
-      v = int(i);
-    else
-      wrong("a whole number");
+    if (!toInteger(value_, i) || i < INT_MIN || i > INT_MAX) return wrong("a whole number");
+    // Values that index the application's tables (colours, heads, pictures) stay within them.
+    if (const IndexRange* r = indexRange(n); r && (i < r->low || i > r->high)) {
+      error = name_ + " takes " + std::to_string(r->low) + " to " + std::to_string(r->high) + ", not '" +
+              value_ + "'";
+      return;
+    }
+    v = int(i);
   }
   void visit(std::string_view n, int64_t& v) override {
     long long i;

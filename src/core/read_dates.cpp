@@ -86,9 +86,8 @@ bool noteStoryFinished(int assetId) {
 }
 
 bool forgetStoriesRead() {
-  SharedObject::forgetHistoiresLus();
-  bool listWritten = storage::writeFileAtomic(playerInfoPath(), SavedData{""}.toBytes());
-  if (!listWritten) log::error("records: cannot write ", playerInfoPath());
+  // Under the records' lock, so that another copy's save cannot slip between the read and the write.
+  bool listWritten = replaceReadList("");
   bool datesWritten = writeDates({});
   log::info("forgot the stories read");
   return listWritten && datesWritten;

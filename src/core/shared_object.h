@@ -71,8 +71,9 @@ class SharedObject : public Behaviour<SharedObject> {
   static const std::string& histoiresLus() { return _histoiresLus; }
   // Adds s followed by "," unless s already occurs anywhere in the list.
   static void setHistoiresLus(const std::string& s);
-  // Empties the list: the parents' "forget the stories read", the one writer that shortens it.
-  static void forgetHistoiresLus() { _histoiresLus.clear(); }
+  // Replaces the whole list: the parents' "forget the stories read" (through the records' locked replace),
+  // the one writer that shortens it.
+  static void replaceHistoiresLus(const std::string& s) { _histoiresLus = s; }
 
   static void onTrackingFound(std::function<void()> callBack) { _foundCallBack = std::move(callBack); }
   static void onTrackingLost(std::function<void()> callBack) { _lostCallBack = std::move(callBack); }

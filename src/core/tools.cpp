@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/read_list_saver.h"
 #include "core/scene_assets.h"
 #include "platform/analytics/analytics.h"
 #include "platform/engine/log.h"
@@ -17,6 +18,11 @@ namespace sw::core {
 Tools* Tools::instance_ = nullptr;
 
 void Tools::onCreate() { instance_ = this; }
+
+void Tools::onStart() {
+  // A story finished while the data folder refused its save gets one more try with every scene.
+  ReadListSaver::onSceneStart();
+}
 
 void Tools::onDestroy() {
   stopAllDelay();

@@ -67,6 +67,7 @@ class Tools : public Behaviour<Tools> {
 
  protected:
   void onCreate() override;
+  void onStart() override;
   void onDestroy() override;
 
  private:

@@ -1,5 +1,7 @@
 #include "home/captcha_screen.h"
 
+#include <algorithm>
+
 #include "core/tools.h"
 #include "navigation/scene_transitions.h"
 #include "platform/engine/engine.h"
@@ -9,6 +11,24 @@
 
 namespace sw::home {
 
+int32_t CaptchaScreen::wrongCount_ = 0;
+int32_t CaptchaScreen::restsInARow_ = 0;
+double CaptchaScreen::restUntil_ = 0;
+double CaptchaScreen::lastRestEnd_ = -1e9;
+
+void CaptchaScreen::resetClassState() {
+  wrongCount_ = 0;
+  restsInARow_ = 0;
+  restUntil_ = 0;
+  lastRestEnd_ = -1e9;
+}
+
+double CaptchaScreen::restLeft() const {
+  double left = restUntil_ - engine().time();
+  // A clock that started again (a new engine) cannot owe more than the longest rest.
+  return std::clamp(left, 0.0, kLongestRestSeconds);
+}
+
 void CaptchaScreen::onStart() {
   checkReferences(*this)
       .require("parentContainer", parentContainer)
@@ -16,6 +36,8 @@ void CaptchaScreen::onStart() {
       .require("text", text);
   initSound();
   randomize();
+  // A rest that began before the home screen was left goes on for the time it still has.
+  if (double left = restLeft(); left > 0) startRest(left);
   Watch<CaptchaScreen> self(this);
   if (close)
     close->onClickCallBack([self] {
@@ -49,40 +71,90 @@ void CaptchaScreen::randomize() {
   responseId = 0;
   Watch<CaptchaScreen> self(this);
   for (auto& b : btns) {
-    // The last remaining digit is never drawn while others remain.
-    int j = numbers.size() > 1 ? engine().random().range(0, int(numbers.size()) - 1) : 0;
-    char digit = numbers[size_t(j)];
+    // Any remaining digit may come next, so every one of the 24 orders can show.
+    int j = engine().random().range(0, int(numbers.size()));
+    char digit = numbers.empty() ? ' ' : numbers[size_t(j)];
     words.push_back(digit);
     if (b) {
-      b->setText(std::string(1, digit));
+      b->setText(resting ? std::string() : std::string(1, digit));
       b->reset();
       b->onClickCB([self](const std::string& d) {
         if (self) self->onNumber(d);
       });
     }
-    numbers.erase(size_t(j), 1);
+    if (!numbers.empty()) numbers.erase(size_t(j), 1);
   }
-  auto sentence = [&](std::initializer_list<char> digits) {
-    for (char d : digits) {
-      if (!question.empty()) question += ", ";
-      question += getWord(d);
-      responseNum.push_back(d);
+  responseNum = drawAnswer();
+  for (char d : responseNum) {
+    if (!question.empty()) question += ", ";
+    question += getWord(d);
+  }
+  if (!text) return;
+  text->setText(resting ? std::string(kRestMessage)
+                        : "<font=\"Bariol_Regular SDF\">APPUYEZ SUR LES BOUTONS :</font>\n" + question);
+}
+
+std::string CaptchaScreen::drawAnswer() {
+  // Without four buttons there is no order to keep apart from; the sentence still names four digits.
+  for (;;) {
+    std::string pool = "1234", answer;
+    while (!pool.empty()) {
+      int j = engine().random().range(0, int(pool.size()));
+      answer.push_back(pool[size_t(j)]);
+      pool.erase(size_t(j), 1);
     }
+    if (answer != "1234" && answer != words) return answer;
+  }
+}
+
+void CaptchaScreen::startRest(double seconds) {
+  resting = true;
+  restUntil_ = engine().time() + seconds;
+  response.clear();
+  responseId = 0;
+  // Only the calm message shows: no button invites a press meanwhile.
+  for (auto& b : btns) {
+    if (!b) continue;
+    b->setText("");
+    b->node().setLocalScale({1, 1, 1});
+    b->node().setActive(false);
+  }
+  if (text) text->setText(kRestMessage);
+  Watch<CaptchaScreen> self(this);
+  auto done = [self] {
+    if (self) self->endRest();
   };
-  if (words.size() == 4 && words[0] == '1')
-    sentence({words[3], words[1], words[2], words[0]});
-  else
-    sentence({'1', '2', '3', '4'});
-  if (text) text->setText("<font=\"Bariol_Regular SDF\">APPUYEZ SUR LES BOUTONS :</font>\n" + question);
+  restDelay_.cancel();
+  // Owned by the gate's own node, so that the rest's end never outlives the home screen.
+  restDelay_ = scene().delay(seconds, done, &node());
+}
+
+void CaptchaScreen::endRest() {
+  if (!resting) return;
+  resting = false;
+  wrongCount_ = 0;
+  lastRestEnd_ = engine().time();
+  for (auto& b : btns)
+    if (b) b->node().setActive(true);
+  randomize();
 }
 
 void CaptchaScreen::onNumber(const std::string& digit) {
+  if (resting || digit.empty()) return;
   response += digit;
   ++responseId;
   if (responseId != int32_t(words.size())) return;
   Watch<CaptchaScreen> self(this);
   core::Tools* tools = core::Tools::Instance();
   if (response != responseNum) {
+    if (++wrongCount_ >= kWrongBeforeRest) {
+      // After a long quiet spell the rests start again from the shortest.
+      if (engine().time() - lastRestEnd_ > kRestMemorySeconds) restsInARow_ = 0;
+      double seconds = std::min(kRestSeconds * double(1 << std::min(restsInARow_, 8)), kLongestRestSeconds);
+      ++restsInARow_;
+      startRest(seconds);
+      return;
+    }
     auto again = [self] {
       if (self) self->randomize();
     };
@@ -92,6 +164,8 @@ void CaptchaScreen::onNumber(const std::string& digit) {
       scene().delay(0.1, again, &node());
     return;
   }
+  wrongCount_ = 0;
+  restsInARow_ = 0;
   hideWithBulge();
   if (_responseCallBack) _responseCallBack();
   if (_responseCallBackAide) _responseCallBackAide();
@@ -128,6 +202,8 @@ void CaptchaScreen::visitFields(FieldVisitor& v) {
   v.field("responseNum", responseNum);
   v.field("responseId", responseId);
   v.field("audioSource", audioSource);
+  v.field("resting", resting);
+  v.field("wrongInARow", wrongCount_);
 }
 
 }  // namespace sw::home

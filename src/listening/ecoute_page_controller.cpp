@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "core/page_sound.h"
-#include "core/persisted_records.h"
 #include "core/read_dates.h"
+#include "core/read_list_saver.h"
 #include "core/scene_assets.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
@@ -279,7 +279,9 @@ void EcoutePageController::ondrag() {
 }
 
 void EcoutePageController::save() {
-  if (core::saveReadList()) core::noteStoryFinished(core::SharedObject::currentAssetId());
+  // The day is the day it was finished, whether or not the data folder takes the list at once.
+  core::noteStoryFinished(core::SharedObject::currentAssetId());
+  core::ReadListSaver::save();
 }
 
 void EcoutePageController::bubbleTransition(int sceneId) {

@@ -4,8 +4,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "core/persisted_records.h"
 #include "core/read_dates.h"
+#include "core/read_list_saver.h"
 #include "core/scene_ids.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
@@ -108,9 +108,10 @@ Routine TextControler::buildWords() {
   std::string firstSkip;
   for (size_t i = 0; i < words.size(); ++i) {
     const core::Word& record = words[i];
-    const int headIndex = record.head == -1 ? -1 : record.head + 10 * style;
+    // In 64 bits: a head or style from outside the pack may be any int32, and the sum must not overflow.
+    const int64_t headIndex = record.head == -1 ? -1 : int64_t(record.head) + 10 * int64_t(style);
     const bool posOk = record.pos >= 0 && size_t(record.pos) < chars.size();
-    const bool headOk = record.head == -1 || (headIndex >= 0 && size_t(headIndex) < heads.size());
+    const bool headOk = record.head == -1 || (headIndex >= 0 && uint64_t(headIndex) < heads.size());
     if (!posOk || !headOk || !Word) {
       if (skipped++ == 0)
         firstSkip = "word " + std::to_string(i) + " \"" + record.label + "\" (pos " +
@@ -252,9 +253,9 @@ void TextControler::setSheetColor(Color color, float time) {
 }
 
 bool TextControler::save() {
-  if (!core::saveReadList()) return false;
+  // The day is the day it was finished, whether or not the data folder takes the list at once.
   core::noteStoryFinished(core::SharedObject::currentAssetId());
-  return true;
+  return core::ReadListSaver::save();
 }
 
 void TextControler::onFrame(float) {
@@ -272,7 +273,9 @@ void TextControler::onFrame(float) {
     if (h > 1 && y >= story::endRuleTop(h, halfHeight)) {
       log::info("OK");
       core::SharedObject::setHistoiresLus(std::to_string(core::SharedObject::currentAssetId()));
-      if (save()) notended = false;
+      // Counted once: a save the data folder refuses is retried by the saver, not by every frame.
+      notended = false;
+      save();
     }
   }
   refPos = y - kScrollReference;

@@ -93,7 +93,7 @@ class TextControler : public Behaviour<TextControler> {
   void setSheetColor(Color color, float time);
   Vec3 getWordPos(int charIndex) const;
   void setPosition(float width, Node* target, float localX, float localY, Vec3 pos);
-  // Writes the read-stories record; false when nothing could be written.
+  // Writes the read-stories record; false when the data folder refused it (the saver tries again later).
   bool save();
 
   // Whether buildWords has finished (words and blobs are made).

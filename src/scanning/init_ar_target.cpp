@@ -24,7 +24,6 @@ Routine InitARTarget::createTargets() {
     log::error("InitARTarget: no target template or container; nothing will be tracked");
     co_return;
   }
-  std::string prefix = storage::persistentDataPath() + "/";
   for (int i = 0; i < targetNbr; ++i) {
     Node* copy = scene().instantiate(*ImageTargetPrefab.get(), TargetsContainer.get());
     copy->setActive(true);
@@ -35,9 +34,10 @@ Routine InitARTarget::createTargets() {
       co_return;
     }
     controller->TargetName = std::to_string(i);
-    controller->TargetPath = prefix + std::to_string(i) + ".jpg";
+    TargetPicture picture = targetPicture(i);
+    controller->TargetPath = picture.path;
     controller->TargetSize = 1;
-    controller->Type = 0;
+    controller->Type = picture.type;
     controller->targetType = TargetType::LocalImage;
     controller->ImageTracker = ImageTrackerBehaviourGO;
     Watch<InitARTarget> self(this);
@@ -49,6 +49,16 @@ Routine InitARTarget::createTargets() {
     });
     targets_.push_back(controller);
   }
+}
+
+InitARTarget::TargetPicture InitARTarget::targetPicture(int i) {
+  std::string name = std::to_string(i) + ".jpg";
+  std::string copy = storage::persistentDataPath() + "/" + name;
+  if (storage::canRead(copy)) return {copy, 0};
+  // A data folder that was full or read-only when the pictures were copied: the pack's own picture serves.
+  log::warn("InitARTarget: the copy ", copy, " is missing or unreadable; target ", i,
+            " uses the picture of the content pack");
+  return {name, 1};
 }
 
 void InitARTarget::onFound(ImageTargetController* sender, const MyEventArgs& e) {

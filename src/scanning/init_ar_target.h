@@ -2,6 +2,8 @@
 // notifications, with the distance of the main camera to the found target, into the shared state's
 // tracking found and lost callbacks.
 #pragma once
+#include <string>
+
 #include "platform/ar/image_tracker_system.h"
 #include "platform/engine/component.h"
 #include "platform/engine/routine.h"
@@ -31,6 +33,13 @@ class InitARTarget : public Behaviour<InitARTarget> {
   void OnTrackingLost();
   // The controllers created so far, in target order.
   const std::vector<Watch<ImageTargetController>>& targets() const { return targets_; }
+  // Where target i's picture is read from: the copy in the persistent data folder (type 0, a file path), or
+  // the content pack's own picture when the copy is missing or unreadable (type 1, a streaming-asset path).
+  struct TargetPicture {
+    std::string path;
+    int type = 0;
+  };
+  static TargetPicture targetPicture(int i);
   // The last measured distance (0 before any).
   float distance() const { return distance_; }
 

@@ -131,6 +131,11 @@ TEST(SharedValuesTest, SetsClassLevelValuesByNameCheckingTheirType) {
       {"trackingAccess=yes", "true or false"},
       {"currentThemeColor=red", "r,g,b,a or hex"},
       {"currentThemeColor=1,0,0", "r,g,b,a or hex"},
+      // Values that index tables stay within them.
+      {"currentStyleId=2147483647", "currentStyleId takes 0 to 9, not '2147483647'"},
+      {"themeColorId=50", "themeColorId takes 0 to 49"},
+      {"currentTargetId=-1", "currentTargetId takes 0 to 99"},
+      {"oldCharacterId=-1", ""},
       {"nothing=1", "no shared value named nothing (known: themeColorId"},
       {"=1", "NAME=VALUE"},
   };

@@ -78,7 +78,27 @@ TEST_F(ScriptTest, ParseErrorsNameTheLine) {
                         {"wait 1\nwait 1e308", "line 2"},
                         {"wait 80000\nwait 80000", "line 2"},
                         {"drag 0 0 10 10 1000000", "line 1"},
-                        {"drag @a +1 +2 -1", "line 1"}};
+                        {"drag @a +1 +2 -1", "line 1"},
+                        // Lines whose words do not fit their command: a bad script, not a failed run.
+                        {"press 10", "line 1: press takes X Y or @NAME"},
+                        {"click abc def", "line 1: click takes X Y or @NAME"},
+                        {"click @", "line 1: click takes"},
+                        {"move 1 2 3", "line 1: move takes"},
+                        {"drag 10 10", "line 1: drag takes"},
+                        {"drag @a +1", "line 1: drag takes"},
+                        {"drag @a @b x", "line 1: drag takes"},
+                        {"key", "line 1: key takes"},
+                        {"key k sideways", "line 1: key takes"},
+                        {"accel 0 0 -1 4", "line 1: accel takes"},
+                        {"camera look", "line 1: camera takes"},
+                        {"camera spin 3", "line 1: camera takes"},
+                        {"camera zoom x", "line 1: camera takes"},
+                        {"expect scene ==", "line 1: expect needs a value after =="},
+                        {"expect scene < abc", "line 1: < compares numbers: abc is not a number"},
+                        {"expect scene ~ 1 wide", "line 1: the tolerance wide"},
+                        {"expect scene == 1 2", "line 1: expect has words left over"},
+                        {"expect node[x] exists 1", "line 1: exists takes no value"},
+                        {"expect shared.trackingAccess ?? true", "line 1: unknown operator ??"}};
   for (const Case& c : cases) {
     std::string error;
     EXPECT_FALSE(parseScript(c.text, error)) << c.text;
@@ -176,7 +196,7 @@ TEST_F(ScriptTest, ExpectationsNameNodesAndFieldsOrEndTheRunWithAScriptError) {
       {"expect node[bg] exists", "the name bg is ambiguous: 2 nodes", true},
       {"expect node[Nobody].active == true", "no node named Nobody", true},
       {"expect node[btnScript.bg] exists", "ambiguous", true},
-      {"expect shared.trackingAccess ?? true", "unknown operator ??", true},
+      {"expect shared.nosuch == 1", "no field nosuch", true},
       {"expect node[Canvas/One].active == false", "actual value true", false},
       {"expect node[Canvas/One].nothing == 1", "no field nothing", false},
       {"expect node[Canvas/One] missing", "it exists", false},

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +19,12 @@
 namespace sw::core {
 namespace {
 
+int occurrences(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 class PersistedRecords : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -23,6 +32,7 @@ class PersistedRecords : public ::testing::Test {
     storage::setPersistentDataPath(dir_.path());
   }
   void TearDown() override {
+    storage::clearFaults();
     storage::useDefaultFolders();
     SharedObject::resetClassState();
   }
@@ -75,8 +85,8 @@ TEST_F(PersistedRecords, FinishingAStoryTwiceKeepsOneEntryAndWritesBothTimes) {
   SharedObject::setHistoiresLus("4");
   EXPECT_TRUE(saveReadList());
   EXPECT_EQ(stored(), "4,");
-  // Something else in the file shows the second save rewrites it.
-  ASSERT_TRUE(storage::writeFileAtomic(playerInfo(), SavedData{"stale"}.toBytes()));
+  // An empty record shows the second save rewrites it.
+  ASSERT_TRUE(storage::writeFileAtomic(playerInfo(), SavedData{""}.toBytes()));
   SharedObject::setHistoiresLus("4");
   EXPECT_TRUE(saveReadList());
   EXPECT_EQ(SharedObject::histoiresLus(), "4,");
@@ -169,6 +179,129 @@ TEST_F(PersistedRecords, SaveKeepsARecordThatBecameUnreadable) {
   EXPECT_TRUE(saveReadList());
   EXPECT_EQ(storage::readFile(playerInfo() + ".damaged.1"), "4,12,33,");
   EXPECT_EQ(stored(), "5,6,");
+}
+
+TEST_F(PersistedRecords, ARecordThatCannotBeReadStaysInPlaceAndIsMergedOnceItCanBe) {
+  const std::string marks = SavedData{"4,12,"}.toBytes();
+  ASSERT_TRUE(storage::writeFileAtomic(playerInfo(), marks));
+  // As a record without read permission, or on a disk giving I/O errors, would.
+  for (int err : {EACCES, EIO}) {
+    SCOPED_TRACE(err);
+    SharedObject::resetClassState();
+    storage::injectFault(storage::FaultKind::Read, "/playerInfo.dat", err);
+    {
+      log::Capture capture;
+      EXPECT_EQ(restoreReadList(), ReadListRestore::Unreadable);
+      EXPECT_EQ(occurrences(capture.text(), "records: "), 1);
+      EXPECT_TRUE(capture.contains(std::strerror(err)));
+    }
+    EXPECT_EQ(SharedObject::histoiresLus(), "");
+    SharedObject::setHistoiresLus("7");
+    {
+      log::Capture capture;
+      EXPECT_FALSE(saveReadList());
+      EXPECT_EQ(occurrences(capture.text(), "records: "), 1);
+      EXPECT_FALSE(capture.contains("save:"));
+    }
+    // Left alone: no copy aside, the child's marks untouched, the story kept in memory.
+    storage::clearFaults();
+    EXPECT_FALSE(storage::exists(playerInfo() + ".damaged"));
+    EXPECT_EQ(storage::readFile(playerInfo()), marks);
+    EXPECT_EQ(SharedObject::histoiresLus(), "7,");
+  }
+  // Readable again: the next save merges both.
+  EXPECT_TRUE(saveReadList());
+  EXPECT_EQ(stored(), "7,4,12,");
+  EXPECT_EQ(SharedObject::histoiresLus(), "7,4,12,");
+}
+
+TEST_F(PersistedRecords, SavesMergeWhatAnotherCopySavedMeanwhile) {
+  struct Case {
+    std::string inFile, inMemory, finished, merged;
+  };
+  for (const Case& c :
+       {Case{"4,", "", "9", "9,4,"}, Case{"4,12,", "4,12,,", "9", "4,12,,9,"},
+        Case{"12,3,,5,", "3,", "2", "3,2,12,5,"}, Case{"", "1,", "1", "1,"}, Case{"5,", "5,", "5", "5,"}}) {
+    SCOPED_TRACE(c.inFile);
+    SharedObject::resetClassState();
+    SharedObject::replaceHistoiresLus(c.inMemory);
+    ASSERT_TRUE(storage::writeFileAtomic(playerInfo(), SavedData{c.inFile}.toBytes()));
+    SharedObject::setHistoiresLus(c.finished);
+    EXPECT_TRUE(saveReadList());
+    EXPECT_EQ(stored(), c.merged);
+    EXPECT_EQ(SharedObject::histoiresLus(), c.merged);
+  }
+  // Forgetting replaces both, without a merge.
+  EXPECT_TRUE(replaceReadList(""));
+  EXPECT_EQ(stored(), "");
+  EXPECT_EQ(SharedObject::histoiresLus(), "");
+}
+
+TEST_F(PersistedRecords, TwoCopiesFinishingStoriesAtOnceLoseNone) {
+  // 20 pairs of processes on one data folder: both restore the record, then finish a story each, then save
+  // at the same moment, many times over.
+  constexpr int kPairs = 20, kStories = 8;
+  int lost = 0;
+  for (int pair = 0; pair < kPairs; ++pair) {
+    ASSERT_TRUE(storage::writeFileAtomic(playerInfo(), SavedData{"1000,"}.toBytes()));
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t children[2];
+    for (int copy = 0; copy < 2; ++copy) {
+      children[copy] = ::fork();
+      ASSERT_GE(children[copy], 0);
+      if (children[copy] == 0) {
+        ::close(go[1]);
+        SharedObject::resetClassState();
+        // A save that waited too long for the other copy (a loaded machine) is tried again, as the pages'
+        // saver does; what counts is that nothing is lost in the end.
+        auto persist = [](auto attempt) {
+          for (int tries = 0; tries < 20; ++tries)
+            if (attempt()) return true;
+          return false;
+        };
+        bool ok = persist([] { return restoreReadList() == ReadListRestore::Restored; });
+        char c;
+        ok = ::read(go[0], &c, 1) == 1 && ok;
+        for (int k = 0; k < kStories; ++k) {
+          SharedObject::setHistoiresLus(std::to_string(copy * 100 + k));
+          ok = persist([] { return saveReadList(); }) && ok;
+        }
+        ::_exit(ok ? 0 : 1);
+      }
+    }
+    ::close(go[0]);
+    ASSERT_EQ(::write(go[1], "gg", 2), 2);
+    ::close(go[1]);
+    for (pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::vector<std::string> entries = readListEntries(stored());
+    lost += int(1 + 2 * kStories - entries.size());
+  }
+  EXPECT_EQ(lost, 0);
+}
+
+TEST_F(PersistedRecords, AHugeRecordIsKeptAsideUnread) {
+  // A sparse 1 GB file: kept aside by its size alone, without a byte of it in memory.
+  {
+    std::ofstream(playerInfo()) << "x";
+    std::filesystem::resize_file(playerInfo(), uint64_t(1) << 30);
+  }
+  SharedObject::setHistoiresLus("3");
+  log::Capture capture;
+  EXPECT_EQ(restoreReadList(), ReadListRestore::Recovered);
+  EXPECT_TRUE(capture.contains("more than a read list can hold"));
+  EXPECT_EQ(std::filesystem::file_size(playerInfo() + ".damaged"), uint64_t(1) << 30);
+  EXPECT_EQ(stored(), "3,");
+  // One byte over the bound is damaged as well, at a save.
+  std::filesystem::remove(playerInfo() + ".damaged");
+  ASSERT_TRUE(storage::writeFileAtomic(playerInfo(), std::string(kMaxRecordBytes + 1, '\0')));
+  EXPECT_TRUE(saveReadList());
+  EXPECT_EQ(std::filesystem::file_size(playerInfo() + ".damaged"), kMaxRecordBytes + 1);
+  EXPECT_EQ(stored(), "3,");
 }
 
 TEST_F(PersistedRecords, TutorialRecordOnlyCountsByExistence) {

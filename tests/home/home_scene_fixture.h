@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
+#include "home/captcha_screen.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/browser/browser.h"
 #include "platform/engine/engine.h"
@@ -44,6 +45,7 @@ struct HomeSceneFixture : ::testing::Test {
 
   void SetUp() override {
     core::SharedObject::resetClassState();
+    CaptchaScreen::resetClassState();
     storage::setStreamingAssetsPath(STORYWALL_BINARY_DIR "/streaming");
     storage::setPersistentDataPath(data.path());
     core::Settings::reload();
@@ -99,6 +101,15 @@ struct HomeSceneFixture : ::testing::Test {
     auto p = ui::screenPositionOf(n);
     ASSERT_TRUE(p) << n.path();
     tap(*p);
+  }
+  // The buttons to press, first to last, to answer the gate's question as an adult who reads it.
+  static std::vector<int> answerPresses(const CaptchaScreen& gate) {
+    std::vector<int> order;
+    for (char d : gate.responseNum) order.push_back(int(gate.words.find(d)));
+    return order;
+  }
+  static void passGate(CaptchaScreen& gate) {
+    for (int b : answerPresses(gate)) gate.btns[size_t(b)]->onClick();
   }
   // A drag from one screen point to another in a few steps.
   void swipe(Vec2 from, Vec2 to) {

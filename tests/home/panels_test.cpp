@@ -129,8 +129,7 @@ TEST_F(PanelsTest, TheHelpDocumentOpensOnlyThroughTheGateWhileThePanelIsOpen) {
   EXPECT_FLOAT_EQ(help->loadBtn->width, 600);
   EXPECT_EQ(help->loadBtn->content, "IMPRIME\nLES PERSONNAGES");
   // Passed for someone else while the panel is closed: nothing opens.
-  for (int i = 0; i < 500 && gate->words != "2314"; ++i) gate->randomize();
-  for (int b : {2, 0, 1, 3}) gate->btns[size_t(b)]->onClick();
+  passGate(*gate);
   run(1.2);
   EXPECT_TRUE(opened.empty());
   help->onOpen();
@@ -138,8 +137,7 @@ TEST_F(PanelsTest, TheHelpDocumentOpensOnlyThroughTheGateWhileThePanelIsOpen) {
   help->loadBtn->onPdfLinkClick();
   EXPECT_TRUE(gate->parentContainer->activeSelf());
   EXPECT_TRUE(opened.empty());
-  for (int i = 0; i < 500 && gate->words != "2314"; ++i) gate->randomize();
-  for (int b : {2, 0, 1, 3}) gate->btns[size_t(b)]->onClick();
+  passGate(*gate);
   run(0.75);
   EXPECT_TRUE(opened.empty());
   run(0.1);

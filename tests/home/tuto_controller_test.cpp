@@ -118,8 +118,7 @@ TEST_F(TutoControllerTest, TheShopLinkOpensThroughTheGateEightTenthsOfASecondLat
   EXPECT_EQ(tuto->link, core::Settings::current().siteUrl);
   ASSERT_TRUE(tuto->parentalAccess->activeSelf());
   auto* gate = tuto->captchaScreen.get();
-  for (int i = 0; i < 500 && gate->words != "2314"; ++i) gate->randomize();
-  for (int b : {2, 0, 1, 3}) gate->btns[size_t(b)]->onClick();
+  passGate(*gate);
   run(0.75);
   EXPECT_TRUE(opened.empty());
   run(0.1);

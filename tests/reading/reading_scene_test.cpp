@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "core/persisted_records.h"
+#include "core/read_list_saver.h"
 #include "core/saved_data.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
@@ -66,6 +67,8 @@ struct ReadingSceneTest : ::testing::Test {
     engine.registerScene(3, "reading", scenes::buildReading);
   }
   void TearDown() override {
+    storage::clearFaults();
+    core::ReadListSaver::reset();
     log::removeListener(logListener);
     core::Tools::setAudioDecoder(nullptr);
     core::SharedObject::resetClassState();
@@ -279,6 +282,29 @@ TEST_F(ReadingSceneTest, SecondBurstFadesTheFirstBlobsSound) {
   run(3.1);
   EXPECT_NEAR(blobs[0]->audioSource->volume(), 0, 1e-4);
   EXPECT_NEAR(blobs[1]->audioSource->volume(), 1, 1e-4);
+}
+
+TEST_F(ReadingSceneTest, AFullDataFolderCountsTheStoryAndRetriesItsSaveWithoutFloodingTheLog) {
+  open(12);
+  run(0.6);
+  TextControler* p = panel();
+  scene().find("Canvas/scroll")->getComponent<ui::ScrollView>()->setEnabled(false);
+  Node& content = p->content->node();
+  storage::injectFault(storage::FaultKind::Write, "/playerInfo.dat", ENOSPC);
+  const float end = p->content->size().y - 500 - ui::Canvas::rootOf(content)->size().y / 2;
+  Vec3 w = content.worldPosition();
+  content.setWorldPosition({w.x, end + 1, w.z});
+  // A minute at the end of the story: counted at once, four tries in all.
+  run(60);
+  EXPECT_FALSE(p->notended);
+  EXPECT_EQ(core::SharedObject::histoiresLus(), "12,");
+  EXPECT_EQ(countLogs("No space left on device"), 4);
+  EXPECT_EQ(countLogs("save:"), 0);
+  // Room again: the next page's start saves it.
+  storage::clearFaults();
+  open(12);
+  EXPECT_EQ(countLogs("save:"), 1);
+  EXPECT_FALSE(core::ReadListSaver::owed());
 }
 
 TEST_F(ReadingSceneTest, EndRuleRecordsAndSavesOnceAndNeverOnAFlatContent) {

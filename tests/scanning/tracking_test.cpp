@@ -22,6 +22,8 @@ Mat4 poseAt(float distance) { return Mat4::trs({0, 0, -distance}, Quat{}, {1, 1,
 
 struct TrackingTest : ::testing::Test {
   test::TempFolder tmp;
+  // The content pack's own target pictures, for copies that are missing or cannot be read.
+  test::TempFolder pack;
   Engine engine;
   ar::ImageTrackerSystem* tracker = nullptr;
   ar::VirtualCamera* camera = nullptr;
@@ -32,7 +34,13 @@ struct TrackingTest : ::testing::Test {
   void SetUp() override {
     core::SharedObject::resetClassState();
     storage::setPersistentDataPath(tmp.path());
+    storage::setStreamingAssetsPath(pack.path());
     const auto& pictures = ar::testing::pictures();
+    for (int i : {3, 8})
+      ASSERT_TRUE(storage::writeFileAtomic(pack / (std::to_string(i) + ".jpg"),
+                                           ar::encodeJpeg(pictures[size_t(i)], 92)));
+    // The copy of 3 exists but cannot be read (as without read permission).
+    storage::injectFault(storage::FaultKind::Read, tmp / "3.jpg", EACCES);
     for (int i = 0; i < 10; ++i) {
       if (i == 8) continue;  // missing
       std::string bytes = i == 7 ? std::string("not a picture") : ar::encodeJpeg(pictures[size_t(i)], 92);
@@ -53,6 +61,7 @@ struct TrackingTest : ::testing::Test {
     frames(13);
   }
   void TearDown() override {
+    storage::clearFaults();
     storage::useDefaultFolders();
     core::SharedObject::resetClassState();
   }
@@ -93,16 +102,20 @@ struct TrackingTest : ::testing::Test {
   }
 };
 
-TEST_F(TrackingTest, TenTargetsFromTheCopiedPictures) {
+TEST_F(TrackingTest, TenTargetsFromTheCopiedPicturesOrThePacksWhereACopyFails) {
   ASSERT_EQ(coordinator->targets().size(), 10u);
   for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
     ImageTargetController* t = target(i);
+    std::string name = std::to_string(i) + ".jpg";
     EXPECT_EQ(t->TargetName, std::to_string(i));
-    EXPECT_EQ(t->TargetPath, tmp / (std::to_string(i) + ".jpg"));
-    EXPECT_EQ(t->Type, 0);
+    // The missing copy (8) and the unreadable one (3) give way to the pack's pictures.
+    bool fromPack = i == 3 || i == 8;
+    EXPECT_EQ(t->TargetPath, fromPack ? name : tmp / name);
+    EXPECT_EQ(t->Type, fromPack ? 1 : 0);
     EXPECT_EQ(t->node().parent()->name(), "TargetsContainer");
-    // The bad pictures leave their controllers without a target.
-    EXPECT_EQ(t->loaded(), i != 7 && i != 8) << i;
+    // A copy that is not a picture leaves its controller without a target.
+    EXPECT_EQ(t->loaded(), i != 7);
   }
 }
 
@@ -210,15 +223,24 @@ TEST_F(TrackingTest, RealFramesFindTheCharacterAtTheRightDistance) {
   EXPECT_EQ(founds, 2);
 }
 
-TEST_F(TrackingTest, BadPicturesAreNeverFound) {
+TEST_F(TrackingTest, ABadCopyIsNeverFoundAndAMissingOrUnreadableOneIsFoundThroughThePack) {
   core::SharedObject::setTrackingAccess(true);
   tracker->start();
-  for (int i : {7, 8}) {
-    camera->lookAtTarget(i, 1.2f);
-    frames(4);
-  }
+  camera->lookAtTarget(7, 1.2f);
+  frames(4);
   EXPECT_EQ(founds, 0);
   EXPECT_FALSE(coordinator->founded);
+  int expected = 0;
+  for (int i : {8, 3}) {
+    SCOPED_TRACE(i);
+    camera->lookAway();
+    frames(4);
+    coordinator->tracked = false;
+    camera->lookAtTarget(i, 1.2f);
+    frames(4);
+    EXPECT_EQ(founds, ++expected);
+    EXPECT_EQ(core::SharedObject::currentTargetId(), i);
+  }
 }
 
 TEST_F(TrackingTest, ControllerPoseFlipAndSize) {

@@ -2,16 +2,21 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/engine/log.h"
 
@@ -61,6 +66,33 @@ Folders& folders() {
 }
 
 std::string errnoText(int err) { return std::strerror(err); }
+
+struct Fault {
+  FaultKind kind;
+  std::string suffix;
+  int err;
+};
+struct Faults {
+  std::mutex mutex;
+  std::vector<Fault> list;
+  std::atomic<bool> any{false};
+};
+Faults& faults() {
+  static Faults f;
+  return f;
+}
+// The injected error number for this kind of access to path, or 0.
+int injected(FaultKind kind, const std::string& path) {
+  Faults& f = faults();
+  if (!f.any.load(std::memory_order_acquire)) return 0;
+  std::lock_guard<std::mutex> lock(f.mutex);
+  for (const Fault& fault : f.list) {
+    if (fault.kind != kind || fault.suffix.size() > path.size()) continue;
+    if (path.compare(path.size() - fault.suffix.size(), fault.suffix.size(), fault.suffix) == 0)
+      return fault.err;
+  }
+  return 0;
+}
 
 bool writeAll(int fd, std::string_view bytes) {
   const char* p = bytes.data();
@@ -159,18 +191,48 @@ bool isRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::optional<std::string> readFile(const std::string& path) {
+bool canRead(const std::string& path) {
+  if (injected(FaultKind::Read, path)) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  ::close(fd);
+  return ok;
+}
+
+std::optional<std::string> readFile(const std::string& path) { return readFileUpTo(path, UINT64_MAX).bytes; }
+
+FileRead readFileUpTo(const std::string& path, uint64_t maxBytes) {
+  FileRead result;
+  auto fail = [&](ReadProblem problem, std::string detail) {
+    log::debug("storage: cannot read ", path, ": ", detail);
+    result.problem = problem;
+    result.detail = std::move(detail);
+    return result;
+  };
+  if (int err = injected(FaultKind::Read, path))
+    return fail(err == ENOENT ? ReadProblem::Missing : ReadProblem::Unreadable, errnoText(err));
   // Non-blocking, so that a named pipe in place of a file is refused instead of waiting for a writer.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    log::debug("storage: cannot open ", path, ": ", errnoText(errno));
-    return std::nullopt;
+    int err = errno;
+    return fail(err == ENOENT || err == ENOTDIR ? ReadProblem::Missing : ReadProblem::Unreadable,
+                errnoText(err));
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    log::debug("storage: not a regular file: ", path);
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
     ::close(fd);
-    return std::nullopt;
+    return fail(ReadProblem::Unreadable, errnoText(err));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(ReadProblem::NotAFile, "not a regular file");
+  }
+  if (uint64_t(st.st_size) > maxBytes) {
+    ::close(fd);
+    return fail(ReadProblem::TooLarge, std::to_string(uint64_t(st.st_size)) + " bytes");
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::string out;
@@ -180,28 +242,39 @@ std::optional<std::string> readFile(const std::string& path) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      log::debug("storage: cannot read ", path, ": ", errnoText(errno));
+      int err = errno;
       ::close(fd);
-      return std::nullopt;
+      return fail(ReadProblem::Unreadable, errnoText(err));
     }
     if (n == 0) break;
+    // A file that grows while it is read is held to the same bound.
+    if (out.size() + size_t(n) > maxBytes) {
+      ::close(fd);
+      return fail(ReadProblem::TooLarge, "more than " + std::to_string(maxBytes) + " bytes");
+    }
     out.append(buf, size_t(n));
   }
   ::close(fd);
-  return out;
+  result.bytes = std::move(out);
+  return result;
 }
 
-bool writeFileAtomic(const std::string& path, std::string_view bytes) {
+bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* problem) {
+  auto report = [&](int err) {
+    if (problem)
+      *problem = errnoText(err);
+    else
+      log::error("storage: cannot write ", path, ": ", errnoText(err));
+    return false;
+  };
+  if (int err = injected(FaultKind::Write, path)) return report(err);
   static std::atomic<unsigned> counter{0};
   std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0 && errno == ENOENT && makeDirectories(parentOf(path))) {
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   }
-  if (fd < 0) {
-    log::error("storage: cannot write ", path, ": ", errnoText(errno));
-    return false;
-  }
+  if (fd < 0) return report(errno);
   bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
   int err = errno;
   if (::close(fd) != 0 && ok) {
@@ -214,8 +287,7 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes) {
   }
   if (!ok) {
     ::unlink(temp.c_str());
-    log::error("storage: cannot write ", path, ": ", errnoText(err));
-    return false;
+    return report(err);
   }
   // Makes the rename itself durable; a failure here leaves a correct file that may not survive a power cut.
   int dir = ::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -284,6 +356,56 @@ std::optional<int64_t> creationTime(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return int64_t(st.st_mtime);
+}
+
+std::optional<FileLock> FileLock::acquire(const std::string& path, double waitSeconds, std::string* problem) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (problem) *problem = errnoText(errno);
+    return std::nullopt;
+  }
+  // Holders keep the lock for one read and one write, a few milliseconds: a short wait is enough, and a
+  // holder that is stuck never freezes this process for long.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(waitSeconds);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return FileLock(fd);
+    int err = errno;
+    if (err == EINTR) continue;
+    if (err != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) {
+      if (problem) *problem = err == EWOULDBLOCK ? "held by another process" : errnoText(err);
+      ::close(fd);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+FileLock::~FileLock() {
+  // Closing the descriptor lets go of the lock.
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void injectFault(FaultKind kind, std::string suffix, int err) {
+  Faults& f = faults();
+  std::lock_guard<std::mutex> lock(f.mutex);
+  f.list.push_back({kind, std::move(suffix), err});
+  f.any.store(true, std::memory_order_release);
+}
+
+void clearFaults() {
+  Faults& f = faults();
+  std::lock_guard<std::mutex> lock(f.mutex);
+  f.list.clear();
+  f.any.store(false, std::memory_order_release);
 }
 
 }  // namespace sw::storage

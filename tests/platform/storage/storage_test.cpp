@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -142,6 +144,56 @@ TEST(StorageFiles, ReadExistRemoveRenameAndCreationTime) {
   EXPECT_FALSE(renameFile(a, dir / "c.txt"));
   EXPECT_TRUE(removeFile(dir / "b.txt"));
   EXPECT_FALSE(removeFile(dir / "b.txt"));
+}
+
+TEST(StorageFiles, BoundedReadsSayWhyTheyGiveNothing) {
+  test::TempFolder dir;
+  writePlain(dir / "small", "12345");
+  fs::create_directory(dir / "folder");
+  {
+    std::ofstream(dir / "sparse") << "x";
+    fs::resize_file(dir / "sparse", uint64_t(1) << 32);
+  }
+  struct Case {
+    std::string name;
+    uint64_t limit;
+    ReadProblem problem;
+  };
+  for (const Case& c : {Case{"small", 5, ReadProblem::None}, Case{"small", 4, ReadProblem::TooLarge},
+                        Case{"sparse", 1 << 20, ReadProblem::TooLarge},
+                        Case{"missing", 9, ReadProblem::Missing}, Case{"folder", 9, ReadProblem::NotAFile}}) {
+    SCOPED_TRACE(c.name);
+    FileRead r = readFileUpTo(dir / c.name, c.limit);
+    EXPECT_EQ(r.problem, c.problem);
+    EXPECT_EQ(r.bytes.has_value(), c.problem == ReadProblem::None);
+  }
+  EXPECT_EQ(readFileUpTo(dir / "small", 5).bytes, "12345");
+  // The seam: a path made unreadable or unwritable with a given error, and back.
+  injectFault(FaultKind::Read, "/small", EACCES);
+  injectFault(FaultKind::Write, "/small", ENOSPC);
+  FileRead denied = readFileUpTo(dir / "small", 5);
+  EXPECT_EQ(denied.problem, ReadProblem::Unreadable);
+  EXPECT_EQ(denied.detail, std::strerror(EACCES));
+  EXPECT_FALSE(canRead(dir / "small"));
+  std::string problem;
+  EXPECT_FALSE(writeFileAtomic(dir / "small", "x", &problem));
+  EXPECT_EQ(problem, std::strerror(ENOSPC));
+  clearFaults();
+  EXPECT_TRUE(canRead(dir / "small"));
+  EXPECT_FALSE(canRead(dir / "folder"));
+  EXPECT_TRUE(writeFileAtomic(dir / "small", "x"));
+}
+
+TEST(StorageFiles, AFileLockExcludesASecondHolderUntilReleased) {
+  test::TempFolder dir;
+  std::string problem;
+  auto first = FileLock::acquire(dir.path(), 0, &problem);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(FileLock::acquire(dir.path(), 0, &problem));
+  EXPECT_EQ(problem, "held by another process");
+  first.reset();
+  EXPECT_TRUE(FileLock::acquire(dir.path(), 0, &problem));
+  EXPECT_FALSE(FileLock::acquire(dir / "missing", 0, &problem));
 }
 
 TEST(StorageFiles, StaleTemporariesOfDeadProcessesAreSweptAndNothingElse) {
