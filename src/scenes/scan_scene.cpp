@@ -8,10 +8,12 @@
 #include "platform/engine/log.h"
 #include "platform/engine/random.h"
 #include "platform/ui/blob_layer.h"
+#include "platform/ui/clip_area.h"
 #include "scanning/camera_picture.h"
 #include "scanning/data_set_copier.h"
 #include "scanning/image_target_controller.h"
 #include "scanning/init_ar_target.h"
+#include "scanning/scan_focus.h"
 #include "scanning/scan_guide.h"
 #include "scanning/scann_page_controller.h"
 #include "scenes/kit/page_builder.h"
@@ -26,6 +28,9 @@ constexpr float kFrameScale = 14;
 // The blob cameras' world spans -60..60 over the frame.
 constexpr float kWorldHalf = 60;
 constexpr int kBlobsPerRow = 11;
+// How high the fill rises, as a share of the frame from its bottom: the characters' chins and the lion's
+// mane end above it.
+constexpr float kFillLevel = 0.42f;
 
 std::vector<std::string> targetNames() {
   std::vector<std::string> names;
@@ -122,14 +127,19 @@ void buildScan(Scene& scene) {
                        .raycast(false)
                        .active(false);
 
-  // The fill: blobs stretching upward and drops rising, in the theme colour, clipped by the silhouette.
-  auto mask = b.rect("MaskMetaballCamera", area).stretch().active(false);
+  // The fill: blobs stretching upward and drops rising, in the theme colour, clipped by the silhouette and
+  // kept to the body, below every character's chin: the level clips it, its layers still span the frame.
+  auto level = b.rect("fillLevel", area).anchors({0, 0}, {1, kFillLevel}).size(0, 0);
+  level.add<ui::ClipArea>();
+  auto mask =
+      b.rect("MaskMetaballCamera", level).anchors({0, 0}, {1, 1 / kFillLevel}).size(0, 0).active(false);
   auto* liquid = mask.add<ui::BlobLayer>();
   liquid->threshold = 0.45f;
   liquid->outlineWidth = 7;
   liquid->outlineColor = hex("333333ff");
   auto world = b.rect("metaballWorld", mask).size(0, 0);
-  auto effect = b.rect("EffectMetaballCamera", area).stretch().active(false);
+  auto effect =
+      b.rect("EffectMetaballCamera", level).anchors({0, 0}, {1, 1 / kFillLevel}).size(0, 0).active(false);
   auto* foam = effect.add<ui::BlobLayer>();
   foam->threshold = 0.5f;
   auto dropWorld = b.rect("dropWorld", effect).size(0, 0);
@@ -198,6 +208,8 @@ void buildScan(Scene& scene) {
   view->frameWorlds = {world.node(), dropWorld.node()};
   view->frameScale = kFrameScale;
   view->frameWorldUnits = 2 * kWorldHalf;
+  // The loader's disc is 1.19 times the frame: at most 0.8 of the screen's width keeps it on a 9:21 screen.
+  view->maxFrameShare = 0.8f;
 
   page->cadre = cadre.get();
   page->plus = plus.get();
@@ -224,6 +236,12 @@ void buildScan(Scene& scene) {
   page->mainCamera = cam;
   page->tracker = tracker;
   addGuide(b, area, controls.node(), page, coordinator, tracker);
+
+  auto* focus = b.node("ScanFocus")->addComponent<scanning::ScanFocus>();
+  focus->bubble = bulle.node();
+  focus->loader = mask.node();
+  focus->plus = plus.get();
+  focus->coordinator = coordinator;
 }
 
 }  // namespace sw::scenes

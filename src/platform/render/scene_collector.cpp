@@ -9,6 +9,7 @@
 #include "platform/ui/blob_layer.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/clip_area.h"
 #include "platform/ui/gradient_image.h"
 #include "platform/ui/image.h"
 #include "platform/ui/mesh_renderer.h"
@@ -56,6 +57,8 @@ SceneCollector::Kind SceneCollector::kindOf(const Component& c) {
     kind = Kind::Gradient;
   else if (dynamic_cast<const ui::ScrollView*>(&c))
     kind = Kind::ScrollView;
+  else if (dynamic_cast<const ui::ClipArea*>(&c))
+    kind = Kind::ClipArea;
   kinds_.emplace_back(type, kind);
   return kind;
 }
@@ -272,12 +275,9 @@ bool SceneCollector::onScreen(float minX, float minY, float maxX, float maxY) co
   return maxX >= visibleMinX_ && minX <= visibleMaxX_ && maxY >= visibleMinY_ && minY <= visibleMaxY_;
 }
 
-void SceneCollector::pushClip(const ui::ScrollView& view) {
-  const ui::RectTransform* rt =
-      view.viewport ? view.viewport.get() : view.node().getComponent<ui::RectTransform>();
-  if (!rt) return;
-  const ui::Rect r = rt->rect();
-  const Mat4 world = rt->node().worldMatrix();
+void SceneCollector::pushClip(const ui::RectTransform& rt) {
+  const ui::Rect r = rt.rect();
+  const Mat4 world = rt.node().worldMatrix();
   ClipRect c{1e30f, 1e30f, -1e30f, -1e30f};
   for (Vec2 p : {Vec2{r.x, r.y}, Vec2{r.x + r.width, r.y}, Vec2{r.x + r.width, r.y + r.height},
                  Vec2{r.x, r.y + r.height}}) {
@@ -304,14 +304,19 @@ void SceneCollector::addCanvasContent(const Node& node) {
   constexpr size_t kKept = 16;
   Kind kinds[kKept];
   const ui::BlobLayer* blob = nullptr;
-  const ui::ScrollView* scroll = nullptr;
+  // The rectangle that clips what lies below this node: a scroll view's viewport, a clip area's own.
+  const ui::RectTransform* clip = nullptr;
   for (size_t i = 0; i < components.size(); ++i) {
     const Component& c = *components[i];
     const Kind kind = c.destroyed() ? Kind::Other : kindOf(c);
     if (i < kKept) kinds[i] = kind;
     if (kind == Kind::Canvas && !c.enabled()) return;
     if (kind == Kind::BlobLayer && !blob) blob = static_cast<const ui::BlobLayer*>(&c);
-    if (kind == Kind::ScrollView && !scroll && c.enabled()) scroll = static_cast<const ui::ScrollView*>(&c);
+    if (kind == Kind::ScrollView && !clip && c.enabled()) {
+      const auto& view = static_cast<const ui::ScrollView&>(c);
+      clip = view.viewport ? view.viewport.get() : node.getComponent<ui::RectTransform>();
+    }
+    if (kind == Kind::ClipArea && !clip && c.enabled()) clip = node.getComponent<ui::RectTransform>();
   }
   if (blob) {
     // The layer's whole subtree is its shapes: never drawn as plain images, even with the layer off.
@@ -339,7 +344,7 @@ void SceneCollector::addCanvasContent(const Node& node) {
     }
   }
   const int32_t outer = clip_;
-  if (scroll) pushClip(*scroll);
+  if (clip) pushClip(*clip);
   for (size_t i = 0; i < node.childCount(); ++i) addCanvasContent(*node.child(i));
   clip_ = outer;
 }

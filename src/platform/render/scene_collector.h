@@ -13,6 +13,7 @@
 namespace sw::ui {
 class BlobLayer;
 class MeshRenderer;
+class RectTransform;
 class ScrollView;
 class Text;
 }  // namespace sw::ui
@@ -43,7 +44,8 @@ class SceneCollector {
     Text,
     BlobLayer,
     Gradient,
-    ScrollView
+    ScrollView,
+    ClipArea
   };
   Kind kindOf(const Component& c);
   void gather(const Node& node, bool underCanvas, Found& out);
@@ -67,8 +69,9 @@ class SceneCollector {
     BlobStyle style;
   };
   void addCanvasContent(const Node& node);
-  // A scroll view's viewport clips its content: the rectangle met with the clip already in force.
-  void pushClip(const ui::ScrollView& view);
+  // A scroll view's viewport (or a clip area's rectangle) clips what lies below it: the rectangle met with
+  // the clip already in force.
+  void pushClip(const ui::RectTransform& rect);
   // Adds the quads from firstQuad on as one element, or drops them when they are all off the screen.
   void addElement(const Texture* texture, size_t firstQuad);
   bool onScreen(float minX, float minY, float maxX, float maxY) const;

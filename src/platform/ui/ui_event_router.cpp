@@ -6,6 +6,7 @@
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/clip_area.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/scroll_view.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 // What a component is to the UI walks, learned once per concrete type: a dynamic cast per component and
 // walk costs more than the rest of the walk.
-enum class UiKind : uint8_t { Other, Graphic, Rect, Canvas, Scroll };
+enum class UiKind : uint8_t { Other, Graphic, Rect, Canvas, Scroll, Clip };
 
 UiKind kindOf(Component& c) {
   // The name's address identifies the concrete type within this program; an unknown one is cast once.
@@ -32,6 +33,8 @@ UiKind kindOf(Component& c) {
     kind = UiKind::Canvas;
   else if (dynamic_cast<ScrollView*>(&c))
     kind = UiKind::Scroll;
+  else if (dynamic_cast<ClipArea*>(&c))
+    kind = UiKind::Clip;
   kinds.emplace_back(type, kind);
   return kind;
 }
@@ -58,10 +61,17 @@ Placement place(Node& node, RectTransform* rt, Vec2 parentSize, Canvas* root, bo
   return p;
 }
 
+// What clips the nodes below this one: an enabled scroll view (its viewport) or clip area. Set when found.
+struct Clipper {
+  const ScrollView* view = nullptr;
+  bool area = false;
+  bool any() const { return view || area; }
+};
+
 // What a node holds for the walks; false when a disabled canvas hides it and everything below it.
-bool scan(Node& node, RectTransform*& rt, ScrollView** scroll = nullptr) {
+bool scan(Node& node, RectTransform*& rt, Clipper* clipper = nullptr) {
   rt = nullptr;
-  if (scroll) *scroll = nullptr;
+  if (clipper) *clipper = {};
   for (auto& c : node.components()) {
     if (c->destroyed()) continue;
     switch (kindOf(*c)) {
@@ -69,7 +79,10 @@ bool scan(Node& node, RectTransform*& rt, ScrollView** scroll = nullptr) {
         if (!rt) rt = static_cast<RectTransform*>(c.get());
         break;
       case UiKind::Scroll:
-        if (scroll && !*scroll && c->enabled()) *scroll = static_cast<ScrollView*>(c.get());
+        if (clipper && !clipper->view && c->enabled()) clipper->view = static_cast<ScrollView*>(c.get());
+        break;
+      case UiKind::Clip:
+        if (clipper && c->enabled()) clipper->area = true;
         break;
       case UiKind::Canvas:
         if (!c->enabled()) return false;
@@ -81,10 +94,12 @@ bool scan(Node& node, RectTransform*& rt, ScrollView** scroll = nullptr) {
   return true;
 }
 
-// A scroll view clips its content as it is drawn: a point outside its viewport reaches none of it.
-bool clippedAway(Node& node, const ScrollView* view, const Placement& p, Canvas* root, Vec3 point) {
-  if (!view) return false;
-  if (view->viewport && &view->viewport->node() != &node) {
+// A scroll view (or a clip area) clips what lies below it as it is drawn: a point outside its viewport
+// reaches none of it.
+bool clippedAway(Node& node, const Clipper& clipper, const Placement& p, Canvas* root, Vec3 point) {
+  if (!clipper.any()) return false;
+  const ScrollView* view = clipper.view;
+  if (view && view->viewport && &view->viewport->node() != &node) {
     const RectTransform& vp = *view->viewport.get();
     return !elementContains({nullptr, vp.node().worldMatrix(), vp.rect(), root}, point);
   }
@@ -109,10 +124,10 @@ void collect(Node& node, Vec2 parentSize, Canvas* root, bool isRoot, std::vector
 Graphic* hitIn(Node& node, Vec2 parentSize, Canvas* root, bool isRoot, Vec3 point) {
   if (!node.activeSelf() || node.destroyed()) return nullptr;
   RectTransform* rt = nullptr;
-  ScrollView* scroll = nullptr;
-  if (!scan(node, rt, &scroll)) return nullptr;
+  Clipper clipper;
+  if (!scan(node, rt, &clipper)) return nullptr;
   const Placement p = place(node, rt, parentSize, root, isRoot);
-  if (!clippedAway(node, scroll, p, root, point))
+  if (!clippedAway(node, clipper, p, root, point))
     for (size_t i = node.childCount(); i-- > 0;)
       if (Graphic* g = hitIn(*node.child(i), p.size, root, false, point)) return g;
   const auto& components = node.components();
@@ -234,13 +249,16 @@ std::optional<Vec2> pressablePositionOf(const Node& node) {
   if (!p || !input) return p;
   if (p->x < 0 || p->y < 0 || p->x > float(input->screenWidth()) || p->y > float(input->screenHeight()))
     return std::nullopt;
-  // Scrolled out of a scroll view's viewport is as hidden as off the screen.
+  // Scrolled out of a scroll view's viewport (or outside a clip area) is as hidden as off the screen.
   Canvas* canvas = Canvas::rootOf(node);
   const Vec3 world = canvas->screenToWorld(*p);
   for (const Node* n = node.parent(); n && !n->isSceneRoot(); n = n->parent()) {
     auto* view = n->getComponent<ScrollView>();
-    if (!view || !view->enabled()) continue;
-    const RectTransform* vp = view->viewport ? view->viewport.get() : n->getComponent<RectTransform>();
+    auto* area = n->getComponent<ClipArea>();
+    const bool clips = (view && view->enabled()) || (area && area->enabled());
+    if (!clips) continue;
+    const RectTransform* vp =
+        view && view->enabled() && view->viewport ? view->viewport.get() : n->getComponent<RectTransform>();
     if (vp && !elementContains({nullptr, vp->node().worldMatrix(), vp->rect(), canvas}, world))
       return std::nullopt;
   }

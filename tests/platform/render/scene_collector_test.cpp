@@ -12,6 +12,7 @@
 #include "platform/ui/blob_layer.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/clip_area.h"
 #include "platform/ui/gradient_image.h"
 #include "platform/ui/image.h"
 #include "platform/ui/mesh_renderer.h"
@@ -493,6 +494,20 @@ TEST_F(CollectorTest, ScrollViewContentIsClippedToItsViewport) {
   collect();
   ASSERT_EQ(list.clips().size(), 1u);
   EXPECT_EQ(list.clips()[0], (ClipRect{200, -1300, 600, -1100}));
+}
+
+// A clip area clips what lies below it to its own rectangle, as a scroll view does (the scan page's fill).
+TEST_F(CollectorTest, AClipAreaClipsItsSubtreeToItsRectangle) {
+  Node* c = canvas("Canvas");
+  ui::Image* level = image(c, "level", 1, 0, -200, 600, 400);
+  level->node().addComponent<ui::ClipArea>();
+  image(&level->node(), "fill", 2, 0, 200, 600, 800);
+  image(&level->node(), "drop above the level", 3, 0, 400, 50, 50);
+  collect();
+  EXPECT_EQ(reds(), (std::vector<int>{1, 2}));
+  ASSERT_EQ(list.clips().size(), 1u);
+  EXPECT_EQ(list.clips()[0], (ClipRect{-300, -400, 300, 0}));
+  EXPECT_EQ(list.batches().back().clip, 0);
 }
 
 // A label laid out later in the frame may grow its font's atlas (doubling it): the glyphs of the labels
