@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
 # Installs every Debian package storywall needs (the lists in scripts/deps/*.txt); does nothing when all are there.
+# Arguments name optional groups too: `install-deps.sh web` adds scripts/deps/web/*.txt (the web version).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-mapfile -t wanted < <(cat "$here"/deps/*.txt | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
+lists=("$here"/deps/*.txt)
+for group in "$@"; do
+  case "$group" in
+    web) lists+=("$here"/deps/"$group"/*.txt) ;;
+    *) echo "install-deps: no group $group" >&2; exit 2 ;;
+  esac
+done
+mapfile -t wanted < <(cat "${lists[@]}" | sed 's/#.*//' | tr -s ' \t' '\n' | sed '/^$/d' | sort -u)
 missing=()
 for pkg in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then

@@ -19,6 +19,7 @@
 #include "platform/image/image_codec.h"
 #include "platform/input/input_system.h"
 #include "platform/input/sdl_input_backend.h"
+#include "platform/render/host_loop.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "platform/storage/preferences.h"
@@ -379,12 +380,14 @@ int run(const Options& o) {
   // The window (or the off-screen surface of a headless run that takes screenshots) comes before the engine,
   // so that GPU objects are released while the context still exists.
   std::unique_ptr<render::Window> window;
-  bool draws = !o.headless || o.drawFrames || !o.screenshots.empty() || scriptWantsScreenshots(commands);
+  // In the browser a headless run draws on the page's canvas, as there is no off-screen surface.
+  bool draws = !o.headless || render::pageHost() || o.drawFrames || !o.screenshots.empty() ||
+               scriptWantsScreenshots(commands);
   if (draws) {
     render::WindowOptions wo;
     wo.width = o.width;
     wo.height = o.height;
-    wo.offscreen = o.headless;
+    wo.offscreen = o.headless && !render::pageHost();
     window = std::make_unique<render::Window>(wo);
     if (!window->ok()) {
       log::error("cannot open ", o.headless ? "an off-screen surface" : "a window", ": ", window->error(),
@@ -502,25 +505,36 @@ int run(const Options& o) {
     runner.runDue();
   };
   runner.runDue();
+  // One frame of the run; false once it is over. The host loop calls it until then (in the browser, once per
+  // animation frame), so everything it uses lives until the end of run().
+  std::function<bool()> frame;
+  double until = o.until.value_or(o.script.empty() ? 10.0 : runner.lastCommandTime() + 1.0);
+  uint64_t headlessFrame = 0;
+  std::unique_ptr<WindowInput> events;
+  std::unique_ptr<input::SdlInputBackend> sensor;
+  bool hasSensor = false;
   if (o.headless) {
-    double until = o.until.value_or(o.script.empty() ? 10.0 : runner.lastCommandTime() + 1.0);
     // Off-screen, only the frames that take a screenshot are drawn.
     if (renderer) renderer->setOnDemand(!o.drawFrames);
-    for (uint64_t frame = 1; !runner.failed() && !runner.quitRequested(); ++frame) {
+    frame = [&] {
+      if (runner.failed() || runner.quitRequested()) return false;
+      ++headlessFrame;
       if (window) window->setResting(engine.resting());
-      const double next = double(frame) * step;
+      const double next = double(headlessFrame) * step;
       if (renderer && (runner.dueBy(next, "screenshot") ||
                        std::any_of(screenshots.begin(), screenshots.end(),
                                    [&](const auto& s) { return next + 1e-9 >= s.first; })))
         renderer->requestFrame();
       engine.frame(next - engine.time());
       // bench/startup measures the time from the process's start to this line.
-      if (frame == 1 && renderer) log::debug("first frame rendered");
+      if (headlessFrame == 1 && renderer) log::debug("first frame rendered");
       afterFrame();
-      if (engine.time() + 1e-9 >= until) break;
-    }
+      // The browser shows the page's canvas only after the frame has handed control back.
+      if (window && render::pageHost() && renderer->frameDrawn()) window->present();
+      return engine.time() + 1e-9 < until;
+    };
   } else {
-    WindowInput events(
+    events = std::make_unique<WindowInput>(
         input,
         [&] {
           std::string file = "storywall-" + std::to_string(engine.frameCount()) + ".png";
@@ -528,26 +542,31 @@ int run(const Options& o) {
         },
         *tracker);
     // A phone's sensor where SDL has one; on a desktop the arrow and shake keys stand in for it.
-    input::SdlInputBackend sensor(input);
-    bool hasSensor = sensor.openAccelerometer();
-    while (!runner.failed() && !runner.quitRequested() && window->pollEvents(events)) {
-      if (hasSensor) sensor.pollAccelerometer();
+    sensor = std::make_unique<input::SdlInputBackend>(input);
+    hasSensor = sensor->openAccelerometer();
+    frame = [&] {
+      if (runner.failed() || runner.quitRequested() || !window->pollEvents(*events)) return false;
+      if (hasSensor) sensor->pollAccelerometer();
       window->setResting(engine.resting());
       engine.frame(window->frameSeconds());
       if (engine.frameCount() == 1) log::debug("first frame rendered");
       afterFrame();
       // A frame that changed nothing was not drawn: the window keeps showing the last one.
       if (renderer->frameDrawn()) window->present();
-      window->waitForNextFrame();
-      if (o.until && engine.time() >= *o.until) break;
-    }
+      if (!render::pageHost()) window->waitForNextFrame();
+      return !(o.until && engine.time() >= *o.until);
+    };
   }
-  if (runner.failed()) status = runner.scriptError() ? 2 : 1;
-  if (o.headless) browser::setOpener(nullptr);
-  analytics::shutdown();
-  log::info("run ended at ", engine.time(), " s after ", engine.frameCount(), " frames with status ", status);
-  if (renderer) log::info("frames drawn: ", renderer->framesDrawn());
-  return status;
+  auto finish = [&] {
+    if (runner.failed()) status = runner.scriptError() ? 2 : 1;
+    if (o.headless) browser::setOpener(nullptr);
+    analytics::shutdown();
+    log::info("run ended at ", engine.time(), " s after ", engine.frameCount(), " frames with status ",
+              status);
+    if (renderer) log::info("frames drawn: ", renderer->framesDrawn());
+    return status;
+  };
+  return render::runHostLoop(frame, finish);
 }
 
 }  // namespace sw::app

@@ -13,8 +13,11 @@ int main(int argc, char** argv) {
   // mappings they go back to the system when freed, instead of staying in the heap's free lists.
   mallopt(M_MMAP_THRESHOLD, 64 * 1024);
 #endif
-  std::string error;
-  auto options = sw::app::parseOptions(argc, argv, error);
+  // For the process's whole life: in the browser run() hands control to the page at its first frame and the
+  // frames go on after main() has gone; what run() keeps on the stack must not be given back by main().
+  static std::string error;
+  static std::optional<sw::app::Options> options;
+  options = sw::app::parseOptions(argc, argv, error);
   if (!options) {
     std::fprintf(stderr, "storywall: %s\n%s(storywall --help lists every option)\n", error.c_str(),
                  sw::app::usage());

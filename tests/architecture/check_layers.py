@@ -21,6 +21,8 @@ LIBRARIES = [
     (r"^curl/", {"analytics"}),
     (r"^nlohmann/", {"json"}),
     (r"^png\.h|^jpeglib\.h|^stb", {"image"}),
+    # The browser build's backends (*_web.cpp).
+    (r"^emscripten", {"analytics", "ar", "audio", "browser", "input", "render", "storage", "video"}),
 ]
 # The floor of the figures: SDL2 and GLES alone, none of storywall's code, so it names them directly.
 FLOOR_PROGRAM = "bench/startup/floor.cpp"

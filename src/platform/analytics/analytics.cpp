@@ -1,6 +1,5 @@
 #include "platform/analytics/analytics.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/analytics/http_post.h"
 #include "platform/browser/browser.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -65,12 +65,7 @@ class Sender {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
     return left < 1 ? 1 : long(left);
   }
-  static int abortPastDeadline(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Sender*>(self)->pastDeadline() ? 1 : 0;
-  }
-
   void run() {
-    CURL* curl = curl_easy_init();
     while (true) {
       Json batch = Json::array();
       bool last = false;
@@ -84,7 +79,7 @@ class Sender {
         }
         last = !running_ && queue_.empty();
       }
-      if (!batch.empty() && curl) post(curl, batch);
+      if (!batch.empty()) post(batch);
       if (last) break;
       if (pastDeadline()) {
         std::lock_guard lock(mutex_);
@@ -93,30 +88,14 @@ class Sender {
         break;
       }
     }
-    if (curl) curl_easy_cleanup(curl);
   }
 
-  void post(CURL* curl, const Json& hits) {
+  void post(const Json& hits) {
     Json body = {{"installId", installId_}, {"hits", hits}};
-    std::string text = body.dump();
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-    curl_easy_reset(curl);
-    curl_easy_setopt(curl, CURLOPT_URL, url_.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, text.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(text.size()));
-    long timeout = postTimeoutMs();
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeout);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Sender::abortPastDeadline);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    CURLcode rc = curl_easy_perform(curl);
-    if (rc != CURLE_OK)
-      log::debug("analytics: sending ", hits.size(), " hits failed: ", curl_easy_strerror(rc));
-    curl_slist_free_all(headers);
+    std::string error;
+    if (!postJson(
+            url_, body.dump(), postTimeoutMs(), [this] { return pastDeadline(); }, error))
+      log::debug("analytics: sending ", hits.size(), " hits failed: ", error);
   }
 
   std::string url_;

@@ -422,7 +422,9 @@ void ImageTrackerSystem::deliverFrame(Done& d) {
     it = next;
   }
   for (const auto& o : d.frame.targets) {
-    for (auto& [obs, b] : bindings_) {
+    for (auto& [key, b] : bindings_) {
+      // A plain pointer for the lambdas below (clang 14 cannot capture structured bindings).
+      TrackedTargetObserver* obs = key;
       if (b.target != o.target || b.life.expired()) continue;
       if (o.lost) {
         if (obs->Tracked) {

@@ -1,14 +1,9 @@
 #include "platform/browser/browser.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cctype>
-#include <thread>
 
+#include "platform/browser/system_browser.h"
 #include "platform/engine/log.h"
-
-extern char** environ;
 
 namespace sw::browser {
 namespace {
@@ -16,23 +11,6 @@ namespace {
 std::function<bool(const std::string&)>& opener() {
   static std::function<bool(const std::string&)> o;
   return o;
-}
-
-bool spawnXdgOpen(const std::string& url) {
-  pid_t pid = 0;
-  std::string program = "xdg-open";
-  char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
-  int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
-  if (rc != 0) {
-    log::warn("browser: cannot start xdg-open");
-    return false;
-  }
-  // Reaped off the main thread: some desktops keep xdg-open running as long as the browser.
-  std::thread([pid] {
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }).detach();
-  return true;
 }
 
 }  // namespace
@@ -59,7 +37,7 @@ bool openUrl(const std::string& url) {
   }
   log::info("browser: opening ", url);
   if (opener()) return opener()(url);
-  return spawnXdgOpen(url);
+  return openInSystemBrowser(url);
 }
 
 void setOpener(std::function<bool(const std::string&)> o) { opener() = std::move(o); }

@@ -34,36 +34,6 @@ SdlInputBackend::~SdlInputBackend() {
   if (sensor_) SDL_SensorClose(sensor_);
 }
 
-bool SdlInputBackend::openAccelerometer() {
-  if (sensor_) return true;
-  if (!(SDL_WasInit(SDL_INIT_SENSOR) & SDL_INIT_SENSOR) && SDL_InitSubSystem(SDL_INIT_SENSOR) != 0)
-    return false;
-  for (int i = 0; i < SDL_NumSensors(); ++i) {
-    if (SDL_SensorGetDeviceType(i) != SDL_SENSOR_ACCEL) continue;
-    sensor_ = SDL_SensorOpen(i);
-    if (sensor_) {
-      log::info("input: accelerometer ", SDL_SensorGetName(sensor_));
-      return true;
-    }
-  }
-  return false;
-}
-
-namespace {
-// SDL reports m/s^2 with +z out of the screen; at rest on its back a phone reads -1 g on z.
-Vec3 toG(const float* d) {
-  return {-d[0] / SDL_STANDARD_GRAVITY, -d[1] / SDL_STANDARD_GRAVITY, -d[2] / SDL_STANDARD_GRAVITY};
-}
-}  // namespace
-
-bool SdlInputBackend::pollAccelerometer() {
-  if (!sensor_) return false;
-  float d[3] = {0, 0, 0};
-  if (SDL_SensorGetData(sensor_, d, 3) != 0) return false;
-  input_.setAcceleration(toG(d));
-  return true;
-}
-
 bool SdlInputBackend::handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
@@ -111,7 +81,7 @@ bool SdlInputBackend::handle(const SDL_Event& e) {
       return false;
     case SDL_SENSORUPDATE:
       if (sensor_ && e.sensor.which == SDL_SensorGetInstanceID(sensor_)) {
-        input_.setAcceleration(toG(e.sensor.data));
+        input_.setAcceleration(sdlAccelerationToG(e.sensor.data));
         return true;
       }
       return false;

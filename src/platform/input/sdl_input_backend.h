@@ -32,6 +32,10 @@ class SdlInputBackend {
   bool mouseDown_ = false;
 };
 
+// SDL reports m/s^2 with +z out of the screen (as the browser's devicemotion does); at rest on its back a
+// phone reads -1 g on z here.
+Vec3 sdlAccelerationToG(const float* metresPerSecondSquared);
+
 // Pointer id of the mouse; touch fingers get ids from 1 up.
 constexpr int kMousePointer = 0;
 

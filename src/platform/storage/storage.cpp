@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/engine/log.h"
+#include "platform/storage/durable_folder.h"
 
 #ifndef STORYWALL_BUILD_STREAMING_DIR
 #define STORYWALL_BUILD_STREAMING_DIR "streaming"
@@ -295,6 +296,7 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes, std::strin
     ::fsync(dir);
     ::close(dir);
   }
+  persistChange(path);
   return true;
 }
 
@@ -338,21 +340,31 @@ bool makeDirectories(const std::string& path) {
   return fs::is_directory(path, ec);
 }
 
-bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool removeFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return false;
+  persistChange(path);
+  return true;
+}
 
 bool renameFile(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  if (::rename(from.c_str(), to.c_str()) == 0) {
+    persistChange(to);
+    return true;
+  }
   log::warn("storage: cannot rename ", from, " to ", to, ": ", errnoText(errno));
   return false;
 }
 
 std::optional<int64_t> creationTime(const std::string& path) {
+  // Without statx (the browser build's C library) the modification time stands in for the birth time.
+#ifdef STATX_BTIME
   struct statx sx {};
   if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &sx) == 0) {
     if (sx.stx_mask & STATX_BTIME) return int64_t(sx.stx_btime.tv_sec);
     return int64_t(sx.stx_mtime.tv_sec);
   }
   if (errno != ENOSYS) return std::nullopt;
+#endif
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return int64_t(st.st_mtime);

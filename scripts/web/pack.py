@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Makes the web build's content folder from the desktop build's content pack.
+
+Every file of the pack is linked (or copied) into OUT; each video becomes the sequence of its pictures
+(NAME.frames/index.json, 1.jpg, 2.jpg ...) beside it, which the browser build's video decoder reads in place of
+FFmpeg; manifest.json lists every file with its size, so that the page knows the folder without fetching it.
+"""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+VIDEO = (".mp4", ".mov", ".webm", ".mkv", ".avi")
+
+
+def probe(path):
+    out = subprocess.run(
+        ["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "stream=width,height,r_frame_rate",
+         "-of", "json", path], check=True, capture_output=True, text=True).stdout
+    s = json.loads(out)["streams"][0]
+    num, _, den = s["r_frame_rate"].partition("/")
+    return int(s["width"]), int(s["height"]), float(num) / float(den or 1)
+
+
+def frames(video, folder):
+    """NAME.frames/ for a video, rebuilt when the video is newer than its index."""
+    index = os.path.join(folder, "index.json")
+    if os.path.exists(index) and os.path.getmtime(index) >= os.path.getmtime(video):
+        return
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    width, height, fps = probe(video)
+    # The home background moves slowly: half its frame rate is enough for a page, at half the download.
+    fps = min(fps, 12.0)
+    subprocess.run(["ffmpeg", "-v", "error", "-i", video, "-vf", "fps=%g" % fps, "-q:v", "5", "-start_number", "1",
+                    os.path.join(folder, "%d.jpg")], check=True)
+    count = len([f for f in os.listdir(folder) if f.endswith(".jpg")])
+    with open(index, "w", encoding="utf-8") as f:
+        json.dump({"frames": count, "fps": fps, "width": width, "height": height}, f)
+
+
+def place(src, dst):
+    if os.path.exists(dst) and os.path.getmtime(dst) >= os.path.getmtime(src) and \
+            os.path.getsize(dst) == os.path.getsize(src):
+        return
+    os.makedirs(os.path.dirname(dst), exist_ok=True)
+    if os.path.exists(dst):
+        os.remove(dst)
+    try:
+        os.link(src, dst)
+    except OSError:
+        shutil.copy2(src, dst)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--pack", required=True, help="the desktop build's streaming folder")
+    ap.add_argument("--out", required=True)
+    a = ap.parse_args()
+    if not os.path.isdir(a.pack):
+        sys.exit("pack.py: no content pack at " + a.pack)
+    wanted = set()
+    for root, _, names in os.walk(a.pack):
+        for name in names:
+            src = os.path.join(root, name)
+            rel = os.path.relpath(src, a.pack)
+            if name.lower().endswith(VIDEO):
+                folder = os.path.join(a.out, rel + ".frames")
+                frames(src, folder)
+                for f in os.listdir(folder):
+                    wanted.add(os.path.relpath(os.path.join(folder, f), a.out))
+                # The video itself stays listed (pages look for it), though only its pictures are fetched.
+            place(src, os.path.join(a.out, rel))
+            wanted.add(rel)
+    # Files the pack no longer has go.
+    for root, _, names in os.walk(a.out):
+        for name in names:
+            rel = os.path.relpath(os.path.join(root, name), a.out)
+            if rel != "manifest.json" and rel not in wanted:
+                os.remove(os.path.join(root, name))
+    files = sorted([rel.replace(os.sep, "/"), os.path.getsize(os.path.join(a.out, rel))] for rel in wanted)
+    with open(os.path.join(a.out, "manifest.json"), "w", encoding="utf-8") as f:
+        json.dump({"files": files}, f, separators=(",", ":"))
+    total = sum(size for _, size in files)
+    print("web pack: %d files, %.1f MB in %s" % (len(files), total / 1e6, a.out))
+
+
+if __name__ == "__main__":
+    main()

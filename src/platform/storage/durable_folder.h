@@ -1,0 +1,11 @@
+// Makes a change of the file system last beyond the process: nothing more to do on the desktop (the file is
+// on disk once written), a save of the data folder into the browser's IndexedDB in the web build.
+#pragma once
+#include <string>
+
+namespace sw::storage {
+
+// Called after a file was written, renamed or removed.
+void persistChange(const std::string& path);
+
+}  // namespace sw::storage

@@ -1,0 +1,7 @@
+#include "platform/storage/durable_folder.h"
+
+namespace sw::storage {
+
+void persistChange(const std::string&) {}
+
+}  // namespace sw::storage

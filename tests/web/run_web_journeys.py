@@ -1,0 +1,189 @@
+#!/usr/bin/python3
+"""The web build's journeys in headless Chromium, beside the same journeys on the desktop build.
+
+For each journey of tests/web/journeys: serves build-web/ (scripts/web/serve.py), opens the page in headless
+Chromium with a fake camera (a Y4M clip of the virtual camera looking at character 4, made by
+`storywall-tool camera-clip`), runs the journey on the page's deterministic clock, reads back its status, log
+and screenshots, runs the same journey on the desktop build (virtual camera), and compares the screenshots.
+Exit status 0 when every journey ends with the status it expects and every page looks like the desktop's.
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+JOURNEYS = os.path.join(ROOT, "tests", "web", "journeys")
+# A pixel differs beyond this many levels in one channel; a page may have this share of such pixels (software
+# WebGL and Mesa round the lens and the glyph edges differently; a camera page shows a noisier picture).
+LEVELS = 40
+MAX_SHARE = {"scan.png": 0.25}
+DEFAULT_SHARE = 0.05
+
+
+def find_chromium():
+    for name in ("chromium", "chromium-browser", "google-chrome"):
+        path = shutil.which(name)
+        if path:
+            return path
+    sys.exit("web journeys: no chromium (bash scripts/install-deps.sh web)")
+
+
+def run_options(text):
+    options = []
+    for line in text.splitlines():
+        if line.startswith("# run: "):
+            options += line[len("# run: "):].split()
+    return options
+
+
+def desktop_script(text, results):
+    out = []
+    for line in text.splitlines():
+        if line.startswith("# desktop: "):
+            line = line[len("# desktop: "):]
+        out.append(line.replace("/results/", results + "/"))
+    return "\n".join(out) + "\n"
+
+
+def compare(a, b):
+    from PIL import Image, ImageChops
+
+    ia, ib = Image.open(a).convert("RGB"), Image.open(b).convert("RGB")
+    if ia.size != ib.size:
+        return None, "sizes differ: %s and %s" % (ia.size, ib.size)
+    diff = ImageChops.difference(ia, ib)
+    pixels = ia.size[0] * ia.size[1]
+    over = sum(1 for p in diff.getdata() if max(p) > LEVELS)
+    mean = sum(sum(p) for p in diff.getdata()) / (3.0 * pixels)
+    return over / pixels, "mean difference %.1f levels, %.1f %% of pixels beyond %d" % (mean, 100.0 * over / pixels,
+                                                                                          LEVELS)
+
+
+def run_page(chromium, site, streaming, journey, args, clip, out, timeout, size):
+    os.makedirs(out, exist_ok=True)
+    port_file = os.path.join(out, "port")
+    server = subprocess.Popen([sys.executable, os.path.join(ROOT, "scripts", "web", "serve.py"), "--site", site,
+                               "--streaming", streaming, "--journeys", JOURNEYS, "--report", out, "--port", "0",
+                               "--port-file", port_file, "--once"], stdout=subprocess.DEVNULL)
+    browser = None
+    profile = tempfile.mkdtemp(prefix="storywall-chromium-")
+    try:
+        for _ in range(100):
+            if os.path.exists(port_file) and open(port_file).read().strip():
+                break
+            time.sleep(0.1)
+        port = open(port_file).read().strip()
+        query = "script=%s&report=1&size=%s" % (journey, size)
+        if args:
+            query += "&args=" + "%20".join(args)
+        url = "http://localhost:%s/?%s" % (port, query)
+        w, h = size.split("x")
+        browser = subprocess.Popen([chromium, "--headless=new", "--no-sandbox", "--no-first-run",
+                                    "--user-data-dir=" + profile, "--window-size=%s,%s" % (w, h),
+                                    "--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream",
+                                    "--use-file-for-fake-video-capture=" + clip, "--autoplay-policy=no-user-gesture-required",
+                                    "--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--ignore-gpu-blocklist", "--enable-logging=stderr",
+                                    url], stdout=subprocess.DEVNULL, stderr=open(os.path.join(out, "chromium.log"), "w"))
+        started = time.time()
+        report = os.path.join(out, "report.json")
+        while time.time() - started < timeout and not os.path.exists(report):
+            if server.poll() is not None:
+                break
+            time.sleep(0.5)
+        if not os.path.exists(report):
+            return None, time.time() - started
+        with open(report) as f:
+            return json.load(f), time.time() - started
+    finally:
+        for p in (browser, server):
+            if p and p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(10)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--web", default=os.path.join(ROOT, "build-web"), help="the web build (scripts/web/build.sh)")
+    ap.add_argument("--desktop", default=os.path.join(ROOT, "build"), help="the desktop build")
+    ap.add_argument("--out", default=None, help="results (default WEB/journeys)")
+    ap.add_argument("--timeout", type=float, default=600, help="seconds a journey may take in the browser")
+    ap.add_argument("--size", default="540x960")
+    ap.add_argument("journeys", nargs="*", help="names in tests/web/journeys (default: all)")
+    a = ap.parse_args()
+    out = a.out or os.path.join(a.web, "journeys")
+    chromium = find_chromium()
+    tool = os.path.join(a.desktop, "storywall-tool")
+    app = os.path.join(a.desktop, "src", "app", "storywall")
+    pack = os.path.join(a.desktop, "streaming")
+    for need in (tool, app, pack, os.path.join(a.web, "site", "storywall.wasm")):
+        if not os.path.exists(need):
+            sys.exit("web journeys: %s is missing (build the desktop and the web versions first)" % need)
+    os.makedirs(out, exist_ok=True)
+    clip = os.path.join(out, "camera-4.y4m")
+    subprocess.run([tool, "camera-clip", "--pictures", pack, "--target", "4", "--distance", "1.2", "--frames", "60",
+                    "--out", clip], check=True)
+    names = a.journeys or sorted(n for n in os.listdir(JOURNEYS) if n.endswith(".journey"))
+    failures = 0
+    for name in names:
+        with open(os.path.join(JOURNEYS, name)) as f:
+            text = f.read()
+        args = run_options(text)
+        expected = int((re.findall(r"^# status: (\d+)", text, re.M) or ["0"])[0])
+        page_out = os.path.join(out, name[:-len(".journey")], "web")
+        shutil.rmtree(page_out, ignore_errors=True)
+        report, seconds = run_page(chromium, os.path.join(a.web, "site"), os.path.join(a.web, "streaming"), name,
+                                   args, clip, page_out, a.timeout, a.size)
+        if report is None:
+            print("FAIL %s: no report from the page within %.0f s (log: %s)" % (name, seconds, page_out))
+            failures += 1
+            continue
+        with open(os.path.join(page_out, "log.txt"), "w") as f:
+            f.write("\n".join(report.get("log", [])) + "\n")
+        status = report.get("status")
+        ok = status == expected
+        print("%s %s: status %s in %.0f s in the browser (first frame %s ms)" % (
+            "ok  " if ok else "FAIL", name, status, seconds, report.get("firstFrameMs")))
+        if not ok:
+            failures += 1
+            for line in report.get("log", [])[-15:]:
+                print("    " + line)
+            continue
+        # The same journey on the desktop build, for its pictures.
+        desk_out = os.path.join(out, name[:-len(".journey")], "desktop")
+        shutil.rmtree(desk_out, ignore_errors=True)
+        os.makedirs(desk_out)
+        script = os.path.join(desk_out, "journey.script")
+        with open(script, "w") as f:
+            f.write(desktop_script(text, desk_out))
+        data = tempfile.mkdtemp(prefix="storywall-data-")
+        w, h = a.size.split("x")
+        rc = subprocess.run([app, "--headless", "--camera", "virtual", "--data-dir", data, "--assets", pack, "--size",
+                             a.size, "--script", script] + args, stdout=subprocess.DEVNULL,
+                            stderr=open(os.path.join(desk_out, "log.txt"), "w")).returncode
+        shutil.rmtree(data, ignore_errors=True)
+        if rc != expected:
+            print("FAIL %s: the desktop run ended with status %d" % (name, rc))
+            failures += 1
+            continue
+        for shot in sorted(f for f in os.listdir(page_out) if f.endswith(".png")):
+            share, what = compare(os.path.join(page_out, shot), os.path.join(desk_out, shot))
+            limit = MAX_SHARE.get(shot, DEFAULT_SHARE)
+            good = share is not None and share <= limit
+            print("  %s %s against the desktop: %s" % ("ok  " if good else "FAIL", shot, what))
+            if not good:
+                failures += 1
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
