@@ -65,8 +65,12 @@ void TexturePackerSprite::setImage(std::string_view name) {
     shown_.assign(name);
     return;
   }
-  if (unknownNames_.emplace(name).second)
-    log::warn("TexturePackerSprite ", node().path(), ": no atlas holds the frame ", name);
+  // One line for the first frame missing: an animation longer than its atlases would otherwise log every
+  // frame it shows.
+  if (!reportedMissing_)
+    log::warn("TexturePackerSprite ", node().path(), ": no atlas holds the frame ", name,
+              " (further missing frames are not logged)");
+  reportedMissing_ = true;
 }
 
 void TexturePackerSprite::quadOf(const TexturePackerImage& image, float pixelsPerUnit,

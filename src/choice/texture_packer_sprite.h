@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "choice/texture_packer_texture.h"
@@ -58,7 +57,7 @@ class TexturePackerSprite : public Behaviour<TexturePackerSprite> {
  private:
   // The renderer's mesh, sized once for the quad.
   void takeMesh();
-  std::unordered_set<std::string> unknownNames_;
+  bool reportedMissing_ = false;
   std::string shown_;
 };
 

@@ -2,6 +2,18 @@
 
 namespace sw::core {
 
+std::string storyBeyondLimits(const Histoire& story) {
+  auto over = [](size_t n, size_t most, const char* what) {
+    return n > most ? std::to_string(n) + " " + what + ", more than " + std::to_string(most) : std::string();
+  };
+  for (std::string problem : {over(story.words.size(), kMaxStoryWords, "words"),
+                              over(story.bubbles.size(), kMaxStoryBubbles, "bubbles"),
+                              over(story.texte.size(), kMaxStoryTextBytes, "bytes of text"),
+                              over(story.titre.size(), kMaxStoryTitleBytes, "bytes of title")})
+    if (!problem.empty()) return problem;
+  return {};
+}
+
 TitleKeys titleKeys(bool twoCharacters, int currentCharacterId, int oldCharacterId) {
   if (twoCharacters) {
     return {std::to_string(currentCharacterId) + "_" + std::to_string(oldCharacterId),

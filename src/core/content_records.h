@@ -77,6 +77,19 @@ struct TexturePackerData {
   int animationSize = 0;
   int jsonCount = 0;
 };
+// The most a story can hold: word bubbles, sound blobs, bytes of text and of title (a real story holds a
+// few dozen, four and a few kilobytes). A story beyond them is damaged content and is not laid out.
+inline constexpr size_t kMaxStoryWords = 200;
+inline constexpr size_t kMaxStoryBubbles = 100;
+inline constexpr size_t kMaxStoryTextBytes = 64 * 1024;
+inline constexpr size_t kMaxStoryTitleBytes = 400;
+// What is beyond those bounds in a story ("12000 words, more than 200"), or empty when it is within them.
+std::string storyBeyondLimits(const Histoire& story);
+
+// The most an animation can have: frames (400 s at 24 frames a second) and atlas files. The choice page
+// refuses larger counts, and the validator holds the pack to the same bounds.
+inline constexpr int kMaxAnimationFrames = 10000;
+inline constexpr int kMaxAtlases = 100;
 
 // The two lookup keys from the shared state: with two characters "current_old" and "old_current", with one
 // the current character and the empty string.

@@ -114,6 +114,11 @@ void LecturePageController::onStory(const std::string& json) {
     log::warn("LecturePageController: ", what, " holds no story text; the page stays covered");
     return;
   }
+  // A story no pack would hold would freeze the page for seconds while it is laid out.
+  if (std::string problem = core::storyBeyondLimits(story); !problem.empty()) {
+    log::warn("LecturePageController: ", what, " holds ", problem, "; the page stays covered");
+    return;
+  }
   if (!panel) return;
   panel->init(story.titre, story.texte, story.words, story.bubbles);
   storyLoaded_ = true;

@@ -42,13 +42,26 @@ std::vector<core::TexturePackerData> readTexturePackerData(Scene& scene) {
     log::error(kTable, ": no texturePackerData list");
     return table;
   }
-  for (const Json& entry : (*doc)["texturePackerData"]) {
+  // A count the pack cannot hold (a damaged table) is refused: allocating for it would never end.
+  auto count = [&](const Json& entry, const char* field, int most, size_t index) {
+    if (!entry.contains(field) || !entry[field].is_number_integer()) return 0;
+    const Json& v = entry[field];
+    bool inRange = v.is_number_unsigned() ? v.get<uint64_t>() <= uint64_t(most)
+                                          : v.get<int64_t>() >= 0 && v.get<int64_t>() <= most;
+    if (inRange) return int(v.get<int64_t>());
+    log::error(kTable, ": entry ", index, " ", field, " ", v.dump(), " is out of range 0..", most,
+               "; that animation is not shown");
+    return 0;
+  };
+  const Json& list = (*doc)["texturePackerData"];
+  for (size_t i = 0; i < list.size(); ++i) {
+    const Json& entry = list[i];
     core::TexturePackerData d;
     if (entry.is_object()) {
-      if (entry.contains("animationSize") && entry["animationSize"].is_number_integer())
-        d.animationSize = entry["animationSize"].get<int>();
-      if (entry.contains("jsonCount") && entry["jsonCount"].is_number_integer())
-        d.jsonCount = entry["jsonCount"].get<int>();
+      d.animationSize = count(entry, "animationSize", core::kMaxAnimationFrames, i);
+      d.jsonCount = count(entry, "jsonCount", core::kMaxAtlases, i);
+      // Half an entry is no animation: a refused field refuses both.
+      if (d.animationSize == 0 || d.jsonCount == 0) d = {};
     }
     table.push_back(d);
   }

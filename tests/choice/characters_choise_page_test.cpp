@@ -239,5 +239,54 @@ TEST_F(ChoicePageTest, AMissingTableEntryIsLoggedAndTheCharacterStaysHidden) {
   EXPECT_EQ(page->title->text(), "Hugo et sa lanterne");
 }
 
+TEST_F(ChoicePageTest, CountsThePackCannotHoldAreRefusedWithOneLineEach) {
+  struct Case {
+    std::string entry;
+    std::string refused;  // the field named in the log line, empty when the entry is taken
+  };
+  for (const Case& c : {Case{R"({"animationSize":4,"jsonCount":2147483647})", "jsonCount 2147483647"},
+                        Case{R"({"animationSize":4,"jsonCount":-3})", "jsonCount -3"},
+                        Case{R"({"animationSize":4,"jsonCount":18446744073709551615})", "jsonCount"},
+                        Case{R"({"animationSize":2000000000,"jsonCount":2})", "animationSize 2000000000"},
+                        Case{R"({"animationSize":4,"jsonCount":2})", ""}}) {
+    SCOPED_TRACE(c.entry);
+    std::string table = R"({"texturePackerData":[)";
+    for (int t = 0; t < 10; ++t)
+      table += (t ? "," : "") + (t == 4 ? c.entry : R"({"animationSize":4,"jsonCount":2})");
+    folder.write("textures/texturePackerData.json", table + "]}");
+    scanned(4);
+    log::Capture logs;
+    auto* page = open();
+    run(1);
+    int lines = 0;
+    for (size_t at = logs.text().find("out of range"); at != std::string::npos;
+         at = logs.text().find("out of range", at + 1))
+      ++lines;
+    EXPECT_EQ(lines, c.refused.empty() ? 0 : 1);
+    if (!c.refused.empty()) {
+      EXPECT_TRUE(logs.contains("textures/texturePackerData.json: entry 4 " + c.refused));
+      EXPECT_FALSE(page->characterAnimation->getComponent<ui::MeshRenderer>()->enabled());
+    } else {
+      EXPECT_TRUE(page->tpsCharacter->isReady);
+    }
+    EXPECT_EQ(page->title->text(), "Hugo et sa lanterne");
+  }
+}
+
+TEST_F(ChoicePageTest, AnAnimationLongerThanItsAtlasesLogsOneLine) {
+  std::string table = R"({"texturePackerData":[)";
+  for (int t = 0; t < 10; ++t) table += std::string(t ? "," : "") + R"({"animationSize":9000,"jsonCount":2})";
+  folder.write("textures/texturePackerData.json", table + "]}");
+  scanned(4);
+  log::Capture logs;
+  open();
+  run(30);
+  int lines = 0;
+  for (size_t at = logs.text().find("no atlas holds"); at != std::string::npos;
+       at = logs.text().find("no atlas holds", at + 1))
+    ++lines;
+  EXPECT_EQ(lines, 1);
+}
+
 }  // namespace
 }  // namespace sw::choice

@@ -495,6 +495,35 @@ TEST_F(ReadingSceneTest, DarkThemeThenLightThemeRestoresEveryColour) {
   EXPECT_TRUE(logged("Mode Nuit Liseuse"));
 }
 
+TEST_F(ReadingSceneTest, AStoryBeyondWhatAPackHoldsIsRefusedWithOneLine) {
+  // 20,000 word bubbles or blobs, 100,000 bytes of text: refused before anything is laid out.
+  std::string word = R"({"label": "mer", "pos": 0, "actionID": "splash"})";
+  std::string bubble = R"({"x0": 0, "x1": 0, "y0": 0, "y1": 10, "actionID": 1})";
+  auto many = [](const std::string& item, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += (i ? "," : "") + item;
+    return out;
+  };
+  struct Case {
+    std::string json, problem;
+  };
+  for (const Case& c :
+       {Case{R"({"titre": "T", "texte": "la mer", "words": [)" + many(word, 20000) + R"(], "bubbles": []})",
+             "20000 words, more than 200"},
+        Case{R"({"titre": "T", "texte": "la mer", "words": [], "bubbles": [)" + many(bubble, 20000) + "]}",
+             "20000 bubbles, more than 100"},
+        Case{R"({"titre": "T", "texte": ")" + std::string(100000, 'a') + R"(", "words": [], "bubbles": []})",
+             "100000 bytes of text"}}) {
+    SCOPED_TRACE(c.problem);
+    logs.clear();
+    openStory(c.json);
+    run(0.5);
+    EXPECT_FALSE(page()->storyLoaded());
+    EXPECT_EQ(countLogs(c.problem), 1);
+    EXPECT_TRUE(page()->whiteLayer->node().activeSelf());
+  }
+}
+
 TEST_F(ReadingSceneTest, MissingOrBrokenStoryKeepsTheCoverAndBackStillLeaves) {
   for (const char* json : {"", "[1, 2]", R"({"titre": "only a title"})"}) {
     SCOPED_TRACE(json);

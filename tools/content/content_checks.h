@@ -14,8 +14,8 @@ namespace sw::content {
 
 // Ten image targets, 0..9, each a character; titles for each alone and for each pair.
 inline constexpr int kTargetCount = 10;
-inline constexpr int kMaxAnimationFrames = 10000;
-inline constexpr int kMaxAtlases = 100;
+inline constexpr int kMaxAnimationFrames = core::kMaxAnimationFrames;
+inline constexpr int kMaxAtlases = core::kMaxAtlases;
 
 // How the reading page lays a story out, so that `pos` is checked against the same characters.
 struct ReadingLayout {
