@@ -202,12 +202,20 @@ void ReadAlong::highlight(int index) {
 }
 
 float ReadAlong::readingTop() const {
-  if (topBand) return edgeY(*topBand.get(), false);
   const ui::Canvas* canvas = ui::Canvas::rootOf(node());
-  return canvas ? canvas->size().y * 0.5f : 0;
+  float top = canvas ? canvas->size().y * 0.5f : 0;
+  if (topBand) top = std::min(top, edgeY(*topBand.get(), false));
+  // The text shows only inside the scroll's window.
+  if (scroll && scroll->viewport) top = std::min(top, edgeY(*scroll->viewport.get(), true));
+  return top;
 }
 
-float ReadAlong::screenMiddle() const { return 0; }
+float ReadAlong::readingBottom() const {
+  const ui::Canvas* canvas = ui::Canvas::rootOf(node());
+  float bottom = canvas ? -canvas->size().y * 0.5f : readingTop() - 1000;
+  if (scroll && scroll->viewport) bottom = std::max(bottom, edgeY(*scroll->viewport.get(), false));
+  return bottom;
+}
 
 bool ReadAlong::fingerOnText() const {
   const input::InputSystem& in = input::InputSystem::of(const_cast<Engine&>(engine()));
@@ -221,14 +229,12 @@ void ReadAlong::follow(float dt) {
   if (!scroll || !scroll->content) return;
   if (scrollHeld()) return;
   if (!scrollTarget_ && !bandRects_.empty() && textRenderer) {
-    // Bring the sentence up when it has sunk below the middle of the screen or gone under the top band.
+    // Bring the sentence up when it has sunk below the middle of the text's window or left it at the top.
     const Mat4 toWorld = textRenderer->node().worldMatrix();
     const float top = toWorld.transformPoint({0, bandRects_.front().top(), 0}).y;
     const float bottom = toWorld.transformPoint({0, bandRects_.back().y, 0}).y;
-    const float areaTop = readingTop();
-    const ui::Canvas* canvas = ui::Canvas::rootOf(node());
-    const float areaBottom = canvas ? -canvas->size().y * 0.5f : areaTop - 1000;
-    if (bottom < screenMiddle() || top > areaTop) {
+    const float areaTop = readingTop(), areaBottom = readingBottom();
+    if (bottom < (areaTop + areaBottom) / 2 || top > areaTop) {
       const float wanted = areaTop - readingLine * (areaTop - areaBottom);
       const float view = scroll->viewport ? scroll->viewport->size().y : areaTop - areaBottom;
       const float range = scroll->content->size().y - view;

@@ -32,7 +32,7 @@ class ReadAlong : public Behaviour<ReadAlong> {
   // Parent of the bands, drawn just under the story text; `band` is the template of one band.
   Watch<Node> bands;
   Watch<Node> band;
-  // The bottom edge of this band is the top of the reading area (the page's top band).
+  // The bottom edge of this band is the highest the reading area reaches (the page's top band).
   Watch<ui::RectTransform> topBand;
   // The button's pictures: they breathe while the story is read.
   std::vector<Watch<Node>> icons;
@@ -77,9 +77,9 @@ class ReadAlong : public Behaviour<ReadAlong> {
   void follow(float dt);
   void duck(float dt);
   void finish();
-  // World y of the top of the reading area and of the middle of the screen.
+  // World y of the top and the bottom of the reading area: the text's window under the top band.
   float readingTop() const;
-  float screenMiddle() const;
+  float readingBottom() const;
   bool fingerOnText() const;
 
   Watch<audio::AudioSource> voice_;
