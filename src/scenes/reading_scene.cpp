@@ -89,6 +89,9 @@ void buildReading(Scene& scene) {
   viewport.rect()->setSizeDelta({0, -kHeadHeight});
   viewport.at(0, -kHeadHeight / 2);
   scroll.get()->viewport = viewport.rect();
+  // The heroes' title and the wave line sit above the window at the start and scroll away under the top band:
+  // the content is clipped to the whole sheet, not to the window.
+  scroll.get()->clipArea = scroll.rect();
   auto content = scroll.content();
   content.at(0, -kHeadHeight);
   content.rect()->setSizeWithCurrentAnchors(ui::Axis::Vertical, 3000);

@@ -314,7 +314,7 @@ void SceneCollector::addCanvasContent(const Node& node) {
     if (kind == Kind::BlobLayer && !blob) blob = static_cast<const ui::BlobLayer*>(&c);
     if (kind == Kind::ScrollView && !clip && c.enabled()) {
       const auto& view = static_cast<const ui::ScrollView&>(c);
-      clip = view.viewport ? view.viewport.get() : node.getComponent<ui::RectTransform>();
+      clip = view.clipRect();
     }
     if (kind == Kind::ClipArea && !clip && c.enabled()) clip = node.getComponent<ui::RectTransform>();
   }

@@ -219,6 +219,7 @@ void ScrollView::onFrame(float dt) {
 void ScrollView::visitFields(FieldVisitor& v) {
   v.field("content", content);
   v.field("viewport", viewport);
+  v.field("clipArea", clipArea);
   v.field("horizontal", horizontal);
   v.field("vertical", vertical);
   v.field("movementType", movementType);

@@ -16,6 +16,9 @@ class ScrollView : public Behaviour<ScrollView>, public PointerHandler {
   Watch<RectTransform> content;
   // The visible window; none means this node's own rectangle.
   Watch<RectTransform> viewport;
+  // What the content is clipped to when drawn and touched; none means the visible window. A page whose
+  // content starts above its window (a title scrolling away under a top band) clips to a larger one.
+  Watch<RectTransform> clipArea;
   bool horizontal = false;
   bool vertical = true;
   Movement movementType = Movement::Elastic;
@@ -24,6 +27,9 @@ class ScrollView : public Behaviour<ScrollView>, public PointerHandler {
   bool inertia = true;
   // Fraction of the speed left after one second of gliding.
   float decelerationRate = 0.135f;
+
+  // The rectangle the content is clipped to.
+  RectTransform* clipRect() const { return clipArea ? clipArea.get() : view(); }
 
   // Content speed in viewport units per second.
   Vec2 velocity() const { return velocity_; }

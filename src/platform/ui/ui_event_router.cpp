@@ -99,10 +99,9 @@ bool scan(Node& node, RectTransform*& rt, Clipper* clipper = nullptr) {
 bool clippedAway(Node& node, const Clipper& clipper, const Placement& p, Canvas* root, Vec3 point) {
   if (!clipper.any()) return false;
   const ScrollView* view = clipper.view;
-  if (view && view->viewport && &view->viewport->node() != &node) {
-    const RectTransform& vp = *view->viewport.get();
-    return !elementContains({nullptr, vp.node().worldMatrix(), vp.rect(), root}, point);
-  }
+  const RectTransform* clip = view ? view->clipRect() : nullptr;
+  if (clip && &clip->node() != &node)
+    return !elementContains({nullptr, clip->node().worldMatrix(), clip->rect(), root}, point);
   return !elementContains({nullptr, p.world, p.rect, root}, point);
 }
 
@@ -257,8 +256,7 @@ std::optional<Vec2> pressablePositionOf(const Node& node) {
     auto* area = n->getComponent<ClipArea>();
     const bool clips = (view && view->enabled()) || (area && area->enabled());
     if (!clips) continue;
-    const RectTransform* vp =
-        view && view->enabled() && view->viewport ? view->viewport.get() : n->getComponent<RectTransform>();
+    const RectTransform* vp = view && view->enabled() ? view->clipRect() : n->getComponent<RectTransform>();
     if (vp && !elementContains({nullptr, vp->node().worldMatrix(), vp->rect(), canvas}, world))
       return std::nullopt;
   }

@@ -510,6 +510,29 @@ TEST_F(CollectorTest, AClipAreaClipsItsSubtreeToItsRectangle) {
   EXPECT_EQ(list.batches().back().clip, 0);
 }
 
+// A scroll view may clip to a larger area than its window (a title above the window scrolling away under a
+// top band): what lies in that area but outside the window is drawn, clipped to the area.
+TEST_F(CollectorTest, AScrollViewClipsToItsClipAreaWhenItHasOne) {
+  Node* c = canvas("Canvas");
+  // The sheet spans y -600..600; the window is its lower part, y -600..200.
+  ui::Image* sheet = image(c, "sheet", 1, 0, 0, 1000, 1200);
+  auto* view = sheet->node().addComponent<ui::ScrollView>();
+  ui::Image* window = image(&sheet->node(), "window", 2, 0, -200, 1000, 800);
+  view->viewport = window->node().getComponent<ui::RectTransform>();
+  Node* content = scene->createNode("Content", &window->node());
+  content->addComponent<ui::RectTransform>()->setSizeDelta({1000, 3000});
+  view->content = content->getComponent<ui::RectTransform>();
+  image(content, "title above the window", 3, 0, 500);
+  image(content, "row in the window", 4, 0, 0);
+  collect();
+  EXPECT_EQ(reds(), (std::vector<int>{1, 2, 4}));
+  view->clipArea = sheet->node().getComponent<ui::RectTransform>();
+  collect();
+  EXPECT_EQ(reds(), (std::vector<int>{1, 2, 3, 4}));
+  ASSERT_EQ(list.clips().size(), 1u);
+  EXPECT_EQ(list.clips()[0], (ClipRect{-500, -600, 500, 600}));
+}
+
 // A label laid out later in the frame may grow its font's atlas (doubling it): the glyphs of the labels
 // before it still sample their own texels.
 TEST_F(CollectorTest, GlyphsOfEveryLabelMatchTheAtlasAsTheFrameLeavesIt) {
