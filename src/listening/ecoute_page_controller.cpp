@@ -15,6 +15,7 @@
 #include "platform/input/input_system.h"
 #include "platform/json/json.h"
 #include "platform/tween/node_tweens.h"
+#include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_tweens.h"
 
 namespace sw::listening {
@@ -132,6 +133,10 @@ void EcoutePageController::onStart() {
   loadCharacter(core::SharedObject::currentTargetId(), character);
   if (core::SharedObject::characterNumber() == 2) {
     towCharacters = true;
+    // Side by side as on the choice page: each picture stands out from its place away from the other, so
+    // that two pictures wider than the gap between the places do not cover each other.
+    if (character) ui::rectOf(character->node()).setPivot({0.9f, 0.5f});
+    if (secondCharacter) ui::rectOf(secondCharacter->node()).setPivot({0.1f, 0.5f});
     if (character) anim::moveWorldAxis(&character->node(), anim::Axis::X, -90, 0);
     if (secondCharacter) anim::moveWorldAxis(&secondCharacter->node(), anim::Axis::X, 90, 0);
     loadCharacter(core::SharedObject::oldTargetId(), secondCharacter);

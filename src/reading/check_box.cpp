@@ -93,6 +93,11 @@ void CheckBox::onAction() {
   }
   if (offContentNode) anim::scaleTo(offContentNode, scale2(1, 1), 0.05f * t, 0.3f * t);  // 15
 
+  for (auto& face : startFaces)
+    if (face) ui::fadeTo(face.get(), leaving ? 0.0f : 1.0f, kFaceFade * t, kFaceDelay * t);
+  for (auto& face : toggledFaces)
+    if (face) ui::fadeTo(face.get(), leaving ? 1.0f : 0.0f, kFaceFade * t, kFaceDelay * t);
+
   selected = leaving;
   const auto& action = leaving ? stateOffcallBack : stateOncallBack;
   if (action) action();
@@ -105,6 +110,8 @@ void CheckBox::visitFields(FieldVisitor& v) {
   v.field("offContent", offContent);
   v.field("bg", bg);
   v.field("bg_transition", bg_transition);
+  v.field("startFaces", startFaces);
+  v.field("toggledFaces", toggledFaces);
   v.field("color", color);
   v.field("useThemeColor", useThemeColor);
   v.field("selected", selected);

@@ -2,6 +2,7 @@
 // state at once, and plays a choreography of fifteen animations during which further toggles are refused.
 #pragma once
 #include <functional>
+#include <vector>
 
 #include "platform/engine/component.h"
 #include "platform/ui/image.h"
@@ -20,6 +21,13 @@ class CheckBox : public Behaviour<CheckBox> {
   Watch<ui::Image> offContent;
   Watch<ui::Image> bg;
   Watch<ui::Image> bg_transition;
+  // Faces of the knob shown in the starting state and in the toggled one (a sun and a moon on the reading
+  // page); each toggle crossfades them while the knob turns.
+  std::vector<Watch<ui::Image>> startFaces;
+  std::vector<Watch<ui::Image>> toggledFaces;
+  // The crossfade's duration and delay, in multiples of the toggle's time unit (the knob's turn).
+  static constexpr float kFaceFade = 0.3f;
+  static constexpr float kFaceDelay = 0.15f;
 
   // Settings.
   Color color = Color::white();

@@ -215,25 +215,32 @@ void buildReading(Scene& scene) {
                         .at(-215, -108);
   auto* sw = switchNode.add<reading::CheckBox>();
   auto ico = b.image("ico", switchNode, art("moon.png")).size(76, 76).at(-105, 0).raycast(false);
+  // One track holds the knob at both ends of its travel (20 units either side, in the parts' units): the
+  // knob's glow and the grey trail that stretch during a toggle stay inside it.
   auto knobs = b.rect("parts", switchNode).size(0, 0).at(35, 0).scale(1.7f);
+  b.image("track", knobs, art("track.png")).size(124, 78).raycast(false);
   auto track =
-      b.image("bg", knobs, art("track.png")).size(170, 106).at(-20, 0).scale(0.6f, 0.6f, 0).raycast(false);
+      b.image("bg", knobs, art("knobGlow.png")).size(112, 112).at(-20, 0).scale(0.6f, 0.6f, 0).raycast(false);
   auto inner = b.image("bg_transition", knobs, art("trackInner.png"))
-                   .size(130, 100)
+                   .size(104, 60)
                    .at(11, 2.2f)
                    .scale(0.77f, 0.4f, 0)
                    .raycast(false);
   auto knob =
       b.image("btnOn", knobs, art("knob.png")).size(150, 150).at(-20, 0).scale(0.4f, 0.4f, 0).raycast(false);
   auto rays = b.rect("btnOff", knob).size(150, 150);
-  b.image("rays", rays, art("sun.png")).stretch().raycast(false);
+  auto sun = b.image("rays", rays, art("sun.png")).stretch().raycast(false);
   auto face = b.image("offContent", knob, art("dot.png")).size(150, 150).raycast(false);
+  auto moon = b.image("moonFace", knob, art("moonFace.png")).size(150, 150).raycast(false);
+  moon.get()->setAlpha(0);
   sw->ico = ico.get();
   sw->btnOn = knob.get();
   sw->btnOff = rays.node();
   sw->offContent = face.get();
   sw->bg = track.get();
   sw->bg_transition = inner.get();
+  sw->startFaces = {sun.get(), face.get()};
+  sw->toggledFaces = {moon.get()};
   sw->useThemeColor = true;
   switchNode.on(ui::PointerEventKind::Click, &reading::CheckBox::onClick)
       .on(ui::PointerEventKind::BeginDrag, &reading::CheckBox::startDrag)

@@ -166,6 +166,9 @@ TEST_F(ListeningPage, TwoCharactersStandSideBySide) {
   EXPECT_TRUE(fields().flag("towCharacters"));
   EXPECT_NEAR(find("Canvas/character")->worldPosition().x, -90, 1e-3);
   EXPECT_NEAR(find("Canvas/secondCharacter")->worldPosition().x, 90, 1e-3);
+  // The pictures themselves do not cover each other.
+  auto corners = [&](const char* path) { return ui::rectOf(*find(path)).worldCorners(); };
+  EXPECT_LE(corners("Canvas/character")[2].x, corners("Canvas/secondCharacter")[0].x);
   for (const char* path : {"Canvas/character", "Canvas/secondCharacter"}) {
     auto* img = find(path)->getComponent<ui::Image>();
     EXPECT_TRUE(shown(path));

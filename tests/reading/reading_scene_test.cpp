@@ -465,6 +465,15 @@ TEST_F(ReadingSceneTest, DarkThemeThenLightThemeRestoresEveryColour) {
   expectColorNear(pg->left->color, black);
   expectColorNear(pg->panel->textRenderer->color, white);
   expectColorNear(pg->panel->title->color, white);
+  // The invitation under the end reads at night, every letter keeps a rim of the sheet's colour, and the
+  // switch's knob shows its moon.
+  expectColorNear(pg->panel->scanCta->color, white);
+  for (ui::Text* label : {pg->panel->title.get(), pg->panel->textRenderer.get(), pg->panel->scanCta.get()}) {
+    EXPECT_GT(label->halo, 0);
+    expectColorNear(label->haloColor, marie);
+  }
+  for (auto& face : pg->lightSetting->startFaces) EXPECT_NEAR(face->alpha(), 0, 1e-4);
+  for (auto& face : pg->lightSetting->toggledFaces) EXPECT_NEAR(face->alpha(), 1, 1e-4);
   EXPECT_NEAR(pg->sonneg->alpha(), 1, 1e-4);
   EXPECT_NEAR(pg->son->alpha(), 0, 1e-4);
   EXPECT_FALSE(logged("Mode Nuit Liseuse"));
@@ -476,6 +485,11 @@ TEST_F(ReadingSceneTest, DarkThemeThenLightThemeRestoresEveryColour) {
   for (auto& e : pg->elements) expectColorNear(e->materialOrDefault().color, white);
   expectColorNear(pg->right->color, white);
   expectColorNear(pg->panel->textRenderer->color, night);
+  expectColorNear(pg->panel->scanCta->color, night);
+  expectColorNear(pg->panel->textRenderer->haloColor, white);
+  ASSERT_FALSE(pg->lightSetting->startFaces.empty());
+  for (auto& face : pg->lightSetting->startFaces) EXPECT_NEAR(face->alpha(), 1, 1e-4);
+  for (auto& face : pg->lightSetting->toggledFaces) EXPECT_NEAR(face->alpha(), 0, 1e-4);
   EXPECT_NEAR(pg->sonneg->alpha(), 0, 1e-4);
   EXPECT_NEAR(pg->son->alpha(), 1, 1e-4);
   EXPECT_TRUE(logged("Mode Nuit Liseuse"));

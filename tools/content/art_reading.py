@@ -270,6 +270,34 @@ def switch_track(w, h):
     return art.to_image(s)
 
 
+def switch_glow(size):
+    """The soft disc that follows the knob inside the track, a little wider than the knob."""
+    s, ctx = art.surface(size, size)
+    ctx.arc(size / 2, size / 2, size * 0.48, 0, 2 * math.pi)
+    ctx.set_source_rgb(*art.rgb("e4e0ea"))
+    ctx.fill()
+    return art.to_image(s)
+
+
+def switch_moon(size):
+    """The knob's face in night mode: a dark crescent with a star, drawn upside down because the knob has
+    turned half a turn when it shows."""
+    s, ctx = _icon_surface(size)
+    ctx.translate(0.5, 0.5)
+    ctx.rotate(math.pi)
+    ctx.translate(-0.5, -0.5)
+    ctx.set_source_rgb(*INK)
+    ctx.arc(0.47, 0.52, 0.25, 0, 2 * math.pi)
+    ctx.new_sub_path()
+    ctx.arc_negative(0.58, 0.43, 0.2, 2 * math.pi, 0)
+    ctx.set_fill_rule(cairo.FILL_RULE_EVEN_ODD)
+    ctx.fill()
+    ctx.set_fill_rule(cairo.FILL_RULE_WINDING)
+    _star(ctx, 0.7, 0.66, 0.08, 0.035)
+    ctx.fill()
+    return art.to_image(s)
+
+
 def switch_inner(w, h):
     """The stretching pill inside the track: a soft grey."""
     s, ctx = art.surface(w, h)
@@ -412,6 +440,8 @@ def reading_pictures():
         p + "knob.png": switch_knob(128),
         p + "sun.png": switch_sun(128),
         p + "dot.png": switch_dot(128),
+        p + "knobGlow.png": switch_glow(128),
+        p + "moonFace.png": switch_moon(128),
         p + "son.png": speaker(128, INK),
         p + "sonneg.png": speaker(128, WHITE),
         p + "fin.png": end_picture(512, 256),
