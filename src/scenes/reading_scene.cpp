@@ -144,7 +144,7 @@ void buildReading(Scene& scene) {
   for (ui::Text* label : {title.get(), story.get()}) label->halo = kTextHalo;
   auto fin = b.image("fin", story, art("fin.png")).size(440, 220).raycast(false);
   auto home = roundButton(b, "home", story, "home.png", 230);
-  auto scanCta = b.text("scanCta", story, "Scanne d'autres héros\npour une nouvelle histoire !")
+  auto scanCta = b.text("scanCta", story, "Scanne d’autres héros\npour une nouvelle histoire\u00a0!")
                      .font("Comfortaa Bold")
                      .fontSize(50)
                      .color("333333ff")
