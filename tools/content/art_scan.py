@@ -20,6 +20,16 @@ def _blob_path(ctx, cx, cy, r, wobble, lobes, phase):
     ctx.close_path()
 
 
+def _white_outlined(ctx, lw):
+    """Fills the current path white and outlines it with the thick dark ink of the pack."""
+    ctx.set_source_rgb(1, 1, 1)
+    ctx.fill_preserve()
+    ctx.set_source_rgb(*INK)
+    ctx.set_line_width(lw)
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    ctx.stroke()
+
+
 def speech_bubble(w, h):
     """A white rounded bubble with a short tail at the bottom left, thick dark outline."""
     s, ctx = surface(w, h)
@@ -39,12 +49,7 @@ def speech_bubble(w, h):
     ctx.curve_to(tx + tail * 0.05, y + bh + tail * 0.6, tx + tail * 0.05, y + bh + tail * 0.3, tx, y + bh)
     ctx.arc(x + r, y + r, r, math.pi / 2, 3 * math.pi / 2)
     ctx.close_path()
-    ctx.set_source_rgb(1, 1, 1)
-    ctx.fill_preserve()
-    ctx.set_source_rgb(*INK)
-    ctx.set_line_width(lw)
-    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
-    ctx.stroke()
+    _white_outlined(ctx, lw)
     return to_image(s)
 
 
@@ -110,12 +115,7 @@ def hint_bubble(w, h):
     ctx.curve_to(cx + tail * 0.25, y - tail, cx + tail * 0.4, y, cx + tail * 0.8, y)
     ctx.arc(x + bw - r, y + r, r, -math.pi / 2, math.pi / 2)
     ctx.close_path()
-    ctx.set_source_rgb(1, 1, 1)
-    ctx.fill_preserve()
-    ctx.set_source_rgb(*INK)
-    ctx.set_line_width(lw)
-    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
-    ctx.stroke()
+    _white_outlined(ctx, lw)
     return to_image(s)
 
 

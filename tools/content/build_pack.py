@@ -36,6 +36,7 @@ import art_scan  # noqa: E402
 import atlas  # noqa: E402
 import bubble_room  # noqa: E402
 import narration  # noqa: E402
+from pack_files import write  # noqa: E402
 import stories  # noqa: E402
 import story_sources  # noqa: E402
 import textlayout  # noqa: E402
@@ -100,18 +101,6 @@ class Ctx:
         with open(tmp, "w") as f:
             json.dump(self.state, f, indent=1, sort_keys=True)
         os.replace(tmp, self.state_file)
-
-
-def write(path, data):
-    """Writes bytes or text through a temporary file, so an interrupted build never leaves a torn file."""
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    if isinstance(data, str):
-        data = data.encode("utf-8")
-    fd, tmp = tempfile.mkstemp(dir=os.path.dirname(path), prefix=".part-")
-    with os.fdopen(fd, "wb") as f:
-        f.write(data)
-    os.chmod(tmp, 0o644)
-    os.replace(tmp, path)
 
 
 def hash_files(h, paths):

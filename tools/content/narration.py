@@ -20,6 +20,7 @@ import wave
 import numpy as np
 
 import stories
+from pack_files import write
 
 SAMPLE_RATE = 22050
 # Pauses between the parts of a narration, in seconds.
@@ -428,29 +429,18 @@ def job_story(args):
         _run(["lame", "--quiet", "-m", "m", "-b", str(bitrate), final, mp3])
         with open(mp3, "rb") as f:
             data = f.read()
-    _write(os.path.join(out_dir, f"{asset_id}.mp3"), data)
+    write(os.path.join(out_dir, f"{asset_id}.mp3"), data)
     timing_path = os.path.join(out_dir, f"{asset_id}.timing.json")
     if timed:
         spans = [{"start": round(s, 3), "end": round(e, 3), "from": a, "to": b}
                  for (s, e), (a, b) in zip(times, ranges)]
-        _write(timing_path, timing_json(spans))
+        write(timing_path, timing_json(spans))
     return asset_id, round(seconds, 3), words, round(lufs, 2), len(ranges), round(tempo, 3)
 
 
 def timing_json(spans):
     """One span a line, so that a diff of two packs reads sentence by sentence."""
     return "[\n" + ",\n".join(" " + json.dumps(s, separators=(", ", ": ")) for s in spans) + "\n]\n"
-
-
-def _write(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    if isinstance(data, str):
-        data = data.encode("utf-8")
-    fd, tmp = tempfile.mkstemp(dir=os.path.dirname(path), prefix=".part-")
-    with os.fdopen(fd, "wb") as f:
-        f.write(data)
-    os.chmod(tmp, 0o644)
-    os.replace(tmp, path)
 
 
 def word_effect(args):
