@@ -4,6 +4,7 @@
 
 #include "core/narration_length.h"
 #include "core/page_sound.h"
+#include "core/palette.h"
 #include "core/read_dates.h"
 #include "core/read_list_saver.h"
 #include "core/scene_assets.h"
@@ -22,7 +23,6 @@
 namespace sw::listening {
 
 namespace {
-constexpr const char* kDarkGrey = "333333ff";
 
 Color themeColor(bool second) {
   core::SharedObject* shared = core::SharedObject::Instance();
@@ -90,6 +90,7 @@ void EcoutePageController::onStart() {
   navigation::transitions::arrive(scene(), arrival, navigation::transitions::Page::Listening);
 
   int assetId = core::SharedObject::currentAssetId();
+  // The log's mark of the narration the page is about to load, by asset id.
   log::info("Sound: ", assetId);
   if (tools) {
     Watch<EcoutePageController> self(this);
@@ -102,7 +103,7 @@ void EcoutePageController::onStart() {
   }
 
   if (back) {
-    back->initIcoColor(core::SharedObject::hexToRgb(kDarkGrey), -1);
+    back->initIcoColor(core::SharedObject::hexToRgb(core::palette::kInk), -1);
     Watch<EcoutePageController> self(this);
     back->onTransition([self] {
       if (!self) return;

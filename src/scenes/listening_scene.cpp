@@ -2,9 +2,10 @@
 
 #include <string>
 
+#include "core/palette.h"
+#include "decorations/line.h"
 #include "decorations/meta_script.h"
 #include "listening/ecoute_page_controller.h"
-#include "listening/line.h"
 #include "listening/narration_caption.h"
 #include "listening/sleep_timer.h"
 #include "scenes/kit/page_builder.h"
@@ -107,7 +108,7 @@ void buildListening(Scene& scene) {
   auto title = b.text("title", titleBox)
                    .font("Comfortaa Bold")
                    .fontSize(76)
-                   .color("333333")
+                   .color(core::palette::kInk)
                    .align(ui::TextAlignment::Center)
                    .stretch(40)
                    .raycast(false);
@@ -123,7 +124,7 @@ void buildListening(Scene& scene) {
   auto captionText = b.text("caption", captionFrame)
                          .font("Comfortaa Bold")
                          .fontSize(56)
-                         .color("333333")
+                         .color(core::palette::kInk)
                          .align(ui::TextAlignment::Center)
                          .stretch(34)
                          .raycast(false);
@@ -154,7 +155,7 @@ void buildListening(Scene& scene) {
       .on(ui::PointerEventKind::Drag, &listening::EcoutePageController::ondrag);
   auto point = b.image("Point", panel, art("point")).size(2.6f, 2.6f).raycast(false).asTemplate();
   auto row = b.rect("line", panel).size(1536, 10).anchor(anchor::kBottom).at(0, 250);
-  auto* line = row.add<listening::Line>();
+  auto* line = row.add<decorations::Line>();
   line->Point = point.node();
   line->container = row.node();
   page->line = line;
@@ -162,7 +163,7 @@ void buildListening(Scene& scene) {
     return b.text(name, panel, name == std::string("leftTime") ? "0:00" : "/ 0:00")
         .font("Comfortaa Bold")
         .fontSize(64)
-        .color("333333")
+        .color(core::palette::kInk)
         .align(align)
         .size(520, 110)
         .anchor(anchor::kBottom)
@@ -178,7 +179,7 @@ void buildListening(Scene& scene) {
                    .size(330, 330)
                    .anchor(anchor::kBottom)
                    .at(0, 530);
-    btn.iconImage().sprite(art(icon)).color("333333").anchor(anchor::kCenter).size(170, 170);
+    btn.iconImage().sprite(art(icon)).color(core::palette::kInk).anchor(anchor::kCenter).size(170, 170);
     return btn.get();
   };
   page->play = playButton("play", "play");

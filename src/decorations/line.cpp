@@ -1,7 +1,8 @@
-#include "listening/line.h"
+#include "decorations/line.h"
 
 #include <cmath>
 
+#include "core/palette.h"
 #include "core/shared_object.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -12,7 +13,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/sprite_renderer.h"
 
-namespace sw::listening {
+namespace sw::decorations {
 namespace {
 
 void setPointColor(Node& point, Color color) {
@@ -75,7 +76,7 @@ void Line::focusPoint(float time, float total) {
           if (self) self->currentPoint = grown;
         });
   }
-  Color dark = core::SharedObject::hexToRgb("333333ff");
+  Color dark = core::SharedObject::hexToRgb(core::palette::kInk);
   Color theme = dark;
   if (auto* shared = core::SharedObject::Instance()) theme = shared->themeColor();
   for (int32_t i = 0; i < int32_t(points.size()); ++i)
@@ -128,4 +129,4 @@ void Line::describe(FieldSink& out) const {
   out.field("lateralPosition", _lateralPosition);
 }
 
-}  // namespace sw::listening
+}  // namespace sw::decorations
