@@ -102,7 +102,7 @@ Routine TextControler::buildWords() {
   Scene& s = scene();
   const int style = core::SharedObject::currentStyleId();
   const auto& chars = textInfo->characters;
-  const bool laidOutAsThePack = !textRenderer || (textRenderer->fontSize == story::kReferenceTextSize &&
+  const bool laidOutAsThePack = !textRenderer || (textRenderer->fontSize == core::story::kReferenceTextSize &&
                                                   textRenderer->font == kReferenceFont);
   int skipped = 0;
   std::string firstSkip;
@@ -123,7 +123,7 @@ Routine TextControler::buildWords() {
     n->setName("word" + std::to_string(i));
     n->setWorldPosition({0, 0, 0});
     n->setLocalRotation(node().localRotation());
-    auto* w = n->getComponent<wordScript>();
+    auto* w = n->getComponent<decorations::wordScript>();
     if (!w) {
       log::warn("TextControler: the word template has no wordScript");
       n->destroy();
@@ -132,9 +132,9 @@ Routine TextControler::buildWords() {
     wordInstance = w;
     w->setLabel(record.label);
     Watch<TextControler> self(this);
-    w->setActionId(record.actionID, [self](wordScript* word) {
+    w->setActionId(record.actionID, [self](decorations::wordScript* word) {
       if (!self) return;
-      wordScript* current = self->currentWordInstance.get();
+      decorations::wordScript* current = self->currentWordInstance.get();
       if (current && current != word) current->soundFadeOut();
       self->currentWordInstance = word;
     });
@@ -155,7 +155,7 @@ Routine TextControler::buildWords() {
               " word record(s) out of range of the text or the heads; first: ", firstSkip);
   if (content && textRenderer)
     content->setSizeWithCurrentAnchors(ui::Axis::Vertical,
-                                       story::contentHeight(textRenderer->textBounds().height));
+                                       core::story::contentHeight(textRenderer->textBounds().height));
   buildBlobs();
   built_ = true;
 }
@@ -269,8 +269,8 @@ void TextControler::onFrame(float) {
   if (notended) {
     const float h = content->size().y;
     const ui::Canvas* canvas = ui::Canvas::rootOf(node());
-    const float halfHeight = canvas ? canvas->size().y * 0.5f : story::kTallestHalfHeight;
-    if (h > 1 && y >= story::endRuleTop(h, halfHeight)) {
+    const float halfHeight = canvas ? canvas->size().y * 0.5f : core::story::kTallestHalfHeight;
+    if (h > 1 && y >= core::story::endRuleTop(h, halfHeight)) {
       log::info("OK");
       core::SharedObject::setHistoiresLus(std::to_string(core::SharedObject::currentAssetId()));
       // Counted once: a save the data folder refuses is retried by the saver, not by every frame.

@@ -5,6 +5,7 @@
 
 #include "core/settings.h"
 #include "decorations/animation_test.h"
+#include "decorations/word_script.h"
 #include "home/aide_panel_controller.h"
 #include "home/captcha_screen.h"
 #include "home/deja_vu_panel_controller.h"
@@ -21,7 +22,6 @@
 #include "platform/ui/mesh_renderer.h"
 #include "platform/ui/pointer_events.h"
 #include "platform/video/video_player.h"
-#include "reading/word_script.h"
 #include "scenes/kit/page_builder.h"
 #include "scenes/parents_corner_scene.h"
 #include "scenes/scan_scene.h"
@@ -483,7 +483,7 @@ void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl*
   // The print button: a word bubble of fixed size whose tap opens the gate; its label keeps clear of the
   // pill's rounded ends.
   auto load = b.rect("loadBtn", content).size(700, 224).at(0, -620);
-  auto* word = load.add<reading::wordScript>();
+  auto* word = load.add<decorations::wordScript>();
   word->bg = b.image("bg", load, art("pill")).size(700, 224).get();
   word->circle = b.image("circle", load, art("pill_rim")).size(700, 224).raycast(false).get();
   word->text = b.text("text", load)
@@ -496,9 +496,9 @@ void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl*
                    .get();
   word->head = b.image("head", load).size(120, 120).active(false).get();
   word->rotateBackground = false;
-  load.on(PointerEventKind::Down, &reading::wordScript::onDown)
-      .on(PointerEventKind::Up, &reading::wordScript::onUp)
-      .onClick(&reading::wordScript::onPdfLinkClick);
+  load.on(PointerEventKind::Down, &decorations::wordScript::onDown)
+      .on(PointerEventKind::Up, &decorations::wordScript::onUp)
+      .onClick(&decorations::wordScript::onPdfLinkClick);
   auto close = panelClose(b, panel);
   auto mat = panelMat(b, canvas);
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "decorations/line.h"
 #include "decorations/meta_script.h"
 #include "listening/ecoute_page_controller.h"
-#include "listening/line.h"
 #include "listening/narration_caption.h"
 #include "listening/sleep_timer.h"
 #include "platform/ui/canvas.h"
@@ -169,7 +169,7 @@ void buildListening(Scene& scene) {
   auto point = b.image("Point", panel, art("point")).size(2.6f, 2.6f).raycast(false).asTemplate();
   auto row =
       b.rect("line", panel).size(1536, 10).anchor(anchor::kBottom).at(kRowShift, 250).scale(kRowScale);
-  auto* line = row.add<listening::Line>();
+  auto* line = row.add<decorations::Line>();
   line->Point = point.node();
   line->container = row.node();
   page->line = line;

@@ -5,7 +5,7 @@ The reading page lays a bubble over its word: a shape of the label's width + BUB
 (at the reference size of the text; both follow the font size), breathing up to BREATH_MAX times that size,
 shifted by up to BG_OFFSET and tilted by up to BG_TILT degrees, with the head picture on its left. The
 pipeline keeps that room free of other letters with a <pad> tag of the text engine around the word, in em so
-that it follows whatever size the page lays the text out at. The numbers mirror src/reading/story_geometry.h.
+that it follows whatever size the page lays the text out at. The numbers mirror src/core/story_geometry.h.
 """
 import math
 import re

@@ -11,13 +11,13 @@
 #include "content/story_text_checks.h"
 #include "content/timing_checks.h"
 #include "core/parent_settings.h"
+#include "core/story_geometry.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/browser/browser.h"
 #include "platform/image/image_codec.h"
 #include "platform/json/json.h"
 #include "platform/text/rich_text.h"
 #include "platform/text/text_engine.h"
-#include "reading/story_geometry.h"
 
 namespace sw::content {
 
@@ -296,7 +296,7 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
 
 void checkStoryScroll(const std::string& path, const core::Histoire& story, float textHeight, Report& report,
                       float riseScale) {
-  namespace geo = reading::story;
+  namespace geo = core::story;
   const float h = geo::contentHeight(textHeight);
   // The tallest screen reaches the end soonest: every blob must burst before that.
   const float end = geo::endRuleTop(h, geo::kTallestHalfHeight);

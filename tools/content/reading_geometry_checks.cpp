@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/story_geometry.h"
 #include "platform/text/rich_text.h"
-#include "reading/story_geometry.h"
 
 namespace sw::content {
 namespace {
 
-namespace geo = reading::story;
+namespace geo = core::story;
 
 // Overlaps shallower than this (units) are rounding, not a covered letter.
 constexpr float kTolerance = 0.5f;

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/shared_object.h"
+#include "decorations/line.h"
 #include "listening/ecoute_page_controller.h"
-#include "listening/line.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/storage/storage.h"

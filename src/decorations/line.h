@@ -8,7 +8,7 @@
 #include "platform/engine/math.h"
 #include "platform/tween/tween.h"
 
-namespace sw::listening {
+namespace sw::decorations {
 
 class Line : public Behaviour<Line> {
  public:
@@ -60,4 +60,4 @@ class Line : public Behaviour<Line> {
   float _lateralPosition = 0;
 };
 
-}  // namespace sw::listening
+}  // namespace sw::decorations

@@ -1,4 +1,4 @@
-#include "reading/word_script.h"
+#include "decorations/word_script.h"
 
 #include <cmath>
 
@@ -13,7 +13,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_tweens.h"
 
-namespace sw::reading {
+namespace sw::decorations {
 
 void wordScript::setHead(ui::SpritePtr sprite) {
   if (!head) return;
@@ -71,7 +71,7 @@ float wordScript::GetSizeOfWord(const ui::Text& label, const std::string& word) 
 
 float wordScript::sizeScale() const {
   if (sizeForsed || !text || !(text->fontSize > 0)) return 1;
-  return text->fontSize / story::kReferenceTextSize;
+  return text->fontSize / core::story::kReferenceTextSize;
 }
 
 void wordScript::sizeShapes() {
@@ -91,7 +91,7 @@ Routine wordScript::setWitdh() {
     if (k != 1) headRect.setSize(headRect.size() * k);
     Vec3 c = circle->node().worldPosition();
     float headWidth = headRect.size().x;
-    head->node().setWorldPosition({c.x - story::headCentreOffset(width, headWidth, k), c.y, c.z});
+    head->node().setWorldPosition({c.x - core::story::headCentreOffset(width, headWidth, k), c.y, c.z});
   }
   if (_callBack && !placed_) {
     placed_ = true;
@@ -228,4 +228,4 @@ void wordScript::visitFields(FieldVisitor& v) {
   v.field("audioSource", audioSource);
 }
 
-}  // namespace sw::reading
+}  // namespace sw::decorations

@@ -1,4 +1,4 @@
-#include "listening/line.h"
+#include "decorations/line.h"
 
 #include <cmath>
 
@@ -12,7 +12,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/sprite_renderer.h"
 
-namespace sw::listening {
+namespace sw::decorations {
 namespace {
 
 void setPointColor(Node& point, Color color) {
@@ -128,4 +128,4 @@ void Line::describe(FieldSink& out) const {
   out.field("lateralPosition", _lateralPosition);
 }
 
-}  // namespace sw::listening
+}  // namespace sw::decorations
