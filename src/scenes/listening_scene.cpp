@@ -107,8 +107,7 @@ void buildListening(Scene& scene) {
   page->character = character.get();
   page->secondCharacter = second.get();
   float coverSize = 1000 * size / kCharacterSize;
-  auto cover =
-      b.image("caracterHideLayer", heroes, art("cover")).size(coverSize, coverSize).color("a99dcf");
+  auto cover = b.image("caracterHideLayer", heroes, art("cover")).size(coverSize, coverSize).color("a99dcf");
   cover.raycast(false).active(false);
   page->caracterHideLayer = cover.get();
 
@@ -167,8 +166,7 @@ void buildListening(Scene& scene) {
       .on(ui::PointerEventKind::Up, &listening::EcoutePageController::onTouchEnd)
       .on(ui::PointerEventKind::Drag, &listening::EcoutePageController::ondrag);
   auto point = b.image("Point", panel, art("point")).size(2.6f, 2.6f).raycast(false).asTemplate();
-  auto row =
-      b.rect("line", panel).size(1536, 10).anchor(anchor::kBottom).at(kRowShift, 250).scale(kRowScale);
+  auto row = b.rect("line", panel).size(1536, 10).anchor(anchor::kBottom).at(kRowShift, 250).scale(kRowScale);
   auto* line = row.add<decorations::Line>();
   line->Point = point.node();
   line->container = row.node();

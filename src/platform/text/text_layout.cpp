@@ -76,9 +76,9 @@ bool mayBreakAfterHyphen(const std::u32string& s, size_t at) {
   // A hyphen beside something other than a letter (a digit, a dash, a space) breaks as it always did.
   if (before == 0 || after == 0) return true;
   if (before == 1 || after == 1) return false;
-  static const std::u32string kTied[] = {U"il", U"ils", U"elle", U"elles", U"on", U"je", U"tu", U"nous",
-                                         U"vous", U"moi", U"toi", U"le", U"la", U"les", U"lui", U"leur",
-                                         U"leurs", U"en", U"ce", U"ci", U"là"};
+  static const std::u32string kTied[] = {U"il",   U"ils",  U"elle",  U"elles", U"on", U"je", U"tu",
+                                         U"nous", U"vous", U"moi",   U"toi",   U"le", U"la", U"les",
+                                         U"lui",  U"leur", U"leurs", U"en",    U"ce", U"ci", U"là"};
   std::u32string piece;
   for (size_t k = at + 1; k < to; ++k) piece += lowerLatin(s[k]);
   for (const std::u32string& tied : kTied)
