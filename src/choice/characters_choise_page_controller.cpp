@@ -1,6 +1,7 @@
 #include "choice/characters_choise_page_controller.h"
 
 #include "core/page_sound.h"
+#include "core/palette.h"
 #include "core/scene_ids.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
@@ -58,7 +59,7 @@ void CharactersChoisePageController::onStart() {
     if (t) ui::fadeTo(t, 0, 0);
 
   if (back) {
-    back->initIcoColor(core::SharedObject::hexToRgb("333333ff"), -1);
+    back->initIcoColor(core::SharedObject::hexToRgb(core::palette::kInk), -1);
     back->onClickCallBack([this] {
       if (core::Tools* t = core::Tools::Instance()) t->trackGAEvent("Bouton", "Back Choix Mode");
       playSound(core::paths::kMiniButton, false);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/palette.h"
 #include "core/shared_object.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -84,7 +85,7 @@ void Line::focusPoint(float time, float total) {
                     if (self) self->currentPoint = grown;
                   });
   }
-  Color dark = core::SharedObject::hexToRgb("333333ff");
+  Color dark = core::SharedObject::hexToRgb(core::palette::kInk);
   Color theme = dark;
   if (auto* shared = core::SharedObject::Instance()) theme = shared->themeColor();
   for (int32_t i = 0; i < int32_t(points.size()); ++i)

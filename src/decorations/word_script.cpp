@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/content_records.h"
+#include "core/palette.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
 #include "platform/engine/engine.h"
@@ -119,7 +120,7 @@ float wordScript::contrast(Color a, Color b) {
 
 Color wordScript::readableInk(Color wanted, Color background) {
   if (contrast(wanted, background) >= kMinContrast) return wanted;
-  const Color dark = core::SharedObject::hexToRgb("333333ff");
+  const Color dark = core::SharedObject::hexToRgb(core::palette::kInk);
   const Color white = Color::white();
   Color first = contrast(dark, background) >= contrast(white, background) ? dark : white;
   if (contrast(first, background) >= kMinContrast) return first.withAlpha(wanted.a);

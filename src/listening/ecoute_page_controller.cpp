@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/page_sound.h"
+#include "core/palette.h"
 #include "core/read_dates.h"
 #include "core/read_list_saver.h"
 #include "core/scene_assets.h"
@@ -21,7 +22,6 @@
 namespace sw::listening {
 
 namespace {
-constexpr const char* kDarkGrey = "333333ff";
 
 Color themeColor(bool second) {
   core::SharedObject* shared = core::SharedObject::Instance();
@@ -89,6 +89,7 @@ void EcoutePageController::onStart() {
   navigation::transitions::arrive(scene(), arrival, navigation::transitions::Page::Listening);
 
   int assetId = core::SharedObject::currentAssetId();
+  // The log's mark of the narration the page is about to load, by asset id.
   log::info("Sound: ", assetId);
   if (tools) {
     Watch<EcoutePageController> self(this);
@@ -101,7 +102,7 @@ void EcoutePageController::onStart() {
   }
 
   if (back) {
-    back->initIcoColor(core::SharedObject::hexToRgb(kDarkGrey), -1);
+    back->initIcoColor(core::SharedObject::hexToRgb(core::palette::kInk), -1);
     Watch<EcoutePageController> self(this);
     back->onTransition([self] {
       if (!self) return;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/palette.h"
 #include "core/read_dates.h"
 #include "core/read_list_saver.h"
 #include "core/scene_ids.h"
@@ -147,7 +148,7 @@ Routine TextControler::buildWords() {
     w->onInit([self](float width, Node* target, float localX, float localY, Vec3 pos) {
       if (self) self->setPosition(width, target, localX, localY, pos);
     });
-    w->changeColor(core::SharedObject::hexToRgb("333333ff"));
+    w->changeColor(core::SharedObject::hexToRgb(core::palette::kInk));
     wordsElements[i] = w;
   }
   if (skipped)
@@ -271,6 +272,7 @@ void TextControler::onFrame(float) {
     const ui::Canvas* canvas = ui::Canvas::rootOf(node());
     const float halfHeight = canvas ? canvas->size().y * 0.5f : core::story::kTallestHalfHeight;
     if (h > 1 && y >= core::story::endRuleTop(h, halfHeight)) {
+      // The log's mark that the end of the story came into view and the story now counts as read.
       log::info("OK");
       core::SharedObject::setHistoiresLus(std::to_string(core::SharedObject::currentAssetId()));
       // Counted once: a save the data folder refuses is retried by the saver, not by every frame.

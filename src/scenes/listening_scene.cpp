@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/palette.h"
 #include "decorations/line.h"
 #include "decorations/meta_script.h"
 #include "listening/ecoute_page_controller.h"
@@ -120,7 +121,7 @@ void buildListening(Scene& scene) {
   auto title = b.text("title", titleBox)
                    .font("Comfortaa Bold")
                    .fontSize(76)
-                   .color("333333")
+                   .color(core::palette::kInk)
                    .align(ui::TextAlignment::Center)
                    .stretch(40)
                    .raycast(false);
@@ -136,7 +137,7 @@ void buildListening(Scene& scene) {
   auto captionText = b.text("caption", captionFrame)
                          .font("Comfortaa Bold")
                          .fontSize(56)
-                         .color("333333")
+                         .color(core::palette::kInk)
                          .align(ui::TextAlignment::Center)
                          .stretch(34)
                          .raycast(false);
@@ -175,7 +176,7 @@ void buildListening(Scene& scene) {
     return b.text(name, panel, name == std::string("leftTime") ? "0:00" : "/ 0:00")
         .font("Comfortaa Bold")
         .fontSize(64)
-        .color("333333")
+        .color(core::palette::kInk)
         .align(align)
         .size(520, 110)
         .anchor(anchor::kBottom)
@@ -192,7 +193,7 @@ void buildListening(Scene& scene) {
                    .size(330, 330)
                    .anchor(anchor::kBottom)
                    .at(0, 530);
-    btn.iconImage().sprite(art(icon)).color("333333").anchor(anchor::kCenter).size(170, 170);
+    btn.iconImage().sprite(art(icon)).color(core::palette::kInk).anchor(anchor::kCenter).size(170, 170);
     return btn.get();
   };
   page->play = playButton("play", "play");

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/palette.h"
 #include "decorations/artefact_script.h"
 #include "decorations/line.h"
 #include "decorations/word_script.h"
@@ -104,7 +105,7 @@ void buildReading(Scene& scene) {
                    .font("Comfortaa Bold")
                    .fontSize(70)
                    .lineSpacing(-8)
-                   .color("333333ff")
+                   .color(core::palette::kInk)
                    .align(ui::TextAlignment::Center)
                    .anchor(anchor::kTop)
                    .size(1300, 180)
@@ -117,7 +118,7 @@ void buildReading(Scene& scene) {
   auto points = b.rect("container", lineNode).size(0, 0);
   auto point = b.image("Point", lineNode, art("point.png"))
                    .size(2.4f, 2.4f)
-                   .color("333333ff")
+                   .color(core::palette::kInk)
                    .raycast(false)
                    .asTemplate();
   line->Point = point.node();
@@ -134,7 +135,7 @@ void buildReading(Scene& scene) {
   auto story = b.text("textRenderer", content, "")
                    .font("default")
                    .fontSize(kTextSize)
-                   .color("333333ff")
+                   .color(core::palette::kInk)
                    .align(ui::TextAlignment::Top)
                    .anchor(anchor::kTop)
                    .size(kTextWidth, 2 * kTextCentre)
@@ -147,7 +148,7 @@ void buildReading(Scene& scene) {
   auto scanCta = b.text("scanCta", story, "Scanne d’autres héros\npour une nouvelle histoire\u00a0!")
                      .font("Comfortaa Bold")
                      .fontSize(50)
-                     .color("333333ff")
+                     .color(core::palette::kInk)
                      .align(ui::TextAlignment::Center)
                      .size(1300, 150)
                      .raycast(false);
@@ -161,7 +162,7 @@ void buildReading(Scene& scene) {
   auto wordText = b.text("text", word, "")
                       .font("default")
                       .fontSize(kTextSize)
-                      .color("333333ff")
+                      .color(core::palette::kInk)
                       .align(ui::TextAlignment::Center)
                       .size(1000, 104)
                       .raycast(false);

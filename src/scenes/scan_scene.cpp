@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/palette.h"
 #include "platform/ar/image_tracker_system.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -51,7 +52,7 @@ void addGuide(PageBuilder& b, RectHandle frameArea, Node* controls, scanning::Sc
   b.text("noticeText", notice, "La caméra ne répond pas\u00a0: caméra d’exercice")
       .font("Comfortaa Bold")
       .fontSize(48)
-      .color("333333ff")
+      .color(core::palette::kInk)
       .align(ui::TextAlignment::Center)
       .size(1200, 110);
   guide->cameraNotice = notice.node();
@@ -60,7 +61,7 @@ void addGuide(PageBuilder& b, RectHandle frameArea, Node* controls, scanning::Sc
   auto text = b.text("hintText", bubble, "")
                   .font("Comfortaa Bold")
                   .fontSize(60)
-                  .color("333333ff")
+                  .color(core::palette::kInk)
                   .align(ui::TextAlignment::Center)
                   .size(940, 150)
                   .at(0, -26);
@@ -136,7 +137,7 @@ void buildScan(Scene& scene) {
   auto* liquid = mask.add<ui::BlobLayer>();
   liquid->threshold = 0.45f;
   liquid->outlineWidth = 7;
-  liquid->outlineColor = hex("333333ff");
+  liquid->outlineColor = hex(core::palette::kInk);
   auto world = b.rect("metaballWorld", mask).size(0, 0);
   auto effect =
       b.rect("EffectMetaballCamera", level).anchors({0, 0}, {1, 1 / kFillLevel}).size(0, 0).active(false);
@@ -179,7 +180,7 @@ void buildScan(Scene& scene) {
   auto text = b.text("text", bulle, kOneCharacter)
                   .font("Comfortaa Bold")
                   .fontSize(50)
-                  .color("333333ff")
+                  .color(core::palette::kInk)
                   .align(ui::TextAlignment::Center)
                   .size(900, 240)
                   .at(0, 34);
