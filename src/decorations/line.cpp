@@ -66,12 +66,21 @@ void Line::focusPoint(float time, float total) {
   currentId = id;
   if (Node* previous = currentPoint.get())
     anim::scaleTo(previous, {kPointScale, kPointScale, 1}, 0.5f).setEase(Ease::OutExpo);
+  // A point still growing when the focus moves on (a drag, a jump to the start) shrinks too: otherwise it
+  // would end grown and the row would show several positions at once.
+  if (growth_.active()) {
+    growth_.kill();
+    if (Node* stranded = growing_.get(); stranded && stranded != currentPoint.get())
+      anim::scaleTo(stranded, {kPointScale, kPointScale, 1}, 0.5f).setEase(Ease::OutExpo);
+  }
+  growing_ = nullptr;
   Node* focused = id >= 0 && id < int32_t(points.size()) ? points[id].get() : nullptr;
   if (focused) {
     Watch<Node> grown(focused);
-    anim::scaleTo(focused, {kFocusScale, kFocusScale, 1}, 0.5f)
-        .setEase(Ease::OutBack)
-        .onComplete(whileAlive([grown](Line* self) { self->currentPoint = grown; }));
+    growing_ = focused;
+    growth_ = anim::scaleTo(focused, {kFocusScale, kFocusScale, 1}, 0.5f)
+                  .setEase(Ease::OutBack)
+                  .onComplete(whileAlive([grown](Line* self) { self->currentPoint = grown; }));
   }
   Color dark = core::SharedObject::hexToRgb(core::palette::kInk);
   Color theme = dark;

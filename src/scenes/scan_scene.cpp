@@ -113,7 +113,9 @@ void buildScan(Scene& scene) {
 
   auto canvas = b.canvas("Canvas").camera(cam);
   // The live picture, and the white that covers it during the loader.
-  // Soft wall colour until the first camera picture arrives.
+  // Soft wall colour until the first camera picture arrives, and above and below a picture drawn smaller
+  // than the screen (very tall screens).
+  b.image("wall", canvas).stretch().color("f4efe6ff").raycast(false);
   auto picture = b.image("cameraPicture", canvas).stretch().color("f4efe6ff").raycast(false);
   auto cameraWhite = b.image("cameraWhiteLayer", canvas).stretch().color("ffffffff").alpha(0).raycast(false);
   auto controls = b.canvas("canvasParent", canvas);

@@ -94,18 +94,28 @@ TEST_F(LineTest, SameIndexChangesNothingEvenWithANewThemeColour) {
   expectColorNear(colorOf(line->points[0]), before);
 }
 
-TEST_F(LineTest, QuickDoubleMoveLeavesTheFirstGrownPointBig) {
+TEST_F(LineTest, QuickMovesLeaveOnlyTheFocusedPointGrown) {
+  // A drag along the row moves the focus every few frames; the end of a story jumps back to the start.
   Line* line = makeLine(540, 960);
   line->focusPoint(0, 29);  // point 0
   run(0.6);
   line->focusPoint(5, 29.72f);  // point 5; shrinks point 0
   run(0.1);
-  line->focusPoint(10, 29.72f);  // point 10 within 0.5 s: shrinks point 0 again, not point 5
+  line->focusPoint(10, 29.72f);  // point 10 within 0.5 s: shrinks point 0 and point 5, still growing
+  run(0.1);
+  line->focusPoint(20, 29.72f);
+  run(0.1);
+  line->focusPoint(0, 29.72f);  // back at the start
+  run(0.7);
+  for (size_t i = 0; i < line->points.size(); ++i)
+    EXPECT_NEAR(line->points[i]->localScale().x, i == 0 ? 40 : 7, 1e-3) << "point " << i;
+  EXPECT_EQ(line->currentPoint.get(), line->points[0].get());
+  // The point that became current by a completed growth shrinks when it is left, as before.
+  line->focusPoint(15, 29.72f);
   run(0.7);
   EXPECT_NEAR(line->points[0]->localScale().x, 7, 1e-3);
-  EXPECT_NEAR(line->points[5]->localScale().x, 40, 1e-3);
-  EXPECT_NEAR(line->points[10]->localScale().x, 40, 1e-3);
-  EXPECT_EQ(line->currentPoint.get(), line->points[10].get());
+  EXPECT_NEAR(line->points[15]->localScale().x, 40, 1e-3);
+  EXPECT_EQ(line->currentPoint.get(), line->points[15].get());
 }
 
 TEST_F(LineTest, WaveIsACosineThatOnlyGoesUpUnlessRewound) {
