@@ -168,7 +168,7 @@ void CharactersChoisePageController::onAudioLoaded(const audio::AudioClipPtr& cl
 }
 
 void CharactersChoisePageController::onJsonLoaded(const std::string& json) {
-  if (!readJsonRecord(json, titresClass, core::paths::kTitles)) titresClass = {};
+  core::readTitles(json, titresClass);
   std::string id0, id1;
   const int current = core::SharedObject::currentCharacterId(), old = core::SharedObject::oldCharacterId();
   if (towCharacters) {

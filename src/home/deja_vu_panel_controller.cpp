@@ -78,7 +78,7 @@ void DejaVuPanelController::onAudioLoaded(const audio::AudioClipPtr& clip, bool 
 
 void DejaVuPanelController::onJsonLoaded(const std::string& json) {
   titresClass = core::Titles{};
-  if (json.empty() || !readJsonRecord(json, titresClass, "json/titles.json")) {
+  if (json.empty() || !core::readTitles(json, titresClass)) {
     log::warn("already-read panel: the title list cannot be read; the panel stays empty");
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/narration_length.h"
 #include "core/page_sound.h"
 #include "core/palette.h"
 #include "core/read_dates.h"
@@ -175,7 +176,10 @@ void EcoutePageController::onAudioBackLoaded(audio::AudioClipPtr loaded, bool /*
 }
 
 void EcoutePageController::onAudioLoaded(audio::AudioClipPtr loaded, bool loop) {
-  clip = std::move(loaded);
+  // A narration cut short would end within a second and count the story as heard: it is no narration.
+  audio::AudioClipPtr whole = core::wholeNarration(scene(), core::SharedObject::currentAssetId(), loaded);
+  if (whole != loaded) silentStoryLogged_ = true;
+  clip = std::move(whole);
   audioSource = node().getComponent<audio::AudioSource>();
   if (!audioSource) return;
   audioSource->setClip(clip);
@@ -200,7 +204,7 @@ bool EcoutePageController::storyPlaying() const { return hasStory() && audioSour
 bool EcoutePageController::hasStory() const { return audioSource && clip && clip->length() > 0; }
 
 void EcoutePageController::onJsonLoaded(const std::string& json) {
-  if (!readJsonRecord(json, titresClass, core::paths::kTitles)) titresClass = core::Titles{};
+  core::readTitles(json, titresClass);
   bool two = core::SharedObject::characterNumber() == 2;
   core::TitleKeys keys =
       core::titleKeys(two, core::SharedObject::currentCharacterId(), core::SharedObject::oldCharacterId());
