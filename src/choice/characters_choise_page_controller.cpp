@@ -1,6 +1,7 @@
 #include "choice/characters_choise_page_controller.h"
 
 #include "core/page_sound.h"
+#include "core/palette.h"
 #include "core/scene_ids.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
@@ -58,7 +59,7 @@ void CharactersChoisePageController::onStart() {
     if (t) ui::fadeTo(t, 0, 0);
 
   if (back) {
-    back->initIcoColor(core::SharedObject::hexToRgb("333333ff"), -1);
+    back->initIcoColor(core::SharedObject::hexToRgb(core::palette::kInk), -1);
     back->onClickCallBack([this] {
       if (core::Tools* t = core::Tools::Instance()) t->trackGAEvent("Bouton", "Back Choix Mode");
       playSound(core::paths::kMiniButton, false);
@@ -167,7 +168,7 @@ void CharactersChoisePageController::onAudioLoaded(const audio::AudioClipPtr& cl
 }
 
 void CharactersChoisePageController::onJsonLoaded(const std::string& json) {
-  if (!readJsonRecord(json, titresClass, core::paths::kTitles)) titresClass = {};
+  core::readTitles(json, titresClass);
   std::string id0, id1;
   const int current = core::SharedObject::currentCharacterId(), old = core::SharedObject::oldCharacterId();
   if (towCharacters) {

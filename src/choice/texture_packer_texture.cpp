@@ -33,6 +33,28 @@ std::optional<Vec2> size(const Json& object, const char* key) {
   return Vec2{*w, *h};
 }
 
+// One line for an atlas whose frames lie outside its picture or have no size: such a frame shows a piece of
+// the picture's edge, or nothing, and would otherwise do so silently.
+void reportFramesOutside(const std::string& path, const TexturePackerTexture::Table& table,
+                         const Texture& picture) {
+  const float w = float(picture.width()), h = float(picture.height());
+  size_t bad = 0;
+  std::string first;
+  for (const auto& [name, image] : table.frames) {
+    const TexturePackerFrame& f = image.frame;
+    // A rotated sprite takes h columns and w rows of the picture.
+    const float fw = image.rotated ? f.size.y : f.size.x, fh = image.rotated ? f.size.x : f.size.y;
+    const bool inside =
+        f.position.x >= 0 && f.position.y >= 0 && f.position.x + fw <= w && f.position.y + fh <= h;
+    if (inside && fw > 0 && fh > 0) continue;
+    if (bad++ == 0) first = name;
+  }
+  if (bad > 0)
+    log::warn("TexturePackerTexture: ", path, ": ", bad, " frame(s) lie outside its ", picture.width(), "x",
+              picture.height(), " picture or have no size, the first ", first,
+              "; they show a piece of the edge or nothing");
+}
+
 }  // namespace
 
 std::optional<TexturePackerTexture::Table> TexturePackerTexture::readTable(std::string_view json,
@@ -100,6 +122,7 @@ RoutineHandle TexturePackerTexture::loadFromJSON(Scene& scene, Node* owner, cons
     // A missing or broken picture is logged by the loader; the atlas stays not ready and its sprite hidden.
     if (!texture) co_return;
     texture->name = table->imageName;
+    reportFramesOutside(path, *table, *texture);
     self->images.clear();
     for (auto& [name, image] : table->frames) {
       image.texture = texture;

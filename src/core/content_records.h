@@ -2,6 +2,7 @@
 // table that sizes the character animations, the title lookup and every asset path composed from ids.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/json/json_record.h"
@@ -91,6 +92,17 @@ std::string storyBeyondLimits(const Histoire& story);
 inline constexpr int kMaxAnimationFrames = 10000;
 inline constexpr int kMaxAtlases = 100;
 
+// The most a title list can hold: titles (a pack has one for each character and each pair), bytes of an id
+// and of the whole file. A title's text is held to the bound of a story's title.
+inline constexpr size_t kMaxTitles = 1000;
+inline constexpr size_t kMaxTitleIdBytes = 16;
+inline constexpr size_t kMaxTitleListBytes = 1024 * 1024;
+// What is beyond those bounds in a title list ("titres: 100000 titles, more than 1000"), or empty.
+std::string titlesBeyondLimits(const Titles& titles);
+// The first field of a title list's document that has the wrong type ("titres[3].assetid is a text, not a
+// number"), or empty. A field of the wrong type is read as a missing one: it keeps its initial value.
+std::string titlesWrongType(std::string_view json);
+
 // The two lookup keys from the shared state: with two characters "current_old" and "old_current", with one
 // the current character and the empty string.
 struct TitleKeys {
@@ -132,5 +144,10 @@ std::string frameName(int targetId, int n);
 std::string frameSequence(int id, int k);
 std::string targetPicture(int targetId);
 }  // namespace paths
+
+// Reads the title list's text into `titles` as the pages do. False, with the list empty and one log line
+// naming `what`, when the text is not a JSON object or holds more than the bounds above (a damaged list would
+// otherwise freeze a page); a field of the wrong type is said in one log line and the list is read.
+bool readTitles(std::string_view json, Titles& titles, std::string_view what = paths::kTitles);
 
 }  // namespace sw::core

@@ -1,6 +1,7 @@
 #include "home/aide_panel_controller.h"
 
 #include "core/content_records.h"
+#include "core/palette.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
 #include "navigation/scene_transitions.h"
@@ -60,7 +61,7 @@ void AIdePanelController::onStart() {
       if (self) self->onOpen();
     });
   if (loadBtn) {
-    loadBtn->changeColor(core::SharedObject::hexToRgb("333333ff"));
+    loadBtn->changeColor(core::SharedObject::hexToRgb(core::palette::kInk));
     loadBtn->changeBgColor(core::SharedObject::currentThemeColor());
     loadBtn->forceSize(600, 224);
     loadBtn->setLabel(kLabel);

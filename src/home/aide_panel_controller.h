@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "core/page_sound.h"
+#include "decorations/word_script.h"
 #include "home/captcha_screen.h"
 #include "navigation/btn_script.h"
 #include "platform/engine/component.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/image.h"
 #include "platform/ui/modal_layer.h"
-#include "reading/word_script.h"
 
 namespace sw::home {
 
@@ -31,7 +31,7 @@ class AIdePanelController : public Behaviour<AIdePanelController> {
   Watch<Node> marieLouise;
   // Dims the page behind the open panel and takes the taps outside it (none: the panel is not modal).
   Watch<ui::ModalLayer> modal;
-  Watch<reading::wordScript> loadBtn;
+  Watch<decorations::wordScript> loadBtn;
   Watch<CaptchaScreen> captchaScreen;
   Watch<Node> parentalAccess;
   // The characters document (the application's setting, shared with the tutorial).

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/content_records.h"
+#include "core/palette.h"
 #include "core/persisted_records.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
@@ -77,7 +78,7 @@ void DejaVuPanelController::onAudioLoaded(const audio::AudioClipPtr& clip, bool 
 
 void DejaVuPanelController::onJsonLoaded(const std::string& json) {
   titresClass = core::Titles{};
-  if (json.empty() || !readJsonRecord(json, titresClass, "json/titles.json")) {
+  if (json.empty() || !core::readTitles(json, titresClass)) {
     log::warn("already-read panel: the title list cannot be read; the panel stays empty");
     return;
   }
@@ -95,7 +96,7 @@ void DejaVuPanelController::onJsonLoaded(const std::string& json) {
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
-  Color ink = core::SharedObject::hexToRgb("333333ff");
+  Color ink = core::SharedObject::hexToRgb(core::palette::kInk);
   for (size_t i = 0; i < titresClass.titres.size(); ++i) {
     Node* copy = scene().instantiate(titreBloc->node(), container.get(), true);
     auto* row = copy->getComponent<TitreBloc>();

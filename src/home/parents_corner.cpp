@@ -103,7 +103,7 @@ void ParentsCorner::onStart() {
   if (core::Tools* tools = core::Tools::Instance())
     tools->loadResourceJson(core::paths::kTitles, [self](const std::string& json) {
       if (!self) return;
-      if (json.empty() || !readJsonRecord(json, self->titresClass, core::paths::kTitles)) {
+      if (json.empty() || !core::readTitles(json, self->titresClass)) {
         self->titresClass = core::Titles{};
         log::warn("parents' corner: the title list cannot be read; the stories show by number");
       }

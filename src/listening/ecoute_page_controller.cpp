@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "core/narration_length.h"
 #include "core/page_sound.h"
+#include "core/palette.h"
 #include "core/read_dates.h"
 #include "core/read_list_saver.h"
 #include "core/scene_assets.h"
@@ -21,7 +23,6 @@
 namespace sw::listening {
 
 namespace {
-constexpr const char* kDarkGrey = "333333ff";
 
 Color themeColor(bool second) {
   core::SharedObject* shared = core::SharedObject::Instance();
@@ -89,6 +90,7 @@ void EcoutePageController::onStart() {
   navigation::transitions::arrive(scene(), arrival, navigation::transitions::Page::Listening);
 
   int assetId = core::SharedObject::currentAssetId();
+  // The log's mark of the narration the page is about to load, by asset id.
   log::info("Sound: ", assetId);
   if (tools) {
     Watch<EcoutePageController> self(this);
@@ -101,7 +103,7 @@ void EcoutePageController::onStart() {
   }
 
   if (back) {
-    back->initIcoColor(core::SharedObject::hexToRgb(kDarkGrey), -1);
+    back->initIcoColor(core::SharedObject::hexToRgb(core::palette::kInk), -1);
     Watch<EcoutePageController> self(this);
     back->onTransition([self] {
       if (!self) return;
@@ -174,7 +176,10 @@ void EcoutePageController::onAudioBackLoaded(audio::AudioClipPtr loaded, bool /*
 }
 
 void EcoutePageController::onAudioLoaded(audio::AudioClipPtr loaded, bool loop) {
-  clip = std::move(loaded);
+  // A narration cut short would end within a second and count the story as heard: it is no narration.
+  audio::AudioClipPtr whole = core::wholeNarration(scene(), core::SharedObject::currentAssetId(), loaded);
+  if (whole != loaded) silentStoryLogged_ = true;
+  clip = std::move(whole);
   audioSource = node().getComponent<audio::AudioSource>();
   if (!audioSource) return;
   audioSource->setClip(clip);
@@ -199,7 +204,7 @@ bool EcoutePageController::storyPlaying() const { return hasStory() && audioSour
 bool EcoutePageController::hasStory() const { return audioSource && clip && clip->length() > 0; }
 
 void EcoutePageController::onJsonLoaded(const std::string& json) {
-  if (!readJsonRecord(json, titresClass, core::paths::kTitles)) titresClass = core::Titles{};
+  core::readTitles(json, titresClass);
   bool two = core::SharedObject::characterNumber() == 2;
   core::TitleKeys keys =
       core::titleKeys(two, core::SharedObject::currentCharacterId(), core::SharedObject::oldCharacterId());

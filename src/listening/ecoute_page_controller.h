@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/content_records.h"
-#include "listening/line.h"
+#include "decorations/line.h"
 #include "navigation/btn_script.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
@@ -38,7 +38,7 @@ class EcoutePageController : public Behaviour<EcoutePageController> {
   Watch<ui::Text> leftTime;
   Watch<ui::Text> rightTime;
   Watch<Node> contols;
-  Watch<Line> line;
+  Watch<decorations::Line> line;
   Watch<ui::Image> character;
   Watch<ui::Image> secondCharacter;
   Watch<ui::Text> title;

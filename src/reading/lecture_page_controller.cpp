@@ -1,6 +1,7 @@
 #include "reading/lecture_page_controller.h"
 
 #include "core/content_records.h"
+#include "core/palette.h"
 #include "core/scene_assets.h"
 #include "core/scene_ids.h"
 #include "core/shared_object.h"
@@ -39,9 +40,10 @@ void LecturePageController::onStart() {
   if (tools) tools->trackGAScreen("Lecture page");
   audioSource = sound_.initSound(node());
   playSound(core::paths::kReverseButton, false);
-  night = core::SharedObject::hexToRgb("333333ff");
+  night = core::SharedObject::hexToRgb(core::palette::kInk);
   nightMarieLouise = core::SharedObject::hexToRgb("0b0b0bff");
   day = Color::white();
+  // The log's mark of the story the page is about to load, by asset id.
   log::info("Json: ", core::SharedObject::currentAssetId());
   if (tools) {
     Watch<LecturePageController> self(this);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/content_records.h"
+#include "core/narration_length.h"
 #include "core/page_sound.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
@@ -79,9 +80,15 @@ void ReadAlong::start() {
       false);
 }
 
-void ReadAlong::onClip(const audio::AudioClipPtr& clip) {
+void ReadAlong::onClip(const audio::AudioClipPtr& loaded) {
   if (!reading_ || !waitingForClip_) return;
   waitingForClip_ = false;
+  // A narration cut short is said once by the check and read aloud as none.
+  audio::AudioClipPtr clip = core::wholeNarration(scene(), core::SharedObject::currentAssetId(), loaded);
+  if (clip != loaded) {
+    stop();
+    return;
+  }
   if (!clip || clip->length() <= 0 || !voice_) {
     log::warn("ReadAlong: story ", core::SharedObject::currentAssetId(), " has no narration to read aloud");
     stop();

@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/palette.h"
 #include "core/read_dates.h"
 #include "core/read_list_saver.h"
 #include "core/scene_ids.h"
@@ -102,7 +103,7 @@ Routine TextControler::buildWords() {
   Scene& s = scene();
   const int style = core::SharedObject::currentStyleId();
   const auto& chars = textInfo->characters;
-  const bool laidOutAsThePack = !textRenderer || (textRenderer->fontSize == story::kReferenceTextSize &&
+  const bool laidOutAsThePack = !textRenderer || (textRenderer->fontSize == core::story::kReferenceTextSize &&
                                                   textRenderer->font == kReferenceFont);
   int skipped = 0;
   std::string firstSkip;
@@ -123,7 +124,7 @@ Routine TextControler::buildWords() {
     n->setName("word" + std::to_string(i));
     n->setWorldPosition({0, 0, 0});
     n->setLocalRotation(node().localRotation());
-    auto* w = n->getComponent<wordScript>();
+    auto* w = n->getComponent<decorations::wordScript>();
     if (!w) {
       log::warn("TextControler: the word template has no wordScript");
       n->destroy();
@@ -132,9 +133,9 @@ Routine TextControler::buildWords() {
     wordInstance = w;
     w->setLabel(record.label);
     Watch<TextControler> self(this);
-    w->setActionId(record.actionID, [self](wordScript* word) {
+    w->setActionId(record.actionID, [self](decorations::wordScript* word) {
       if (!self) return;
-      wordScript* current = self->currentWordInstance.get();
+      decorations::wordScript* current = self->currentWordInstance.get();
       if (current && current != word) current->soundFadeOut();
       self->currentWordInstance = word;
     });
@@ -147,7 +148,7 @@ Routine TextControler::buildWords() {
     w->onInit([self](float width, Node* target, float localX, float localY, Vec3 pos) {
       if (self) self->setPosition(width, target, localX, localY, pos);
     });
-    w->changeColor(core::SharedObject::hexToRgb("333333ff"));
+    w->changeColor(core::SharedObject::hexToRgb(core::palette::kInk));
     wordsElements[i] = w;
   }
   if (skipped)
@@ -155,7 +156,7 @@ Routine TextControler::buildWords() {
               " word record(s) out of range of the text or the heads; first: ", firstSkip);
   if (content && textRenderer)
     content->setSizeWithCurrentAnchors(ui::Axis::Vertical,
-                                       story::contentHeight(textRenderer->textBounds().height));
+                                       core::story::contentHeight(textRenderer->textBounds().height));
   buildBlobs();
   built_ = true;
 }
@@ -269,8 +270,9 @@ void TextControler::onFrame(float) {
   if (notended) {
     const float h = content->size().y;
     const ui::Canvas* canvas = ui::Canvas::rootOf(node());
-    const float halfHeight = canvas ? canvas->size().y * 0.5f : story::kTallestHalfHeight;
-    if (h > 1 && y >= story::endRuleTop(h, halfHeight)) {
+    const float halfHeight = canvas ? canvas->size().y * 0.5f : core::story::kTallestHalfHeight;
+    if (h > 1 && y >= core::story::endRuleTop(h, halfHeight)) {
+      // The log's mark that the end of the story came into view and the story now counts as read.
       log::info("OK");
       core::SharedObject::setHistoiresLus(std::to_string(core::SharedObject::currentAssetId()));
       // Counted once: a save the data folder refuses is retried by the saver, not by every frame.

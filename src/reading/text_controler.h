@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/content_records.h"
-#include "listening/line.h"
+#include "core/story_geometry.h"
+#include "decorations/line.h"
+#include "decorations/word_script.h"
 #include "navigation/btn_script.h"
 #include "platform/engine/component.h"
 #include "platform/engine/routine.h"
@@ -19,8 +21,6 @@
 #include "platform/ui/text.h"
 #include "reading/big_meta_script.h"
 #include "reading/reading_comfort.h"
-#include "reading/story_geometry.h"
-#include "reading/word_script.h"
 
 namespace sw::reading {
 
@@ -39,7 +39,7 @@ class TextControler : public Behaviour<TextControler> {
   Watch<Node> metaballContainer;
   // Parent of the bursts, drawn above the scrolled text; without it they go to metaballContainer.
   Watch<Node> burstContainer;
-  Watch<listening::Line> line;
+  Watch<decorations::Line> line;
   Watch<navigation::btnScript> home;
   // Head pictures of the word bubbles, 10 per style.
   std::vector<ui::SpritePtr> heads;
@@ -53,11 +53,11 @@ class TextControler : public Behaviour<TextControler> {
   std::vector<core::Word> words;
   std::vector<core::Bubbles> bubbles;
   std::string contentText, titleText;
-  std::vector<Watch<wordScript>> wordsElements;
+  std::vector<Watch<decorations::wordScript>> wordsElements;
   std::vector<Watch<bigMetaScript>> metaballElements;
-  Watch<wordScript> wordInstance;
+  Watch<decorations::wordScript> wordInstance;
   Watch<bigMetaScript> metaballInstance;
-  Watch<wordScript> currentWordInstance;
+  Watch<decorations::wordScript> currentWordInstance;
   Watch<bigMetaScript> currentMetaballInstance;
   Vec3 pos0, pos1;
   Vec3 initCharacterPosition;
@@ -72,18 +72,18 @@ class TextControler : public Behaviour<TextControler> {
   static constexpr const char* kEndMarker = "fin";
   // World heights: the line threshold, where the line is brought into place and where it rests, the scroll
   // reference, and where new blobs wait.
-  static constexpr float kLinePos = story::kLinePos;
-  static constexpr float kLineTrigger = story::kLineTrigger;
+  static constexpr float kLinePos = core::story::kLinePos;
+  static constexpr float kLineTrigger = core::story::kLineTrigger;
   static constexpr float kLineRest = 380;
-  static constexpr float kScrollReference = story::kScrollReference;
+  static constexpr float kScrollReference = core::story::kScrollReference;
   static constexpr float kBlobStart = -500;
   // Word bubbles are placed this far below their character in the content (the text's place in it).
   static constexpr float kWordOffset = 1525;
-  // The font the content pipeline lays stories out with (at story::kReferenceTextSize): the word records'
-  // offsets hold for it.
+  // The font the content pipeline lays stories out with (at core::story::kReferenceTextSize): the word
+  // records' offsets hold for it.
   static constexpr const char* kReferenceFont = "default";
   // Below this pressing ratio the blob bursts.
-  static constexpr float kBurstRatio = story::kBurstRatio;
+  static constexpr float kBurstRatio = core::story::kBurstRatio;
 
   void init(const std::string& titleText, const std::string& contentText,
             const std::vector<core::Word>& words, const std::vector<core::Bubbles>& bubbles);

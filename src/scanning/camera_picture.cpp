@@ -29,13 +29,23 @@ void CameraPicture::onFrame(float) {
   float tw = float(tex->width()), th = float(tex->height());
   // Cover: the picture fills the canvas, its overflow is cut off the screen.
   pixelScale_ = std::max(size.x / tw, size.y / th);
-  ui::RectTransform& rect = ui::rectOf(node());
-  rect.setAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
-  rect.setSizeDelta({tw * pixelScale_, th * pixelScale_});
   const ar::CameraIntrinsics& k = tracker->intrinsics();
   double fx = k.width > 0 ? k.fx * tw / double(k.width) : k.fx;
   frameWidth_ = float(fx / frameDistance) * pixelScale_;
-  float framed = std::min(frameWidth_ * (1 + frameMargin), size.x * maxFrameShare);
+  // On a screen much taller than the picture, covering it would enlarge a target at the frame's distance
+  // past the widest frame: the picture is shown smaller instead (the wall colour above and below it, never
+  // less than the whole picture), so that the frame still outlines the target as the camera shows it.
+  const float widest = size.x * maxFrameShare;
+  const float wanted = frameWidth_ * (1 + frameMargin);
+  if (wanted > widest) {
+    float shrink = std::max(widest / wanted, std::min(size.x / tw, size.y / th) / pixelScale_);
+    pixelScale_ *= shrink;
+    frameWidth_ *= shrink;
+  }
+  ui::RectTransform& rect = ui::rectOf(node());
+  rect.setAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+  rect.setSizeDelta({tw * pixelScale_, th * pixelScale_});
+  float framed = std::min(frameWidth_ * (1 + frameMargin), widest);
   if (frameArea) ui::rectOf(*frameArea.get()).setSizeDelta({framed, framed});
   float unit = framed / frameWorldUnits;
   for (auto& w : frameWorlds)

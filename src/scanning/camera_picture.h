@@ -1,5 +1,6 @@
 // The live camera picture behind the scan page: the tracker's newest frame, cropped to fill the canvas
-// (never stretched), and the frame area sized to where a target held at the accepted distance appears.
+// (never stretched; on very tall screens drawn smaller, see maxFrameShare), and the frame area sized to where
+// a target held at the accepted distance appears.
 #pragma once
 #include <vector>
 
@@ -28,7 +29,8 @@ class CameraPicture : public Behaviour<CameraPicture> {
   float frameScale = 14;
   // The frame's corners stand this much outside the target (a fraction of its width).
   float frameMargin = 0.08f;
-  // The frame never grows wider than this share of the canvas (very tall screens crop the picture most).
+  // The frame never grows wider than this share of the canvas: on very tall screens, which the covering
+  // picture would enlarge most, the picture is drawn smaller to keep the frame on its target.
   float maxFrameShare = 0.94f;
 
   // Canvas units of one picture pixel (0 before the first picture).

@@ -3,6 +3,7 @@
 #include "choice/characters_choise_page_controller.h"
 #include "choice/texture_packer_movie_clip.h"
 #include "choice/texture_packer_sprite.h"
+#include "core/palette.h"
 #include "platform/engine/log.h"
 #include "platform/json/json.h"
 #include "platform/ui/mesh_renderer.h"
@@ -88,7 +89,7 @@ void buildChoice(Scene& scene) {
   auto title = b.text("title", titleArea)
                    .font("Comfortaa Bold")
                    .fontSize(84)
-                   .color("333333ff")
+                   .color(core::palette::kInk)
                    .align(ui::TextAlignment::Center)
                    .size(1420, 300)
                    .at(0, -400)
@@ -119,7 +120,7 @@ void buildChoice(Scene& scene) {
     return b.text(name, parent, text)
         .font("Comfortaa Bold")
         .fontSize(36)
-        .color("333333ff")
+        .color(core::palette::kInk)
         .align(ui::TextAlignment::Center)
         .size(300, 60)
         .at(0, -122)

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "core/palette.h"
 #include "core/settings.h"
 #include "decorations/animation_test.h"
+#include "decorations/word_script.h"
 #include "home/aide_panel_controller.h"
 #include "home/captcha_screen.h"
 #include "home/deja_vu_panel_controller.h"
@@ -21,7 +23,6 @@
 #include "platform/ui/mesh_renderer.h"
 #include "platform/ui/pointer_events.h"
 #include "platform/video/video_player.h"
-#include "reading/word_script.h"
 #include "scenes/kit/page_builder.h"
 #include "scenes/parents_corner_scene.h"
 #include "scenes/scan_scene.h"
@@ -32,7 +33,6 @@ namespace {
 using navigation::btnScript;
 using ui::PointerEventKind;
 
-constexpr const char* kInk = "333333ff";
 constexpr const char* kHomeArt = "textures/ui/home/";
 // The settings pop-up's card.
 constexpr float kSettingsHeight = 1160;
@@ -168,7 +168,7 @@ Home buildHomeScreen(PageBuilder& b, Node* canvas, ui::Camera* cam) {
   auto settings = roundButton(b, "settingsBtn", page, "shape_settings", "icon_gear", 190)
                       .anchor(anchor::kTopRight)
                       .at(-150, -150)
-                      .color("c4deb0ff");
+                      .color(core::palette::kSage);
   h.settingsBtn = settings.get();
 
   control->play1Btn = play1.get();
@@ -208,12 +208,12 @@ void buildLoader(PageBuilder& b, Node* canvas, home::HomeControl* control) {
 home::CaptchaScreen* buildGate(PageBuilder& b, Node* canvas, ui::Camera* cam) {
   auto* gate = b.node("CaptchaScreen", canvas)->addComponent<home::CaptchaScreen>();
   auto access = b.rect("parentalAccess", canvas).stretch();
-  b.image("veil", access).stretch().color("33333399");
+  b.image("veil", access).stretch().color(core::palette::kInkVeil);
   auto cardNode = b.image("gateCard", access, art("card")).size(1320, 1080).at(0, 40);
   b.text("text", cardNode)
       .font("Comfortaa Bold")
       .fontSize(78)
-      .color(kInk)
+      .color(core::palette::kInk)
       .align(ui::TextAlignment::Center)
       .lineSpacing(20)
       .size(1160, 420)
@@ -224,11 +224,11 @@ home::CaptchaScreen* buildGate(PageBuilder& b, Node* canvas, ui::Camera* cam) {
     auto badge = b.image("btn" + std::to_string(i), cardNode, art("dot"))
                      .size(250, 250)
                      .at(-435 + 290 * float(i), -200);
-    badge.get()->renewMaterial().color = scenes::hex("fecd34ff");
+    badge.get()->renewMaterial().color = scenes::hex(core::palette::kSun);
     auto digit = b.text("digit", badge)
                      .font("Comfortaa Bold")
                      .fontSize(130)
-                     .color(kInk)
+                     .color(core::palette::kInk)
                      .align(ui::TextAlignment::Center)
                      .stretch()
                      .raycast(false);
@@ -242,7 +242,7 @@ home::CaptchaScreen* buildGate(PageBuilder& b, Node* canvas, ui::Camera* cam) {
                    .icon(art("icon_close"))
                    .size(190, 190)
                    .at(600, 480)
-                   .color("ea5348ff");
+                   .color(core::palette::kCoral);
   gate->parentContainer = access.node();
   gate->mainCamera = cam;
   gate->close = close.get();
@@ -277,7 +277,7 @@ void buildTutorial(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeCont
     auto label = b.text("text", slide, texts[i])
                      .font("Comfortaa Bold")
                      .fontSize(72)
-                     .color(kInk)
+                     .color(core::palette::kInk)
                      .align(ui::TextAlignment::Top)
                      .lineSpacing(14)
                      .size(1200, 420)
@@ -297,7 +297,7 @@ void buildTutorial(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeCont
                    .size(200, 200)
                    .anchor(anchor::kTopRight)
                    .at(-170, -170)
-                   .color("ea5348ff");
+                   .color(core::palette::kCoral);
   tuto->close = close.get();
   // Which slide is shown, under the strip.
   auto dotsRow = b.rect("dots", panel).anchor(anchor::kBottom).at(0, 180).size(400, 80);
@@ -368,7 +368,7 @@ ImageHandle panelHeader(PageBuilder& b, Node* parent, const char* text) {
   b.text("label", header, text)
       .font("Comfortaa Bold")
       .fontSize(96)
-      .color(kInk)
+      .color(core::palette::kInk)
       .align(ui::TextAlignment::Center)
       .stretch()
       .raycast(false);
@@ -390,7 +390,7 @@ SettingsPanel buildSettings(PageBuilder& b, Node* canvas, navigation::btnScript*
   b.text("heading", panel, "RÉGLAGES")
       .font("Comfortaa Bold")
       .fontSize(90)
-      .color(kInk)
+      .color(core::palette::kInk)
       .align(ui::TextAlignment::Center)
       .size(1000, 160)
       .at(0, 430)
@@ -406,12 +406,12 @@ SettingsPanel buildSettings(PageBuilder& b, Node* canvas, navigation::btnScript*
                 Row{"sounds", "icon_sound", "Sons", audio::AudioBus::Effects, -90}}) {
     auto row = b.rect(r.name, panel).size(1000, 240).at(0, r.y);
     auto dot = b.image("iconShape", row, art("dot")).size(190, 190).at(-390, 0).raycast(false);
-    dot.get()->renewMaterial().color = scenes::hex("fecd34ff");
+    dot.get()->renewMaterial().color = scenes::hex(core::palette::kSun);
     b.image("icon", dot, art(r.icon)).stretch(10).raycast(false);
     b.text("label", row, r.label)
         .font("Comfortaa Bold")
         .fontSize(76)
-        .color(kInk)
+        .color(core::palette::kInk)
         .align(ui::TextAlignment::Left)
         .size(440, 160)
         .at(-40, 0)
@@ -424,7 +424,7 @@ SettingsPanel buildSettings(PageBuilder& b, Node* canvas, navigation::btnScript*
                    .icon(art("icon_close"))
                    .size(170, 170)
                    .at(520, 530)
-                   .color("ea5348ff");
+                   .color(core::palette::kCoral);
   controller->open = open;
   controller->close = close.get();
   controller->modal = modal.get();
@@ -437,7 +437,7 @@ void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl*
   auto* controller = b.node("AIdePanelController", canvas)->addComponent<home::AIdePanelController>();
   auto modal = b.modalLayer("aideModal", canvas);
   auto panel = b.rect("aidePanel", canvas).stretch();
-  b.image("veil", panel).stretch().color("fbe6cdff");
+  b.image("veil", panel).stretch().color(core::palette::kCream);
   auto header = panelHeader(b, panel, "AIDE");
   // In the middle of the room below the header: smaller on short screens.
   float height = ui::Canvas::rootOf(*panel.node())->size().y;
@@ -449,7 +449,7 @@ void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl*
   b.text("heading", content, "COMMENT JOUER ?")
       .font("Comfortaa Bold")
       .fontSize(80)
-      .color(kInk)
+      .color(core::palette::kInk)
       .align(ui::TextAlignment::Center)
       .size(1200, 140)
       .at(0, 700)
@@ -473,7 +473,7 @@ void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl*
     b.text("step" + std::to_string(i), content, steps[i].text)
         .font("Comfortaa Bold")
         .fontSize(54)
-        .color(kInk)
+        .color(core::palette::kInk)
         .align(ui::TextAlignment::Left)
         .lineSpacing(8)
         .size(940, 230)
@@ -483,7 +483,7 @@ void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl*
   // The print button: a word bubble of fixed size whose tap opens the gate; its label keeps clear of the
   // pill's rounded ends.
   auto load = b.rect("loadBtn", content).size(700, 224).at(0, -620);
-  auto* word = load.add<reading::wordScript>();
+  auto* word = load.add<decorations::wordScript>();
   word->bg = b.image("bg", load, art("pill")).size(700, 224).get();
   word->circle = b.image("circle", load, art("pill_rim")).size(700, 224).raycast(false).get();
   word->text = b.text("text", load)
@@ -496,9 +496,9 @@ void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl*
                    .get();
   word->head = b.image("head", load).size(120, 120).active(false).get();
   word->rotateBackground = false;
-  load.on(PointerEventKind::Down, &reading::wordScript::onDown)
-      .on(PointerEventKind::Up, &reading::wordScript::onUp)
-      .onClick(&reading::wordScript::onPdfLinkClick);
+  load.on(PointerEventKind::Down, &decorations::wordScript::onDown)
+      .on(PointerEventKind::Up, &decorations::wordScript::onUp)
+      .onClick(&decorations::wordScript::onPdfLinkClick);
   auto close = panelClose(b, panel);
   auto mat = panelMat(b, canvas);
 
@@ -524,7 +524,7 @@ home::DejaVuPanelController* buildDejaVu(PageBuilder& b, Node* canvas, ui::Camer
   auto* controller = b.node("DejaVuPanelController", canvas)->addComponent<home::DejaVuPanelController>();
   auto modal = b.modalLayer("dejaVuModal", canvas);
   auto panel = b.rect("dejaVuPanel", canvas).stretch();
-  b.image("veil", panel).stretch().color("fbe6cdff");
+  b.image("veil", panel).stretch().color(core::palette::kCream);
   auto header = panelHeader(b, panel, "DÉJÀ LU");
   // The list window fills the room below the header down to the mat's lower edge.
   float height = ui::Canvas::rootOf(*panel.node())->size().y;

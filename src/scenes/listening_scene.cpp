@@ -1,12 +1,15 @@
 #include "scenes/listening_scene.h"
 
+#include <algorithm>
 #include <string>
 
+#include "core/palette.h"
+#include "decorations/line.h"
 #include "decorations/meta_script.h"
 #include "listening/ecoute_page_controller.h"
-#include "listening/line.h"
 #include "listening/narration_caption.h"
 #include "listening/sleep_timer.h"
+#include "platform/ui/canvas.h"
 #include "scenes/kit/page_builder.h"
 
 namespace sw::scenes {
@@ -25,11 +28,19 @@ struct NightBlob {
 constexpr float kBlobUnit = 110;
 // The page opens from this colour and its background is lit from it.
 constexpr const char* kNightBlue = "1c1f4a";
-// Room kept for the controls below the characters and for the title above them.
-constexpr float kBelow = 840;
+// The caption's middle and height, above the play button.
+constexpr float kCaptionY = 910;
+constexpr float kCaptionHeight = 210;
+// Room kept for the controls and the caption below the characters, and for the title above them.
+constexpr float kBelow = kCaptionY + kCaptionHeight / 2 + 20;
 constexpr float kAbove = 640;
-// The caption's middle, above the play button.
-constexpr float kCaptionY = 930;
+// A character's picture: its full size, and the least it shrinks to where the screen is short (3:4).
+constexpr float kCharacterSize = 660;
+constexpr float kCharacterMin = 300;
+// The progress row is drawn smaller than the row's own units, so that the grown knob at either end stays on
+// the screen: the wide row spans x -806 to 794 and the knob reaches 52 beyond each end.
+constexpr float kRowScale = 0.87f;
+constexpr float kRowShift = 5;
 const NightBlob kBlobs[] = {
     {-2.2f, 4.6f, 5.0f, "metaball", {1, 1, 1, 1}},
     {2.0f, 3.0f, 6.0f, "bean", {0.82f, 0.86f, 1, 1}},
@@ -85,16 +96,19 @@ void buildListening(Scene& scene) {
   }
 
   // The characters, and the cloud that hides them while the controls come back.
-  // Between the title and the controls, whatever the screen's height.
+  // Between the title and the caption, whatever the screen's height: on short screens they shrink to fit.
   auto heroes = b.rect("characters", canvas)
                     .anchors({0, 0}, {1, 1})
                     .size(0, -(kBelow + kAbove))
                     .at(0, (kBelow - kAbove) / 2);
-  auto character = b.image("character", heroes).size(660, 660).raycast(false).active(false);
-  auto second = b.image("secondCharacter", heroes).size(660, 660).raycast(false).active(false);
+  float room = ui::Canvas::rootOf(*heroes.node())->size().y - kBelow - kAbove;
+  float size = std::clamp(room, kCharacterMin, kCharacterSize);
+  auto character = b.image("character", heroes).size(size, size).raycast(false).active(false);
+  auto second = b.image("secondCharacter", heroes).size(size, size).raycast(false).active(false);
   page->character = character.get();
   page->secondCharacter = second.get();
-  auto cover = b.image("caracterHideLayer", heroes, art("cover")).size(1000, 1000).color("a99dcf");
+  float coverSize = 1000 * size / kCharacterSize;
+  auto cover = b.image("caracterHideLayer", heroes, art("cover")).size(coverSize, coverSize).color("a99dcf");
   cover.raycast(false).active(false);
   page->caracterHideLayer = cover.get();
 
@@ -107,7 +121,7 @@ void buildListening(Scene& scene) {
   auto title = b.text("title", titleBox)
                    .font("Comfortaa Bold")
                    .fontSize(76)
-                   .color("333333")
+                   .color(core::palette::kInk)
                    .align(ui::TextAlignment::Center)
                    .stretch(40)
                    .raycast(false);
@@ -115,7 +129,7 @@ void buildListening(Scene& scene) {
 
   // The sentence being read, on its own pill above the controls; hidden with them in the night light.
   auto captionFrame = b.image("captionFrame", controls, art("frame"))
-                          .size(1360, 210)
+                          .size(1360, kCaptionHeight)
                           .anchor(anchor::kBottom)
                           .at(0, kCaptionY)
                           .color("f6f2ffee")
@@ -123,7 +137,7 @@ void buildListening(Scene& scene) {
   auto captionText = b.text("caption", captionFrame)
                          .font("Comfortaa Bold")
                          .fontSize(56)
-                         .color("333333")
+                         .color(core::palette::kInk)
                          .align(ui::TextAlignment::Center)
                          .stretch(34)
                          .raycast(false);
@@ -153,8 +167,8 @@ void buildListening(Scene& scene) {
       .on(ui::PointerEventKind::Up, &listening::EcoutePageController::onTouchEnd)
       .on(ui::PointerEventKind::Drag, &listening::EcoutePageController::ondrag);
   auto point = b.image("Point", panel, art("point")).size(2.6f, 2.6f).raycast(false).asTemplate();
-  auto row = b.rect("line", panel).size(1536, 10).anchor(anchor::kBottom).at(0, 250);
-  auto* line = row.add<listening::Line>();
+  auto row = b.rect("line", panel).size(1536, 10).anchor(anchor::kBottom).at(kRowShift, 250).scale(kRowScale);
+  auto* line = row.add<decorations::Line>();
   line->Point = point.node();
   line->container = row.node();
   page->line = line;
@@ -162,15 +176,16 @@ void buildListening(Scene& scene) {
     return b.text(name, panel, name == std::string("leftTime") ? "0:00" : "/ 0:00")
         .font("Comfortaa Bold")
         .fontSize(64)
-        .color("333333")
+        .color(core::palette::kInk)
         .align(align)
         .size(520, 110)
         .anchor(anchor::kBottom)
         .at(x, 110)
         .raycast(false);
   };
-  page->leftTime = times("leftTime", ui::TextAlignment::Right, -300).get();
-  page->rightTime = times("rightTime", ui::TextAlignment::Left, 300).get();
+  // The two labels read as one "0:12 / 1:30": a space's width between them.
+  page->leftTime = times("leftTime", ui::TextAlignment::Right, -268).get();
+  page->rightTime = times("rightTime", ui::TextAlignment::Left, 268).get();
   auto playButton = [&](const char* name, const char* icon) {
     auto btn = b.button(name, panel)
                    .bg(art("button"))
@@ -178,7 +193,7 @@ void buildListening(Scene& scene) {
                    .size(330, 330)
                    .anchor(anchor::kBottom)
                    .at(0, 530);
-    btn.iconImage().sprite(art(icon)).color("333333").anchor(anchor::kCenter).size(170, 170);
+    btn.iconImage().sprite(art(icon)).color(core::palette::kInk).anchor(anchor::kCenter).size(170, 170);
     return btn.get();
   };
   page->play = playButton("play", "play");

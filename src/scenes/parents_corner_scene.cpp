@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/palette.h"
 #include "core/parent_settings.h"
 #include "home/option_row.h"
 #include "platform/ui/canvas.h"
@@ -10,8 +11,6 @@
 namespace sw::scenes {
 namespace {
 
-constexpr const char* kInk = "333333ff";
-constexpr const char* kVeil = "fbe6cdff";
 constexpr const char* kFont = "Comfortaa Bold";
 // The column inside the picture mat, and its labels' width.
 constexpr float kColumn = 1200;
@@ -25,7 +24,7 @@ TextHandle label(PageBuilder& b, const std::string& name, Node* parent, const st
   return b.text(name, parent, text)
       .font(kFont)
       .fontSize(size)
-      .color(kInk)
+      .color(core::palette::kInk)
       .align(align)
       .size(width, height)
       .raycast(false);
@@ -60,7 +59,7 @@ home::OptionRow* optionRow(PageBuilder& b, const char* name, Node* column,
     b.text("label", chip, c.text)
         .font(c.font)
         .fontSize(c.fontSize)
-        .color(kInk)
+        .color(core::palette::kInk)
         .align(ui::TextAlignment::Center)
         .size(c.width - 40, 120)
         .raycast(false);
@@ -87,9 +86,14 @@ home::SoundSwitch* buildSoundSwitch(PageBuilder& b, Node* parent, audio::AudioBu
 }
 
 navigation::btnScript* buildParentsCornerButton(PageBuilder& b, Node* panel, float y) {
-  auto btn = b.button("parentsBtn", panel).bg(art("pill")).size(900, 190).at(0, y).color("c4deb0ff").still();
+  auto btn = b.button("parentsBtn", panel)
+                 .bg(art("pill"))
+                 .size(900, 190)
+                 .at(0, y)
+                 .color(core::palette::kSage)
+                 .still();
   auto dot = b.image("iconShape", btn, art("dot")).size(150, 150).at(-330, 0).raycast(false);
-  dot.get()->renewMaterial().color = hex("fecd34ff");
+  dot.get()->renewMaterial().color = hex(core::palette::kSun);
   b.image("icon", dot, art("icon_lock")).stretch(8).raycast(false);
   label(b, "label", btn, "Coin des parents", 66, 600, 160).at(80, 0);
   return btn.get();
@@ -100,7 +104,7 @@ home::ParentsCorner* buildParentsCorner(PageBuilder& b, Node* canvas, const Pare
   auto modal = b.modalLayer("parentsModal", canvas);
   auto panel = b.rect("parentsCorner", canvas).stretch();
   // The veil takes every tap that no control of the corner takes.
-  b.image("veil", panel).stretch().color(kVeil);
+  b.image("veil", panel).stretch().color(core::palette::kCream);
 
   // The column scrolls between the header and the mat's lower edge.
   float height = ui::Canvas::rootOf(*panel.node())->size().y;
@@ -126,7 +130,7 @@ home::ParentsCorner* buildParentsCorner(PageBuilder& b, Node* canvas, const Pare
     y -= step - 40;
     auto row = b.rect(r.name, column).anchor(anchor::kTop).size(kColumn, 190).at(0, y);
     auto dot = b.image("iconShape", row, art("dot")).size(150, 150).at(-500, 0).raycast(false);
-    dot.get()->renewMaterial().color = hex("fecd34ff");
+    dot.get()->renewMaterial().color = hex(core::palette::kSun);
     b.image("icon", dot, art(r.icon)).stretch(8).raycast(false);
     label(b, "label", row, r.text, 62, 600, 140).at(-110, 0);
     switches.push_back(buildSoundSwitch(b, row, r.bus, 420, 0));
@@ -161,9 +165,10 @@ home::ParentsCorner* buildParentsCorner(PageBuilder& b, Node* canvas, const Pare
       .anchor(anchor::kTop)
       .at(0, y);
   y -= 160;
-  auto forget = pillButton(b, "forgetBtn", column, "Oublier les histoires lues", 900, 150, "f0948fff", 50)
-                    .anchor(anchor::kTop)
-                    .at(0, y);
+  auto forget =
+      pillButton(b, "forgetBtn", column, "Oublier les histoires lues", 900, 150, core::palette::kRose, 50)
+          .anchor(anchor::kTop)
+          .at(0, y);
   y -= 150;
   auto none = label(b, "noStories", column, "Aucune histoire lue pour l’instant.", 52, kLabel, 100,
                     ui::TextAlignment::Center)
@@ -193,19 +198,24 @@ home::ParentsCorner* buildParentsCorner(PageBuilder& b, Node* canvas, const Pare
   // Bands in the veil's colour over what scrolls past the window's edges.
   float top = height / 2 - (windowY + window / 2);
   float bottom = height / 2 + (windowY - window / 2);
-  b.image("topBand", panel).anchor(anchor::kTop).pivot(0.5f, 1).size(1536, top).at(0, 0).color(kVeil);
+  b.image("topBand", panel)
+      .anchor(anchor::kTop)
+      .pivot(0.5f, 1)
+      .size(1536, top)
+      .at(0, 0)
+      .color(core::palette::kCream);
   b.image("bottomBand", panel)
       .anchor(anchor::kBottom)
       .pivot(0.5f, 0)
       .size(1536, bottom)
       .at(0, 0)
-      .color(kVeil);
+      .color(core::palette::kCream);
   auto header = b.image("title", panel, "textures/ui/panels/header.png")
                     .size(1000, 250)
                     .anchor(anchor::kTop)
                     .at(0, -360)
                     .raycast(false);
-  header.get()->renewMaterial().color = hex("c4deb0ff");
+  header.get()->renewMaterial().color = hex(core::palette::kSage);
   label(b, "label", header, "COIN DES PARENTS", 76, 900, 200, ui::TextAlignment::Center);
   auto close = b.button("close", panel)
                    .bg(art("shape_close"))
@@ -213,12 +223,12 @@ home::ParentsCorner* buildParentsCorner(PageBuilder& b, Node* canvas, const Pare
                    .size(180, 180)
                    .anchor(anchor::kTopRight)
                    .at(-230, -330)
-                   .color("ea5348ff")
+                   .color(core::palette::kCoral)
                    .still();
 
   // "Forget the stories read?": its own veil takes every tap until it is answered.
   auto confirm = b.rect("confirm", panel).stretch();
-  b.image("veil", confirm).stretch().color("33333399");
+  b.image("veil", confirm).stretch().color(core::palette::kInkVeil);
   auto card = b.image("card", confirm, art("card")).size(1300, 900).at(0, 0);
   label(b, "question", card, "Oublier toutes les histoires lues\u00a0?", 64, 1100, 200,
         ui::TextAlignment::Center)
@@ -226,8 +236,8 @@ home::ParentsCorner* buildParentsCorner(PageBuilder& b, Node* canvas, const Pare
   label(b, "detail", card, "La liste «\u00a0Déjà lu\u00a0» et les dates seront vidées.", 46, 1100, 160,
         ui::TextAlignment::Center)
       .at(0, 60);
-  auto yes = pillButton(b, "yes", card, "Oui, oublier", 520, 160, "f0948fff").at(-290, -220);
-  auto no = pillButton(b, "no", card, "Non", 520, 160, "c4deb0ff").at(290, -220);
+  auto yes = pillButton(b, "yes", card, "Oui, oublier", 520, 160, core::palette::kRose).at(-290, -220);
+  auto no = pillButton(b, "no", card, "Non", 520, 160, core::palette::kSage).at(290, -220);
 
   auto mat = b.image("marieLouise", canvas, "textures/ui/panels/marieLouise.png")
                  .stretch(24)

@@ -4,8 +4,10 @@
 
 #include <string>
 
+#include "core/palette.h"
 #include "decorations/artefact_script.h"
-#include "listening/line.h"
+#include "decorations/line.h"
+#include "decorations/word_script.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/texture.h"
 #include "reading/big_meta_script.h"
@@ -13,7 +15,6 @@
 #include "reading/lecture_page_controller.h"
 #include "reading/read_along.h"
 #include "reading/text_controler.h"
-#include "reading/word_script.h"
 #include "scenes/kit/page_builder.h"
 
 namespace sw::scenes {
@@ -27,7 +28,7 @@ std::string art(const char* name) { return std::string(kArt) + name; }
 constexpr float kHeadHeight = 800;
 // The story text: the style the content pipeline lays every story out with (word positions depend on it).
 constexpr float kTextWidth = 1300;
-constexpr float kTextSize = reading::story::kReferenceTextSize;
+constexpr float kTextSize = core::story::kReferenceTextSize;
 // The text's rectangle is centred this far below the top of the content; its top is the content's top.
 constexpr float kTextCentre = reading::TextControler::kWordOffset;
 // The heroes rest at this world height when the scroll reference is met; the layout moves them with the text.
@@ -63,7 +64,7 @@ void buildReading(Scene& scene) {
                    .raycast(false);
   auto sheet = b.image("_panel", canvas, art("paper.png")).anchors({0, 0}, {1, 1}).raycast(false);
   // The content check measures the bubbles against the sheet's sides.
-  sheet.rect()->setSizeDelta({-2 * reading::story::kSheetInset, -220});
+  sheet.rect()->setSizeDelta({-2 * core::story::kSheetInset, -220});
   sheet.at(0, -130);
 
   // The story layout: blobs behind the text, then the heroes, then the scrolled story.
@@ -104,7 +105,7 @@ void buildReading(Scene& scene) {
                    .font("Comfortaa Bold")
                    .fontSize(70)
                    .lineSpacing(-8)
-                   .color("333333ff")
+                   .color(core::palette::kInk)
                    .align(ui::TextAlignment::Center)
                    .anchor(anchor::kTop)
                    .size(1300, 180)
@@ -113,11 +114,11 @@ void buildReading(Scene& scene) {
 
   // The wave line first underlines the title, then settles at its place when the story has risen.
   auto lineNode = b.rect("line", content).anchor(anchor::kTop).size(0, 0).at(0, 22);
-  auto* line = lineNode.add<listening::Line>();
+  auto* line = lineNode.add<decorations::Line>();
   auto points = b.rect("container", lineNode).size(0, 0);
   auto point = b.image("Point", lineNode, art("point.png"))
                    .size(2.4f, 2.4f)
-                   .color("333333ff")
+                   .color(core::palette::kInk)
                    .raycast(false)
                    .asTemplate();
   line->Point = point.node();
@@ -134,7 +135,7 @@ void buildReading(Scene& scene) {
   auto story = b.text("textRenderer", content, "")
                    .font("default")
                    .fontSize(kTextSize)
-                   .color("333333ff")
+                   .color(core::palette::kInk)
                    .align(ui::TextAlignment::Top)
                    .anchor(anchor::kTop)
                    .size(kTextWidth, 2 * kTextCentre)
@@ -147,7 +148,7 @@ void buildReading(Scene& scene) {
   auto scanCta = b.text("scanCta", story, "Scanne d’autres héros\npour une nouvelle histoire\u00a0!")
                      .font("Comfortaa Bold")
                      .fontSize(50)
-                     .color("333333ff")
+                     .color(core::palette::kInk)
                      .align(ui::TextAlignment::Center)
                      .size(1300, 150)
                      .raycast(false);
@@ -155,13 +156,13 @@ void buildReading(Scene& scene) {
 
   // Templates: a word bubble, a sound blob and its burst.
   auto word = b.rect("Word", panelNode).size(200, 104).asTemplate();
-  auto* ws = word.add<reading::wordScript>();
+  auto* ws = word.add<decorations::wordScript>();
   auto wordBg = b.image("bg", word, art("bubble.png")).size(200, 104);
   auto wordRim = b.image("circle", word, art("bubbleRim.png")).size(200, 104).raycast(false);
   auto wordText = b.text("text", word, "")
                       .font("default")
                       .fontSize(kTextSize)
-                      .color("333333ff")
+                      .color(core::palette::kInk)
                       .align(ui::TextAlignment::Center)
                       .size(1000, 104)
                       .raycast(false);
@@ -171,9 +172,9 @@ void buildReading(Scene& scene) {
   ws->circle = wordRim.get();
   ws->text = wordText.get();
   ws->head = wordHead.get();
-  word.on(ui::PointerEventKind::Down, &reading::wordScript::onDown)
-      .on(ui::PointerEventKind::Up, &reading::wordScript::onUp)
-      .on(ui::PointerEventKind::Click, &reading::wordScript::onClick);
+  word.on(ui::PointerEventKind::Down, &decorations::wordScript::onDown)
+      .on(ui::PointerEventKind::Up, &decorations::wordScript::onUp)
+      .on(ui::PointerEventKind::Click, &decorations::wordScript::onClick);
 
   auto blob = b.rect("BigMetaBall", blobs).size(44, 44).asTemplate();
   auto* bms = blob.add<reading::bigMetaScript>();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/palette.h"
 #include "platform/ar/image_tracker_system.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -51,7 +52,7 @@ void addGuide(PageBuilder& b, RectHandle frameArea, Node* controls, scanning::Sc
   b.text("noticeText", notice, "La caméra ne répond pas\u00a0: caméra d’exercice")
       .font("Comfortaa Bold")
       .fontSize(48)
-      .color("333333ff")
+      .color(core::palette::kInk)
       .align(ui::TextAlignment::Center)
       .size(1200, 110);
   guide->cameraNotice = notice.node();
@@ -60,7 +61,7 @@ void addGuide(PageBuilder& b, RectHandle frameArea, Node* controls, scanning::Sc
   auto text = b.text("hintText", bubble, "")
                   .font("Comfortaa Bold")
                   .fontSize(60)
-                  .color("333333ff")
+                  .color(core::palette::kInk)
                   .align(ui::TextAlignment::Center)
                   .size(940, 150)
                   .at(0, -26);
@@ -112,7 +113,9 @@ void buildScan(Scene& scene) {
 
   auto canvas = b.canvas("Canvas").camera(cam);
   // The live picture, and the white that covers it during the loader.
-  // Soft wall colour until the first camera picture arrives.
+  // Soft wall colour until the first camera picture arrives, and above and below a picture drawn smaller
+  // than the screen (very tall screens).
+  b.image("wall", canvas).stretch().color("f4efe6ff").raycast(false);
   auto picture = b.image("cameraPicture", canvas).stretch().color("f4efe6ff").raycast(false);
   auto cameraWhite = b.image("cameraWhiteLayer", canvas).stretch().color("ffffffff").alpha(0).raycast(false);
   auto controls = b.canvas("canvasParent", canvas);
@@ -136,7 +139,7 @@ void buildScan(Scene& scene) {
   auto* liquid = mask.add<ui::BlobLayer>();
   liquid->threshold = 0.45f;
   liquid->outlineWidth = 7;
-  liquid->outlineColor = hex("333333ff");
+  liquid->outlineColor = hex(core::palette::kInk);
   auto world = b.rect("metaballWorld", mask).size(0, 0);
   auto effect =
       b.rect("EffectMetaballCamera", level).anchors({0, 0}, {1, 1 / kFillLevel}).size(0, 0).active(false);
@@ -179,7 +182,7 @@ void buildScan(Scene& scene) {
   auto text = b.text("text", bulle, kOneCharacter)
                   .font("Comfortaa Bold")
                   .fontSize(50)
-                  .color("333333ff")
+                  .color(core::palette::kInk)
                   .align(ui::TextAlignment::Center)
                   .size(900, 240)
                   .at(0, 34);

@@ -9,6 +9,12 @@ import sys
 ROOT = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
 SRC = ROOT / "src"
 APP_FOLDERS = {"core", "navigation", "home", "scanning", "choice", "reading", "listening", "decorations"}
+# The five pages: none includes another; what two of them share lives below them.
+PAGE_FOLDERS = {"home", "scanning", "choice", "reading", "listening"}
+# Tests and benchmarks of whole pages, scenes or the host (tests/X, bench/X): they may include any folder.
+WHOLE_APP_TESTS = {"scenes", "journeys", "app", "web", "pages"}
+# The only folders of src/ that the tools build on: the content's records and geometry, and the platform.
+TOOL_SOURCES = {"core", "platform"}
 
 # Outside libraries' headers and the platform folders whose code may include them.
 LIBRARIES = [
@@ -86,14 +92,34 @@ def layer_of(rel):
     return "src", parts[1]
 
 
+def page_of(rel):
+    """The page folder a file of src/ or tests/ belongs to, or None."""
+    top, layer = layer_of(rel)
+    return layer if top in {"src", "tests"} and layer in PAGE_FOLDERS else None
+
+
+def check_test_include(layer, target, top):
+    """tests/<layer> and bench/<layer>: a page's tests reach no other page, the rest none at all."""
+    page = page_of(target)
+    if page is None or layer in WHOLE_APP_TESTS or page == layer:
+        return None
+    if layer in PAGE_FOLDERS:
+        return f"{top}/{layer} may not include another page ({page}/)"
+    return f"{top}/{layer} may not include a page ({page}/)"
+
+
 def check_project_include(rel, target, libraries, folder_library):
     top, layer = layer_of(rel)
     ttop, tlayer = layer_of(target)
     if top == "src" and ttop != "src":
         return f"src/ may not include {ttop}/"
+    if top in {"tests", "bench"}:
+        return check_test_include(layer, target, top)
     if top == "tools":
         if ttop == "src" and tlayer == "app":
             return "tools/ may not include the host (src/app)"
+        if ttop == "src" and tlayer not in TOOL_SOURCES:
+            return f"tools/ may include only " + " and ".join(f"{f}/" for f in sorted(TOOL_SOURCES)) + " of src/"
         if ttop == "tests" or ttop == "bench":
             return f"tools/ may not include {ttop}/"
         if ttop == "tools" and tlayer != layer and tlayer != "storywall_tool":
@@ -106,6 +132,10 @@ def check_project_include(rel, target, libraries, folder_library):
         return "app/ may include only scenes/ and platform/"
     if layer in APP_FOLDERS and tlayer not in APP_FOLDERS | {"platform"}:
         return f"{layer}/ may include only platform/ and the application folders it builds on"
+    if layer in PAGE_FOLDERS and tlayer in PAGE_FOLDERS and tlayer != layer:
+        return f"{layer}/ may not include another page ({tlayer}/)"
+    if layer in APP_FOLDERS - PAGE_FOLDERS and tlayer in PAGE_FOLDERS:
+        return f"{layer}/ lies below the pages and may not include one ({tlayer}/)"
     # Between libraries: only along a declared dependency.
     mine = owner(rel, folder_library)
     theirs = owner(target, folder_library)
@@ -134,10 +164,22 @@ def check_library_include(rel, target):
     return None
 
 
+def check_page_libraries(libraries):
+    """No page library names another page library as a dependency."""
+    pages = {name for name, (folder, _) in libraries.items() if folder.startswith("src/") and
+             layer_of(folder + "/x")[1] in PAGE_FOLDERS}
+    problems = []
+    for name in sorted(pages):
+        folder, deps = libraries[name]
+        for dep in sorted(deps & pages):
+            problems.append(f"{folder}/CMakeLists.txt: {name} depends on another page's library {dep}")
+    return problems
+
+
 def main():
     libraries = read_libraries()
     folder_library = {folder: name for name, (folder, _) in libraries.items()}
-    problems = []
+    problems = check_page_libraries(libraries)
     files = []
     for top in ("src", "tools", "tests", "bench"):
         files += [p for p in sorted((ROOT / top).rglob("*")) if p.suffix in {".h", ".hpp", ".cpp", ".cc"}]

@@ -203,6 +203,49 @@ TEST_F(TexturePackerSpriteTest, AnUnknownNameKeepsTheFrameAndIsLoggedOnce) {
   EXPECT_EQ(text.find("missing.png", first + 1), std::string::npos);
 }
 
+// Frames outside the atlas picture (by the picture's real size, rotated ones turned) or of no size would show
+// a piece of the edge or nothing, silently: one line for the atlas, naming it and its first such frame. The
+// atlas still loads.
+TEST_F(TexturePackerSpriteTest, FramesOutsideThePictureOrOfNoSizeAreSaidOncePerAtlas) {
+  struct Case {
+    const char* what;
+    std::vector<testing::AtlasFrame> frames;
+    int bad;
+    const char* first;
+  };
+  const Case cases[] = {
+      {"inside", {{"a.png", 0, 0, 64, 64}, {"b.png", 10, 40, 20, 24, true}}, 0, ""},
+      {"past the right edge", {{"a.png", 0, 0, 10, 10}, {"b.png", 60, 0, 10, 10}}, 1, "b.png"},
+      {"rotated past the bottom",
+       {{"a.png", 0, 50, 20, 10, true}, {"b.png", 0, 0, 20, 10, true}},
+       1,
+       "a.png"},
+      {"negative and empty",
+       {{"a.png", -1, 0, 4, 4}, {"b.png", 0, 0, 0, 4}, {"c.png", 0, 0, 4, 4}},
+       2,
+       "a.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine.loadScene(0);
+    frames(1);
+    // The picture is 64 x 64 while the atlas claims 256 x 256: the real picture is what the frames must fit.
+    folder.atlas("u/y-0.json", "y-0.png", c.frames, 256, 256, false);
+    folder.picture("u/y-0.png", 64, 64);
+    log::Capture logs;
+    sprite->init("u/y-{n}.json", 1);
+    frames(6);
+    EXPECT_TRUE(sprite->isReady);
+    EXPECT_EQ(std::count(logs.text().begin(), logs.text().end(), '\n'), c.bad ? 1 : 0) << logs.text();
+    if (c.bad) {
+      EXPECT_TRUE(logs.contains("u/y-0.json: " + std::to_string(c.bad) +
+                                " frame(s) lie outside its 64x64 picture or have no size, the first " +
+                                c.first))
+          << logs.text();
+    }
+  }
+}
+
 TEST_F(TexturePackerSpriteTest, AnAtlasWithoutItsPictureKeepsTheSpriteHidden) {
   struct Case {
     const char* what;

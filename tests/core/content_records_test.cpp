@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/engine/log.h"
 #include "platform/json/json.h"
 
@@ -78,6 +80,85 @@ TEST(ContentRecordsTest, DocumentsOverTheBoundsAreRefusedWithALogLine) {
   std::string longArray = "[0";
   for (int i = 1; i < 100000; ++i) longArray += ",0";
   EXPECT_TRUE(parseJson(longArray + "]"));
+}
+
+// A title list beyond what a pack holds is refused whole, with one line naming the file and the field: the
+// pages would otherwise build a row or search a list of a hundred thousand titles.
+TEST(ContentRecordsTest, TitleListsBeyondTheBoundsAreRefusedWithOneLine) {
+  auto list = [](size_t count, const std::string& id, const std::string& text) {
+    std::string json = R"({"titres":[)";
+    for (size_t i = 0; i < count; ++i)
+      json += (i ? "," : "") + std::string(R"({"id":")") + id + R"(","text":")" + text + R"(","assetid":1})";
+    return json + "]}";
+  };
+  auto empties = [](size_t count) {
+    std::string json = R"({"titres":[{})";
+    for (size_t i = 1; i < count; ++i) json += ",{}";
+    return json + "]}";
+  };
+  struct Case {
+    const char* name;
+    std::string json;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"a hundred thousand titles", list(100000, "1", "T"),
+       "bytes, more than the 1048576 a title list holds"},
+      {"small titles over the count", empties(1500),
+       "titres: 1500 titles, more than 1000; the list is not read"},
+      {"a huge title", list(3, "1", std::string(5000, 'a')), "titres[0].text: 5000 bytes, more than 400"},
+      {"a huge id", list(3, std::string(100, '1'), "T"), "titres[0].id: 100 bytes, more than 16"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Titles titles;
+    titles.titres.resize(2);
+    log::Capture logs;
+    EXPECT_FALSE(readTitles(c.json, titles));
+    EXPECT_TRUE(titles.titres.empty());
+    EXPECT_TRUE(logs.contains("json/titles.json: ") && logs.contains(c.line)) << logs.text();
+    EXPECT_EQ(std::count(logs.text().begin(), logs.text().end(), '\n'), 1) << logs.text();
+  }
+  Titles fine;
+  EXPECT_TRUE(readTitles(list(kMaxTitles, "1_2", std::string(kMaxStoryTitleBytes, 'a')), fine));
+  EXPECT_EQ(fine.titres.size(), kMaxTitles);
+}
+
+// A field of the wrong type reads as a missing one, as the record reader does, but is said once.
+TEST(ContentRecordsTest, TitleListsOfTheWrongTypesAreReadWithOneLine) {
+  struct Case {
+    const char* json;
+    const char* line;
+  };
+  const Case cases[] = {
+      {R"({"titres":[{"id":"1","text":"A","assetid":1},{"id":2,"text":"B","assetid":2}]})",
+       "titres[1].id is a number, not a text"},
+      {R"({"titres":[{"id":"1","text":["A"],"assetid":1}]})", "titres[0].text is an array, not a text"},
+      {R"({"titres":[{"id":"1","text":"A","assetid":"4"}]})", "titres[0].assetid is a text, not a number"},
+      {R"({"titres":[{"id":"1","text":"A","assetid":4000000000}]})",
+       "titres[0].assetid is 4000000000, out of range"},
+      {R"({"titres":["1_2"]})", "titres[0] is a text, not an object"},
+      {R"({"titres":{"id":"1"}})", "titres is an object, not an array"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    Titles titles;
+    log::Capture logs;
+    EXPECT_TRUE(readTitles(c.json, titles));
+    EXPECT_TRUE(logs.contains(std::string("json/titles.json: ") + c.line + "; read as a missing field"))
+        << logs.text();
+  }
+  Titles titles;
+  log::Capture logs;
+  ASSERT_TRUE(readTitles(
+      R"({"titres":[{"id":"1","text":"A","assetid":"4"},{"id":"2","text":"B","assetid":2}]})", titles));
+  ASSERT_EQ(titles.titres.size(), 2u);
+  EXPECT_EQ(titles.titres[0].assetid, 0);
+  EXPECT_EQ(titles.titres[1].assetid, 2);
+  Titles sound;
+  log::Capture quiet;
+  EXPECT_TRUE(readTitles(R"({"titres":[{"id":"1","text":"A","assetid":3.5},{"id":"2_3"}]})", sound));
+  EXPECT_EQ(quiet.text(), "");
 }
 
 TEST(ContentRecordsTest, TitleLookupTakesTheFirstOfEitherOrder) {

@@ -209,6 +209,31 @@ TEST_F(ListeningPage, MissingNarrationShowsZeroTimesLogsOnceAndNeverEndsTheStory
   EXPECT_EQ(count(logs.text(), "save:"), 0);
 }
 
+// A narration far shorter than the length the pack made it with (cut short in a copy) would end within a
+// second and count the story as heard: it is taken as missing, with one line naming the file. Within the
+// tolerance of an MP3 frame, or for a story the lengths do not list (a recorded voice), it plays.
+TEST_F(ListeningPage, NarrationCutShortOfItsRecordedLengthIsTakenAsMissing) {
+  struct Case {
+    float recorded;
+    float actual;
+    bool plays;
+  };
+  for (Case c : {Case{90, 0.4f, false}, Case{90, 89.7f, true}, Case{0, 0.4f, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.recorded << " s recorded, " << c.actual << " s in the file");
+    core::SharedObject::setHistoiresLus("");
+    writeStory(kStory, c.actual);
+    writeAsset("sounds/histoires/lengths.json",
+               c.recorded > 0 ? R"({"7": )" + std::to_string(c.recorded) + "}" : R"({"8": 12.5})");
+    log::Capture logs;
+    start();
+    run(2);
+    EXPECT_EQ(count(logs.text(), "sounds/histoires/7.mp3 lasts"), c.plays ? 0 : 1) << logs.text();
+    EXPECT_EQ(count(logs.text(), "has no narration"), 0);
+    EXPECT_EQ(core::SharedObject::histoiresLus(), c.plays && c.actual < 2 ? "7," : "");
+    EXPECT_EQ(text("Canvas/contols/rightTime"), c.plays ? "/ " + page().fmtMSS(c.actual) : "/ 0:00");
+  }
+}
+
 TEST_F(ListeningPage, ColoursAndArrival) {
   core::SharedObject::setCurrentCharacterId(4);
   start();

@@ -164,7 +164,7 @@ struct ListeningFixture : ::testing::Test {
     Node* point = &image(s, "Point", controls, {2.5f, 2.5f})->node();
     point->setActive(false);
     Node* row = rect(s, "line", controls, {1536, 50});
-    auto* line = row->addComponent<Line>();
+    auto* line = row->addComponent<decorations::Line>();
     line->Point = point;
     line->container = row;
     page->line = line;

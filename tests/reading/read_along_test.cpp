@@ -172,7 +172,7 @@ TEST_F(ReadAlongTest, AWordSoundDucksTheVoiceAndThePressAgainStops) {
   startReading();
   run(1);
   ASSERT_FALSE(panel()->wordsElements.empty());
-  wordScript* word = panel()->wordsElements[0].get();
+  decorations::wordScript* word = panel()->wordsElements[0].get();
   ASSERT_NE(word, nullptr);
   word->onClick();
   run(0.3);

@@ -15,6 +15,7 @@
 #include "core/read_list_saver.h"
 #include "core/saved_data.h"
 #include "core/shared_object.h"
+#include "core/story_geometry.h"
 #include "core/tools.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine/engine.h"
@@ -30,7 +31,6 @@
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/ui_event_router.h"
 #include "reading/lecture_page_controller.h"
-#include "reading/story_geometry.h"
 
 namespace sw::reading {
 namespace {
@@ -185,7 +185,7 @@ TEST_F(ReadingSceneTest, EveryWordBubbleHoldsTheWholeInkOfItsLabel) {
   ASSERT_EQ(p->wordsElements.size(), labels.size());
   for (size_t i = 0; i < labels.size(); ++i) {
     SCOPED_TRACE(labels[i]);
-    wordScript* w = p->wordsElements[i].get();
+    decorations::wordScript* w = p->wordsElements[i].get();
     ASSERT_TRUE(w && w->placed() && w->bg && w->circle && w->text);
     const text::TextLayout& layout = *w->text->layout();
     // The shape the bubble is sized to is the shape it draws: across its middle it is at least as wide as
@@ -220,7 +220,7 @@ TEST_F(ReadingSceneTest, BlobPressesTheLineAboveItAndBurstsBelowRatioPoint85) {
   run(0.6);
   bigMetaScript* blob = firstBlob();
   ASSERT_TRUE(blob);
-  listening::Line* line = panel()->line.get();
+  decorations::Line* line = panel()->line.get();
   struct Case {
     float y;
     bool pressing;
@@ -396,8 +396,8 @@ TEST_F(ReadingSceneTest, TappingASecondWordFadesTheFirstButTheSameWordTwiceDoesN
   run(1.0);
   TextControler* p = panel();
   ASSERT_GE(p->wordsElements.size(), 2u);
-  wordScript* a = p->wordsElements[0].get();
-  wordScript* b = p->wordsElements[1].get();
+  decorations::wordScript* a = p->wordsElements[0].get();
+  decorations::wordScript* b = p->wordsElements[1].get();
   a->onClick();
   run(0.1);
   a->onClick();

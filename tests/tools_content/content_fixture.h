@@ -151,7 +151,7 @@ class ContentPack {
           "textures/ui/tuto/0.png", "textures/ui/tuto/1.png", "textures/ui/tuto/2.png",
           "textures/ui/scan/hint.png", "textures/ui/scan/corner.png"})
       write(p, png(4, 4));
-    write("video/home.mp4", "video");
+    copy(contentFixture("home.mp4"), "video/home.mp4");
     write("fonts/OpenDyslexic-LICENSE.txt", "licence");
     copy("/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf", "fonts/q.ttf");
     writeJson("fonts/fonts.json", {{"fonts",

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,51 @@ TEST_P(BrokenPack, IsReportedOnTheRightFile) {
 
 void editStory0(const ContentPack& p, const std::function<void(Json&)>& edit) {
   p.editJson("json/0.json", edit);
+}
+
+// The file's bytes, cut to `keep` of them.
+std::string head(const ContentPack& p, const std::string& rel, size_t keep) {
+  std::ifstream in(p.dir() + "/" + rel, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return bytes.substr(0, std::min(keep, bytes.size()));
+}
+std::string whole(const ContentPack& p, const std::string& rel) { return head(p, rel, SIZE_MAX); }
+
+// A PNG whose header claims w x h pixels, with a header checksum that holds (only its size is a lie).
+std::string pngClaiming(uint32_t w, uint32_t h) {
+  std::string png = ContentPack::white(4);
+  for (int k = 0; k < 4; ++k) {
+    png[16 + k] = char(w >> (24 - 8 * k));
+    png[20 + k] = char(h >> (24 - 8 * k));
+  }
+  // CRC-32 of the chunk's type and data (bytes 12..28), as PNG stores it after them.
+  uint32_t crc = 0xFFFFFFFF;
+  for (size_t i = 12; i < 29; ++i) {
+    crc ^= uint8_t(png[i]);
+    for (int b = 0; b < 8; ++b) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320 : crc >> 1;
+  }
+  crc ^= 0xFFFFFFFF;
+  for (int k = 0; k < 4; ++k) png[29 + k] = char(crc >> (24 - 8 * k));
+  return png;
+}
+
+// The MP3 with one bit of a frame header in its middle flipped (the sample rate's).
+std::string headerFlipped(const ContentPack& p, const std::string& rel) {
+  std::string bytes = whole(p, rel);
+  for (size_t at = bytes.size() / 2; at + 3 < bytes.size(); ++at)
+    if (uint8_t(bytes[at]) == 0xFF && (uint8_t(bytes[at + 1]) & 0xE0) == 0xE0) {
+      bytes[at + 2] = char(bytes[at + 2] ^ 0x04);
+      return bytes;
+    }
+  ADD_FAILURE() << "no frame header in the second half of " << rel;
+  return bytes;
+}
+
+// A title list of `count` titles, each with the given text.
+Json titleList(size_t count, const std::string& text = "T") {
+  Json titres = Json::array();
+  for (size_t i = 0; i < count; ++i) titres.push_back({{"id", "1"}, {"text", text}, {"assetid", 1}});
+  return {{"titres", titres}};
 }
 
 // Story 0 with `from` replaced by `to` in its text.
@@ -165,6 +213,9 @@ const Breakage kBreakages[] = {
     {"LineStartsWithPunctuation",
      [](const ContentPack& p) { editText0(p, "PLOC</pad>.", "PLOC</pad>\n ! dit-il."); }, "json/0.json",
      "line 1 starts with \"!\""},
+    {"LineStartsWithAStrandedPiece",
+     [](const ContentPack& p) { editText0(p, "PLOC</pad>.", "PLOC</pad>. Où va-\nt-il ?"); }, "json/0.json",
+     "starts with \"t-il\" (a hyphenated form"},
     {"LineEndsWithAnOpeningQuote",
      [](const ContentPack& p) { editText0(p, "PLOC</pad>.", "PLOC</pad>. «\nOui »"); }, "json/0.json",
      "line 0 ends with \"«\""},
@@ -343,6 +394,79 @@ const Breakage kBreakages[] = {
        p.write("5.jpg", std::string(png.begin(), png.end()));
      },
      "5.jpg", "is not a JPEG picture", Breakage::Targets},
+    // Files the application decodes: each one damaged is reported on that file.
+    {"CharacterPictureCutShort",
+     [](const ContentPack& p) {
+       p.write("textures/characters/3.png", head(p, "textures/characters/3.png", 40));
+     },
+     "textures/characters/3.png", "does not decode as a picture"},
+    {"CharacterPictureClaimingAHugeSize",
+     [](const ContentPack& p) { p.write("textures/characters/4.png", pngClaiming(20000, 20000)); },
+     "textures/characters/4.png", "20000x20000, over the size limit"},
+    {"BackgroundCutShort",
+     [](const ContentPack& p) {
+       p.write("textures/ui/choice/background.png", head(p, "textures/ui/choice/background.png", 50));
+     },
+     "textures/ui/choice/background.png", "not a picture"},
+    {"BackgroundClaimingAHugeSize",
+     [](const ContentPack& p) { p.write("textures/ui/choice/background.png", pngClaiming(20000, 20000)); },
+     "textures/ui/choice/background.png", "not a picture"},
+    {"HomeVideoGarbage", [](const ContentPack& p) { p.write("video/home.mp4", std::string(5000, 'x')); },
+     "video/home.mp4", "does not open as a video"},
+    {"HomeVideoCutShort",
+     [](const ContentPack& p) {
+       p.write("video/home.mp4", head(p, "video/home.mp4", whole(p, "video/home.mp4").size() / 2));
+     },
+     "video/home.mp4", "is damaged: its frames stop at"},
+    {"FontCutShort", [](const ContentPack& p) { p.write("fonts/q.ttf", head(p, "fonts/q.ttf", 40000)); },
+     "fonts/q.ttf", "is a damaged font: cut short: table"},
+    {"FontBitFlipped",
+     [](const ContentPack& p) {
+       std::string font = whole(p, "fonts/q.ttf");
+       font[font.size() / 2] = char(font[font.size() / 2] ^ 0x10);
+       p.write("fonts/q.ttf", font);
+     },
+     "fonts/q.ttf", "is a damaged font: table"},
+    {"StoryOfAHundredThousandWords",
+     [](const ContentPack& p) {
+       editStory0(p, [](Json& s) {
+         std::string text;
+         for (int i = 0; i < 100000; ++i) text += "mot ";
+         s["texte"] = text;
+       });
+     },
+     "json/0.json", "holds 400000 bytes of text, more than 65536: the reading page refuses it"},
+    {"StoryOfAHundredThousandBubbles",
+     [](const ContentPack& p) {
+       editStory0(p, [](Json& s) {
+         Json words = Json::array();
+         for (int i = 0; i < 100000; ++i) words.push_back(s["words"][0]);
+         s["words"] = words;
+       });
+     },
+     "json/0.json", "holds 100000 words, more than 200"},
+    {"TitleListOfAHundredThousand",
+     [](const ContentPack& p) { p.writeJson("json/titles.json", titleList(100000)); }, "json/titles.json",
+     "bytes, more than the 1048576 the pages read of a title list"},
+    {"TitleListOverTheCount", [](const ContentPack& p) { p.writeJson("json/titles.json", titleList(1001)); },
+     "json/titles.json", "titres: 1001 titles, more than 1000: the pages refuse the list"},
+    {"TitleHuge",
+     [](const ContentPack& p) {
+       p.editJson("json/titles.json", [](Json& t) { t["titres"][5]["text"] = std::string(5000, 'a'); });
+     },
+     "json/titles.json", "titres[5].text: 5000 bytes, more than 400"},
+    {"TitleOfTheWrongType",
+     [](const ContentPack& p) {
+       p.editJson("json/titles.json", [](Json& t) { t["titres"][3]["assetid"] = "3"; });
+     },
+     "json/titles.json", "titres[3].assetid is a text, not a number"},
+    // Without decoding the sounds (--quick): a narration cut to a fraction of the length it was made with.
+    {"NarrationCutShortQuick",
+     [](const ContentPack& p) { p.write("sounds/histoires/9.mp3", head(p, "sounds/histoires/9.mp3", 1024)); },
+     "sounds/histoires/9.mp3", "it was made with (cut short?)"},
+    {"Mp3FrameHeaderFlipped",
+     [](const ContentPack& p) { p.write("sounds/fx/grrr.mp3", headerFlipped(p, "sounds/fx/grrr.mp3")); },
+     "sounds/fx/grrr.mp3", "is damaged: a broken frame header at byte", Breakage::Audio},
     {"TimingMissingForAMadeNarration",
      [](const ContentPack& p) { p.remove("sounds/histoires/7.timing.json"); },
      "sounds/histoires/7.timing.json", "missing (the read-along timings"},
@@ -391,6 +515,27 @@ TEST(ContentValidator, ARecordedNarrationMayGoWithoutTimings) {
   pack.editJson("sounds/histoires/lengths.json", [](Json& l) { l.erase("7"); });
   pack.remove("sounds/histoires/7.timing.json");
   Report report = validatePack(pack.dir());
+  EXPECT_TRUE(report.ok()) << report.text();
+}
+
+// A pack whose every file is a link into another folder (as a package manager may install it) reads as the
+// application reads it: through the links.
+TEST(ContentValidator, APackOfLinksIsSound) {
+  ContentPack pack;
+  namespace fs = std::filesystem;
+  const fs::path root = pack.dir(), store = root.string() + "_store";
+  fs::remove_all(store);
+  std::vector<fs::path> files;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) files.push_back(e.path());
+  for (const fs::path& f : files) {
+    const fs::path target = store / f.lexically_relative(root);
+    fs::create_directories(target.parent_path());
+    fs::rename(f, target);
+    fs::create_symlink(target, f);
+  }
+  Report report = validatePack(pack.dir());
+  fs::remove_all(store);
   EXPECT_TRUE(report.ok()) << report.text();
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Generates the binary files of the content validator tests with ffmpeg: ten target pictures (black and white
 # blocks of random noise, each with its own seed, so they are rich in strong corners and unlike one another),
-# a flat grey picture, a stripe pattern that repeats, and a short MP3.
+# a flat grey picture, a stripe pattern that repeats, a short MP3 and a short video.
 # Usage: make_fixtures.sh OUTDIR
 set -euo pipefail
 out="$1"
@@ -17,3 +17,5 @@ done
   -frames:v 1 -q:v 3 "$out/checker.jpg"
 "${ff[@]}" -f lavfi -i "sine=frequency=440:sample_rate=22050:duration=0.5" -ac 1 -c:a libmp3lame -b:a 48k \
   "$out/tone.mp3"
+"${ff[@]}" -f lavfi -i "testsrc=size=64x48:rate=10:duration=4" -c:v libx264 -g 10 -pix_fmt yuv420p -movflags +faststart \
+  "$out/home.mp4"

@@ -5,15 +5,15 @@
 #include <cmath>
 
 #include "content/content_checks.h"
-#include "reading/story_geometry.h"
+#include "core/story_geometry.h"
 
 namespace sw::content {
 namespace {
 
 // A blob record whose follow target reaches the burst height when the content's top is at `top`.
 core::Bubbles blobBurstingAt(float top, int y0 = -400) {
-  float d = top - reading::story::kScrollReference;
-  float coef = (reading::story::burstHeight() - float(y0) + reading::story::kScrollReference) / d;
+  float d = top - core::story::kScrollReference;
+  float coef = (core::story::burstHeight() - float(y0) + core::story::kScrollReference) / d;
   core::Bubbles b;
   b.y0 = y0;
   b.y1 = int(std::lround(float(y0) / coef));

@@ -5,19 +5,50 @@ The reading page lays a bubble over its word: a shape of the label's width + BUB
 (at the reference size of the text; both follow the font size), breathing up to BREATH_MAX times that size,
 shifted by up to BG_OFFSET and tilted by up to BG_TILT degrees, with the head picture on its left. The
 pipeline keeps that room free of other letters with a <pad> tag of the text engine around the word, in em so
-that it follows whatever size the page lays the text out at. The numbers mirror src/reading/story_geometry.h.
+that it follows whatever size the page lays the text out at. The numbers are the page's own, read from
+src/core/story_geometry.h.
 """
+import ast
 import math
+import operator
+import os
 import re
 
-REFERENCE_SIZE = 64.0
-BUBBLE_PADDING = 100.0
-BUBBLE_HEIGHT = 104.0
-HEAD_SIZE = 110.0
-HEAD_GAP = 38.0
-BREATH_MAX = 1.13
-BG_OFFSET = 5.0
-BG_TILT = 5.0
+# The page's geometry header: the one place the bubble's size is written.
+GEOMETRY_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "core",
+                               "story_geometry.h")
+_OPERATORS = {ast.Add: operator.add, ast.Sub: operator.sub, ast.Mult: operator.mul, ast.Div: operator.truediv}
+
+
+def _value(node):
+    """A constant of the header: numbers and + - * / only."""
+    if isinstance(node, ast.Constant) and isinstance(node.value, (int, float)):
+        return float(node.value)
+    if isinstance(node, ast.BinOp) and type(node.op) in _OPERATORS:
+        return _OPERATORS[type(node.op)](_value(node.left), _value(node.right))
+    raise ValueError(f"{GEOMETRY_HEADER}: not a plain number: {ast.dump(node)}")
+
+
+def read_geometry(path=GEOMETRY_HEADER):
+    """name -> value of every `inline constexpr float kName = ...;` of the header."""
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    found = {}
+    for name, expr in re.findall(r"inline constexpr float (k\w+) = ([^;]+);", text):
+        expr = re.sub(r"(\d(?:\.\d*)?)f\b", r"\1", expr)
+        found[name] = _value(ast.parse(expr, mode="eval").body)
+    return found
+
+
+_GEOMETRY = read_geometry()
+REFERENCE_SIZE = _GEOMETRY["kReferenceTextSize"]
+BUBBLE_PADDING = _GEOMETRY["kBubblePadding"]
+BUBBLE_HEIGHT = _GEOMETRY["kBubbleHeight"]
+HEAD_SIZE = _GEOMETRY["kHeadSize"]
+HEAD_GAP = _GEOMETRY["kHeadGap"]
+BREATH_MAX = _GEOMETRY["kBreathMax"]
+BG_OFFSET = _GEOMETRY["kBubbleOffset"]
+BG_TILT = _GEOMETRY["kBubbleTilt"]
 # Clear space kept between a bubble (or head) and the nearest other letter, in units at the reference size.
 CLEARANCE = 8.0
 

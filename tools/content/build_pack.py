@@ -111,7 +111,8 @@ def hash_files(h, paths):
 
 
 def code_files():
-    return [os.path.join(HERE, n) for n in os.listdir(HERE) if n.endswith(".py")]
+    # The page geometry the bubbles' room is made from counts as the pipeline's code.
+    return [os.path.join(HERE, n) for n in os.listdir(HERE) if n.endswith(".py")] + [bubble_room.GEOMETRY_HEADER]
 
 
 def run(cmd, **kw):

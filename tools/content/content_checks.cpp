@@ -7,17 +7,20 @@
 
 #include "content/app_icon_checks.h"
 #include "content/choice_art_checks.h"
+#include "content/file_checks.h"
 #include "content/shared_art_checks.h"
 #include "content/story_text_checks.h"
 #include "content/timing_checks.h"
+#include "core/narration_length.h"
 #include "core/parent_settings.h"
+#include "core/story_geometry.h"
 #include "platform/audio/audio_clip.h"
+#include "platform/audio/mp3_frames.h"
 #include "platform/browser/browser.h"
 #include "platform/image/image_codec.h"
 #include "platform/json/json.h"
 #include "platform/text/rich_text.h"
 #include "platform/text/text_engine.h"
-#include "reading/story_geometry.h"
 
 namespace sw::content {
 
@@ -110,6 +113,11 @@ std::optional<core::Titles> checkTitles(const Pack& pack, Report& report) {
     report.add(path, "missing or unreadable");
     return std::nullopt;
   }
+  if (text->size() > core::kMaxTitleListBytes) {
+    report.add(path, std::to_string(text->size()) + " bytes, more than the " +
+                         std::to_string(core::kMaxTitleListBytes) + " the pages read of a title list");
+    return std::nullopt;
+  }
   core::Titles titles;
   Json doc = Json::parse(*text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) {
@@ -122,6 +130,13 @@ std::optional<core::Titles> checkTitles(const Pack& pack, Report& report) {
   }
   JsonRecordReader reader(recordNode(doc));
   titles.readFields(reader);
+  // The pages refuse a list beyond these bounds as a whole; checking its entries one by one would say the
+  // same thing a hundred thousand times.
+  if (std::string problem = core::titlesBeyondLimits(titles); !problem.empty()) {
+    report.add(path, problem + ": the pages refuse the list");
+    return std::nullopt;
+  }
+  if (std::string problem = core::titlesWrongType(*text); !problem.empty()) report.add(path, problem);
 
   std::set<std::string> keys;
   for (size_t i = 0; i < titles.titres.size(); ++i) {
@@ -197,6 +212,12 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
   core::Histoire story;
   JsonRecordReader reader(recordNode(*doc));
   story.readFields(reader);
+  // The reading page refuses such a story before laying it out; so does this check, which would otherwise lay
+  // out and measure it for minutes.
+  if (std::string problem = core::storyBeyondLimits(story); !problem.empty()) {
+    report.add(path, "holds " + problem + ": the reading page refuses it");
+    return;
+  }
   if (story.titre.empty()) report.add(path, "empty \"titre\"");
 
   PackFonts& fonts = fontsFor(pack);
@@ -296,7 +317,7 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
 
 void checkStoryScroll(const std::string& path, const core::Histoire& story, float textHeight, Report& report,
                       float riseScale) {
-  namespace geo = reading::story;
+  namespace geo = core::story;
   const float h = geo::contentHeight(textHeight);
   // The tallest screen reaches the end soonest: every blob must burst before that.
   const float end = geo::endRuleTop(h, geo::kTallestHalfHeight);
@@ -424,6 +445,13 @@ void checkMp3(const Pack& pack, const std::string& relative, Report& report) {
     report.add(relative, "does not decode as MP3 audio");
     return;
   }
+  // A broken frame header is skipped by the decoder without an error: the frame chain tells it.
+  if (auto bytes = pack.read(relative)) {
+    if (std::string problem = audio::mp3FrameProblem(*bytes); !problem.empty()) {
+      report.add(relative, "is damaged: " + problem);
+      return;
+    }
+  }
   auto reader = clip->openReader();
   std::vector<int16_t> block(size_t(4096) * size_t(std::max(1, clip->channels())));
   int64_t total = 0;
@@ -436,7 +464,7 @@ void checkMp3(const Pack& pack, const std::string& relative, Report& report) {
 
 // A narration cut short still decodes: its length is compared with the one the pipeline made it with.
 void checkNarrationLengths(const Pack& pack, Report& report) {
-  const std::string path = "sounds/histoires/lengths.json";
+  const std::string path = core::paths::kNarrationLengths;
   auto doc = readJson(pack, path, report);
   if (!doc) return;
   if (!doc->is_object()) {
@@ -449,7 +477,9 @@ void checkNarrationLengths(const Pack& pack, Report& report) {
       report.add(path, "\"" + id + "\" names no narration with a length");
       continue;
     }
-    audio::AudioClipPtr clip = audio::AudioClip::load(*pack.path(mp3));
+    audio::ClipLoadOptions measureOnly;
+    measureOnly.streamLongerThan = 0;
+    audio::AudioClipPtr clip = audio::AudioClip::load(*pack.path(mp3), measureOnly);
     double expected = seconds.get<double>(), actual = clip ? clip->exactLength() : 0;
     // An MP3 frame is 26 ms at 44.1 kHz, 52 ms at 22.05 kHz; a cut file is short by far more.
     if (std::abs(actual - expected) > 0.25)
@@ -460,7 +490,6 @@ void checkNarrationLengths(const Pack& pack, Report& report) {
 
 void checkAudio(const Pack& pack, Report& report) {
   for (const std::string& f : pack.list("sounds", ".mp3")) checkMp3(pack, f, report);
-  checkNarrationLengths(pack, report);
 }
 
 void checkTargets(const Pack& pack, Report& report, const QualityThresholds& thresholds) {
@@ -514,7 +543,7 @@ void checkFonts(const Pack& pack, Report& report) {
     report.add(path, "has no \"fonts\" array");
     return;
   }
-  std::set<std::string> names;
+  std::set<std::string> names, checked;
   for (const Json& e : (*doc)["fonts"]) {
     if (!e.is_object() || !e.contains("name") || !e["name"].is_string() || !e.contains("file") ||
         !e["file"].is_string()) {
@@ -525,6 +554,8 @@ void checkFonts(const Pack& pack, Report& report) {
     std::string file = e["file"].get<std::string>();
     if (!pack.exists(file))
       report.add(path, "font \"" + e["name"].get<std::string>() + "\": missing file " + file);
+    else if (checked.insert(file).second)
+      checkFontFile(pack, file, report);
   }
   for (const char* needed : {"Bariol_Regular SDF", "default"}) {
     if (!names.count(needed)) report.add(path, std::string("no font named \"") + needed + "\"");
@@ -573,7 +604,13 @@ Report validatePack(const std::string& dir, const ValidateOptions& options) {
   checkChoiceArt(pack, report);
   checkAppIcons(pack, report);
   if (options.audio) checkAudio(pack, report);
+  // Measuring a narration scans its frames without decoding them: quick enough for every run, and a narration
+  // cut short is no sound pack even when the sounds are not decoded.
+  checkNarrationLengths(pack, report);
   if (options.targets) checkTargets(pack, report, options.thresholds);
+  // Last: the checks above say more about the pictures they know.
+  checkPictures(pack, report);
+  checkVideo(pack, "video/home.mp4", report);
   return report;
 }
 

@@ -66,6 +66,9 @@ void checkAtlas(const Pack& pack, const std::string& atlasPath, std::vector<std:
 // Every MP3 file under sounds/ decodes from start to end and lasts more than 0 s.
 void checkAudio(const Pack& pack, Report& report);
 void checkMp3(const Pack& pack, const std::string& relative, Report& report);
+// Every narration listed in "sounds/histoires/lengths.json" lasts the length it was made with (measured from
+// its frames, not decoded): one cut short is reported.
+void checkNarrationLengths(const Pack& pack, Report& report);
 
 // Every target picture decodes and passes the tracking quality thresholds, and no two look alike.
 void checkTargets(const Pack& pack, Report& report, const QualityThresholds& thresholds = {});

@@ -58,10 +58,18 @@ std::vector<std::string> Pack::list(std::string_view folder, std::string_view su
   auto root = path(folder);
   std::error_code ec;
   if (!root || !fs::is_directory(*root, ec)) return out;
-  for (auto it = fs::recursive_directory_iterator(*root, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
+  // Folders that are links are followed as the application's reads follow them, to a bounded depth so that a
+  // link to a folder above cannot loop.
+  constexpr int kMaxDepth = 16;
+  fs::path base = fs::path(dir_).lexically_normal();
+  if (base.filename().empty()) base = base.parent_path();
+  for (auto it = fs::recursive_directory_iterator(*root, fs::directory_options::follow_directory_symlink, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it.depth() >= kMaxDepth) it.disable_recursion_pending();
     if (!it->is_regular_file(ec)) continue;
-    std::string rel = fs::relative(it->path(), dir_, ec).generic_string();
+    // The path inside the pack, not where a link leads: the application reads the file by that path, and
+    // the link's target may lie anywhere the pack's installer put it.
+    std::string rel = it->path().lexically_normal().lexically_relative(base).generic_string();
     if (rel.size() >= suffix.size() && rel.compare(rel.size() - suffix.size(), suffix.size(), suffix) == 0) {
       out.push_back(rel);
     }

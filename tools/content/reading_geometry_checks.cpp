@@ -2,14 +2,15 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
+#include "core/story_geometry.h"
 #include "platform/text/rich_text.h"
-#include "reading/story_geometry.h"
 
 namespace sw::content {
 namespace {
 
-namespace geo = reading::story;
+namespace geo = core::story;
 
 // Overlaps shallower than this (units) are rounding, not a covered letter.
 constexpr float kTolerance = 0.5f;
@@ -26,6 +27,16 @@ geo::Box inkBox(const text::CharacterInfo& c) {
 }
 
 bool isBlank(char32_t c) { return c == U' ' || c == U'\n' || c == U'\t' || c == 0xA0 || c == 0x202F; }
+
+bool isHyphen(char32_t c) { return c == U'-' || c == 0x2010 || c == 0x2011; }
+
+// A piece a line must not start with after a hyphen that ended the line before: the "t" of "va-t-il", the
+// pronoun of "dit-il", or a single letter ("vas-y").
+bool strandedPiece(const std::u32string& piece) {
+  static const std::u32string kTied[] = {U"t", U"il", U"ils", U"elle", U"elles", U"on", U"IL", U"ELLE", U"T"};
+  if (piece.size() == 1) return true;
+  return std::find(std::begin(kTied), std::end(kTied), piece) != std::end(kTied);
+}
 
 std::string where(const core::Word& w, int i) { return "word " + std::to_string(i) + " \"" + w.label + "\""; }
 
@@ -113,7 +124,8 @@ void checkReadingGeometry(const std::string& path, const core::Histoire& story, 
     }
   }
 
-  // French punctuation stays with the word before it, and « with the word after it.
+  // French punctuation stays with the word before it, and « with the word after it; "va-t-il" stays whole.
+  int endedWithHyphen = -1;
   for (size_t k = 0; k < laid.lines.size(); ++k) {
     const text::LineInfo& line = laid.lines[k];
     int first = -1, last = -1;
@@ -124,6 +136,25 @@ void checkReadingGeometry(const std::string& path, const core::Histoire& story, 
     }
     if (first < 0) continue;
     const char32_t c = laid.text[size_t(first)];
+    const int hyphenBefore = std::exchange(endedWithHyphen, isHyphen(laid.text[size_t(last)]) ? last : -1);
+    if (isHyphen(c) || hyphenBefore >= 0) {
+      std::u32string piece;
+      for (int i = isHyphen(c) ? first + 1 : first;
+           i <= last && !isHyphen(laid.text[size_t(i)]) && !isBlank(laid.text[size_t(i)]) &&
+           laid.text[size_t(i)] != U'.';
+           ++i)
+        piece += laid.text[size_t(i)];
+      std::u32string pieceBefore;
+      for (int i = hyphenBefore - 1;
+           i >= 0 && !isBlank(laid.text[size_t(i)]) && !isHyphen(laid.text[size_t(i)]); --i)
+        pieceBefore.insert(pieceBefore.begin(), laid.text[size_t(i)]);
+      if (isHyphen(c) || strandedPiece(piece) || pieceBefore.size() == 1)
+        report.add(path,
+                   "line " + std::to_string(k) + " starts with \"" +
+                       text::toUtf8(std::u32string_view(laid.text).substr(
+                           size_t(first), std::min<size_t>(piece.size() + 3, size_t(last - first + 1)))) +
+                       "\" (a hyphenated form broken where a piece is stranded)");
+    }
     if (c == U';' || c == U':' || c == U'!' || c == U'?' || c == U'»')
       report.add(path, "line " + std::to_string(k) + " starts with \"" + text::toUtf8(std::u32string(1, c)) +
                            "\" (a no-break space keeps it with the word before)");

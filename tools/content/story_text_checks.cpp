@@ -181,6 +181,7 @@ void checkStoryTexts(const Pack& pack, const core::Titles& titles, Report& repor
     core::Histoire story;
     JsonRecordReader reader(recordNode(doc));
     story.readFields(reader);
+    if (!core::storyBeyondLimits(story).empty()) continue;  // refused by the story checks
 
     Text text{path, text::parseRichText(story.texte, {}, true).characters};
     const int count = int(storyWords(text.plain).size());

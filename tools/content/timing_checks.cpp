@@ -49,6 +49,10 @@ void checkTiming(const Pack& pack, int assetId, bool required, const Json* lengt
   auto story = readDocument(pack, core::paths::story(assetId));
   if (!story || !story->is_object() || !story->contains("texte") || !(*story)["texte"].is_string())
     return;  // reported with the story
+  core::Histoire record;
+  JsonRecordReader reader(recordNode(*story));
+  record.readFields(reader);
+  if (!core::storyBeyondLimits(record).empty()) return;  // refused, and reported, with the story
   std::u32string chars = text::parseRichText((*story)["texte"].get<std::string>(), {}).characters;
   const int count = int(chars.size());
 

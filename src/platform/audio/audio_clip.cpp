@@ -4,8 +4,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/audio/mp3_frames.h"
 #include "platform/audio/mp3_stream.h"
 #include "platform/engine/log.h"
+#include "platform/storage/storage.h"
 
 namespace sw::audio {
 
@@ -91,6 +93,19 @@ std::vector<int16_t> decodeAll(Mp3Stream& stream, int64_t expectedFrames, const 
   return out;
 }
 
+// The decoder steps over a broken frame without a word: the damage gets one line when the clip is made.
+void reportBrokenFrames(const std::shared_ptr<const std::string>& bytes, const std::string& path,
+                        const std::string& name) {
+  // The frames are checked in memory: a file of a size no sound of the pack comes near is left unchecked.
+  constexpr uint64_t kMaxChecked = 256ull << 20;
+  std::optional<std::string> read;
+  if (!bytes) read = storage::readFileUpTo(path, kMaxChecked).bytes;
+  const std::string* data = bytes ? bytes.get() : read ? &*read : nullptr;
+  if (!data) return;
+  if (std::string problem = mp3FrameProblem(*data); !problem.empty())
+    log::warn("audio: ", name, " is damaged (", problem, "); it plays with a gap or noise there");
+}
+
 }  // namespace
 
 AudioClipPtr AudioClip::empty(std::string name) {
@@ -135,6 +150,7 @@ AudioClipPtr AudioClip::fromStream(std::shared_ptr<const std::string> bytes, std
     log::warn("audio: cannot decode ", name, ": ", error, "; the clip is empty");
     return empty(std::move(name));
   }
+  reportBrokenFrames(bytes, path, name);
   auto clip = std::make_shared<AudioClip>();
   clip->name_ = std::move(name);
   clip->sampleRate_ = stream->sampleRate();

@@ -1,6 +1,7 @@
 // Reading the font table of the streaming assets.
 #include "platform/engine/log.h"
 #include "platform/json/json.h"
+#include "platform/text/font_file_check.h"
 #include "platform/text/text_engine.h"
 
 #ifdef STORYWALL_TEXT_WITH_STORAGE
@@ -52,6 +53,13 @@ bool TextEngine::loadFontTable(std::string_view json, const AssetReader& read) {
     std::optional<std::string> bytes = read ? read(file) : std::nullopt;
     if (!bytes) {
       log::error("text: cannot read font file \"", file, "\" of font \"", name, "\"");
+      continue;
+    }
+    // A font cut short or with a flipped bit would draw broken glyphs, or none: the table's other fonts
+    // stand in for it, as for a missing file.
+    if (std::string problem = fontFileProblem(*bytes); !problem.empty()) {
+      log::error("text: font file \"", file, "\" of font \"", name, "\" is damaged (", problem,
+                 "); it is not used");
       continue;
     }
     if (!addFont(name, std::move(*bytes))) continue;

@@ -7,6 +7,7 @@
 #include "platform/engine/log.h"
 #include "platform/storage/storage.h"
 #include "platform/text/font.h"
+#include "platform/text/font_file_check.h"
 #include "platform/text/rich_text.h"
 
 namespace sw::text {
@@ -46,6 +47,10 @@ bool TextEngine::addFontFile(const std::string& name, const std::string& path) {
   }
   std::ostringstream bytes;
   bytes << in.rdbuf();
+  if (std::string problem = fontFileProblem(bytes.str()); !problem.empty()) {
+    log::error("text: font file \"", path, "\" for font \"", name, "\" is damaged (", problem, ")");
+    return false;
+  }
   return addFont(name, bytes.str());
 }
 

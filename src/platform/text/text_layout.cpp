@@ -21,13 +21,16 @@ constexpr float kFauxBoldDilate = 0.1f;
 // Tolerance of the wrapping and page tests, so that a line exactly as wide as the rectangle stays whole.
 constexpr float kFitEpsilon = 1e-3f;
 
+constexpr char32_t kNoBreakHyphen = 0x2011;
+
 bool isLineFeed(char32_t c) { return c == U'\n'; }
 bool isControl(char32_t c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0); }
 // Spaces a line may break after (the no-break spaces U+00A0 and U+202F are not among them).
 bool isBreakingSpace(char32_t c) {
   return c == U' ' || c == U'\t' || (c >= 0x2000 && c <= 0x200A) || c == 0x3000;
 }
-bool isHyphen(char32_t c) { return c == U'-' || c == 0x2010; }
+// Hyphens join the letters on both sides into one word; a line may break after the first two only.
+bool isHyphen(char32_t c) { return c == U'-' || c == 0x2010 || c == kNoBreakHyphen; }
 bool isApostrophe(char32_t c) { return c == U'\'' || c == 0x2019; }
 
 hb_unicode_general_category_t category(char32_t c) {
@@ -55,6 +58,33 @@ bool isDigit(char32_t c) {
   return category(c) == HB_UNICODE_GENERAL_CATEGORY_DECIMAL_NUMBER;
 }
 bool isWordCharacter(char32_t c) { return isLetter(c) || isDigit(c); }
+
+char32_t lowerLatin(char32_t c) {
+  if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
+  return c;
+}
+
+// French keeps together what a hyphen ties to a verb or a word of one letter: a line never ends in "va-" or
+// "va-t-" before "t-il", "-elle", "-moi", "-y", nor in "c’est-à-". The pieces are the letters on each side.
+bool mayBreakAfterHyphen(const std::u32string& s, size_t at) {
+  if (s[at] == kNoBreakHyphen) return false;
+  size_t from = at;
+  while (from > 0 && isLetter(s[from - 1])) --from;
+  size_t to = at + 1;
+  while (to < s.size() && isLetter(s[to])) ++to;
+  size_t before = at - from, after = to - (at + 1);
+  // A hyphen beside something other than a letter (a digit, a dash, a space) breaks as it always did.
+  if (before == 0 || after == 0) return true;
+  if (before == 1 || after == 1) return false;
+  static const std::u32string kTied[] = {U"il",   U"ils",  U"elle",  U"elles", U"on", U"je", U"tu",
+                                         U"nous", U"vous", U"moi",   U"toi",   U"le", U"la", U"les",
+                                         U"lui",  U"leur", U"leurs", U"en",    U"ce", U"ci", U"là"};
+  std::u32string piece;
+  for (size_t k = at + 1; k < to; ++k) piece += lowerLatin(s[k]);
+  for (const std::u32string& tied : kTied)
+    if (piece == tied) return false;
+  return true;
+}
 
 std::vector<WordInfo> findWords(const std::u32string& s) {
   std::vector<WordInfo> words;
@@ -206,6 +236,11 @@ class LayoutBuilder {
           if (substituted.empty()) substituted = s;
           shaping = substituted.data();
           substituted[k] = font->glyphIndex(0xA0) != 0 && !wideNoBreak ? char32_t(0xA0) : U' ';
+        } else if (s[k] == kNoBreakHyphen && font->glyphIndex(s[k]) == 0) {
+          // A no-break hyphen the font lacks looks like its hyphen.
+          if (substituted.empty()) substituted = s;
+          shaping = substituted.data();
+          substituted[k] = U'-';
         } else if (wideNoBreak && (s[k] == 0xA0 || s[k] == 0x202F)) {
           if (substituted.empty()) substituted = s;
           shaping = substituted.data();
@@ -293,7 +328,8 @@ class LayoutBuilder {
       x += advance_[i];
       bool next = i + 1 < n;
       if ((isBreakingSpace(c) && !(next && isBreakingSpace(s[i + 1]))) ||
-          (isHyphen(c) && i > lineStart && next && !isBreakingSpace(s[i + 1]) && !isLineFeed(s[i + 1]))) {
+          (isHyphen(c) && i > lineStart && next && !isBreakingSpace(s[i + 1]) && !isLineFeed(s[i + 1]) &&
+           mayBreakAfterHyphen(s, i))) {
         lastBreak = i + 1;
       }
     }

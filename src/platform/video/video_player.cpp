@@ -162,16 +162,28 @@ void VideoPlayer::onFrame(float dt) {
   }
 }
 
+void VideoPlayer::reportCutShort() {
+  // A file cut short keeps its container's length: its pictures stop well before it. Said once a player.
+  const double frame = decoder_->frameRate() > 0 ? 1 / decoder_->frameRate() : 0;
+  const double last = framesDecoded_ ? decoder_->frameTime() + frame : 0;
+  if (reportedCutShort_ || last >= decoder_->duration() - 0.5) return;
+  reportedCutShort_ = true;
+  log::warn("video: ", file_, " is damaged: its pictures stop at ", last, " s of the ", decoder_->duration(),
+            " s it lasts");
+}
+
 void VideoPlayer::present(double at) {
   if (!decoder_) return;
   bool show = false;
   for (;;) {
     if (!ahead_) {
       if (ended_ || !decoder_->decodeNext()) {
+        if (!ended_) reportCutShort();
         ended_ = true;
         break;
       }
       ahead_ = true;
+      framesDecoded_ = true;
     }
     // A little slack so that a frame due exactly now is not put off by rounding.
     if (decoder_->frameTime() > at + 1e-6) break;

@@ -65,6 +65,8 @@ class VideoPlayer : public Behaviour<VideoPlayer> {
  private:
   // Shows the last frame whose time is not after `at`, decoding what lies before it.
   void present(double at);
+  // One log line when the pictures end well before the length the file gives.
+  void reportCutShort();
   // Takes the decoder once the background opening is done (waiting for it if asked); false while it is
   // still opening.
   bool adopt(bool wait);
@@ -75,6 +77,9 @@ class VideoPlayer : public Behaviour<VideoPlayer> {
   std::string file_;
   bool looping_ = true;
   bool playOnStart_ = false;
+  // Whether a picture was decoded since the file was opened, and whether a file cut short was said.
+  bool framesDecoded_ = false;
+  bool reportedCutShort_ = false;
   bool playing_ = false;
   double time_ = 0;
   TexturePtr texture_;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/palette.h"
 #include "navigation/btn_script.h"
 #include "platform/engine/node.h"
 #include "platform/ui/blob_layer.h"
@@ -360,7 +361,7 @@ class BlobLayerHandle : public RectHandleOf<BlobLayerHandle> {
     return apply([&] { get()->softness = s; });
   }
   // A dark rim inside the edge, in canvas units.
-  BlobLayerHandle& outline(float width, Color c = hex("333333")) {
+  BlobLayerHandle& outline(float width, Color c = hex(core::palette::kInk)) {
     return apply([&] {
       get()->outlineWidth = width;
       get()->outlineColor = c;

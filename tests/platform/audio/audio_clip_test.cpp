@@ -9,6 +9,7 @@
 #include <random>
 
 #include "media_fixtures.h"
+#include "platform/audio/mp3_frames.h"
 #include "platform/engine/log.h"
 
 namespace sw::audio {
@@ -187,6 +188,37 @@ TEST(AudioClipDecode, DamagedBytesStayWithinTheMeasuredLength) {
       reader->seek(clip->frames() / 2);
       readFrames(*reader, clip->channels(), 3000);
     }
+  }
+}
+
+// A flipped bit in a frame header makes the decoder skip frames without an error: the clip is still made, and
+// the damage is said once, naming the file, at the time into the sound where it lies. Sound files, their tags
+// and a file cut in its last frame say nothing.
+TEST(AudioClipDecode, ABrokenFrameHeaderIsSaidOnceWithTheFile) {
+  SW_REQUIRE_MEDIA_FIXTURES();
+  TempDir dir;
+  for (const auto& entry : std::filesystem::directory_iterator(mediaFixture(""))) {
+    if (entry.path().extension() != ".mp3") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::string bytes = readAll(entry.path().string());
+    EXPECT_EQ(mp3FrameProblem(bytes), "");
+    EXPECT_EQ(mp3FrameProblem(bytes.substr(0, bytes.size() - 7)), "");
+  }
+  std::string bytes = readAll(mediaFixture("long_mono.mp3"));
+  size_t at = bytes.size() / 2;
+  while (!(uint8_t(bytes[at]) == 0xFF && (uint8_t(bytes[at + 1]) & 0xE0) == 0xE0)) ++at;
+  ASSERT_EQ(mp3FrameProblem(bytes.substr(at)), "") << "not a frame header at " << at;
+  bytes[at + 2] = char(bytes[at + 2] ^ 0x04);  // the sample rate
+  EXPECT_NE(mp3FrameProblem(bytes).find("a broken frame header at byte " + std::to_string(at)),
+            std::string::npos)
+      << mp3FrameProblem(bytes);
+  for (bool fromFile : {true, false}) {
+    log::Capture logs;
+    auto clip =
+        fromFile ? AudioClip::load(dir.file("story.mp3", bytes)) : AudioClip::decode(bytes, "story.mp3");
+    EXPECT_GT(clip->length(), 20.f);
+    EXPECT_EQ(std::count(logs.text().begin(), logs.text().end(), '\n'), 1) << logs.text();
+    EXPECT_TRUE(logs.contains("story.mp3 is damaged (a broken frame header at byte")) << logs.text();
   }
 }
 

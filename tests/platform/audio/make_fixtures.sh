@@ -46,6 +46,8 @@ done
 "${ff[@]}" -filter_complex \
   "color=c=red:s=54x30:r=10:d=1[r];color=c=blue:s=54x30:r=10:d=1[b];[r][b]concat=n=2:v=1:a=0[v]" \
   -map "[v]" -c:v libx264 -preset fast -pix_fmt yuv420p "$out/red_blue_54x30.mp4"
+# The H.264 one with its index before the pictures (as the home video is made), so that a cut copy still opens.
+"${ff[@]}" -i "$out/red_blue_h264.mp4" -c copy -movflags +faststart "$out/red_blue_faststart.mp4"
 # A raw H.264 stream: no container, so no length is known before the pictures run out.
 "${ff[@]}" -f lavfi -i "color=c=red:s=32x24:r=10:d=1" -c:v libx264 -preset fast -pix_fmt yuv420p -f h264 \
   "$out/red_raw.h264"

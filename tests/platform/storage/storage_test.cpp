@@ -250,6 +250,24 @@ TEST(AssetSources, FolderSourceReadsInsideItsRootOnly) {
   EXPECT_FALSE(source.exists("../outside.txt"));
 }
 
+// A pack installed as links (each file, or a folder, pointing elsewhere) is the pack's own layout and is read
+// through them; a path composed from content still cannot climb out, not even by way of a link.
+TEST(AssetSources, LinksOfThePackAreFollowedButPathsNeverClimbOut) {
+  test::TempFolder dir;
+  fs::create_directories(dir / "store/sounds");
+  fs::create_directories(dir / "root");
+  writePlain(dir / "store/sounds/home.mp3", "music");
+  writePlain(dir / "store/titles.json", "{}");
+  fs::create_directories(dir / "root/json");
+  fs::create_symlink(dir / "store/titles.json", dir / "root/json/titles.json");
+  fs::create_symlink(dir / "store/sounds", dir / "root/sounds");
+  FolderAssetSource source(dir / "root");
+  EXPECT_EQ(source.read("json/titles.json"), "{}");
+  EXPECT_EQ(source.read("sounds/home.mp3"), "music");
+  EXPECT_EQ(source.filePath("sounds/home.mp3"), dir / "root/sounds/home.mp3");
+  EXPECT_EQ(source.read("sounds/../titles.json"), std::nullopt);
+}
+
 TEST(AssetSources, DefaultFollowsTheStreamingFolderAndCanBeReplaced) {
   test::TempFolder dir;
   writePlain(dir / "a.json", "1");

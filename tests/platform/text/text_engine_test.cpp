@@ -8,6 +8,7 @@
 
 #include "platform/engine/log.h"
 #include "platform/storage/storage.h"
+#include "platform/text/font_file_check.h"
 #include "platform/text/text_block.h"
 #include "text/text_tool.h"
 #include "text_fonts.h"
@@ -89,6 +90,49 @@ TEST(FontTable, SkipsBrokenEntriesAndNeverReadsOutsideTheAssets) {
   std::string nested = R"({"fonts": [)" + std::string(30000, '[') + std::string(30000, ']') + "]}";
   EXPECT_FALSE(deep.loadFontTable(nested, assets.reader()));
   EXPECT_TRUE(capture.contains("nests too deep"));
+}
+
+// A font file cut short or with one flipped bit is not used (one line naming the file): the table's other
+// fonts stand in for it, and text still lays out.
+TEST(FontTable, DamagedFontFilesAreNotUsed) {
+  const std::string good = fileBytes(testing_fonts::kRegularPath);
+  ASSERT_GT(good.size(), 20000u);
+  EXPECT_EQ(fontFileProblem(good), "");
+  EXPECT_EQ(fontFileProblem(fileBytes(testing_fonts::kBoldPath)), "");
+  std::string flipped = good;
+  flipped[good.size() / 2] = char(flipped[good.size() / 2] ^ 0x01);
+  std::string directory = good;
+  directory[16] = char(directory[16] ^ 0x80);  // the first table's checksum
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"cut short", good.substr(0, good.size() / 2), "cut short: table"},
+      {"header only", good.substr(0, 8), "cut short: 8 bytes"},
+      {"a flipped bit", flipped, "is damaged: its checksum is"},
+      {"a flipped bit in the directory", directory, "is damaged: its checksum is"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(fontFileProblem(c.bytes).find(c.problem), std::string::npos) << fontFileProblem(c.bytes);
+    Assets assets;
+    assets.files["fonts/damaged.ttf"] = c.bytes;
+    assets.files["fonts/good.ttf"] = good;
+    TextEngine engine;
+    log::Capture capture;
+    ASSERT_TRUE(engine.loadFontTable(R"({"fonts": [
+        {"name": "damaged", "file": "fonts/damaged.ttf"}, {"name": "good", "file": "fonts/good.ttf"}
+      ], "default": "damaged"})",
+                                     assets.reader()));
+    EXPECT_EQ(engine.fontNames(), (std::vector<std::string>{"good"}));
+    EXPECT_TRUE(capture.contains("font file \"fonts/damaged.ttf\" of font \"damaged\" is damaged"))
+        << capture.text();
+    TextStyle style;
+    style.font = "damaged";
+    EXPECT_EQ(engine.layout("abc", style, {0, -100, 500, 100})->quads.size(), 3u);
+  }
 }
 
 TEST(TextEngine, UnknownFontFallsBackToTheDefaultAndNoFontLaysOutWithoutGlyphs) {

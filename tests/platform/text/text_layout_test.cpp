@@ -232,6 +232,48 @@ TEST(TextLayout, WrapsAtSpacesAndKeepsTrailingSpacesOnTheLine) {
   EXPECT_EQ(joined, "un deux trois quatre cinq six sept huit");
 }
 
+TEST(TextLayout, FrenchHyphenatedFormsBreakOnlyWhereNoPieceIsStranded) {
+  // Every width from the hyphenated word's own to the whole text's: the lines the text takes at some width.
+  struct Case {
+    const char* word;
+    std::vector<std::vector<std::string>> splits;
+  };
+  const Case cases[] = {
+      {"va-t-il", {}},
+      {"demande-t-elle", {}},
+      {"VA-T-IL", {}},
+      {"c’est-à-dire", {}},
+      {"vas-y", {}},
+      {"dis-moi", {}},
+      {"celui-là", {}},
+      {"va\u2011bien", {}},
+      {"grand-mère", {{"Oui grand-", "mère"}}},
+      {"donne-le-moi", {}},
+      {"arc-en-ciel", {{"Oui arc-en-", "ciel"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    TextStyle whole = style();
+    whole.wordWrap = false;
+    std::string text = std::string("Oui ") + c.word;
+    float wordWidth = engine().layout(c.word, whole, rect(5000))->lines[0].width;
+    float textWidth = engine().layout(text, whole, rect(5000))->lines[0].width;
+    std::vector<std::vector<std::string>> splits;
+    for (float w = wordWidth + 1; w < textWidth; w += 2) {
+      std::vector<std::string> lines = linesOf(*engine().layout(text, style(), rect(w)));
+      if (lines.size() > 1 && lines[0] != "Oui " &&
+          std::find(splits.begin(), splits.end(), lines) == splits.end())
+        splits.push_back(lines);
+    }
+    EXPECT_EQ(splits, c.splits);
+  }
+  // The no-break hyphen is one word with its neighbours and shows the font's hyphen when the font lacks it.
+  auto nb = engine().layout("va\u2011t\u2011il", style(), rect(5000));
+  auto plain = engine().layout("va-t-il", style(), rect(5000));
+  EXPECT_EQ(wordsOf(*nb), (std::vector<std::string>{"va\u2011t\u2011il"}));
+  EXPECT_FLOAT_EQ(nb->lines[0].width, plain->lines[0].width);
+}
+
 TEST(TextLayout, BreaksAWordWiderThanTheRectangleAndHonoursLineFeeds) {
   auto l = engine().layout("anticonstitutionnellement\nx", style(), rect(150));
   ASSERT_GE(l->lines.size(), 3u);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "media_fixtures.h"
 #include "platform/engine/engine.h"
@@ -11,6 +12,12 @@
 
 namespace sw::video {
 namespace {
+
+int count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
 
 enum class Seen { Black, Red, Blue, Other };
 
@@ -178,6 +185,34 @@ TEST_F(VideoPlayerTest, MissingOrDamagedFileStaysBlackWithALogLine) {
     EXPECT_EQ(player_->length(), 0.0);
     ASSERT_GT(player_->texture()->width(), 0);
     EXPECT_EQ(seen(), Seen::Black);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// A copy cut short still opens (its index comes first) but its pictures stop before its length: said once,
+// naming the file, while it plays what it has. A whole file says nothing.
+TEST_F(VideoPlayerTest, AFileCutShortIsSaidOnce) {
+  SW_REQUIRE_MEDIA_FIXTURES();
+  std::ifstream in(sw::testing::mediaFixture("red_blue_faststart.mp4"), std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto dir = std::filesystem::temp_directory_path() / ("sw_video_cut_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "cut.mp4", std::ios::binary) << whole.substr(0, whole.size() * 6 / 10);
+  for (bool cut : {false, true}) {
+    SCOPED_TRACE(cut);
+    const std::string path =
+        cut ? (dir / "cut.mp4").string() : sw::testing::mediaFixture("red_blue_faststart.mp4");
+    log::Capture logs;
+    player_->setFile(path);
+    ASSERT_TRUE(player_->isOpen());
+    EXPECT_NEAR(player_->length(), 2.0, 0.11);
+    player_->setLooping(true);
+    player_->play();
+    run(4.5);
+    EXPECT_EQ(count(logs.text(), "is damaged: its pictures stop at"), cut ? 1 : 0) << logs.text();
+    if (cut) {
+      EXPECT_TRUE(logs.contains(path)) << logs.text();
+    }
   }
   std::filesystem::remove_all(dir);
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/story_geometry.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/component.h"
@@ -13,9 +14,8 @@
 #include "platform/ui/image.h"
 #include "platform/ui/sprite.h"
 #include "platform/ui/text.h"
-#include "reading/story_geometry.h"
 
-namespace sw::reading {
+namespace sw::decorations {
 
 class wordScript : public Behaviour<wordScript> {
  public:
@@ -55,9 +55,9 @@ class wordScript : public Behaviour<wordScript> {
   Watch<audio::AudioSource> audioSource;
 
   // At the reference size of the reading text; a measured bubble follows its label's font size.
-  static constexpr float kDefaultHeight = story::kBubbleHeight;
+  static constexpr float kDefaultHeight = core::story::kBubbleHeight;
   // Added to the label's width to give the bubble's width.
-  static constexpr float kBubblePadding = story::kBubblePadding;
+  static constexpr float kBubblePadding = core::story::kBubblePadding;
 
   void setLabel(const std::string& label) { content = label; }
   void setActionId(const std::string& id, onClickSoundCallBack cb) {
@@ -119,4 +119,4 @@ class wordScript : public Behaviour<wordScript> {
   Color bgColor_ = Color::white();
 };
 
-}  // namespace sw::reading
+}  // namespace sw::decorations

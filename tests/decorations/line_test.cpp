@@ -1,12 +1,11 @@
-#include "listening/line.h"
+#include "decorations/line.h"
 
 #include <cmath>
 
-#include "listening/bezier_curve.h"
 #include "navigation/page_fixture.h"
 #include "platform/tween/tween.h"
 
-namespace sw::listening::testing {
+namespace sw::decorations::testing {
 namespace {
 
 struct LineTest : navigation::testing::PageFixture {
@@ -95,18 +94,28 @@ TEST_F(LineTest, SameIndexChangesNothingEvenWithANewThemeColour) {
   expectColorNear(colorOf(line->points[0]), before);
 }
 
-TEST_F(LineTest, QuickDoubleMoveLeavesTheFirstGrownPointBig) {
+TEST_F(LineTest, QuickMovesLeaveOnlyTheFocusedPointGrown) {
+  // A drag along the row moves the focus every few frames; the end of a story jumps back to the start.
   Line* line = makeLine(540, 960);
   line->focusPoint(0, 29);  // point 0
   run(0.6);
   line->focusPoint(5, 29.72f);  // point 5; shrinks point 0
   run(0.1);
-  line->focusPoint(10, 29.72f);  // point 10 within 0.5 s: shrinks point 0 again, not point 5
+  line->focusPoint(10, 29.72f);  // point 10 within 0.5 s: shrinks point 0 and point 5, still growing
+  run(0.1);
+  line->focusPoint(20, 29.72f);
+  run(0.1);
+  line->focusPoint(0, 29.72f);  // back at the start
+  run(0.7);
+  for (size_t i = 0; i < line->points.size(); ++i)
+    EXPECT_NEAR(line->points[i]->localScale().x, i == 0 ? 40 : 7, 1e-3) << "point " << i;
+  EXPECT_EQ(line->currentPoint.get(), line->points[0].get());
+  // The point that became current by a completed growth shrinks when it is left, as before.
+  line->focusPoint(15, 29.72f);
   run(0.7);
   EXPECT_NEAR(line->points[0]->localScale().x, 7, 1e-3);
-  EXPECT_NEAR(line->points[5]->localScale().x, 40, 1e-3);
-  EXPECT_NEAR(line->points[10]->localScale().x, 40, 1e-3);
-  EXPECT_EQ(line->currentPoint.get(), line->points[10].get());
+  EXPECT_NEAR(line->points[15]->localScale().x, 40, 1e-3);
+  EXPECT_EQ(line->currentPoint.get(), line->points[15].get());
 }
 
 TEST_F(LineTest, WaveIsACosineThatOnlyGoesUpUnlessRewound) {
@@ -152,38 +161,5 @@ TEST_F(LineTest, ChangeColorPaintsEveryPoint) {
   for (auto& p : line->points) expectColorNear(colorOf(p), pink);
 }
 
-TEST(BezierCurveTest, EndsMiddleAndClampedParameters) {
-  Vec3 p0{0, 0, 0}, p1{0, 100, 0}, p2{100, 100, 0}, p3{100, 0, 0};
-  struct Case {
-    float x;
-    Vec3 expected;
-  };
-  for (Case c : {Case{0, p0}, Case{1, p3}, Case{-2, p0}, Case{3, p3}, Case{0.5f, {50, 75, 0}}}) {
-    Vec3 r = bezierCurve::drawCurve(p0, p1, p2, p3, c.x);
-    EXPECT_NEAR(r.x, c.expected.x, 1e-4) << c.x;
-    EXPECT_NEAR(r.y, c.expected.y, 1e-4) << c.x;
-  }
-}
-
-TEST_F(LineTest, BezierComponentMovesItsImageEachFrame) {
-  Node* canvas = scene().find("Canvas");
-  auto* curve = scene().createNode("curve", canvas)->addComponent<bezierCurve>();
-  Node* pts[4];
-  Vec3 at[4] = {{0, 0, 0}, {0, 100, 0}, {100, 100, 0}, {100, 0, 0}};
-  for (int i = 0; i < 4; ++i) {
-    pts[i] = scene().createNode("p" + std::to_string(i), canvas);
-    pts[i]->setLocalPosition(at[i]);
-  }
-  curve->p0 = pts[0];
-  curve->p1 = pts[1];
-  curve->p2 = pts[2];
-  curve->p3 = pts[3];
-  curve->point = scene().createNode("point", canvas);
-  curve->x = 0.5f;
-  frame();
-  EXPECT_NEAR(curve->point->localPosition().x, 50, 1e-4);
-  EXPECT_NEAR(curve->point->localPosition().y, 75, 1e-4);
-}
-
 }  // namespace
-}  // namespace sw::listening::testing
+}  // namespace sw::decorations::testing

@@ -1,8 +1,9 @@
-#include "reading/word_script.h"
+#include "decorations/word_script.h"
 
 #include <cmath>
 
 #include "core/content_records.h"
+#include "core/palette.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
 #include "platform/engine/engine.h"
@@ -13,7 +14,7 @@
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_tweens.h"
 
-namespace sw::reading {
+namespace sw::decorations {
 
 void wordScript::setHead(ui::SpritePtr sprite) {
   if (!head) return;
@@ -71,7 +72,7 @@ float wordScript::GetSizeOfWord(const ui::Text& label, const std::string& word) 
 
 float wordScript::sizeScale() const {
   if (sizeForsed || !text || !(text->fontSize > 0)) return 1;
-  return text->fontSize / story::kReferenceTextSize;
+  return text->fontSize / core::story::kReferenceTextSize;
 }
 
 void wordScript::sizeShapes() {
@@ -91,7 +92,7 @@ Routine wordScript::setWitdh() {
     if (k != 1) headRect.setSize(headRect.size() * k);
     Vec3 c = circle->node().worldPosition();
     float headWidth = headRect.size().x;
-    head->node().setWorldPosition({c.x - story::headCentreOffset(width, headWidth, k), c.y, c.z});
+    head->node().setWorldPosition({c.x - core::story::headCentreOffset(width, headWidth, k), c.y, c.z});
   }
   if (_callBack && !placed_) {
     placed_ = true;
@@ -119,7 +120,7 @@ float wordScript::contrast(Color a, Color b) {
 
 Color wordScript::readableInk(Color wanted, Color background) {
   if (contrast(wanted, background) >= kMinContrast) return wanted;
-  const Color dark = core::SharedObject::hexToRgb("333333ff");
+  const Color dark = core::SharedObject::hexToRgb(core::palette::kInk);
   const Color white = Color::white();
   Color first = contrast(dark, background) >= contrast(white, background) ? dark : white;
   if (contrast(first, background) >= kMinContrast) return first.withAlpha(wanted.a);
@@ -228,4 +229,4 @@ void wordScript::visitFields(FieldVisitor& v) {
   v.field("audioSource", audioSource);
 }
 
-}  // namespace sw::reading
+}  // namespace sw::decorations

@@ -1,7 +1,8 @@
-#include "listening/line.h"
+#include "decorations/line.h"
 
 #include <cmath>
 
+#include "core/palette.h"
 #include "core/shared_object.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -12,7 +13,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/sprite_renderer.h"
 
-namespace sw::listening {
+namespace sw::decorations {
 namespace {
 
 void setPointColor(Node& point, Color color) {
@@ -65,17 +66,26 @@ void Line::focusPoint(float time, float total) {
   currentId = id;
   if (Node* previous = currentPoint.get())
     anim::scaleTo(previous, {kPointScale, kPointScale, 1}, 0.5f).setEase(Ease::OutExpo);
+  // A point still growing when the focus moves on (a drag, a jump to the start) shrinks too: otherwise it
+  // would end grown and the row would show several positions at once.
+  if (growth_.active()) {
+    growth_.kill();
+    if (Node* stranded = growing_.get(); stranded && stranded != currentPoint.get())
+      anim::scaleTo(stranded, {kPointScale, kPointScale, 1}, 0.5f).setEase(Ease::OutExpo);
+  }
+  growing_ = nullptr;
   Node* focused = id >= 0 && id < int32_t(points.size()) ? points[id].get() : nullptr;
   if (focused) {
     Watch<Line> self(this);
     Watch<Node> grown(focused);
-    anim::scaleTo(focused, {kFocusScale, kFocusScale, 1}, 0.5f)
-        .setEase(Ease::OutBack)
-        .onComplete([self, grown] {
-          if (self) self->currentPoint = grown;
-        });
+    growing_ = focused;
+    growth_ = anim::scaleTo(focused, {kFocusScale, kFocusScale, 1}, 0.5f)
+                  .setEase(Ease::OutBack)
+                  .onComplete([self, grown] {
+                    if (self) self->currentPoint = grown;
+                  });
   }
-  Color dark = core::SharedObject::hexToRgb("333333ff");
+  Color dark = core::SharedObject::hexToRgb(core::palette::kInk);
   Color theme = dark;
   if (auto* shared = core::SharedObject::Instance()) theme = shared->themeColor();
   for (int32_t i = 0; i < int32_t(points.size()); ++i)
@@ -128,4 +138,4 @@ void Line::describe(FieldSink& out) const {
   out.field("lateralPosition", _lateralPosition);
 }
 
-}  // namespace sw::listening
+}  // namespace sw::decorations

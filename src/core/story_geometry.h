@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace sw::reading::story {
+namespace sw::core::story {
 
 // The content's world y at which the line is brought into place, and the scroll reference of the follow rule.
 inline constexpr float kLineTrigger = 1130;
@@ -82,4 +82,4 @@ inline Box headBox(float cx, float cy, float labelWidth, float scale = 1) {
   return {x - 0.5f * size, cy - 0.5f * size, x + 0.5f * size, cy + 0.5f * size};
 }
 
-}  // namespace sw::reading::story
+}  // namespace sw::core::story

@@ -8,7 +8,7 @@
 #include "platform/engine/math.h"
 #include "platform/tween/tween.h"
 
-namespace sw::listening {
+namespace sw::decorations {
 
 class Line : public Behaviour<Line> {
  public:
@@ -56,8 +56,11 @@ class Line : public Behaviour<Line> {
   // The running release of each point (x and y): a new release replaces it, the newer one writing what is
   // shown anyway, so the animations stay two per point however many blobs burst.
   std::vector<TweenHandle> releaseX_, releaseY_;
+  // The focused point's growth while it runs.
+  TweenHandle growth_;
+  Watch<Node> growing_;
   float _amplitude = 0;
   float _lateralPosition = 0;
 };
 
-}  // namespace sw::listening
+}  // namespace sw::decorations

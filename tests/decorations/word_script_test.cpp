@@ -1,6 +1,6 @@
 // The word bubble: measuring and the one placing call, forced size, head placement, breathing, taps and their
 // sounds, the link action.
-#include "reading/word_script.h"
+#include "decorations/word_script.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
 
-namespace sw::reading {
+namespace sw::decorations {
 namespace {
 
 constexpr double kFrame = 1.0 / 60;
@@ -306,4 +306,4 @@ TEST_F(WordScriptTest, PressingSwellsByATenthAndReleasingReturns) {
 }
 
 }  // namespace
-}  // namespace sw::reading
+}  // namespace sw::decorations

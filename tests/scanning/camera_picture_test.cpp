@@ -1,0 +1,68 @@
+// The scan page's camera picture and frame on the real scan scene with the virtual camera, at the four
+// screen shapes a family meets: the frame outlines a target at the frame's distance as the camera shows it,
+// stays narrow enough for the loader's disc, and the picture covers the screen's width.
+#include "scanning/camera_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ar/ar_fixtures.h"
+#include "core/shared_object.h"
+#include "platform/ar/image_tracker_system.h"
+#include "platform/ar/virtual_camera.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/node.h"
+#include "platform/input/input_system.h"
+#include "platform/storage/storage.h"
+#include "platform/storage/temp_folder.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_event_router.h"
+#include "scenes/scan_scene.h"
+
+namespace sw::scanning {
+namespace {
+
+TEST(CameraPicture, FrameMatchesTheTargetAsShownAndFitsTheScreenAtEveryShape) {
+  struct Size {
+    int width, height;
+  };
+  for (Size size : {Size{540, 960}, Size{540, 1260}, Size{768, 1024}, Size{1080, 1920}}) {
+    SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
+    test::TempFolder tmp;
+    core::SharedObject::resetClassState();
+    storage::setPersistentDataPath(tmp.path());
+    Engine engine;
+    ar::ImageTrackerOptions options;
+    options.deterministic = true;
+    // A phone's portrait camera, 9:16.
+    engine.addSystem(std::make_unique<ar::ImageTrackerSystem>(
+        options, std::make_unique<ar::VirtualCamera>(ar::testing::pictures(), 360, 640)));
+    input::InputSystem::of(engine).setScreenSize(size.width, size.height);
+    ui::UiEventRouter::install(engine);
+    engine.registerScene(1, "scan", [](Scene& s) { scenes::buildScan(s); });
+    core::SharedObject::setCharacterNumber(1);
+    engine.loadScene(1);
+    for (int i = 0; i < 90; ++i) engine.frame(1.0 / 60);
+
+    auto* view = engine.activeScene()->find("Canvas/cameraPicture")->getComponent<CameraPicture>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_GT(view->pixelScale(), 0) << "no camera picture";
+    const Vec2 canvas = ui::Canvas::rootOf(view->node())->size();
+    const float framed = ui::rectOf(*view->frameArea.get()).size().x;
+    EXPECT_NEAR(framed, view->frameWidth() * (1 + view->frameMargin), 0.5f);
+    EXPECT_LE(framed, canvas.x * view->maxFrameShare + 0.5f);
+    const Vec2 picture = ui::rectOf(view->node()).size();
+    EXPECT_GE(picture.x, canvas.x - 0.5f);
+    // Drawn no smaller than it must be: either it covers the canvas or the frame is at its widest.
+    if (picture.y < canvas.y - 0.5f) {
+      EXPECT_NEAR(framed, canvas.x * view->maxFrameShare, 0.5f);
+    }
+    storage::useDefaultFolders();
+  }
+  core::SharedObject::resetClassState();
+}
+
+}  // namespace
+}  // namespace sw::scanning
