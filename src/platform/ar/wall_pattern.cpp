@@ -29,8 +29,8 @@ Image makeWallPattern(int width, int height) {
 void blurInBands(Image& image, double sigma, int bandRows) {
   cv::Mat img = asMat(image);
   // Each band is blurred with the untouched rows around it (more than the kernel reaches), and only its own
-  // rows are kept: the rows kept never see the band's cut edges, only the picture's own. A band's result goes back
-  // once the band below it is made, so every band reads untouched rows.
+  // rows are kept: the rows kept never see the band's cut edges, only the picture's own. A band's result goes
+  // back once the band below it is made, so every band reads untouched rows.
   const int halo = cvCeil(4 * sigma) + 2;
   const int band = std::max(bandRows, 2 * halo + 1);
   cv::Mat pending;
