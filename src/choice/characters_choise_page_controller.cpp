@@ -91,17 +91,9 @@ void CharactersChoisePageController::onStart() {
     blob.setLocalRotation(blob.localRotation() * Quat::fromEulerZ(engine().random().range(0.0f, 45.0f)));
   }
 
-  Watch<CharactersChoisePageController> self(this);
   if (tools) {
-    tools->loadResourceJson(core::paths::kTitles, [self](const std::string& json) {
-      if (self) self->onJsonLoaded(json);
-    });
-    tools->delay(
-        engine().deltaTime(),
-        [self] {
-          if (self) self->startAnim();
-        },
-        this);
+    tools->loadResourceJson(core::paths::kTitles, whileAlive(&CharactersChoisePageController::onJsonLoaded));
+    tools->delay(engine().deltaTime(), whileAlive(&CharactersChoisePageController::startAnim), this);
   } else {
     log::error("CharactersChoisePageController: no services object; the page stays still");
   }
@@ -130,20 +122,12 @@ void CharactersChoisePageController::loadCharacter(Node* animation, int t, Watch
 }
 
 void CharactersChoisePageController::initSound() {
-  audioSourceMusic = core::addAudioSource(node());
-  core::Tools* tools = core::Tools::Instance();
-  if (!tools) return;
-  Watch<CharactersChoisePageController> self(this);
-  tools->loadResourceAudio(
-      core::paths::kReverseButton,
-      [self](audio::AudioClipPtr clip, bool loop) {
-        if (self) self->onAudioHomeLoaded(clip, loop);
-      },
-      false);
+  audioSourceMusic = music_.initSound(node());
+  music_.playSound(core::paths::kReverseButton, false);
 }
 
-void CharactersChoisePageController::onAudioHomeLoaded(const audio::AudioClipPtr& clip, bool /*loop*/) {
-  core::playOn(audioSourceMusic.get(), clip, false, 1.0f);
+void CharactersChoisePageController::onAudioHomeLoaded(const audio::AudioClipPtr& clip, bool loop) {
+  music_.onAudioLoaded(clip, loop);
 }
 
 void CharactersChoisePageController::playSound(const std::string& path, bool loop) {
@@ -152,13 +136,7 @@ void CharactersChoisePageController::playSound(const std::string& path, bool loo
     log::warn("CharactersChoisePageController: no services object for ", path);
     return;
   }
-  Watch<CharactersChoisePageController> self(this);
-  tools->loadResourceAudio(
-      path,
-      [self](audio::AudioClipPtr clip, bool lp) {
-        if (self) self->onAudioLoaded(clip, lp);
-      },
-      loop);
+  tools->loadResourceAudio(path, whileAlive(&CharactersChoisePageController::onAudioLoaded), loop);
 }
 
 void CharactersChoisePageController::onAudioLoaded(const audio::AudioClipPtr& clip, bool /*loop*/) {
@@ -199,36 +177,30 @@ void CharactersChoisePageController::startAnim() {
   if (title) title->node().setLocalPosition({0, -400, 0});
   if (back) anim::scaleTo(&back->node(), {1.3f, 1.3f, 1}, T, 0.6f).setEase(Ease::OutBack);
   if (title) {
-    Watch<CharactersChoisePageController> self(this);
-    anim::scaleTo(&title->node(), {1, 1, 1}, 0).onComplete([self, T] {
-      if (!self) return;
-      auto& page = *self.get();
-      // With two characters this move would hold the first one in the middle, over the move that puts it
-      // beside the other, and let it jump there when it ends; it stays still anyway, so it is left out.
-      if (page.characterAnimation && !page.towCharacters)
-        anim::moveLocal(page.characterAnimation.get(), {0, 325, 0}, T * 2.5f).setEase(Ease::InOutExpo);
-      if (page.title)
-        anim::moveLocal(&page.title->node(), {0, -130, 0}, T * 2.5f, 0.05f).setEase(Ease::InOutExpo);
-      if (page.lecture)
-        anim::moveLocal(&page.lecture->node(), {-130, -990, 1}, T * 1.5f, 0.3f).setEase(Ease::InOutExpo);
-      if (page.ecoute)
-        anim::moveLocal(&page.ecoute->node(), {130, -990, 1}, T * 1.5f, 0.3f).setEase(Ease::InOutExpo);
-      if (core::Tools* tools = core::Tools::Instance())
-        tools->delay(
-            0.5f,
-            [self, T] {
-              if (!self) return;
-              auto& p = *self.get();
-              for (navigation::btnScript* b : {p.ecoute.get(), p.lecture.get()}) {
-                if (!b) continue;
-                b->node().setActive(true);
-                b->fade(1, T * 1.5f, 0);
-              }
-              for (ui::Text* t : {p.lectureTexte.get(), p.ecouteTexte.get()})
-                if (t) ui::fadeTo(t, 1, 0.5f, 0.5f);
-            },
-            self.get());
-    });
+    anim::scaleTo(&title->node(), {1, 1, 1}, 0)
+        .onComplete(whileAlive([T](CharactersChoisePageController* self) {
+          auto& page = *self;
+          // With two characters this move would hold the first one in the middle, over the move that puts it
+          // beside the other, and let it jump there when it ends; it stays still anyway, so it is left out.
+          if (page.characterAnimation && !page.towCharacters)
+            anim::moveLocal(page.characterAnimation.get(), {0, 325, 0}, T * 2.5f).setEase(Ease::InOutExpo);
+          if (page.title)
+            anim::moveLocal(&page.title->node(), {0, -130, 0}, T * 2.5f, 0.05f).setEase(Ease::InOutExpo);
+          if (page.lecture)
+            anim::moveLocal(&page.lecture->node(), {-130, -990, 1}, T * 1.5f, 0.3f).setEase(Ease::InOutExpo);
+          if (page.ecoute)
+            anim::moveLocal(&page.ecoute->node(), {130, -990, 1}, T * 1.5f, 0.3f).setEase(Ease::InOutExpo);
+          core::delayFor(*self, 0.5f, self->whileAlive([T](CharactersChoisePageController* self) {
+            auto& p = *self;
+            for (navigation::btnScript* b : {p.ecoute.get(), p.lecture.get()}) {
+              if (!b) continue;
+              b->node().setActive(true);
+              b->fade(1, T * 1.5f, 0);
+            }
+            for (ui::Text* t : {p.lectureTexte.get(), p.ecouteTexte.get()})
+              if (t) ui::fadeTo(t, 1, 0.5f, 0.5f);
+          }));
+        }));
   }
   if (towCharacters) {
     if (characterAnimation)
@@ -236,15 +208,10 @@ void CharactersChoisePageController::startAnim() {
     if (secondeCharacterAnimation)
       anim::moveLocal(secondeCharacterAnimation.get(), {110, 300, -60}, T, 2.2f).setEase(Ease::OutBack);
     playSound(core::paths::characterSound(core::SharedObject::currentCharacterId()), false);
-    Watch<CharactersChoisePageController> self(this);
     const int old = core::SharedObject::oldCharacterId();
-    if (core::Tools* tools = core::Tools::Instance())
-      tools->delay(
-          2.2f,
-          [self, old] {
-            if (self) self->playSound(core::paths::characterSound(old), false);
-          },
-          this);
+    core::delayFor(*this, 2.2f, whileAlive([old](CharactersChoisePageController* self) {
+      self->playSound(core::paths::characterSound(old), false);
+    }));
   } else {
     playSound(core::paths::characterSound(core::SharedObject::currentCharacterId()), false);
   }
@@ -257,15 +224,9 @@ void CharactersChoisePageController::bubbleTransition(int sceneId) {
 }
 
 void CharactersChoisePageController::goTo(int id) {
-  Watch<CharactersChoisePageController> self(this);
   navigation::transitions::whiteOutLeave(
-      scene(), transitionObjects(), id,
-      [self] {
-        if (self) self->releaseSheets();
-      },
-      [self] {
-        if (self) self->disposed = true;
-      });
+      scene(), transitionObjects(), id, whileAlive(&CharactersChoisePageController::releaseSheets),
+      whileAlive([](CharactersChoisePageController* self) { self->disposed = true; }));
 }
 
 void CharactersChoisePageController::releaseSheets() {

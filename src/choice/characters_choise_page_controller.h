@@ -7,6 +7,7 @@
 #include "choice/texture_packer_movie_clip.h"
 #include "choice/texture_packer_sprite.h"
 #include "core/content_records.h"
+#include "core/page_sound.h"
 #include "navigation/btn_script.h"
 #include "navigation/scene_transitions.h"
 #include "platform/audio/audio_clip.h"
@@ -74,6 +75,8 @@ class CharactersChoisePageController : public Behaviour<CharactersChoisePageCont
   void onDestroy() override;
 
  private:
+  // The reversed button sound of the arrival, once, on audioSourceMusic.
+  core::PageSound music_{core::PageSoundOptions{.neverLoop = true}};
   // Points the animation object's clip and sprite at the character of target t and starts its atlases.
   void loadCharacter(Node* animation, int t, Watch<TexturePackerSprite>& sprite,
                      Watch<TexturePackerMovieClip>& clip);

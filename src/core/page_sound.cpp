@@ -20,6 +20,16 @@ void playOn(audio::AudioSource* source, const audio::AudioClipPtr& clip, bool lo
   source->play();
 }
 
+namespace {
+void playWith(audio::AudioSource* source, const audio::AudioClipPtr& clip, bool loop,
+              const PageSoundOptions& options) {
+  if (!source) return;
+  const bool looping = loop && !options.neverLoop;
+  playOn(source, clip, looping, looping ? options.loopVolume : options.volume);
+  if (options.played) options.played(clip);
+}
+}  // namespace
+
 audio::AudioSource* PageSound::initSound(Node& pageNode) {
   auto* source = addAudioSource(pageNode);
   source_ = Watch<audio::AudioSource>(source);
@@ -35,11 +45,21 @@ void PageSound::playSound(const std::string& path, bool loop) {
   // The page may be gone when the clip arrives: play only on a source that still exists.
   Watch<audio::AudioSource> source = source_;
   tools->loadResourceAudio(
-      path, [source](audio::AudioClipPtr clip, bool lp) { playOn(source.get(), clip, lp, 1.0f); }, loop);
+      path,
+      [source, options = options_](audio::AudioClipPtr clip, bool lp) {
+        playWith(source.get(), clip, lp, options);
+      },
+      loop);
+}
+
+void PageSound::onAudioLoaded(const audio::AudioClipPtr& clip, bool loop) {
+  playWith(source_.get(), clip, loop, options_);
 }
 
 void PageSound::onAudioLoaded(const audio::AudioClipPtr& clip, bool loop, float volume) {
-  playOn(source_.get(), clip, loop, volume);
+  PageSoundOptions options = options_;
+  options.volume = options.loopVolume = volume;
+  playWith(source_.get(), clip, loop, options);
 }
 
 }  // namespace sw::core

@@ -144,4 +144,9 @@ Pending<std::shared_ptr<Texture>> Tools::awaitTexture(const std::string& file, i
   return result;
 }
 
+RoutineHandle delayFor(Component& owner, float seconds, std::function<void()> callback) {
+  if (Tools* tools = Tools::Instance()) return tools->delay(seconds, std::move(callback), &owner);
+  return owner.callLater(seconds, std::move(callback));
+}
+
 }  // namespace sw::core

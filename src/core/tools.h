@@ -79,4 +79,8 @@ class Tools : public Behaviour<Tools> {
   static Tools* instance_;
 };
 
+// A delayed call of the scene's services object that belongs to `owner`: dropped when the owner is destroyed
+// first. In a scene without a services object, the owner's own delayed call.
+RoutineHandle delayFor(Component& owner, float seconds, std::function<void()> callback);
+
 }  // namespace sw::core

@@ -53,12 +53,12 @@ void AnimationTest::init(int nbTextures, int id) {
     log::error("AnimationTest ", node().path(), ": no services object to load ", name);
     return;
   }
-  Watch<AnimationTest> self(this);
-  tools->loadResourceTexture(core::paths::frameSequence(id, 1), 4, 4, [self](TexturePtr tex) {
-    AnimationTest* me = self.get();
-    if (!me || me->disposed) return;
-    me->show(tex);
-  });
+  tools->loadResourceTexture(core::paths::frameSequence(id, 1), 4, 4,
+                             whileAlive([](AnimationTest* self, TexturePtr tex) {
+                               AnimationTest* me = self;
+                               if (!me || me->disposed) return;
+                               me->show(tex);
+                             }));
 }
 
 void AnimationTest::load() {
@@ -68,11 +68,11 @@ void AnimationTest::load() {
     log::error("AnimationTest ", node().path(), ": no services object to load the sequence");
     return;
   }
-  Watch<AnimationTest> self(this);
   for (int n = 1; n < totalTextures - 2 * coef; n += coef) {
-    tools->loadResourceTexture(core::paths::frameSequence(idAlias, n), 4, 4, [self](TexturePtr tex) {
-      if (AnimationTest* me = self.get()) me->pictureArrived(std::move(tex));
-    });
+    tools->loadResourceTexture(core::paths::frameSequence(idAlias, n), 4, 4,
+                               whileAlive([](AnimationTest* self, TexturePtr tex) {
+                                 if (AnimationTest* me = self) me->pictureArrived(std::move(tex));
+                               }));
   }
 }
 
@@ -88,14 +88,10 @@ void AnimationTest::pictureArrived(TexturePtr tex) {
 void AnimationTest::onFixedStep(float) {
   if (!ready || disposed || _playNb >= _playMax) return;
   ready = false;
-  Watch<AnimationTest> self(this);
-  auto next = [self] {
-    if (AnimationTest* me = self.get()) me->showNext();
-  };
-  if (auto* tools = core::Tools::Instance())
-    tools->delay(stepDelay(), next);
-  else
-    scene().delay(stepDelay(), next, &node());
+  auto next = whileAlive([](AnimationTest* self) {
+    if (AnimationTest* me = self) me->showNext();
+  });
+  core::delayFor(*this, stepDelay(), next);
 }
 
 void AnimationTest::showNext() {

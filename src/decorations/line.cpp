@@ -76,14 +76,11 @@ void Line::focusPoint(float time, float total) {
   growing_ = nullptr;
   Node* focused = id >= 0 && id < int32_t(points.size()) ? points[id].get() : nullptr;
   if (focused) {
-    Watch<Line> self(this);
     Watch<Node> grown(focused);
     growing_ = focused;
     growth_ = anim::scaleTo(focused, {kFocusScale, kFocusScale, 1}, 0.5f)
                   .setEase(Ease::OutBack)
-                  .onComplete([self, grown] {
-                    if (self) self->currentPoint = grown;
-                  });
+                  .onComplete(whileAlive([grown](Line* self) { self->currentPoint = grown; }));
   }
   Color dark = core::SharedObject::hexToRgb(core::palette::kInk);
   Color theme = dark;

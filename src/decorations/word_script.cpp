@@ -157,13 +157,9 @@ void wordScript::onClick() {
   log::info("Sound actionId:", actionId);
   core::Tools* tools = core::Tools::Instance();
   if (tools) {
-    Watch<wordScript> self(this);
     tools->loadResourceAudio(
         core::paths::effect(actionId),
-        [self](audio::AudioClipPtr clip, bool) {
-          if (self) self->playLoaded(clip);
-        },
-        false);
+        whileAlive([](wordScript* self, audio::AudioClipPtr clip, bool) { self->playLoaded(clip); }), false);
     tools->trackGAEvent("Bouton", "Mots interactifs");
   } else {
     log::warn("wordScript ", node().path(), ": no services object for the sound ", actionId);

@@ -13,15 +13,6 @@
 
 namespace sw::home {
 
-namespace {
-void later(Component& owner, float seconds, std::function<void()> call) {
-  if (core::Tools* tools = core::Tools::Instance())
-    tools->delay(seconds, std::move(call));
-  else
-    owner.scene().delay(seconds, std::move(call), &owner.node());
-}
-}  // namespace
-
 void AIdePanelController::onStart() {
   checkReferences(*this)
       .require("parentContainer", parentContainer)
@@ -35,31 +26,21 @@ void AIdePanelController::onStart() {
   if (parentContainer) {
     parentContainer->setLocalScale({0, 0, 0});
     Watch<Node> panel = parentContainer;
-    later(*this, 0.01f, [panel] {
+    core::delayFor(*this, 0.01f, [panel] {
       if (!panel) return;
       panel->setActive(false);
       panel->setLocalScale({1, 1, 1});
     });
   }
-  Watch<AIdePanelController> self(this);
   if (captchaScreen)
-    captchaScreen->responseCallBackAide([self] {
-      if (!self) return;
-      later(*self.get(), 0.8f, [self] {
-        if (self) self->openWebPage();
-      });
-    });
+    captchaScreen->responseCallBackAide(whileAlive([](AIdePanelController* self) {
+      core::delayFor(*self, 0.8f, self->whileAlive(&AIdePanelController::openWebPage));
+    }));
   if (container) initPosContent = container->worldPosition();
   initSound();
   effect = mainCamera;
-  if (close)
-    close->onClickCallBack([self] {
-      if (self) self->onClose();
-    });
-  if (open)
-    open->onClickCallBack([self] {
-      if (self) self->onOpen();
-    });
+  if (close) close->onClickCallBack(whileAlive(&AIdePanelController::onClose));
+  if (open) open->onClickCallBack(whileAlive(&AIdePanelController::onOpen));
   if (loadBtn) {
     loadBtn->changeColor(core::SharedObject::hexToRgb(core::palette::kInk));
     loadBtn->changeBgColor(core::SharedObject::currentThemeColor());
@@ -67,9 +48,9 @@ void AIdePanelController::onStart() {
     loadBtn->setLabel(kLabel);
     // A bubble that started before this panel shows its label from here.
     if (loadBtn->started() && loadBtn->text) loadBtn->text->setText(kLabel);
-    loadBtn->onClickCallBack([self] {
+    loadBtn->onClickCallBack(whileAlive([](AIdePanelController* self) {
       if (self && self->parentalAccess) self->parentalAccess->setActive(true);
-    });
+    }));
   }
 }
 
@@ -96,27 +77,22 @@ void AIdePanelController::onOpen() {
   }
   if (close) close->initColor(theme);
   if (loadBtn) loadBtn->changeBgColor(theme);
-  Watch<AIdePanelController> self(this);
-  navigation::transitions::panelBulge(effect.get(), [self] {
-    if (!self) return;
-    self->playSound(core::paths::kBigButton, false);
-    if (self->marieLouise) self->marieLouise->setActive(true);
-    if (self->parentContainer) self->parentContainer->setActive(true);
-  });
+  navigation::transitions::panelBulge(effect.get(), whileAlive([](AIdePanelController* self) {
+                                        self->playSound(core::paths::kBigButton, false);
+                                        if (self->marieLouise) self->marieLouise->setActive(true);
+                                        if (self->parentContainer) self->parentContainer->setActive(true);
+                                      }));
 }
 
 void AIdePanelController::onClose() {
   playSound(core::paths::kReverseButton, false);
-  Watch<AIdePanelController> self(this);
-  later(*this, 0.25f, [self] {
-    if (!self) return;
-    navigation::transitions::panelBulge(self->effect.get(), [self] {
-      if (!self) return;
+  core::delayFor(*this, 0.25f, whileAlive([](AIdePanelController* self) {
+    navigation::transitions::panelBulge(self->effect.get(), self->whileAlive([](AIdePanelController* self) {
       if (self->marieLouise) self->marieLouise->setActive(false);
       if (self->parentContainer) self->parentContainer->setActive(false);
       if (self->modal) self->modal->hide();
-    });
-  });
+    }));
+  }));
 }
 
 void AIdePanelController::openWebPage() {

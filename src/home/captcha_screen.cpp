@@ -38,11 +38,7 @@ void CaptchaScreen::onStart() {
   randomize();
   // A rest that began before the home screen was left goes on for the time it still has.
   if (double left = restLeft(); left > 0) startRest(left);
-  Watch<CaptchaScreen> self(this);
-  if (close)
-    close->onClickCallBack([self] {
-      if (self) self->onClose();
-    });
+  if (close) close->onClickCallBack(whileAlive(&CaptchaScreen::onClose));
 }
 
 void CaptchaScreen::initSound() { audioSource = sound_.initSound(node()); }
@@ -69,7 +65,6 @@ void CaptchaScreen::randomize() {
   response.clear();
   responseNum.clear();
   responseId = 0;
-  Watch<CaptchaScreen> self(this);
   for (auto& b : btns) {
     // Any remaining digit may come next, so every one of the 24 orders can show.
     int j = engine().random().range(0, int(numbers.size()));
@@ -78,9 +73,7 @@ void CaptchaScreen::randomize() {
     if (b) {
       b->setText(resting ? std::string() : std::string(1, digit));
       b->reset();
-      b->onClickCB([self](const std::string& d) {
-        if (self) self->onNumber(d);
-      });
+      b->onClickCB(whileAlive(&CaptchaScreen::onNumber));
     }
     if (!numbers.empty()) numbers.erase(size_t(j), 1);
   }
@@ -120,13 +113,10 @@ void CaptchaScreen::startRest(double seconds) {
     b->node().setActive(false);
   }
   if (text) text->setText(kRestMessage);
-  Watch<CaptchaScreen> self(this);
-  auto done = [self] {
-    if (self) self->endRest();
-  };
+  auto done = whileAlive(&CaptchaScreen::endRest);
   restDelay_.cancel();
-  // Owned by the gate's own node, so that the rest's end never outlives the home screen.
-  restDelay_ = scene().delay(seconds, done, &node());
+  // Owned by the gate, so that the rest's end never outlives the home screen.
+  restDelay_ = callLater(seconds, done);
 }
 
 void CaptchaScreen::endRest() {
@@ -144,8 +134,6 @@ void CaptchaScreen::onNumber(const std::string& digit) {
   response += digit;
   ++responseId;
   if (responseId != int32_t(words.size())) return;
-  Watch<CaptchaScreen> self(this);
-  core::Tools* tools = core::Tools::Instance();
   if (response != responseNum) {
     if (++wrongCount_ >= kWrongBeforeRest) {
       // After a long quiet spell the rests start again from the shortest.
@@ -155,13 +143,7 @@ void CaptchaScreen::onNumber(const std::string& digit) {
       startRest(seconds);
       return;
     }
-    auto again = [self] {
-      if (self) self->randomize();
-    };
-    if (tools)
-      tools->delay(0.1f, again);
-    else
-      scene().delay(0.1, again, &node());
+    core::delayFor(*this, 0.1f, whileAlive(&CaptchaScreen::randomize));
     return;
   }
   wrongCount_ = 0;
@@ -170,13 +152,7 @@ void CaptchaScreen::onNumber(const std::string& digit) {
   if (_responseCallBack) _responseCallBack();
   if (_responseCallBackAide) _responseCallBackAide();
   if (_responseCallBackParents) _responseCallBackParents();
-  auto next = [self] {
-    if (self) self->randomize();
-  };
-  if (tools)
-    tools->delay(1, next);
-  else
-    scene().delay(1, next, &node());
+  core::delayFor(*this, 1, whileAlive(&CaptchaScreen::randomize));
 }
 
 void CaptchaScreen::hideWithBulge() {

@@ -30,21 +30,15 @@ void DejaVuPanelController::onStart() {
   initSound();
   effect_ = mainCamera;
   if (parentContainer) parentContainer->setActive(false);
-  Watch<DejaVuPanelController> self(this);
-  if (close)
-    close->onClickCallBack([self] {
-      if (self) self->onClose();
-    });
-  if (open)
-    open->onClickCallBack([self] {
-      if (self) self->onOpen();
-    });
+  if (close) close->onClickCallBack(whileAlive(&DejaVuPanelController::onClose));
+  if (open) open->onClickCallBack(whileAlive(&DejaVuPanelController::onOpen));
   if (core::Tools* tools = core::Tools::Instance()) {
     auto answered = std::make_shared<bool>(false);
-    tools->loadResourceJson("json/titles.json", [self, answered](const std::string& json) {
-      *answered = true;
-      if (self) self->onJsonLoaded(json);
-    });
+    tools->loadResourceJson("json/titles.json",
+                            whileAlive([answered](DejaVuPanelController* self, const std::string& json) {
+                              *answered = true;
+                              if (self) self->onJsonLoaded(json);
+                            }));
     // A missing list never calls back (a fetched one answers later): the panel stays empty.
     bool fetched = storage::streamingAssetsPath().find("://") != std::string::npos;
     if (!*answered && !fetched) log::warn("already-read panel: no title list; the panel stays empty");
@@ -57,23 +51,16 @@ void DejaVuPanelController::load() {
     log::warn("already-read panel: the read list could not be restored; showing what is in memory");
 }
 
-void DejaVuPanelController::initSound() { audioSource = core::addAudioSource(node()); }
-
-void DejaVuPanelController::playSound(const std::string& path, bool loop) {
-  core::Tools* tools = core::Tools::Instance();
-  if (!tools) return;
-  Watch<DejaVuPanelController> self(this);
-  tools->loadResourceAudio(
-      path,
-      [self](audio::AudioClipPtr clip, bool lp) {
-        if (self) self->onAudioLoaded(clip, lp);
-      },
-      loop);
+void DejaVuPanelController::logClipLength(const audio::AudioClipPtr& clip) {
+  log::info("already-read panel: clip of ", clip ? clip->length() : 0.0, " s");
 }
 
+void DejaVuPanelController::initSound() { audioSource = sound_.initSound(node()); }
+
+void DejaVuPanelController::playSound(const std::string& path, bool loop) { sound_.playSound(path, loop); }
+
 void DejaVuPanelController::onAudioLoaded(const audio::AudioClipPtr& clip, bool loop) {
-  core::playOn(audioSource.get(), clip, loop, 1.0f);
-  log::info("already-read panel: clip of ", clip ? clip->length() : 0.0, " s");
+  sound_.onAudioLoaded(clip, loop);
 }
 
 void DejaVuPanelController::onJsonLoaded(const std::string& json) {
@@ -141,31 +128,24 @@ void DejaVuPanelController::onOpen() {
   changeColor(core::SharedObject::currentThemeColor());
   if (close) close->initColor(core::SharedObject::currentThemeColor());
   if (title) ui::materialColorTo(title.get(), core::SharedObject::currentSecondThemeColor(), 0);
-  Watch<DejaVuPanelController> self(this);
-  navigation::transitions::panelBulge(effect_.get(), [self] {
-    if (!self) return;
-    if (self->marieLouise) self->marieLouise->setActive(true);
-    if (self->parentContainer) self->parentContainer->setActive(true);
-    self->playSound(core::paths::kBigButton, false);
-  });
+  navigation::transitions::panelBulge(effect_.get(), whileAlive([](DejaVuPanelController* self) {
+                                        if (self->marieLouise) self->marieLouise->setActive(true);
+                                        if (self->parentContainer) self->parentContainer->setActive(true);
+                                        self->playSound(core::paths::kBigButton, false);
+                                      }));
 }
 
 void DejaVuPanelController::onClose() {
   playSound(core::paths::kReverseButton, false);
-  Watch<DejaVuPanelController> self(this);
-  auto bulge = [self] {
-    if (!self) return;
-    navigation::transitions::panelBulge(self->effect_.get(), [self] {
-      if (!self) return;
-      if (self->marieLouise) self->marieLouise->setActive(false);
-      if (self->parentContainer) self->parentContainer->setActive(false);
-      if (self->modal) self->modal->hide();
-    });
-  };
-  if (core::Tools* tools = core::Tools::Instance())
-    tools->delay(0.25f, bulge);
-  else
-    scene().delay(0.25, bulge, &node());
+  auto bulge = whileAlive([](DejaVuPanelController* self) {
+    navigation::transitions::panelBulge(self->effect_.get(),
+                                        self->whileAlive([](DejaVuPanelController* self) {
+                                          if (self->marieLouise) self->marieLouise->setActive(false);
+                                          if (self->parentContainer) self->parentContainer->setActive(false);
+                                          if (self->modal) self->modal->hide();
+                                        }));
+  });
+  core::delayFor(*this, 0.25f, bulge);
 }
 
 void DejaVuPanelController::visitFields(FieldVisitor& v) {

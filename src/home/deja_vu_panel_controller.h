@@ -58,6 +58,8 @@ class DejaVuPanelController : public Behaviour<DejaVuPanelController> {
  private:
   void fitContent(size_t rows);
   Watch<ui::Camera> effect_;
+  static void logClipLength(const audio::AudioClipPtr& clip);
+  core::PageSound sound_{core::PageSoundOptions{.played = &DejaVuPanelController::logClipLength}};
 };
 
 }  // namespace sw::home

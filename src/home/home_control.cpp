@@ -12,15 +12,6 @@
 
 namespace sw::home {
 
-namespace {
-void delayOnServices(float seconds, std::function<void()> call) {
-  if (core::Tools* tools = core::Tools::Instance())
-    tools->delay(seconds, std::move(call));
-  else
-    log::warn("HomeControl: no services object for a delayed call");
-}
-}  // namespace
-
 std::vector<ui::Image*> HomeControl::buttonShapes() const {
   std::vector<ui::Image*> out;
   for (auto* w : {&play1, &play2, &dejaVu, &help})
@@ -46,21 +37,18 @@ void HomeControl::onStart() {
   core::SharedObject::setCharacterNumber(0);
   core::SharedObject::setOldCharacterId(-1);
 
-  Watch<HomeControl> self(this);
   if (play1Btn)
-    play1Btn->onTransition([self] {
-      if (!self) return;
+    play1Btn->onTransition(whileAlive([](HomeControl* self) {
       if (core::Tools* tools = core::Tools::Instance()) tools->trackGAEvent("Bouton", "1 personnage");
       core::SharedObject::setCharacterNumber(1);
       self->bubbleTransition();
-    });
+    }));
   if (play2Btn)
-    play2Btn->onTransition([self] {
-      if (!self) return;
+    play2Btn->onTransition(whileAlive([](HomeControl* self) {
       if (core::Tools* tools = core::Tools::Instance()) tools->trackGAEvent("Bouton", "2 personnages");
       core::SharedObject::setCharacterNumber(2);
       self->bubbleTransition();
-    });
+    }));
   // The character waves through its frame sequence when its object carries the player.
   if (characterAnimation)
     if (auto* player = characterAnimation->getComponent<decorations::AnimationTest>()) {
@@ -70,7 +58,7 @@ void HomeControl::onStart() {
   if (Quad) {
     Quad->setActive(false);
     Watch<Node> quad = Quad;
-    delayOnServices(1, [quad] {
+    core::delayFor(*this, 1, [quad] {
       if (quad) quad->setActive(true);
     });
   }
@@ -101,15 +89,14 @@ void HomeControl::startAnimation() {
   else
     log::warn("HomeControl: no background video");
 
-  Watch<HomeControl> self(this);
-  delayOnServices(0.5f, [self] {
+  core::delayFor(*this, 0.5f, whileAlive([](HomeControl* self) {
     if (!self || self->colorArray.empty()) return;
     self->currentColor = self->tableColor(self->colorArray[size_t(self->idColor)], false);
     core::SharedObject::setCurrentThemeColor(self->currentColor);
     for (ui::Image* img : self->buttonShapes())
       ui::materialColorTo(img, self->currentColor, self->transitionSpeed);
     self->colorArtefact();
-  });
+  }));
 
   for (size_t i = 0; i < title.size() && i < lettres.size(); ++i) {
     if (!lettres[i]) continue;
@@ -128,9 +115,7 @@ void HomeControl::startAnimation() {
     if (k == 0) animators[i]->speed = i == 0 ? 10.0f : 100.0f;
   }
 
-  delayOnServices(delayVal, [self] {
-    if (self) self->upDateColor();
-  });
+  core::delayFor(*this, delayVal, whileAlive(&HomeControl::upDateColor));
 
   if (background) {
     background->setAlpha(0);
@@ -181,14 +166,10 @@ void HomeControl::upDateColor() {
   core::SharedObject::setCurrentSecondThemeColor(second);
   colorArtefact();
   if (video) video->play();
-  Watch<HomeControl> self(this);
-  delayOnServices(videoTimeToPlay, [self] {
-    if (!self) return;
+  core::delayFor(*this, videoTimeToPlay, whileAlive([](HomeControl* self) {
     if (self->video) self->video->pause();
-    delayOnServices(self->delayVal, [self] {
-      if (self) self->upDateColor();
-    });
-  });
+    core::delayFor(*self, self->delayVal, self->whileAlive(&HomeControl::upDateColor));
+  }));
 }
 
 void HomeControl::bubbleTransition() {
@@ -196,48 +177,25 @@ void HomeControl::bubbleTransition() {
   objects.mainCamera = mainCamera;
   objects.transitionArtefact = transitionArtefact;
   objects.background = background;
-  Watch<HomeControl> self(this);
   navigation::transitions::homeLeave(scene(), objects, loaderTransition.get(), loaderIco.get(),
-                                     loaderOverlay.get(), [self](const std::string& path, bool loop) {
-                                       if (self) self->playSound(path, loop);
-                                     });
+                                     loaderOverlay.get(), whileAlive(&HomeControl::playSound));
 }
 
 void HomeControl::initSound() {
-  audioSource = core::addAudioSource(node());
-  reverseAudioSource = core::addAudioSource(node());
+  audioSource = sound_.initSound(node());
+  reverseAudioSource = reverseSound_.initSound(node());
 }
 
-void HomeControl::playSound(const std::string& path, bool loop) {
-  core::Tools* tools = core::Tools::Instance();
-  if (!tools) return;
-  Watch<HomeControl> self(this);
-  tools->loadResourceAudio(
-      path,
-      [self](audio::AudioClipPtr clip, bool lp) {
-        if (self) self->onAudioLoaded(clip, lp);
-      },
-      loop);
-}
+void HomeControl::playSound(const std::string& path, bool loop) { sound_.playSound(path, loop); }
 
-void HomeControl::playReverseSound(const std::string& path) {
-  core::Tools* tools = core::Tools::Instance();
-  if (!tools) return;
-  Watch<HomeControl> self(this);
-  tools->loadResourceAudio(
-      path,
-      [self](audio::AudioClipPtr clip, bool) {
-        if (self) self->onAudioReverseLoaded(clip);
-      },
-      false);
-}
+void HomeControl::playReverseSound(const std::string& path) { reverseSound_.playSound(path, false); }
 
 void HomeControl::onAudioLoaded(const audio::AudioClipPtr& clip, bool loop) {
-  core::playOn(audioSource.get(), clip, loop, loop ? kMusicVolume : 1.0f);
+  sound_.onAudioLoaded(clip, loop);
 }
 
 void HomeControl::onAudioReverseLoaded(const audio::AudioClipPtr& clip) {
-  core::playOn(reverseAudioSource.get(), clip, false, 1.0f);
+  reverseSound_.onAudioLoaded(clip, false);
 }
 
 void HomeControl::describe(FieldSink& out) const { out.field("introStarted", introStarted_); }

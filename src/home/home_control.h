@@ -89,6 +89,9 @@ class HomeControl : public Behaviour<HomeControl> {
   void colorArtefact();
 
   bool introStarted_ = false;
+  // Effects at volume 1, the music at kMusicVolume; the reversed button sound on a channel of its own.
+  core::PageSound sound_{core::PageSoundOptions{.loopVolume = kMusicVolume}};
+  core::PageSound reverseSound_;
 };
 
 }  // namespace sw::home

@@ -58,56 +58,46 @@ void ParentsCorner::onStart() {
   if (parentContainer) parentContainer->setActive(false);
   if (confirmPanel) confirmPanel->setActive(false);
   settings_ = core::ParentSettings::load();
-  Watch<ParentsCorner> self(this);
-  auto bind = [self](navigation::btnScript* button, void (ParentsCorner::*op)()) {
-    if (button)
-      button->onClickCallBack([self, op] {
-        if (self) (self.get()->*op)();
-      });
-  };
+  auto bind = whileAlive([](ParentsCorner* self, navigation::btnScript* button, void (ParentsCorner::*op)()) {
+    if (button) button->onClickCallBack(self->whileAlive([op](ParentsCorner* self) { (self->*op)(); }));
+  });
   bind(open.get(), &ParentsCorner::onOpen);
   bind(close.get(), &ParentsCorner::onClose);
   bind(forgetBtn.get(), &ParentsCorner::onForget);
   bind(confirmYes.get(), &ParentsCorner::onForgetConfirmed);
   bind(confirmNo.get(), &ParentsCorner::onForgetCancelled);
-  if (captchaScreen)
-    captchaScreen->responseCallBackParents([self] {
-      if (self) self->onGateAnswered();
-    });
+  if (captchaScreen) captchaScreen->responseCallBackParents(whileAlive(&ParentsCorner::onGateAnswered));
   if (sleepTimer)
-    sleepTimer->onChoose([self](int i) {
+    sleepTimer->onChoose(whileAlive([](ParentsCorner* self, int i) {
       if (!self || i < 0 || i >= int(core::kSleepTimerChoices.size())) return;
       self->settings_.sleepTimerMinutes = core::kSleepTimerChoices[size_t(i)];
       self->store();
-    });
+    }));
   if (textSize)
-    textSize->onChoose([self](int i) {
-      if (!self) return;
+    textSize->onChoose(whileAlive([](ParentsCorner* self, int i) {
       self->settings_.textSize = i == 1 ? core::TextSize::Large : core::TextSize::Normal;
       self->store();
-    });
+    }));
   if (font)
-    font->onChoose([self](int i) {
-      if (!self) return;
+    font->onChoose(whileAlive([](ParentsCorner* self, int i) {
       self->settings_.font = i == 1 ? core::ReadingFont::Dyslexic : core::ReadingFont::Default;
       self->store();
-    });
+    }));
   for (auto& sw : switches)
     if (sw)
-      sw->onChange([self] {
-        if (!self) return;
+      sw->onChange(whileAlive([](ParentsCorner* self) {
         for (auto& other : self->switches)
           if (other) other->refresh();
-      });
+      }));
   showChoices();
   if (core::Tools* tools = core::Tools::Instance())
-    tools->loadResourceJson(core::paths::kTitles, [self](const std::string& json) {
-      if (!self) return;
-      if (json.empty() || !core::readTitles(json, self->titresClass)) {
-        self->titresClass = core::Titles{};
-        log::warn("parents' corner: the title list cannot be read; the stories show by number");
-      }
-    });
+    tools->loadResourceJson(
+        core::paths::kTitles, whileAlive([](ParentsCorner* self, const std::string& json) {
+          if (json.empty() || !core::readTitles(json, self->titresClass)) {
+            self->titresClass = core::Titles{};
+            log::warn("parents' corner: the title list cannot be read; the stories show by number");
+          }
+        }));
 }
 
 void ParentsCorner::onFrame(float) {
@@ -134,13 +124,11 @@ void ParentsCorner::onGateAnswered() {
     if (sw) sw->refresh();
   if (confirmPanel) confirmPanel->setActive(false);
   if (modal) modal->show();
-  Watch<ParentsCorner> self(this);
-  navigation::transitions::panelBulge(effect_.get(), [self] {
-    if (!self) return;
-    if (self->marieLouise) self->marieLouise->setActive(true);
-    if (self->parentContainer) self->parentContainer->setActive(true);
-    self->playSound(core::paths::kBigButton);
-  });
+  navigation::transitions::panelBulge(effect_.get(), whileAlive([](ParentsCorner* self) {
+                                        if (self->marieLouise) self->marieLouise->setActive(true);
+                                        if (self->parentContainer) self->parentContainer->setActive(true);
+                                        self->playSound(core::paths::kBigButton);
+                                      }));
   log::info("parents' corner: open");
 }
 
@@ -148,13 +136,11 @@ void ParentsCorner::onClose() {
   playSound(core::paths::kReverseButton);
   for (auto& sw : switches)
     if (sw) sw->refresh();
-  Watch<ParentsCorner> self(this);
-  navigation::transitions::panelBulge(effect_.get(), [self] {
-    if (!self) return;
-    if (self->marieLouise) self->marieLouise->setActive(false);
-    if (self->parentContainer) self->parentContainer->setActive(false);
-    if (self->modal) self->modal->hide();
-  });
+  navigation::transitions::panelBulge(effect_.get(), whileAlive([](ParentsCorner* self) {
+                                        if (self->marieLouise) self->marieLouise->setActive(false);
+                                        if (self->parentContainer) self->parentContainer->setActive(false);
+                                        if (self->modal) self->modal->hide();
+                                      }));
 }
 
 void ParentsCorner::onForget() {

@@ -10,15 +10,8 @@ void SettingPanelController::onStart() {
   checkReferences(*this).require("open", open).require("close", close);
   node().setLocalScale({0, 0, 0});
   if (close) close->node().setLocalScale({0, 0, 0});
-  Watch<SettingPanelController> self(this);
-  if (open)
-    open->onClickCallBack([self] {
-      if (self) self->onOpen();
-    });
-  if (close)
-    close->onClickCallBack([self] {
-      if (self) self->onClose();
-    });
+  if (open) open->onClickCallBack(whileAlive(&SettingPanelController::onOpen));
+  if (close) close->onClickCallBack(whileAlive(&SettingPanelController::onClose));
 }
 
 void SettingPanelController::onOpen() {

@@ -23,14 +23,10 @@ void tutoController::onStart() {
       .require("parentalAccess", parentalAccess)
       .require("slides", slides);
   if (parentalAccess) parentalAccess->setActive(false);
-  Watch<tutoController> self(this);
   if (captchaScreen)
-    captchaScreen->responseCallBack([self] {
-      if (core::Tools* tools = core::Tools::Instance())
-        tools->delay(0.8f, [self] {
-          if (self) self->openWebPage();
-        });
-    });
+    captchaScreen->responseCallBack(whileAlive([](tutoController* self) {
+      core::delayFor(*self, 0.8f, self->whileAlive(&tutoController::openWebPage));
+    }));
   load();
 }
 
@@ -56,11 +52,7 @@ void tutoController::startAnimation() {
     slidesPos[i] = kSlideSpacing * float(i);
     if (slides[i]) slides[i]->setLocalPosition({slidesPos[i], y0, 0});
   }
-  Watch<tutoController> self(this);
-  if (close)
-    close->onClickCallBack([self] {
-      if (self) self->onClose();
-    });
+  if (close) close->onClickCallBack(whileAlive(&tutoController::onClose));
 }
 
 void tutoController::initSound() {
@@ -113,18 +105,13 @@ void tutoController::openWebPage() {
 void tutoController::onClose() {
   playSound(kSound, false);
   if (home) home->startAnimation();
-  Watch<tutoController> self(this);
-  auto bulge = [self] {
-    if (!self) return;
+  auto bulge = whileAlive([](tutoController* self) {
     Watch<Node> container = self->parentContainer;
     navigation::transitions::panelBulge(self->mainCamera.get(), [container] {
       if (container) container->setActive(false);
     });
-  };
-  if (core::Tools* tools = core::Tools::Instance())
-    tools->delay(0.25f, bulge);
-  else
-    scene().delay(0.25, bulge, &node());
+  });
+  core::delayFor(*this, 0.25f, bulge);
 }
 
 void tutoController::visitFields(FieldVisitor& v) {

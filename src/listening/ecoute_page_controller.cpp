@@ -93,40 +93,26 @@ void EcoutePageController::onStart() {
   // The log's mark of the narration the page is about to load, by asset id.
   log::info("Sound: ", assetId);
   if (tools) {
-    Watch<EcoutePageController> self(this);
-    tools->loadResourceAudio(
-        core::paths::storyAudio(assetId),
-        [self](audio::AudioClipPtr loaded, bool loop) {
-          if (self) self->onAudioLoaded(std::move(loaded), loop);
-        },
-        false);
+    tools->loadResourceAudio(core::paths::storyAudio(assetId),
+                             whileAlive(&EcoutePageController::onAudioLoaded), false);
   }
 
   if (back) {
     back->initIcoColor(core::SharedObject::hexToRgb(core::palette::kInk), -1);
-    Watch<EcoutePageController> self(this);
-    back->onTransition([self] {
-      if (!self) return;
+    back->onTransition(whileAlive([](EcoutePageController* self) {
       if (auto* t = core::Tools::Instance()) t->trackGAEvent("Bouton", "Back Veilleuse");
       setShown(self->metaballsContent.get(), false);
       setShown(self->contols.get(), false);
       self->bubbleTransition(2);
-    });
+    }));
   }
 
   setUpNightLight();
 
   setShown(play ? &play->node() : nullptr, false);
   {
-    Watch<EcoutePageController> self(this);
-    if (play)
-      play->onClickCallBack([self] {
-        if (self) self->onPlay();
-      });
-    if (pause)
-      pause->onClickCallBack([self] {
-        if (self) self->onPause();
-      });
+    if (play) play->onClickCallBack(whileAlive(&EcoutePageController::onPlay));
+    if (pause) pause->onClickCallBack(whileAlive(&EcoutePageController::onPause));
   }
 
   recolor(gradientColor0.get(), themeColor(false));
@@ -145,34 +131,22 @@ void EcoutePageController::onStart() {
   }
 
   if (tools) {
-    Watch<EcoutePageController> self(this);
-    tools->loadResourceJson(core::paths::kTitles, [self](const std::string& json) {
-      if (self) self->onJsonLoaded(json);
-    });
+    tools->loadResourceJson(core::paths::kTitles, whileAlive(&EcoutePageController::onJsonLoaded));
   }
 
   effect = mainCamera;
 }
 
 void EcoutePageController::initSound() {
+  // The story's source first: the story audio plays on the first source of the page's node.
   audioSource = core::addAudioSource(node());
-  audioSourceMusic = core::addAudioSource(node());
+  audioSourceMusic = backSound_.initSound(node());
 }
 
-void EcoutePageController::playSound(const std::string& path, bool loop) {
-  core::Tools* tools = core::Tools::Instance();
-  if (!tools) return;
-  Watch<EcoutePageController> self(this);
-  tools->loadResourceAudio(
-      path,
-      [self](audio::AudioClipPtr loaded, bool lp) {
-        if (self) self->onAudioBackLoaded(std::move(loaded), lp);
-      },
-      loop);
-}
+void EcoutePageController::playSound(const std::string& path, bool loop) { backSound_.playSound(path, loop); }
 
-void EcoutePageController::onAudioBackLoaded(audio::AudioClipPtr loaded, bool /*loop*/) {
-  core::playOn(audioSourceMusic.get(), loaded, false, 1);
+void EcoutePageController::onAudioBackLoaded(audio::AudioClipPtr loaded, bool loop) {
+  backSound_.onAudioLoaded(loaded, loop);
 }
 
 void EcoutePageController::onAudioLoaded(audio::AudioClipPtr loaded, bool loop) {
@@ -299,11 +273,8 @@ void EcoutePageController::bubbleTransition(int sceneId) {
   leaving.mainCamera = mainCamera;
   leaving.transitionArtefact = transitionArtefact;
   leaving.transitionCircle = transitionCircle;
-  Watch<EcoutePageController> self(this);
   navigation::transitions::bubbleLeave(scene(), leaving, navigation::transitions::Page::Listening, sceneId,
-                                       [self](const std::string& path, bool loop) {
-                                         if (self) self->playSound(path, loop);
-                                       });
+                                       whileAlive(&EcoutePageController::playSound));
 }
 
 void EcoutePageController::onDestroy() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/content_records.h"
+#include "core/page_sound.h"
 #include "decorations/line.h"
 #include "navigation/btn_script.h"
 #include "platform/audio/audio_clip.h"
@@ -117,6 +118,8 @@ class EcoutePageController : public Behaviour<EcoutePageController> {
   // Page state.
   Watch<audio::AudioSource> audioSource;
   Watch<audio::AudioSource> audioSourceMusic;
+  // The page's other sounds (button, transition), once each, on audioSourceMusic.
+  core::PageSound backSound_{core::PageSoundOptions{.neverLoop = true}};
   audio::AudioClipPtr clip;
   std::string totalTime;
   float progress = 0;

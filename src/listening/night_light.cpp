@@ -14,11 +14,6 @@
 namespace sw::listening {
 
 namespace {
-// A delayed call of the scene's services object (of the scene itself when there is none).
-RoutineHandle later(Scene& scene, float seconds, std::function<void()> callback) {
-  if (core::Tools* tools = core::Tools::Instance()) return tools->delay(seconds, std::move(callback));
-  return scene.delay(seconds, std::move(callback));
-}
 
 void turnBy(Node& node, float degrees) {
   node.setLocalRotation(node.localRotation() * Quat::fromEulerZ(degrees));
@@ -94,10 +89,8 @@ void EcoutePageController::nightLightStep(float dt) {
   if (deltaY > sensibilityVal || deltaX > sensibilityVal) {
     activateAcc = true;
     delayedAcc.cancel();
-    Watch<EcoutePageController> self(this);
-    delayedAcc = later(scene(), kStillTime, [self] {
-      if (self) self->activateAcc = false;
-    });
+    delayedAcc = core::delayFor(*this, kStillTime,
+                                whileAlive([](EcoutePageController* self) { self->activateAcc = false; }));
   }
   oldAccY = acc.y;
   oldAccX = acc.x;
@@ -142,9 +135,7 @@ void EcoutePageController::deactivate() {
       cover->setEnabled(true);
       cover->setAlpha(1);
     }
-    Watch<EcoutePageController> self(this);
-    later(scene(), 0.5f, [self] {
-      if (!self) return;
+    core::delayFor(*this, 0.5f, whileAlive([](EcoutePageController* self) {
       self->showControls(true);
       if (ui::Image* cover = self->caracterHideLayer.get()) {
         Watch<ui::Image> w(cover);
@@ -152,12 +143,12 @@ void EcoutePageController::deactivate() {
           if (w) w->node().setActive(false);
         });
       }
-    });
+    }));
   }
   firstTime = false;
 
   Watch<ui::Camera> cam = effect;
-  later(scene(), speedCoef, [cam] {
+  core::delayFor(*this, speedCoef, [cam] {
     if (!cam) return;
     ui::distortionTo(cam.get(), 0.46f, 0.25f);
     ui::distortionTo(cam.get(), ui::Camera::kRestingDistortion, 0.8f, 0.25f).setEase(Ease::OutBounce);
@@ -178,12 +169,12 @@ void EcoutePageController::deactivate() {
 void EcoutePageController::deactivateAnim(Node& target) {
   animationEnded = false;
   float x = metaballsContent ? metaballsContent->worldPosition().x : 0;
-  Watch<EcoutePageController> self(this);
-  anim::moveWorld(&target, {x, 0, 0}, speedCoef * 0.75f).setEase(Ease::InCubic).onComplete([self] {
-    if (!self) return;
-    self->_accessActivate = true;
-    self->animationEnded = true;
-  });
+  anim::moveWorld(&target, {x, 0, 0}, speedCoef * 0.75f)
+      .setEase(Ease::InCubic)
+      .onComplete(whileAlive([](EcoutePageController* self) {
+        self->_accessActivate = true;
+        self->animationEnded = true;
+      }));
 }
 
 void EcoutePageController::activate() {
@@ -192,16 +183,16 @@ void EcoutePageController::activate() {
   if (auto* t = core::Tools::Instance()) t->trackGAEvent("etat", "Mode Veilleuse Actif");
   _accessActivate = false;
   showControls(false);
-  Watch<EcoutePageController> self(this);
   for (size_t i = 0; i < metaballs.size(); ++i) {
     Node* blob = metaballs[i].get();
     if (!blob) continue;
-    anim::moveLocal(blob, tmpPos[i], speedCoef * 1.5f).setEase(Ease::OutCubic).onComplete([self] {
-      if (!self) return;
-      self->access = true;
-      self->_accessActivate = true;
-      self->animationEnded = true;
-    });
+    anim::moveLocal(blob, tmpPos[i], speedCoef * 1.5f)
+        .setEase(Ease::OutCubic)
+        .onComplete(whileAlive([](EcoutePageController* self) {
+          self->access = true;
+          self->_accessActivate = true;
+          self->animationEnded = true;
+        }));
   }
   if (Node* content = metaballsContent.get())
     anim::scaleTo(content, {1, 1, 1}, speedCoef * 1.5f).setEase(Ease::OutBack);
@@ -217,10 +208,8 @@ void EcoutePageController::onClick() {
 
 void EcoutePageController::rearmTaps() {
   delayedCall.cancel();
-  Watch<EcoutePageController> self(this);
-  delayedCall = later(scene(), kTapRearm, [self] {
-    if (self) self->_clickAccess = true;
-  });
+  delayedCall = core::delayFor(*this, kTapRearm,
+                               whileAlive([](EcoutePageController* self) { self->_clickAccess = true; }));
 }
 
 void EcoutePageController::suspendTaps() {

@@ -35,21 +35,16 @@ void SleepTimer::onStart() {
   setVeil(0, false);
   if (minutes == core::kSleepTimerOff) return;
   loop_ = core::addAudioSource(node());
-  Watch<SleepTimer> self(this);
-  if (page)
-    page->onStoryEnd([self] {
-      if (self) self->storyEnded();
-    });
+  if (page) page->onStoryEnd(whileAlive(&SleepTimer::storyEnded));
   if (core::Tools* tools = core::Tools::Instance())
-    tools->loadResourceAudio(
-        core::paths::kNightLightLoop,
-        [self](audio::AudioClipPtr clip, bool) {
-          if (!self || !self->loop_) return;
-          self->loop_->setClip(std::move(clip));
-          self->loop_->setLoop(true);
-          self->loop_->setVolume(0);
-        },
-        true);
+    tools->loadResourceAudio(core::paths::kNightLightLoop,
+                             whileAlive([](SleepTimer* self, audio::AudioClipPtr clip, bool) {
+                               if (!self || !self->loop_) return;
+                               self->loop_->setClip(std::move(clip));
+                               self->loop_->setLoop(true);
+                               self->loop_->setVolume(0);
+                             }),
+                             true);
 }
 
 void SleepTimer::storyEnded() {

@@ -78,14 +78,13 @@ void btnScript::onClick() {
     if (_callBack) _callBack();
     return;
   }
-  Watch<btnScript> self(this);
-  ui::distortionTo(mainCamera.get(), kBulgedDistortion, kBulgeTime).onComplete([self] {
-    if (!self) return;
-    if (auto* canvas = self->canvasParent.get()) canvas->setEnabled(false);
-    for (auto& n : self->tmp)
-      if (n) n->setActive(false);
-    if (self->_transitionCallBack) self->_transitionCallBack();
-  });
+  ui::distortionTo(mainCamera.get(), kBulgedDistortion, kBulgeTime)
+      .onComplete(whileAlive([](btnScript* self) {
+        if (auto* canvas = self->canvasParent.get()) canvas->setEnabled(false);
+        for (auto& n : self->tmp)
+          if (n) n->setActive(false);
+        if (self->_transitionCallBack) self->_transitionCallBack();
+      }));
 }
 
 void btnScript::visitFields(FieldVisitor& v) {

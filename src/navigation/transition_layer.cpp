@@ -25,11 +25,10 @@ void TransitionLayer::onOut() {
   core::SharedObject::setTrackingAccess(false);
   stopTracker();
   Engine* engine = &this->engine();
-  Watch<TransitionLayer> self(this);
-  auto done = [engine, self] {
+  auto done = whileAlive([engine](TransitionLayer* self) {
     if (self) self->stopTracker();
     engine->loadScene(core::scene::kChoice);
-  };
+  });
   if (!transitionColor) {
     scene().delay(transitionTime, done);
     return;

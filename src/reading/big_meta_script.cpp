@@ -45,15 +45,12 @@ void bigMetaScript::onFrame(float dt) {
 void bigMetaScript::action() {
   core::Tools* tools = core::Tools::Instance();
   if (!tools) return;
-  Watch<bigMetaScript> self(this);
-  tools->loadResourceAudio(
-      core::paths::effect(actionId),
-      [self](audio::AudioClipPtr clip, bool loop) {
-        if (!self) return;
-        core::playOn(self->audioSource.get(), clip, loop, 1);
-        log::info("clip:", clip ? clip->name() : std::string());
-      },
-      false);
+  tools->loadResourceAudio(core::paths::effect(actionId),
+                           whileAlive([](bigMetaScript* self, audio::AudioClipPtr clip, bool loop) {
+                             core::playOn(self->audioSource.get(), clip, loop, 1);
+                             log::info("clip:", clip ? clip->name() : std::string());
+                           }),
+                           false);
 }
 
 void bigMetaScript::soundFadeOut() {

@@ -73,10 +73,7 @@ void CheckBox::onAction() {
     anim::rotateZ(onNode, turn, 0.3f * t, 0.15f * t);                // 8
     anim::scaleTo(onNode, scale2(0.4f, 0.4f), 0.15f * t, 0.2f * t);  // 9
   }
-  Watch<CheckBox> self(this);
-  auto reopen = [self] {
-    if (self) self->access = true;
-  };
+  auto reopen = whileAlive([](CheckBox* self) { self->access = true; });
   if (offNode) {
     anim::rotateZ(offNode, turn, 0.6f * t, 0.15f * t).setEase(Ease::OutExpo);                        // 10
     anim::rotateZ(offNode, turn, 0.7f * t, 0.35f * t).setEase(Ease::OutElastic).onComplete(reopen);  // 11

@@ -46,33 +46,23 @@ void LecturePageController::onStart() {
   // The log's mark of the story the page is about to load, by asset id.
   log::info("Json: ", core::SharedObject::currentAssetId());
   if (tools) {
-    Watch<LecturePageController> self(this);
     tools->loadResourceJson(core::paths::story(core::SharedObject::currentAssetId()),
-                            [self](const std::string& json) {
-                              if (self) self->onStory(json);
-                            });
+                            whileAlive(&LecturePageController::onStory));
   }
   if (back) {
-    Watch<LecturePageController> self(this);
-    back->onTransition([self] {
-      if (!self) return;
+    back->onTransition(whileAlive([](LecturePageController* self) {
       if (core::Tools* t = core::Tools::Instance()) t->trackGAEvent("Bouton", "Back Liseuse");
-      LecturePageController* page = self.get();
+      LecturePageController* page = self;
       navigation::transitions::bubbleLeave(
           page->scene(), page->transitionObjects(), navigation::transitions::Page::Reading,
           core::scene::kChoice, [page](const std::string& path, bool loop) { page->playSound(path, loop); });
-    });
+    }));
     back->initIcoColor(night, -1);
   }
   if (lightSetting) {
     lightSetting->changeColor(night);
-    Watch<LecturePageController> self(this);
-    lightSetting->stateOn([self] {
-      if (self) self->lightTheme();
-    });
-    lightSetting->stateOff([self] {
-      if (self) self->darkTheme();
-    });
+    lightSetting->stateOn(whileAlive(&LecturePageController::lightTheme));
+    lightSetting->stateOff(whileAlive(&LecturePageController::darkTheme));
   }
   showCharacter(character.get(), core::SharedObject::currentTargetId());
   if (core::SharedObject::characterNumber() == 2) {
@@ -127,19 +117,10 @@ void LecturePageController::onStory(const std::string& json) {
   navigation::transitions::revealAfterStory(transitionObjects());
 }
 
-void LecturePageController::playSound(const std::string& path, bool loop) {
-  // The page's sounds never loop.
-  (void)loop;
-  core::Tools* tools = core::Tools::Instance();
-  if (!tools) return;
-  Watch<audio::AudioSource> source = audioSource;
-  tools->loadResourceAudio(
-      path,
-      [source](audio::AudioClipPtr clip, bool) {
-        core::playOn(source.get(), clip, false, 1);
-        if (clip) log::info("clip length: ", clip->length());
-      },
-      false);
+void LecturePageController::playSound(const std::string& path, bool loop) { sound_.playSound(path, loop); }
+
+void LecturePageController::logClipLength(const audio::AudioClipPtr& clip) {
+  if (clip) log::info("clip length: ", clip->length());
 }
 
 void LecturePageController::changeColorElement(Color from, Color to, ui::Image* image, float time) {

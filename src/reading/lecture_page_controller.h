@@ -68,7 +68,10 @@ class LecturePageController : public Behaviour<LecturePageController> {
   void showCharacter(ui::Image* image, int targetId);
   navigation::TransitionObjects transitionObjects() const;
 
-  core::PageSound sound_;
+  static void logClipLength(const audio::AudioClipPtr& clip);
+  // The page's sounds never loop.
+  core::PageSound sound_{
+      core::PageSoundOptions{.neverLoop = true, .played = &LecturePageController::logClipLength}};
   bool storyLoaded_ = false;
 };
 

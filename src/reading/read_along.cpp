@@ -71,13 +71,9 @@ void ReadAlong::start() {
     return;
   }
   tools->trackGAEvent("Bouton", "Lis-moi Liseuse");
-  Watch<ReadAlong> self(this);
   tools->loadResourceAudio(
       core::paths::storyAudio(assetId),
-      [self](audio::AudioClipPtr clip, bool) {
-        if (self) self->onClip(clip);
-      },
-      false);
+      whileAlive([](ReadAlong* self, audio::AudioClipPtr clip, bool) { self->onClip(clip); }), false);
 }
 
 void ReadAlong::onClip(const audio::AudioClipPtr& loaded) {

@@ -50,12 +50,10 @@ void TextControler::onStart() {
   refreshText();
   if (character) initCharacterPosition = character->worldPosition();
   if (home) {
-    Watch<TextControler> self(this);
-    home->onClickCallBack([self] {
-      if (!self) return;
+    home->onClickCallBack(whileAlive([](TextControler* self) {
       if (core::Tools* tools = core::Tools::Instance()) tools->trackGAEvent("Bouton", "Back Liseuse Home");
       self->engine().loadSceneAsync(core::scene::kHome);
-    });
+    }));
   }
 }
 
@@ -71,11 +69,8 @@ void TextControler::init(const std::string& titleText_, const std::string& conte
   if (title) title->setText(titleText);
   if (textRenderer) textRenderer->setText(contentText + marginBottom + kEndMarker);
   refreshText();
-  Watch<TextControler> self(this);
   if (core::Tools* tools = core::Tools::Instance())
-    tools->delay(0.5f, [self] {
-      if (self) self->placeEndElements();
-    });
+    tools->delay(0.5f, whileAlive(&TextControler::placeEndElements));
   else
     log::warn("TextControler: no services object, the end elements stay where they are");
   scene().startRoutine(buildWords(), &node());
@@ -132,22 +127,18 @@ Routine TextControler::buildWords() {
     }
     wordInstance = w;
     w->setLabel(record.label);
-    Watch<TextControler> self(this);
-    w->setActionId(record.actionID, [self](decorations::wordScript* word) {
-      if (!self) return;
-      decorations::wordScript* current = self->currentWordInstance.get();
-      if (current && current != word) current->soundFadeOut();
-      self->currentWordInstance = word;
-    });
+    w->setActionId(record.actionID, whileAlive([](TextControler* self, decorations::wordScript* word) {
+                     decorations::wordScript* current = self->currentWordInstance.get();
+                     if (current && current != word) current->soundFadeOut();
+                     self->currentWordInstance = word;
+                   }));
     w->setHead(record.head != -1 ? heads[size_t(headIndex)] : nullptr);
     float localX = record.localX, localY = record.localY;
     if (!laidOutAsThePack) bubbleOffsetFromLayout(*textInfo, record.pos, record.label, localX, localY);
     w->setVerticalAlign(localY);
     w->setHorizontalAlign(localX);
     w->setPos({ch.topLeft.x, ch.topLeft.y, 0});
-    w->onInit([self](float width, Node* target, float localX, float localY, Vec3 pos) {
-      if (self) self->setPosition(width, target, localX, localY, pos);
-    });
+    w->onInit(whileAlive(&TextControler::setPosition));
     w->changeColor(core::SharedObject::hexToRgb(core::palette::kInk));
     wordsElements[i] = w;
   }

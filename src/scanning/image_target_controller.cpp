@@ -57,16 +57,17 @@ Routine ImageTargetController::LoadImageTarget() {
   }
   target = created;
   if (!ImageTracker) co_return;
-  Watch<ImageTargetController> self(this);
-  ImageTracker->loadTarget(*this, target, [self](const ar::ImageTargetPtr& t, bool ok) {
-    if (!self || !t) return;
-    self->loaded_ = ok;
-    if (!t->images().empty()) self->targetImage = t->images().front();
-    log::info("image target ", t->name(), " (runtime id ", t->runtimeId(), ") loaded: ", ok ? "yes" : "no");
-    if (self->targetImage)
-      log::debug("image target ", t->name(), ": ", self->targetImage->width, " x ",
-                 self->targetImage->height);
-  });
+  ImageTracker->loadTarget(*this, target,
+                           whileAlive([](ImageTargetController* self, const ar::ImageTargetPtr& t, bool ok) {
+                             if (!self || !t) return;
+                             self->loaded_ = ok;
+                             if (!t->images().empty()) self->targetImage = t->images().front();
+                             log::info("image target ", t->name(), " (runtime id ", t->runtimeId(),
+                                       ") loaded: ", ok ? "yes" : "no");
+                             if (self->targetImage)
+                               log::debug("image target ", t->name(), ": ", self->targetImage->width, " x ",
+                                          self->targetImage->height);
+                           }));
 }
 
 MyEventArgs ImageTargetController::args() const {

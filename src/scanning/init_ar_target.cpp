@@ -40,13 +40,8 @@ Routine InitARTarget::createTargets() {
     controller->Type = picture.type;
     controller->targetType = TargetType::LocalImage;
     controller->ImageTracker = ImageTrackerBehaviourGO;
-    Watch<InitARTarget> self(this);
-    controller->OnFoundEvent.subscribe([self](ImageTargetController* s, const MyEventArgs& e) {
-      if (self) self->onFound(s, e);
-    });
-    controller->OnLostEvent.subscribe([self](ImageTargetController* s, const MyEventArgs& e) {
-      if (self) self->onLost(s, e);
-    });
+    controller->OnFoundEvent.subscribe(whileAlive(&InitARTarget::onFound));
+    controller->OnLostEvent.subscribe(whileAlive(&InitARTarget::onLost));
     targets_.push_back(controller);
   }
 }
@@ -103,10 +98,7 @@ void InitARTarget::onFrame(float) {
         if (tracker) tracker->start();
         log::info(" **** tracker.StartTrack ***");
       };
-      if (auto* tools = core::Tools::Instance())
-        tools->delay(1, restart);
-      else
-        scene().delay(1, restart, &node());
+      core::delayFor(*this, 1, restart);
     }
     return;
   }

@@ -25,20 +25,6 @@ constexpr const char* kTwoCharacters =
 constexpr const char* kOtherHero =
     "AJOUTE L\u2019AUTRE H\u00c9ROS\n<font=\"Bariol_Regular SDF\">DE TON HISTOIRE</font>";
 
-// A delayed call of the services object that reaches the page only while it exists.
-template <class F>
-RoutineHandle later(ScannPageController* page, float seconds, F f) {
-  core::Tools* tools = core::Tools::Instance();
-  if (!tools) {
-    log::warn("scan page: no services object for a delayed call");
-    return {};
-  }
-  Watch<ScannPageController> self(page);
-  return tools->delay(seconds, [self, f] {
-    if (self) f(self.get());
-  });
-}
-
 ui::SpritePtr at(const std::vector<ui::SpritePtr>& list, int i) {
   return i >= 0 && size_t(i) < list.size() ? list[size_t(i)] : nullptr;
 }
@@ -69,32 +55,17 @@ void ScannPageController::onStart() {
   if (character) ui::fadeTo(character.get(), 0, 0);
   cadreImage = cadre;
   initSound();
-  if (tools) {
-    Watch<ScannPageController> self(this);
-    tools->loadResourceAudio(
-        core::paths::kHomeMusic,
-        [self](audio::AudioClipPtr clip, bool loop) {
-          if (self) self->onAudioHomeLoaded(clip, loop);
-        },
-        true);
-  }
+  music_.playSound(core::paths::kHomeMusic, true);
   playersNumber = core::SharedObject::characterNumber();
   if (playersNumber == 2 && text) text->setText(kTwoCharacters);
   if (tracker) tracker->stop();
 
-  Watch<ScannPageController> self(this);
-  core::SharedObject::onTrackingFound([self] {
-    if (!self) return;
+  core::SharedObject::onTrackingFound(whileAlive([](ScannPageController* self) {
     self->resetLoaderAnimation();
     self->onTrackingFound();
-  });
-  core::SharedObject::onTrackingLost([self] {
-    if (self) self->onTrackingLost();
-  });
-  if (close)
-    close->onClickCallBack([self] {
-      if (self) self->onClose();
-    });
+  }));
+  core::SharedObject::onTrackingLost(whileAlive(&ScannPageController::onTrackingLost));
+  if (close) close->onClickCallBack(whileAlive(&ScannPageController::onClose));
   core::SharedObject::setTrackingAccess(false);
 
   struct Grow {
@@ -109,40 +80,30 @@ void ScannPageController::onStart() {
     g.node->setLocalScale({0, 0, 0});
     anim::scaleTo(g.node, g.to, transitionSpeed, g.delay).setEase(Ease::OutBack);
   }
-  later(this, 0.05f, [](ScannPageController* p) {
+  core::delayFor(*this, 0.05f, whileAlive([](ScannPageController* p) {
     if (p->tracker && !p->leaving_) p->tracker->start();
-  });
-  later(this, 0.5f, [](ScannPageController* p) {
+  }));
+  core::delayFor(*this, 0.5f, whileAlive([](ScannPageController* p) {
     p->startTracking();
     auto& input = input::InputSystem::of(p->engine());
     float w = float(input.screenWidth()), h = float(input.screenHeight());
     if (h > 0 && w / h > 0.57f && p->mainCamera) p->mainCamera->fieldOfView = 45;
-  });
+  }));
 }
 
 void ScannPageController::initSound() {
   audioSource = sound_.initSound(node());
-  audioSourceMusic = core::addAudioSource(node());
+  audioSourceMusic = music_.initSound(node());
 }
 
-void ScannPageController::playSound(const std::string& path, bool loop) {
-  core::Tools* tools = core::Tools::Instance();
-  if (!tools) return;
-  Watch<ScannPageController> self(this);
-  tools->loadResourceAudio(
-      path,
-      [self](audio::AudioClipPtr clip, bool lp) {
-        if (self) self->onAudioLoaded(clip, lp);
-      },
-      loop);
-}
+void ScannPageController::playSound(const std::string& path, bool loop) { sound_.playSound(path, loop); }
 
 void ScannPageController::onAudioLoaded(const audio::AudioClipPtr& clip, bool loop) {
-  core::playOn(audioSource.get(), clip, loop, 1.0f);
+  sound_.onAudioLoaded(clip, loop);
 }
 
 void ScannPageController::onAudioHomeLoaded(const audio::AudioClipPtr& clip, bool loop) {
-  core::playOn(audioSourceMusic.get(), clip, loop, 0.35f);
+  music_.onAudioLoaded(clip, loop);
 }
 
 void ScannPageController::stopTracking() {
@@ -153,11 +114,11 @@ void ScannPageController::stopTracking() {
 
 void ScannPageController::startTracking() {
   stopTracking();
-  later(this, 0.1f, [](ScannPageController* p) {
+  core::delayFor(*this, 0.1f, whileAlive([](ScannPageController* p) {
     if (p->leaving_) return;
     core::SharedObject::setTrackingAccess(true);
     if (p->tracker) p->tracker->start();
-  });
+  }));
 }
 
 void ScannPageController::onTrackingFound() {
@@ -165,8 +126,10 @@ void ScannPageController::onTrackingFound() {
   if (playersNumber == 2 && caracterId == firstID) return;
   // The page is on its way out: a character still measured starts no loader.
   if (leaving_) return;
-  startLoaderDelay = later(this, 0.5f, [](ScannPageController* p) { p->startLoader(); });
-  endAnimLoaderDelay = later(this, 5.0f, [](ScannPageController* p) { p->endAnimLoader(); });
+  startLoaderDelay =
+      core::delayFor(*this, 0.5f, whileAlive([](ScannPageController* p) { p->startLoader(); }));
+  endAnimLoaderDelay =
+      core::delayFor(*this, 5.0f, whileAlive([](ScannPageController* p) { p->endAnimLoader(); }));
 }
 
 void ScannPageController::setFrameSprite(const ui::SpritePtr& sprite) {
@@ -187,38 +150,38 @@ void ScannPageController::startLoader() {
       }
   }
 
-  Watch<ScannPageController> self(this);
   if (cadre) {
-    anim::scaleTo(&cadre->node(), {0.3f, 0.3f, 1}, 0.2f).onComplete([self] {
-      if (!self) return;
-      ScannPageController* p = self.get();
+    anim::scaleTo(&cadre->node(), {0.3f, 0.3f, 1}, 0.2f).onComplete(whileAlive([](ScannPageController* self) {
+      ScannPageController* p = self;
       if (p->plus) p->plus->node().setActive(false);
       p->setFrameSprite(at(p->contourSprite, p->caracterId));
       if (core::Tools* tools = core::Tools::Instance()) {
         std::string file = "textures/loadercharacters/" + std::to_string(p->caracterId) + ".png";
-        tools->loadResourceTexture(file, 4, 4, [self](std::shared_ptr<Texture> tex) {
-          if (!self || !self->character) return;
-          ui::Image* img = self->character.get();
-          ui::fadeTo(img, 1, 0);
-          auto sprite = std::make_shared<ui::Sprite>();
-          sprite->texture = tex;
-          sprite->width = float(tex ? tex->width() : 0);
-          sprite->height = float(tex ? tex->height() : 0);
-          sprite->pivot = {0, 0};
-          sprite->name = tex ? tex->name : "";
-          // The sprite shown before is released with its last reference here.
-          img->sprite = std::move(sprite);
-        });
+        tools->loadResourceTexture(
+            file, 4, 4, self->whileAlive([](ScannPageController* self, std::shared_ptr<Texture> tex) {
+              if (!self || !self->character) return;
+              ui::Image* img = self->character.get();
+              ui::fadeTo(img, 1, 0);
+              auto sprite = std::make_shared<ui::Sprite>();
+              sprite->texture = tex;
+              sprite->width = float(tex ? tex->width() : 0);
+              sprite->height = float(tex ? tex->height() : 0);
+              sprite->pivot = {0, 0};
+              sprite->name = tex ? tex->name : "";
+              // The sprite shown before is released with its last reference here.
+              img->sprite = std::move(sprite);
+            }));
       }
       if (p->cadre) anim::scaleTo(&p->cadre->node(), {14, 14, 1}, 1.0f, 0.1f).setEase(Ease::OutElastic);
-    });
+    }));
   }
   if (cadreImage)
     ui::fillAmountTo(cadreImage.get(), 0, animationLoaderTime, 1.1f).setEase(Ease::Linear).setId("maskTween");
-  soundDelay_ =
-      later(this, 0.5f, [](ScannPageController* p) { p->playSound(core::paths::kRemplissage, false); });
+  soundDelay_ = core::delayFor(*this, 0.5f, whileAlive([](ScannPageController* p) {
+    p->playSound(core::paths::kRemplissage, false);
+  }));
   tweenID = 0;
-  fillDelay_ = later(this, 1.1f, [](ScannPageController* p) { p->startFill(); });
+  fillDelay_ = core::delayFor(*this, 1.1f, whileAlive([](ScannPageController* p) { p->startFill(); }));
   if (cameraWhiteLayer) ui::fadeTo(cameraWhiteLayer.get(), 1, animationLoaderTime).setId("layertween");
 }
 
@@ -281,14 +244,12 @@ void ScannPageController::onTrackingLost() {
   startLoaderDelay.cancel();
   endAnimLoaderDelay.cancel();
   if (!cadre) return;
-  Watch<ScannPageController> self(this);
-  anim::scaleTo(&cadre->node(), {2, 2, 1}, 0.2f).onComplete([self] {
-    if (!self) return;
-    ScannPageController* p = self.get();
+  anim::scaleTo(&cadre->node(), {2, 2, 1}, 0.2f).onComplete(whileAlive([](ScannPageController* self) {
+    ScannPageController* p = self;
     p->setFrameSprite(p->targetSprite);
     if (p->plus) p->plus->node().setActive(p->secondCaracter);
     if (p->cadre) anim::scaleTo(&p->cadre->node(), {14, 14, 1}, 1.0f).setEase(Ease::OutElastic);
-  });
+  }));
 }
 
 void ScannPageController::resetLoaderAnimation() {
@@ -334,18 +295,9 @@ void ScannPageController::goTo(int id) {
   objects.transitionCircle = transitionCircle;
   objects.whiteLayer = whiteLayer;
   objects.canvasParent = canvasParent;
-  Watch<ScannPageController> self(this);
-  navigation::transitions::scanLeave(
-      scene(), objects, id,
-      [self] {
-        if (self) self->stopTracking();
-      },
-      [self] {
-        if (self) self->resetLoaderAnimation();
-      },
-      [self](const std::string& path, bool loop) {
-        if (self) self->playSound(path, loop);
-      });
+  navigation::transitions::scanLeave(scene(), objects, id, whileAlive(&ScannPageController::stopTracking),
+                                     whileAlive(&ScannPageController::resetLoaderAnimation),
+                                     whileAlive(&ScannPageController::playSound));
 }
 
 void ScannPageController::onDestroy() {

@@ -98,6 +98,7 @@ class ScannPageController : public Behaviour<ScannPageController> {
   void startFill();
 
   core::PageSound sound_;
+  core::PageSound music_{core::PageSoundOptions{.volume = 0.35f, .loopVolume = 0.35f}};
   // Pending calls of the running loader that its reset cancels with the two delays.
   RoutineHandle fillDelay_;
   RoutineHandle soundDelay_;

@@ -14,6 +14,7 @@
 #include "reading/check_box.h"
 #include "reading/lecture_page_controller.h"
 #include "reading/read_along.h"
+#include "reading/text_backdrop.h"
 #include "reading/text_controler.h"
 #include "scenes/kit/page_builder.h"
 
@@ -124,6 +125,15 @@ void buildReading(Scene& scene) {
   line->Point = point.node();
   line->container = points.node();
 
+  // Under everything the content shows: a soft band of the sheet's colour under each line of the title and
+  // the story, so that a blob or the wave line passing under a line never draws its rim between letters.
+  auto backdrops = b.rect("textBackdrops", content).anchor(anchor::kTop).size(0, 0);
+  backdrops.node()->setSiblingIndex(0);
+  auto backdrop = b.image("backdrop", backdrops, "textures/ui/reading/highlight.png")
+                      .size(10, 10)
+                      .raycast(false)
+                      .asTemplate();
+
   // The read-along's bands, under the story text: its template is one soft band in white (tinted at run
   // time).
   auto readAlongBands = b.rect("readAlongBands", content).anchor(anchor::kTop).size(0, 0);
@@ -143,6 +153,10 @@ void buildReading(Scene& scene) {
                    .raycast(false);
   // The sheet's colour around every letter: blobs and the wave line pass under the text, never over a word.
   for (ui::Text* label : {title.get(), story.get()}) label->halo = kTextHalo;
+  auto* sheetUnderLines = backdrops.add<reading::TextBackdrop>();
+  sheetUnderLines->labels = {title.get(), story.get()};
+  sheetUnderLines->bands = backdrops.node();
+  sheetUnderLines->band = backdrop.node();
   auto fin = b.image("fin", story, art("fin.png")).size(440, 220).raycast(false);
   auto home = roundButton(b, "home", story, "home.png", 230);
   auto scanCta = b.text("scanCta", story, "Scanne d’autres héros\npour une nouvelle histoire\u00a0!")

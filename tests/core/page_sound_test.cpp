@@ -58,5 +58,34 @@ TEST_F(PageSoundTest, AClipArrivingAfterThePageIsGoneIsDropped) {
   EXPECT_EQ(sound.audioSource(), nullptr);
 }
 
+TEST_F(PageSoundTest, OptionsSetTheVolumesForbidLoopingAndSeeEveryClip) {
+  struct Case {
+    PageSoundOptions options;
+    bool askedLoop;
+    bool loops;
+    float volume;
+  };
+  std::vector<std::string> seen;
+  auto played = [&](const audio::AudioClipPtr& clip) { seen.push_back(clip ? clip->name() : "none"); };
+  const Case cases[] = {
+      {{.loopVolume = 0.35f}, true, true, 0.35f},  // music
+      {{.loopVolume = 0.35f}, false, false, 1},    // an effect on the same page
+      {{.volume = 0.35f, .loopVolume = 0.35f}, false, false, 0.35f},
+      {{.neverLoop = true}, true, false, 1},
+  };
+  for (const Case& c : cases) {
+    PageSoundOptions options = c.options;
+    options.played = played;
+    PageSound sound(options);
+    audio::AudioSource* source = sound.initSound(*page);
+    sound.playSound("sounds/ui/bigbutton.mp3", c.askedLoop);
+    engine.frame(1.0 / 60);
+    EXPECT_TRUE(source->isPlaying());
+    EXPECT_EQ(source->loop(), c.loops);
+    EXPECT_FLOAT_EQ(source->volume(), c.volume);
+  }
+  EXPECT_EQ(seen.size(), std::size(cases));
+}
+
 }  // namespace
 }  // namespace sw::core

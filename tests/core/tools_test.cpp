@@ -170,6 +170,35 @@ TEST_F(ToolsTest, ADelayWithAnOwnerEndsWhenTheOwnerIsDestroyed) {
   EXPECT_EQ(tools->pendingCount(), 0u);
 }
 
+TEST_F(ToolsTest, DelayForBelongsToItsOwnerWithOrWithoutAServicesObject) {
+  Node* page = engine.activeScene()->createNode("Page");
+  auto* owner = page->addComponent<PageController>();
+  int fired = 0;
+  delayFor(*owner, 0.5f, [&] { ++fired; });
+  // Through the services object: the scene's delays count it.
+  EXPECT_EQ(tools->pendingCount(), 1u);
+  frames(29);
+  EXPECT_EQ(fired, 0);
+  frames(2);
+  EXPECT_EQ(fired, 1);
+
+  delayFor(*owner, 0.5f, [&] { fired += 10; });
+  page->destroy();
+  frames(60);
+  EXPECT_EQ(fired, 1);
+
+  // A scene without a services object: the owner's own delay, at the same time.
+  tools->node().destroy();
+  frames(1);
+  ASSERT_EQ(Tools::Instance(), nullptr);
+  auto* alone = engine.activeScene()->createNode("Alone")->addComponent<PageController>();
+  delayFor(*alone, 0.5f, [&] { fired += 100; });
+  frames(29);
+  EXPECT_EQ(fired, 1);
+  frames(2);
+  EXPECT_EQ(fired, 101);
+}
+
 Routine loadAll(Tools* tools, std::vector<std::string>& out) {
   std::string titles = co_await tools->awaitJson("json/titles.json");
   out.push_back(titles);

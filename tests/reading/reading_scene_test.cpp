@@ -31,6 +31,7 @@
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/ui_event_router.h"
 #include "reading/lecture_page_controller.h"
+#include "reading/text_backdrop.h"
 
 namespace sw::reading {
 namespace {
@@ -493,6 +494,55 @@ TEST_F(ReadingSceneTest, DarkThemeThenLightThemeRestoresEveryColour) {
   EXPECT_NEAR(pg->sonneg->alpha(), 0, 1e-4);
   EXPECT_NEAR(pg->son->alpha(), 1, 1e-4);
   EXPECT_TRUE(logged("Mode Nuit Liseuse"));
+}
+
+// Under every letter of the title and the story lies a band of the sheet's colour, drawn before the text, so
+// a blob's rim or the wave line's dots never show between letters; by night the bands turn with the sheet.
+TEST_F(ReadingSceneTest, EveryLetterLiesOnABandOfTheSheetsColourByDayAndByNight) {
+  open(12);
+  run(1.0);
+  Node* bands = scene().find("Canvas/scroll/Content/textBackdrops");
+  ASSERT_NE(bands, nullptr);
+  auto* backdrop = bands->getComponent<TextBackdrop>();
+  ASSERT_NE(backdrop, nullptr);
+  TextControler* p = panel();
+  EXPECT_LT(bands->siblingIndex(), p->title->node().siblingIndex());
+  EXPECT_LT(bands->siblingIndex(), p->textRenderer->node().siblingIndex());
+  struct Box {
+    float x0, y0, x1, y1;
+  };
+  auto worldBox = [](const Node& n, Vec2 a, Vec2 b) {
+    const Mat4 m = n.worldMatrix();
+    Vec3 pa = m.transformPoint({a.x, a.y, 0}), pb = m.transformPoint({b.x, b.y, 0});
+    return Box{std::min(pa.x, pb.x), std::min(pa.y, pb.y), std::max(pa.x, pb.x), std::max(pa.y, pb.y)};
+  };
+  std::vector<Box> shown;
+  for (size_t i = 0; i < bands->childCount(); ++i) {
+    const Node* band = bands->child(i);
+    if (!band->activeSelf() || !band->getComponent<ui::RectTransform>()) continue;
+    const ui::Rect r = band->getComponent<ui::RectTransform>()->rect();
+    shown.push_back(worldBox(*band, {r.x, r.y}, {r.x + r.width, r.y + r.height}));
+  }
+  EXPECT_EQ(int(shown.size()), backdrop->bandCount());
+  int letters = 0;
+  for (ui::Text* label : {p->title.get(), p->textRenderer.get()}) {
+    for (const text::CharacterInfo& c : label->layout()->characters) {
+      if (!c.visible || !c.drawn) continue;
+      ++letters;
+      const Box ink = worldBox(label->node(), c.bottomLeft, c.topRight);
+      bool covered = std::any_of(shown.begin(), shown.end(), [&](const Box& b) {
+        return ink.x0 >= b.x0 && ink.x1 <= b.x1 && ink.y0 >= b.y0 && ink.y1 <= b.y1;
+      });
+      EXPECT_TRUE(covered) << "character " << c.index << " of " << label->node().name();
+    }
+  }
+  EXPECT_GT(letters, 500);
+  auto bandColor = [&] { return bands->child(1)->getComponent<ui::Image>()->color; };
+  expectColorNear(bandColor(), Color::white());
+  page()->lightSetting->onClick();
+  run(1.2);
+  expectColorNear(bandColor(), core::SharedObject::hexToRgb("0b0b0bff"));
+  EXPECT_NEAR(bandColor().a, backdrop->alpha, 1e-4);
 }
 
 TEST_F(ReadingSceneTest, AStoryBeyondWhatAPackHoldsIsRefusedWithOneLine) {

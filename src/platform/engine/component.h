@@ -2,6 +2,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "platform/engine/copy_map.h"
 #include "platform/engine/field_sink.h"
@@ -80,6 +81,17 @@ class Behaviour : public Component {
  public:
   std::unique_ptr<Component> clone() const override {
     return std::make_unique<T>(static_cast<const T&>(*this));
+  }
+
+  // A callback that does nothing once this component is freed: `whileAlive(&T::onPlay)` calls the
+  // operation with the callback's arguments, `whileAlive([](T* self, int n) { ... })` the function with
+  // the component first. For callbacks handed to other objects (buttons, loads, animations, delays).
+  template <class F>
+  auto whileAlive(F f) {
+    Watch<T> self(static_cast<T*>(this));
+    return [self, f = std::move(f)](auto&&... args) {
+      if (T* alive = self.get()) std::invoke(f, alive, std::forward<decltype(args)>(args)...);
+    };
   }
 };
 

@@ -26,11 +26,10 @@ void ModalLayer::hide() {
     node().setActive(false);
     return;
   }
-  Watch<ModalLayer> self(this);
-  fade_ = fadeTo(veil.get(), 0, fadeTime).onComplete([self] {
-    // A show during the fade keeps the layer.
-    if (self && !self->shown_) self->node().setActive(false);
-  });
+  // A show during the fade keeps the layer.
+  fade_ = fadeTo(veil.get(), 0, fadeTime).onComplete(whileAlive([](ModalLayer* self) {
+    if (!self->shown_) self->node().setActive(false);
+  }));
 }
 
 // Every event that reaches the layer ends here: presses, clicks and drags alike.

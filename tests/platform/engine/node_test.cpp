@@ -281,5 +281,33 @@ TEST_F(NodeTest, PointsConvertBetweenTheSpacesOfTwoNodes) {
   EXPECT_FALSE(elsewhere->convertPointTo({0, 0, 0}, *label).has_value());
 }
 
+class Tally : public Behaviour<Tally> {
+ public:
+  SW_COMPONENT(Tally)
+  int total = 0;
+  void add(int n) { total += n; }
+};
+
+TEST_F(NodeTest, AWhileAliveCallbackCallsItsComponentUntilTheComponentIsFreed) {
+  Node* node = scene().createNode("page");
+  auto* tally = node->addComponent<Tally>();
+  std::function<void(int)> byOperation = tally->whileAlive(&Tally::add);
+  int calls = 0;
+  std::function<void(int)> byFunction = tally->whileAlive([&calls](Tally* self, int n) {
+    ++calls;
+    self->add(10 * n);
+  });
+  byOperation(2);
+  byFunction(3);
+  EXPECT_EQ(tally->total, 32);
+  EXPECT_EQ(calls, 1);
+  node->destroy();
+  engine.frame(1.0 / 60);  // freed at the end of the frame
+  // The callbacks outlive the component (a button, a load, an animation kept them): they do nothing now.
+  byOperation(1);
+  byFunction(1);
+  EXPECT_EQ(calls, 1);
+}
+
 }  // namespace
 }  // namespace sw
