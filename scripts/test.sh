@@ -22,9 +22,10 @@ if [ "${STORYWALL_SKIP_SANITIZE:-0}" != "1" ]; then
 fi
 
 if [ "${STORYWALL_SKIP_SANITIZE:-0}" != "1" ]; then
-  # Only what starts threads: the log, the tracker system, audio and the analytics sender.
-  tsan_tests=(platform/engine/engine_tests platform/ar/ar_system_test platform/audio/audio_clip_test
-              platform/audio/audio_source_test platform/analytics/analytics_test)
+  # Only what starts threads: the log and the worker pool, picture decoding off the main thread, the tracker
+  # system, audio and the analytics sender.
+  tsan_tests=(platform/engine/engine_tests scenes/kit/scenes_kit_test core/core_tests platform/ar/ar_system_test
+              platform/audio/audio_clip_test platform/audio/audio_source_test platform/analytics/analytics_test)
   cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTORYWALL_WERROR=ON \
     -DSTORYWALL_SANITIZE_THREAD=ON -DSTORYWALL_BENCH=OFF -DSTORYWALL_CONTENT=OFF >/dev/null
   cmake --build "$root/build-tsan" -j "$jobs" --target "${tsan_tests[@]##*/}"

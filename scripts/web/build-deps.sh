@@ -181,7 +181,21 @@ copy_json() {
   stamp nlohmann-json "$have"
 }
 
+# A cache copied from another folder (another clone's build-web/deps) names its old place in the libraries'
+# CMake and pkg-config files: they are moved to this one (zlib, built first, tells where the cache was made).
+relocate_cache() {
+  local old
+  old="$(sed -n 's/^prefix=//p' "$prefix/lib/pkgconfig/zlib.pc" 2>/dev/null || true)"
+  if [ -z "$old" ] || [ "$old" = "$prefix" ]; then return 0; fi
+  echo "web deps: the cache was made in $old; moving its references to $prefix"
+  grep -rlIF "$old" "$prefix/lib/cmake" "$prefix/lib/pkgconfig" "$prefix/lib/libpng" "$prefix/share" \
+    "$prefix/bin" 2>/dev/null | while read -r f; do
+    sed -i "s|$old|$prefix|g" "$f"
+  done
+}
+
 ensure_deb_src
+relocate_cache
 copy_json
 build zlib zlib1g-dev
 build libpng1.6 libpng-dev

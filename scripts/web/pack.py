@@ -3,16 +3,77 @@
 
 Every file of the pack is linked (or copied) into OUT; each video becomes the sequence of its pictures
 (NAME.frames/index.json, 1.jpg, 2.jpg ...) beside it, which the browser build's video decoder reads in place of
-FFmpeg; manifest.json lists every file with its size, so that the page knows the folder without fetching it.
+FFmpeg; manifest.json lists every file with its size, so that the page knows the folder without fetching it,
+and which files each page opens (PAGES, FOLLOW), so that the page fetches them ahead of time.
 """
 import argparse
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
 
 VIDEO = (".mp4", ".mov", ".webm", ".mkv", ".avi")
+
+
+# What each page opens, in the order a child meets the pages: path prefixes (a folder ends with "/"), a file going
+# to the first group that names it. The page fetches the first group before it starts (everything the home
+# screen draws in its first frame), then the others one after the other in the background. The rest (every
+# character's animation, the stories and their narrations) is fetched when it is opened, or when FOLLOW says so.
+PAGES = [
+    ("home, first frame", ["settings.json", "icons/storywall-64.png", "fonts/", "textures/ui/home/", "textures/ui/panels/",
+                           "textures/ui/tuto/", "json/titles.json", "textures/10/10_1.png",
+                           "video/home.mp4.frames/index.json", "video/home.mp4.frames/1.jpg"]),
+    ("home", [re.compile(r"^\d+\.jpg$"), "sounds/ui/", "sounds/home.mp3", "textures/10/", "video/home.mp4.frames/",
+              "textures/ui/transition/"]),
+    ("scan", ["textures/ui/cadre.png", "textures/ui/blobs/", "textures/ui/scan/", "textures/ui/pictos/",
+              "textures/ui/contours/", "textures/characters/", "sounds/voix/"]),
+    ("choice", ["textures/ui/choice/", "textures/texturePackerData.json", "sounds/characters/"]),
+    ("reading", ["textures/ui/reading/", "textures/ui/heads/", "sounds/fx/"]),
+    ("listening", ["textures/ui/listening/", "sounds/nightlight.mp3"]),
+]
+# Files a page opens once it knows which character was found: the scan page's loader picture of character T
+# brings that character's animation for the choice page.
+FOLLOW = [(re.compile(r"^textures/loadercharacters/(\d+)\.png$"), ["textures/{0}/"])]
+
+
+def matches(rule, path):
+    if isinstance(rule, re.Pattern):
+        return bool(rule.match(path))
+    return path.startswith(rule) if rule.endswith("/") else path == rule
+
+
+def page_groups(paths):
+    """[(name, [paths])] in PAGES's order; a path in the first group naming it, in the order of its rules."""
+    groups, taken = [], set()
+    for name, rules in PAGES:
+        files = []
+        for rule in rules:
+            for path in sorted((p for p in paths if p not in taken and matches(rule, p)), key=natural):
+                taken.add(path)
+                files.append(path)
+        groups.append({"name": name, "files": files})
+    return groups
+
+
+def follow_rules(paths):
+    """{path opened: [paths fetched ahead]}."""
+    out = {}
+    for pattern, targets in FOLLOW:
+        for path in sorted(paths):
+            m = pattern.match(path)
+            if not m:
+                continue
+            wanted = [p for t in targets for p in sorted(paths, key=natural) if matches(t.format(*m.groups()), p)]
+            if wanted:
+                out[path] = wanted
+    return out
+
+
+def natural(path):
+    """Numbered files in their numbers' order (10_2.png before 10_10.png)."""
+    return [int(t) if t.isdigit() else t for t in re.split(r"(\d+)", path)]
 
 
 def probe(path):
@@ -81,8 +142,10 @@ def main():
             if rel != "manifest.json" and rel not in wanted:
                 os.remove(os.path.join(root, name))
     files = sorted([rel.replace(os.sep, "/"), os.path.getsize(os.path.join(a.out, rel))] for rel in wanted)
+    paths = [p for p, _ in files]
+    manifest = {"files": files, "pages": page_groups(paths), "follow": follow_rules(paths)}
     with open(os.path.join(a.out, "manifest.json"), "w", encoding="utf-8") as f:
-        json.dump({"files": files}, f, separators=(",", ":"))
+        json.dump(manifest, f, separators=(",", ":"))
     total = sum(size for _, size in files)
     print("web pack: %d files, %.1f MB in %s" % (len(files), total / 1e6, a.out))
 

@@ -26,6 +26,9 @@ MAX_REPORT = 64 << 20
 def make_handler(roots, report_dir, done):
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
+        # Headers and body go out in separate writes: without this each response on a kept-alive connection
+        # waits for the browser's delayed acknowledgement (some 40 ms a file).
+        disable_nagle_algorithm = True
 
         def log_message(self, fmt, *args):
             pass

@@ -20,6 +20,7 @@
 #include "platform/input/input_system.h"
 #include "platform/input/sdl_input_backend.h"
 #include "platform/render/host_loop.h"
+#include "platform/render/program_cache.h"
 #include "platform/render/renderer.h"
 #include "platform/render/window.h"
 #include "platform/storage/preferences.h"
@@ -422,6 +423,8 @@ int run(const Options& o) {
   render::Renderer* renderer = nullptr;
   if (window) {
     input.setScreenSize(window->width(), window->height());
+    // Shader programs linked by an earlier run are taken from the data folder's cache.
+    render::ProgramCache::setFolder(storage::join(storage::persistentDataPath(), "cache"));
     renderer = engine.addSystem(std::make_unique<render::Renderer>(*window));
     if (!renderer->ok()) {
       log::error("the renderer could not start");

@@ -1,8 +1,12 @@
 #include "choice/texture_packer_texture.h"
 
+#include <chrono>
+#include <future>
+
 #include "core/scene_assets.h"
 #include "platform/engine/log.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/worker_pool.h"
 #include "platform/json/json.h"
 #include "platform/storage/asset_source.h"
 
@@ -116,9 +120,20 @@ RoutineHandle TexturePackerTexture::loadFromJSON(Scene& scene, Node* owner, cons
     auto table = readTable(*text, path);
     if (!table) co_return;
     const std::string picturePath = imagePath(path, table->imageName);
+    // Not kept in the scene's cache: releasing the atlas frees its picture at once. Decoded on the worker
+    // pool (an atlas is several megabytes of pixels) and taken at the next frame, or once ready in the
+    // window.
+    using Decoding = core::SceneAssets::Decoding;
+    const Decoding mode = core::SceneAssets::decoding();
+    std::future<TexturePtr> decoding;
+    if (mode != Decoding::Inline)
+      decoding =
+          WorkerPool::shared().run([picturePath] { return core::SceneAssets::loadTexture(picturePath); });
     co_await nextFrame();
-    // Not kept in the scene's cache: releasing the atlas frees its picture at once.
-    TexturePtr texture = core::SceneAssets::loadTexture(picturePath);
+    if (mode == Decoding::Background)
+      while (decoding.wait_for(std::chrono::seconds(0)) != std::future_status::ready) co_await nextFrame();
+    TexturePtr texture =
+        mode == Decoding::Inline ? core::SceneAssets::loadTexture(picturePath) : decoding.get();
     // A missing or broken picture is logged by the loader; the atlas stays not ready and its sprite hidden.
     if (!texture) co_return;
     texture->name = table->imageName;

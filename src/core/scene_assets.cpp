@@ -1,8 +1,11 @@
 #include "core/scene_assets.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <exception>
 
+#include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/worker_pool.h"
 #include "platform/image/image_codec.h"
@@ -37,6 +40,35 @@ std::shared_ptr<T> tracked(std::shared_ptr<T> asset, int64_t bytes) {
 }
 
 }  // namespace
+
+// A picture's decode, run by whoever needs it first: a pool thread, or the main thread when it must wait for
+// a picture the pool has not begun yet.
+struct SceneAssets::Decode {
+  explicit Decode(std::string p) : path(std::move(p)) {}
+  std::string path;
+  std::atomic<bool> claimed{false};
+  std::promise<TexturePtr> promise;
+  std::shared_future<TexturePtr> result = promise.get_future().share();
+
+  void run() {
+    if (claimed.exchange(true)) return;
+    try {
+      promise.set_value(loadTexture(path));
+    } catch (...) {
+      promise.set_exception(std::current_exception());
+    }
+  }
+  bool ready() const { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+  TexturePtr take() {
+    run();
+    try {
+      return result.get();
+    } catch (const std::exception& e) {
+      log::warn("picture ", path, " could not be decoded: ", e.what());
+      return nullptr;
+    }
+  }
+};
 
 SceneAssets::SceneAssets(Scene& scene) : scene_(scene) {}
 // Decodes still on their way finish on the pool and are dropped there.
@@ -96,6 +128,7 @@ audio::AudioClipPtr SceneAssets::loadClip(const std::string& path) {
 }
 
 TexturePtr SceneAssets::findTexture(const std::string& path) {
+  if (!shown_.empty()) deliverNow(path);
   auto it = textures_.find(path);
   if (it != textures_.end()) return it->second;
   TexturePtr tex;
@@ -121,6 +154,7 @@ bool SceneAssets::textureReady(const std::string& path) const {
 }
 
 ui::SpritePtr SceneAssets::sprite(const std::string& path) {
+  if (!shown_.empty()) deliverNow(path);
   auto it = sprites_.find(path);
   if (it != sprites_.end()) return it->second;
   auto tex = findTexture(path);
@@ -135,6 +169,141 @@ ui::SpritePtr SceneAssets::sprite(const std::string& path) {
   made->name = path;
   sprites_.emplace(path, made);
   return made;
+}
+
+ui::SpritePtr SceneAssets::spriteFor(const std::string& path, Node& user, Arrival arrival) {
+  if (decoding() == Decoding::Inline) return sprite(path);
+  if (auto it = sprites_.find(path); it != sprites_.end()) {
+    // Asked for already: one more user of the same picture.
+    for (Shown& s : shown_) {
+      if (s.path != path) continue;
+      s.users.emplace_back(&user);
+      // Decoded already if another user shows it soon; there in the first frame that shows it if one needs
+      // it.
+      if (arrival == Arrival::BeforeReveal) s.arrival = arrival;
+      if (arrival == Arrival::WhenDecoded && !s.decode) startDecode(s);
+    }
+    return it->second;
+  }
+  // Decoded for another use already (or on its way there): taken as it is.
+  if (textures_.count(path) || decoding_.count(path)) return sprite(path);
+  Shown s;
+  s.path = path;
+  s.arrival = arrival;
+  s.users.emplace_back(&user);
+  s.bytes = std::make_shared<int64_t>(0);
+  auto empty = std::make_shared<Texture>();
+  empty->name = path;
+  Texture* raw = empty.get();
+  // Counted in liveBytes() from its arrival to its last holder.
+  s.texture = TexturePtr(raw, [held = std::move(empty), bytes = s.bytes](Texture*) mutable {
+    held.reset();
+    if (*bytes == 0) return;
+    gLiveBytes -= *bytes;
+    gLiveAssets -= 1;
+  });
+  s.sprite = std::make_shared<ui::Sprite>();
+  s.sprite->texture = s.texture;
+  s.sprite->name = path;
+  textures_.emplace(path, s.texture);
+  sprites_.emplace(path, s.sprite);
+  // Shown soon: decoded from now on.
+  if (arrival == Arrival::WhenDecoded) startDecode(s);
+  ui::SpritePtr out = s.sprite;
+  shown_.push_back(std::move(s));
+  return out;
+}
+
+void SceneAssets::onPhase(FramePhase phase, float) {
+  if (shown_.empty()) return;
+  // After the starts, the pages have hidden what they do not show at first: the pictures of what is shown
+  // begin decoding then, and are handed over before the frame is drawn.
+  if (phase == FramePhase::AfterStarts) deliverShown(false);
+  if (phase == FramePhase::BeforeRender) deliverShown(true);
+}
+
+void SceneAssets::onCopied(const CopyMap& copies) {
+  for (Shown& s : shown_) {
+    const size_t users = s.users.size();
+    for (size_t i = 0; i < users; ++i) {
+      Node* original = s.users[i].get();
+      Node* copy = copies.map(original);
+      if (copy && copy != original) s.users.emplace_back(copy);
+    }
+  }
+}
+
+namespace {
+
+// Active, and not shrunk to nothing (panels wait at scale 0 for their opening).
+bool showing(const Node& node) {
+  for (const Node* n = &node; n; n = n->parent()) {
+    const Vec3 scale = n->localScale();
+    if (!n->activeSelf() || scale.x == 0 || scale.y == 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void SceneAssets::startDecode(Shown& s) {
+  s.decode = std::make_shared<Decode>(s.path);
+  s.askedAtFrame = scene_.engine().frameCount();
+  // What a frame waits for goes before everything the pool has not begun.
+  WorkerPool::shared().run([decode = s.decode] { decode->run(); }, s.arrival == Arrival::BeforeReveal
+                                                                       ? WorkerPool::Priority::Urgent
+                                                                       : WorkerPool::Priority::Normal);
+}
+
+void SceneAssets::deliverShown(bool handOverDue) {
+  const uint64_t frame = scene_.engine().frameCount();
+  for (Shown& s : shown_) {
+    if (s.decode) continue;
+    std::erase_if(s.users, [](const Watch<Node>& u) { return !u; });
+    if (std::any_of(s.users.begin(), s.users.end(), [](const Watch<Node>& u) { return showing(*u.get()); }))
+      startDecode(s);
+  }
+  if (!handOverDue) return;
+  const bool window = decoding() == Decoding::Background;
+  int64_t budget = kDeliveryBytesPerFrame;
+  for (auto it = shown_.begin(); it != shown_.end();) {
+    bool due = false;
+    if (it->decode) {
+      if (it->arrival == Arrival::BeforeReveal)
+        due = true;
+      else if (window)
+        due = budget > 0 && it->decode->ready();
+      else
+        due = frame >= it->askedAtFrame + 2;  // headless: two frames after the request, waited for if need be
+    }
+    if (!due) {
+      ++it;
+      continue;
+    }
+    handOver(*it);
+    if (it->arrival == Arrival::WhenDecoded) budget -= *it->bytes;
+    it = shown_.erase(it);
+  }
+}
+
+void SceneAssets::handOver(Shown& s) {
+  if (!s.decode) s.decode = std::make_shared<Decode>(s.path);
+  TexturePtr decoded = s.decode->take();
+  if (!decoded || decoded->width() <= 0 || decoded->height() <= 0) return;
+  const int w = decoded->width(), h = decoded->height();
+  s.texture->smooth = decoded->smooth;
+  s.texture->setPixels(w, h, std::move(decoded->editPixels()));
+  *s.bytes = int64_t(s.texture->pixels().size());
+  counted(*s.bytes);
+  s.sprite->width = float(w);
+  s.sprite->height = float(h);
+}
+
+void SceneAssets::deliverNow(const std::string& path) {
+  auto it = std::find_if(shown_.begin(), shown_.end(), [&](const Shown& s) { return s.path == path; });
+  if (it == shown_.end()) return;
+  handOver(*it);
+  shown_.erase(it);
 }
 
 audio::AudioClipPtr SceneAssets::clip(const std::string& path) {
@@ -182,6 +351,7 @@ size_t SceneAssets::releaseUnreferenced() {
 
 void SceneAssets::release(const TexturePtr& texture) {
   if (!texture) return;
+  std::erase_if(shown_, [&](const Shown& s) { return s.texture == texture; });
   std::erase_if(sprites_, [&](const auto& e) { return e.second && e.second->texture == texture; });
   std::erase_if(textures_, [&](const auto& e) { return e.second == texture; });
 }

@@ -9,10 +9,12 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/audio/audio_clip.h"
 #include "platform/engine/scene.h"
 #include "platform/engine/texture.h"
+#include "platform/engine/watch.h"
 #include "platform/ui/sprite.h"
 
 namespace sw::core {
@@ -49,6 +51,28 @@ class SceneAssets : public SceneService {
   // The picture as a sprite (the whole texture, pivot in the centre). A missing picture gives a transparent
   // 1 x 1 sprite, so an image shows nothing instead of a plain rectangle.
   ui::SpritePtr sprite(const std::string& path);
+
+  // How a picture of a page's build reaches the screen.
+  enum class Arrival {
+    // There in the first frame that shows it (waited for then, under the transition's cover).
+    BeforeReveal,
+    // Shown once decoded: a few frames later in the window, the frame after it was first shown headless.
+    WhenDecoded,
+  };
+  // The picture at path for `user` (an image, a quad) of a page being built: the sprite at once, empty (it
+  // draws nothing) until its pixels arrive, decoded on the worker pool. A picture needed before the reveal is
+  // decoded from the first frame that shows `user` or a copy of it (active and not at scale 0 after the
+  // starts or before the drawing), so that hidden panels cost nothing until they open, and that frame waits
+  // for it; one arriving when decoded is decoded at once and handed over when ready (at most
+  // kDeliveryBytesPerFrame of them a frame), headless at the second frame after the request. The same path
+  // asked for again shares the sprite. Decoded inline (tests), it is the whole picture at once, as sprite().
+  ui::SpritePtr spriteFor(const std::string& path, Node& user, Arrival arrival = Arrival::BeforeReveal);
+  // Pictures given by spriteFor() whose pixels have not arrived yet.
+  size_t picturesOnTheirWay() const { return shown_.size(); }
+  static constexpr int64_t kDeliveryBytesPerFrame = int64_t(3) << 20;
+
+  void onPhase(FramePhase phase, float dt) override;
+  void onCopied(const CopyMap& copies) override;
   // The sound at path; a missing or broken file gives a clip of length 0 (and one log line).
   audio::AudioClipPtr clip(const std::string& path);
   // The text of a file (a story, an atlas); none when it is missing (one log line).
@@ -78,7 +102,28 @@ class SceneAssets : public SceneService {
   static audio::AudioClipPtr loadClip(const std::string& path);
 
  private:
+  struct Decode;
+  // A picture given out by spriteFor() whose pixels are on their way.
+  struct Shown {
+    std::string path;
+    TexturePtr texture;
+    std::shared_ptr<ui::Sprite> sprite;
+    std::vector<Watch<Node>> users;
+    Arrival arrival = Arrival::BeforeReveal;
+    // The decode, once a user has been shown, and the frame it was asked for in.
+    std::shared_ptr<Decode> decode;
+    uint64_t askedAtFrame = 0;
+    // Bytes of pixels counted in liveBytes() once they arrive.
+    std::shared_ptr<int64_t> bytes;
+  };
+  // Starts decoding the pictures whose users have been shown; hands over those due.
+  void deliverShown(bool handOverDue);
+  void startDecode(Shown& shown);
+  void handOver(Shown& shown);
+  void deliverNow(const std::string& path);
+
   Scene& scene_;
+  std::vector<Shown> shown_;
   std::unordered_map<std::string, TexturePtr> textures_;
   // Pictures being decoded on the worker pool.
   std::unordered_map<std::string, std::shared_future<TexturePtr>> decoding_;

@@ -111,8 +111,10 @@ Home buildHomeScreen(PageBuilder& b, Node* canvas, ui::Camera* cam) {
   auto* quadRenderer = character->addComponent<ui::MeshRenderer>();
   quadRenderer->mesh = unitQuad();
   quadRenderer->material = ui::Material::create(nullptr);
+  // What the intro grows, slides or fades in comes a few frames after the page first shows.
+  const auto arrival = b.setPictureArrival(core::SceneAssets::Arrival::WhenDecoded);
   // The first picture of the waving sequence until the player has its own.
-  quadRenderer->material->mainTexture = b.assets().sprite("textures/10/10_1.png")->texture;
+  quadRenderer->material->mainTexture = b.spriteFor("textures/10/10_1.png", *character)->texture;
   character->addComponent<decorations::AnimationTest>();
 
   // The title: two words of letters, each letter a breathing text-mode button.
@@ -162,6 +164,7 @@ Home buildHomeScreen(PageBuilder& b, Node* canvas, ui::Camera* cam) {
   auto help = roundButton(b, "helpBtn", page, "shape_help", "icon_help", corner)
                   .anchor(anchor::kBottomRight)
                   .at(-cornerAt, cornerAt);
+  b.setPictureArrival(arrival);
   float playTop = -height / 2 + playY + groupScale * kPlaySize / 2;
   h.settingsY = std::max(120.0f, playTop + 60 + kSettingsHeight / 2);
 

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "choice/atlas_fixture.h"
+#include "core/scene_assets.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/engine/worker_pool.h"
 
 namespace sw::choice {
 namespace {
@@ -313,6 +315,40 @@ TEST_F(TexturePackerSpriteTest, DisposeWhileLoadingEndsTheLoad) {
   frames(5);
   EXPECT_FALSE(sprite->isReady);
   EXPECT_TRUE(sprite->textures.empty());
+}
+
+}  // namespace
+}  // namespace sw::choice
+
+namespace sw::choice {
+namespace {
+
+// The atlases' pictures decoded on the worker pool: headless at the very frame an inline decode gives them
+// (so that runs keep their frames), in the window once decoded; the picture is the same.
+TEST_F(TexturePackerSpriteTest, AtlasPicturesDecodedOffTheMainThreadArriveAsInline) {
+  using Decoding = core::SceneAssets::Decoding;
+  folder.atlas("sheets/c-0.json", "c-0.png", {{"a.png", 0, 0, 10, 10}}, 512, 256);
+  int inlineFrame = -1;
+  for (Decoding mode : {Decoding::Inline, Decoding::BackgroundDeterministic, Decoding::Background}) {
+    SCOPED_TRACE(int(mode));
+    core::SceneAssets::setDecoding(mode);
+    engine.loadScene(0);
+    sprite->init("sheets/c-{n}.json", 1);
+    int frame = 0;
+    while (!sprite->isReady && frame < 200) {
+      frames(1);
+      ++frame;
+      // However slow the pool: the window keeps drawing frames meanwhile.
+      if (mode == Decoding::Background && frame == 2) WorkerPool::shared().waitIdle();
+    }
+    ASSERT_TRUE(sprite->isReady);
+    EXPECT_EQ(sprite->getImage("a.png")->texture->width(), 512);
+    if (mode == Decoding::Inline) inlineFrame = frame;
+    if (mode == Decoding::BackgroundDeterministic) {
+      EXPECT_EQ(frame, inlineFrame);
+    }
+  }
+  core::SceneAssets::setDecoding(Decoding::Inline);
 }
 
 }  // namespace

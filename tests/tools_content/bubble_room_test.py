@@ -53,6 +53,22 @@ class Room(unittest.TestCase):
         tag = bubble_room.pad_tag(170, True, 0.88, -0.23)
         self.assertRegex(tag, r"^<pad=(\d+\.\d{3}em ){3}\d+\.\d{3}em>$")
 
+    def test_a_no_break_space_after_a_padded_word_stands_in_its_room(self):
+        pad = "<pad=0.700em 1.330em 0.700em 2.010em>"
+        cases = [
+            # Punctuation behind a no-break space: the space's width less room after the word.
+            (f"{pad}HOP</pad></b>{NB}!", f"<pad=0.700em 1.080em 0.700em 2.010em>HOP</pad></b>{NB}!"),
+            (f"{pad}Léon</pad>{NB}?", f"<pad=0.700em 1.080em 0.700em 2.010em>Léon</pad>{NB}?"),
+            # A comma or a plain space keeps the whole room; the room never goes below zero.
+            (f"{pad}Léon</pad>, le lion", f"{pad}Léon</pad>, le lion"),
+            (f"{pad}Léon</pad> dort", f"{pad}Léon</pad> dort"),
+            (f"<pad=0.700em 0.100em 0.700em 2.010em>Zoé</pad>{NB}!",
+             f"<pad=0.700em 0.000em 0.700em 2.010em>Zoé</pad>{NB}!"),
+        ]
+        for rich, trimmed in cases:
+            with self.subTest(rich=rich):
+                self.assertEqual(bubble_room.trim_room_before_no_break(rich, 0.25), trimmed)
+
 
 if __name__ == "__main__":
     unittest.main()

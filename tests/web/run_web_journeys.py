@@ -153,6 +153,13 @@ def main():
         ok = status == expected
         print("%s %s: status %s in %.0f s in the browser (first frame %s ms)" % (
             "ok  " if ok else "FAIL", name, status, seconds, report.get("firstFrameMs")))
+        # The home screen's first frame draws from the files fetched ahead (scripts/web/pack.py's PAGES): a file
+        # read on demand before it is a round trip more before the child sees anything.
+        late = [] if "--scene" in args else report.get("firstFrameOnDemand") or []
+        if late:
+            print("FAIL %s: read before the first frame without being fetched ahead (PAGES in scripts/web/pack.py): %s"
+                  % (name, " ".join(late)))
+            failures += 1
         if not ok:
             failures += 1
             for line in report.get("log", [])[-15:]:

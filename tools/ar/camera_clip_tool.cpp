@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ar/image.h"
 #include "platform/ar/virtual_camera.h"
 
 namespace sw::tool {
@@ -83,6 +84,15 @@ int cameraClipToolMain(int argc, char** argv) {
       !(distance > 0)) {
     std::fputs(kUsage, stderr);
     return 2;
+  }
+  // Without the character's picture the camera would film a blank wall: a clip no tracker finds anything in.
+  std::string picture = pictures + "/" + std::to_string(target) + ".jpg";
+  auto image = ar::readImageFile(picture);
+  std::string why;
+  if (!image || !ar::isUsableTargetPicture(*image, &why)) {
+    std::fprintf(stderr, "camera-clip: no usable picture %s%s%s\n", picture.c_str(), why.empty() ? "" : ": ",
+                 why.c_str());
+    return 1;
   }
   auto camera = ar::VirtualCamera::fromFolder(pictures, width, height);
   if (!camera->lookAtTarget(target, distance)) {

@@ -89,6 +89,21 @@ def pad_tag(label_width, has_head, ascender, descender):
     return f"<pad={above:.3f}em {after:.3f}em {below:.3f}em {before:.3f}em>"
 
 
+_PAD_THEN_NO_BREAK = re.compile(
+    r"<pad=([\d.]+)em ([\d.]+)em ([\d.]+)em ([\d.]+)em>([^<]*)</pad>((?:</b>)?)(?=" + NBSP + ")")
+
+
+def trim_room_before_no_break(rich, space_em):
+    """`rich` with less room after a padded word that a no-break space follows (French punctuation: "HOP !",
+    "Léon ?"): the space stands in that room itself, so the punctuation after it keeps the same clearance from
+    the bubble without a gap twice as wide."""
+    def rep(m):
+        above, after, below, before = (float(m.group(k)) for k in range(1, 5))
+        after = max(0.0, after - space_em)
+        return f"<pad={above:.3f}em {after:.3f}em {below:.3f}em {before:.3f}em>{m.group(5)}</pad>{m.group(6)}"
+    return _PAD_THEN_NO_BREAK.sub(rep, rich)
+
+
 def bubble_offset(first, last, size, ascender, descender):
     """(localX, localY) of a bubble from the top-left of its word's first letter, centring it on the word's
     pen extent, halfway between the line's ascender and descender lines, where the bubble's own label sits on
@@ -139,6 +154,10 @@ class Metrics:
 
     def pad_tag(self, label, has_head):
         return pad_tag(self.width(label), has_head, self.ascender, self.descender)
+
+    def space_em(self):
+        """Width of the no-break space, in em."""
+        return self.width(NBSP) / REFERENCE_SIZE
 
 
 _DEFAULT = None

@@ -33,9 +33,17 @@ bool isHyphen(char32_t c) { return c == U'-' || c == 0x2010 || c == 0x2011; }
 // A piece a line must not start with after a hyphen that ended the line before: the "t" of "va-t-il", the
 // pronoun of "dit-il", or a single letter ("vas-y").
 bool strandedPiece(const std::u32string& piece) {
-  static const std::u32string kTied[] = {U"t", U"il", U"ils", U"elle", U"elles", U"on", U"IL", U"ELLE", U"T"};
+  static const std::u32string kTied[] = {U"t", U"il", U"ils", U"elle", U"elles", U"on"};
   if (piece.size() == 1) return true;
-  return std::find(std::begin(kTied), std::end(kTied), piece) != std::end(kTied);
+  std::u32string lower;
+  for (char32_t c : piece) lower += c >= U'A' && c <= U'Z' ? c + 32 : c;
+  return std::find(std::begin(kTied), std::end(kTied), lower) != std::end(kTied);
+}
+
+// Latin letters, accented ones included: what a piece of a hyphenated form is made of.
+bool isLatinLetter(char32_t c) {
+  return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') ||
+         (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
 }
 
 std::string where(const core::Word& w, int i) { return "word " + std::to_string(i) + " \"" + w.label + "\""; }
@@ -139,14 +147,10 @@ void checkReadingGeometry(const std::string& path, const core::Histoire& story, 
     const int hyphenBefore = std::exchange(endedWithHyphen, isHyphen(laid.text[size_t(last)]) ? last : -1);
     if (isHyphen(c) || hyphenBefore >= 0) {
       std::u32string piece;
-      for (int i = isHyphen(c) ? first + 1 : first;
-           i <= last && !isHyphen(laid.text[size_t(i)]) && !isBlank(laid.text[size_t(i)]) &&
-           laid.text[size_t(i)] != U'.';
-           ++i)
+      for (int i = isHyphen(c) ? first + 1 : first; i <= last && isLatinLetter(laid.text[size_t(i)]); ++i)
         piece += laid.text[size_t(i)];
       std::u32string pieceBefore;
-      for (int i = hyphenBefore - 1;
-           i >= 0 && !isBlank(laid.text[size_t(i)]) && !isHyphen(laid.text[size_t(i)]); --i)
+      for (int i = hyphenBefore - 1; i >= 0 && isLatinLetter(laid.text[size_t(i)]); --i)
         pieceBefore.insert(pieceBefore.begin(), laid.text[size_t(i)]);
       if (isHyphen(c) || strandedPiece(piece) || pieceBefore.size() == 1)
         report.add(path,

@@ -140,7 +140,8 @@ def compose(title_tpl, paragraphs, heroes, sounds, metrics=None):
             emit(t, t)
         if bold:
             emit("</b>", "")
-    return bubble_room.typography(_fill_plain(title_tpl, heroes)), "".join(rich), "".join(plain), bubbles
+    text = bubble_room.trim_room_before_no_break("".join(rich), metrics.space_em())
+    return bubble_room.typography(_fill_plain(title_tpl, heroes)), text, "".join(plain), bubbles
 
 
 def title_list(count=10):

@@ -113,6 +113,8 @@ bool ImageTarget::prepare() {
       log::warn("image target ", name_, ": ", e.what());
       ok_ = false;
     }
+    // Prepared once: the model keeps its own reference picture, the source was only needed to make it.
+    source_ = Image{};
     if (!ok_) log::warn("image target ", name_, ": the picture has too few features to be tracked");
   });
   return ok_;

@@ -72,7 +72,7 @@ std::unique_ptr<VirtualCamera> VirtualCamera::fromFolder(const std::string& fold
   return std::make_unique<VirtualCamera>(std::move(pictures), width, height);
 }
 
-void VirtualCamera::buildWall(const std::vector<Image>& pictures) {
+void VirtualCamera::buildWall(std::vector<Image>& pictures) {
   float maxH = 1;
   for (auto& p : pictures)
     if (!p.empty()) maxH = std::max(maxH, float(p.height) / float(p.width));
@@ -113,6 +113,7 @@ void VirtualCamera::buildWall(const std::vector<Image>& pictures) {
         cv::cvtColor(scaled, scaled, scaled.channels() == 1 ? cv::COLOR_GRAY2RGB : cv::COLOR_RGBA2RGB);
       scaled.copyTo(wall(r));
     }
+    pictures[i] = Image{};
   }
   // Room light: a lamp high on the left, falling off across the wall, slightly warm.
   // The light is smooth: compute it coarsely and let the resize interpolate.

@@ -87,7 +87,8 @@ class VirtualCamera : public CameraSource {
     Vec3 centre;
     float width = 1, height = 1;
   };
-  void buildWall(const std::vector<Image>& pictures);
+  // Lets go of each picture once it is on the wall, so that they are gone before the light is applied.
+  void buildWall(std::vector<Image>& pictures);
 
   int width_, height_;
   CameraIntrinsics camera_;

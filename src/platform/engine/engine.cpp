@@ -132,6 +132,7 @@ void Engine::frame(double dt) {
   runPhase(FramePhase::Routines, fdt);
   step(FrameStep::Animations);
   runPhase(FramePhase::Animations, fdt);
+  runPhase(FramePhase::BeforeRender, fdt);
   step(FrameStep::Render);
   runPhase(FramePhase::Render, fdt);
   step(FrameStep::Destruction);

@@ -79,6 +79,7 @@ Node* Scene::instantiate(const Node& original, Node* parent, bool active) {
     pendingStart_.push_back(component.get());
     node->components_.push_back(std::move(component));
   }
+  for (SceneService* service : serviceOrder_) service->onCopied(map);
   for (Component* c : created) guarded(c, "onCreate", [c] { c->onCreate(); });
   return copy;
 }

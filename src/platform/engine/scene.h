@@ -18,14 +18,15 @@ class Engine;
 
 // The points of a frame at which systems and scene services are called (design of the frame loop).
 enum class FramePhase {
-  Events,       // 1: platform events, pointer routing
-  AfterFixed,   // after 2: the fixed steps
-  AfterStarts,  // after 3
-  AfterFrame,   // after 4: the per-frame steps
-  Routines,     // 5: after routines and delayed calls resumed; asset loads deliver here
-  Animations,   // 6: value animations advance
-  Render,       // 7
-  EndOfFrame,   // before 8: deferred destruction and the scene switch
+  Events,        // 1: platform events, pointer routing
+  AfterFixed,    // after 2: the fixed steps
+  AfterStarts,   // after 3
+  AfterFrame,    // after 4: the per-frame steps
+  Routines,      // 5: after routines and delayed calls resumed; asset loads deliver here
+  Animations,    // 6: value animations advance
+  BeforeRender,  // everything the frame shows is settled: pictures shown for the first time are taken
+  Render,        // 7
+  EndOfFrame,    // before 8: deferred destruction and the scene switch
 };
 
 // Per-scene state kept by a platform module (the animation manager, pending asset loads...).
@@ -34,6 +35,8 @@ class SceneService {
  public:
   virtual ~SceneService() = default;
   virtual void onPhase(FramePhase /*phase*/, float /*dt*/) {}
+  // A tree of nodes was copied (Scene::instantiate): the originals and their copies, before any onCreate.
+  virtual void onCopied(const CopyMap& /*copies*/) {}
 };
 
 // Who a routine or delayed call belongs to: it ends, without running further, once its owner node or

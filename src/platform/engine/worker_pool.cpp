@@ -20,10 +20,16 @@ WorkerPool& WorkerPool::shared() {
   return pool;
 }
 
-void WorkerPool::post(std::function<void()> job) {
+void WorkerPool::post(std::function<void()> job, Priority priority) {
   {
     std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
+    // Urgent tasks keep the order they were given in among themselves, ahead of the others.
+    if (priority == Priority::Urgent) {
+      jobs_.insert(jobs_.begin() + std::ptrdiff_t(urgent_), std::move(job));
+      ++urgent_;
+    } else {
+      jobs_.push_back(std::move(job));
+    }
   }
   wake_.notify_one();
 }
@@ -37,6 +43,7 @@ void WorkerPool::loop() {
       if (jobs_.empty()) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();
+      if (urgent_ > 0) --urgent_;
       ++running_;
     }
     job();

@@ -1,5 +1,6 @@
 // A small pool of worker threads for work the main thread hands off (decoding pictures): tasks run in the
-// order given, on up to `threads` threads; their results come back through futures.
+// order given (urgent ones before every task still waiting), on up to `threads` threads; their results come
+// back through futures.
 //
 //   std::future<int> f = WorkerPool::shared().run([] { return decode(); });
 //   ... later, on the main thread: if (ready(f)) use(f.get());
@@ -29,17 +30,19 @@ class WorkerPool {
   // Blocks until every task given so far has run (tests, shutdown points).
   void waitIdle();
 
+  enum class Priority { Normal, Urgent };
+
   template <class F>
-  auto run(F task) -> std::future<decltype(task())> {
+  auto run(F task, Priority priority = Priority::Normal) -> std::future<decltype(task())> {
     using R = decltype(task());
     auto job = std::make_shared<std::packaged_task<R()>>(std::move(task));
     std::future<R> result = job->get_future();
-    post([job] { (*job)(); });
+    post([job] { (*job)(); }, priority);
     return result;
   }
 
  private:
-  void post(std::function<void()> job);
+  void post(std::function<void()> job, Priority priority);
   void loop();
 
   std::mutex mutex_;
@@ -47,6 +50,8 @@ class WorkerPool {
   std::condition_variable idle_;
   int running_ = 0;
   std::deque<std::function<void()>> jobs_;
+  // How many of the first jobs_ are urgent.
+  size_t urgent_ = 0;
   bool quit_ = false;
   std::vector<std::thread> threads_;
 };

@@ -8,7 +8,13 @@ namespace {
 struct Loop {
   std::function<bool()> frame;
   std::function<int()> finish;
+  bool drawn = false;
 };
+
+// The page times its start by this (the browser shows the canvas as this call returns).
+EM_JS(void, reportFirstFrame, (), {
+  if (typeof storywallPage != "undefined" && storywallPage.firstFrameDrawn) storywallPage.firstFrameDrawn();
+});
 
 EM_JS(void, reportStatus, (int status), {
   if (typeof storywallPage != "undefined" && storywallPage.finished) storywallPage.finished(status);
@@ -16,7 +22,12 @@ EM_JS(void, reportStatus, (int status), {
 
 void step(void* arg) {
   auto* loop = static_cast<Loop*>(arg);
-  if (loop->frame()) return;
+  bool more = loop->frame();
+  if (!loop->drawn) {
+    loop->drawn = true;
+    reportFirstFrame();
+  }
+  if (more) return;
   emscripten_cancel_main_loop();
   int status = loop->finish();
   reportStatus(status);

@@ -5,11 +5,13 @@
 #include <cstddef>
 #include <cstring>
 #include <string_view>
+#include <tuple>
 
 #include "platform/engine/log.h"
 #include "platform/render/fisheye.h"
 #include "platform/render/gl.h"
 #include "platform/render/lens_mesh.h"
+#include "platform/render/program_cache.h"
 #include "platform/render/shader_sources.h"
 
 namespace sw::render {
@@ -52,48 +54,6 @@ bool opaque(const uint8_t* px, size_t bytes) {
   uint8_t all = 255;
   for (size_t i = 3; i < bytes; i += 4) all &= px[i];
   return all == 255;
-}
-
-GLuint compile(GLenum kind, const char* source, const char* name) {
-  GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char info[1024] = {};
-    glGetShaderInfoLog(s, sizeof info, nullptr, info);
-    log::error("render: shader ", name, " does not compile: ", info);
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
-GLuint link(const char* vert, const char* frag, const char* name) {
-  GLuint v = compile(GL_VERTEX_SHADER, vert, name);
-  GLuint f = compile(GL_FRAGMENT_SHADER, frag, name);
-  if (!v || !f) {
-    if (v) glDeleteShader(v);
-    if (f) glDeleteShader(f);
-    return 0;
-  }
-  GLuint p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char info[1024] = {};
-    glGetProgramInfoLog(p, sizeof info, nullptr, info);
-    log::error("render: shader ", name, " does not link: ", info);
-    glDeleteProgram(p);
-    return 0;
-  }
-  return p;
 }
 
 GLuint makeSolidTexture(const uint8_t rgba[4]) {
@@ -393,9 +353,15 @@ Renderer::Renderer(Window& window) : window_(window), gpu_(std::make_unique<Gpu>
                     : floatTarget || halfTarget              ? Target::Format::Half
                                                              : Target::Format::Bytes;
   }
-  g.uiProgram = link(shaders::kUiVert, shaders::kUiFrag, "ui");
-  g.fisheyeProgram = link(shaders::kFisheyeVert, shaders::kFisheyeFrag, "fisheye");
-  g.blobProgram = link(shaders::kUiVert, shaders::kBlobFrag, "blob");
+  // Linked once on this machine, then taken from the data folder's cache.
+  for (auto [program, vert, frag, name] :
+       {std::tuple{&g.uiProgram, shaders::kUiVert, shaders::kUiFrag, "ui"},
+        std::tuple{&g.fisheyeProgram, shaders::kFisheyeVert, shaders::kFisheyeFrag, "fisheye"},
+        std::tuple{&g.blobProgram, shaders::kUiVert, shaders::kBlobFrag, "blob"}}) {
+    bool kept = false;
+    *program = ProgramCache::link(vert, frag, name, &kept);
+    if (kept) ++programsFromCache_;
+  }
   if (g.blobProgram) {
     g.blobViewProjection = glGetUniformLocation(g.blobProgram, "uViewProjection");
     g.blobThreshold = glGetUniformLocation(g.blobProgram, "uThreshold");

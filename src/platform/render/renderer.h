@@ -47,6 +47,8 @@ class Renderer : public System {
   Renderer& operator=(const Renderer&) = delete;
 
   bool ok() const;
+  // How many of the shader programs came from the program cache (see ProgramCache) instead of the compiler.
+  int programsFromCache() const { return programsFromCache_; }
 
   // At FramePhase::Render: collects the active scene and draws it at the window's size.
   void onPhase(FramePhase phase, float dt) override;
@@ -92,6 +94,7 @@ class Renderer : public System {
   FrameStats stats_;
   bool drewFrame_ = false;
   uint64_t framesDrawn_ = 0;
+  int programsFromCache_ = 0;
   bool onDemand_ = false;
   bool frameRequested_ = false;
   uint64_t drawnAtFrame_ = ~uint64_t(0);

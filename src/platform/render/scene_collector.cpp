@@ -50,8 +50,20 @@ SceneCollector::Kind SceneCollector::kindOf(const Component& c) {
 }
 
 // One walk over the active part of the scene, in drawing (hierarchy) order.
+namespace {
+
+// Shrunk to nothing along x or y (a panel waiting at scale 0 for its opening): nothing below it shows.
+bool flattened(const Node& node) {
+  const Vec3 s = node.localScale();
+  return s.x == 0 || s.y == 0;
+}
+
+}  // namespace
+
 void SceneCollector::gather(const Node& node, bool underCanvas, Found& out) {
   if (!node.activeSelf() || node.destroyed()) return;
+  // Its labels are not laid out either: a hidden panel's texts cost nothing until it opens.
+  if (underCanvas && flattened(node)) return;
   bool hasCanvas = false;
   for (const auto& owned : node.components()) {
     Component* c = owned.get();
@@ -284,7 +296,7 @@ void SceneCollector::pushClip(const ui::RectTransform& rt) {
 }
 
 void SceneCollector::addCanvasContent(const Node& node) {
-  if (!node.activeSelf() || node.destroyed()) return;
+  if (!node.activeSelf() || node.destroyed() || flattened(node)) return;
   const auto& components = node.components();
   // Each component's kind is looked up once; a node rarely has more than a handful.
   constexpr size_t kKept = 16;

@@ -1,5 +1,7 @@
 #include "platform/storage/asset_source.h"
 
+#include <mutex>
+
 #include "platform/storage/storage.h"
 
 namespace sw::storage {
@@ -31,12 +33,22 @@ std::optional<std::string> FolderAssetSource::filePath(std::string_view relative
   return path;
 }
 
+// Pictures are read on the worker pool too: the default source is made once, whichever thread asks first.
+std::mutex& sourceMutex() {
+  static std::mutex m;
+  return m;
+}
+
 AssetSource& assetSource() {
+  std::lock_guard lock(sourceMutex());
   auto& source = current();
   if (!source) source = std::make_unique<FolderAssetSource>();
   return *source;
 }
 
-void setAssetSource(std::unique_ptr<AssetSource> source) { current() = std::move(source); }
+void setAssetSource(std::unique_ptr<AssetSource> source) {
+  std::lock_guard lock(sourceMutex());
+  current() = std::move(source);
+}
 
 }  // namespace sw::storage

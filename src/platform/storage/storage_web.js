@@ -1,8 +1,10 @@
 // The web build's folders, set up before main() runs.
 //
 // /streaming: the content pack, served beside the page. Its index (streaming/manifest.json: every file with
-// its size) is fetched at start; a file's bytes are fetched the first time the application opens it, so a page
-// loads what it needs when it opens it, and nothing else.
+// its size, and the files each page opens) is fetched at start. The home screen's first files are fetched, side
+// by side, before the application starts; then the next pages' files one page after the other in the
+// background. A file the application opens before its bytes have come is fetched there and then (synchronously,
+// as the application's reads are), so every read sees the whole file whichever way it came.
 //
 // /data: the persistent data folder, kept in IndexedDB. Every completed write (the application writes a
 // temporary file and renames it over the old one) saves the folder in one IndexedDB transaction: after a
@@ -14,11 +16,25 @@ var storywallStorage = {
   saving: false,
   again: false,
   saves: 0,
+  // Every content fetch: [path, ms since the page started, ms it took, "ahead" or "on demand"].
+  trace: [],
+
+  nodes: {},
+  follow: {},
+  queue: [],
+  inFlight: 0,
+  backgroundLimit: 4,
+  firstLimit: 6,
+
+  url: function (relative) {
+    return storywallStorage.base + relative.split("/").map(encodeURIComponent).join("/");
+  },
 
   // Synchronous, as the application's reads are; the text decoding of "x-user-defined" keeps every byte.
   fetchBytes: function (relative) {
+    var t0 = performance.now();
     var xhr = new XMLHttpRequest();
-    xhr.open("GET", storywallStorage.base + relative.split("/").map(encodeURIComponent).join("/"), false);
+    xhr.open("GET", storywallStorage.url(relative), false);
     xhr.overrideMimeType("text/plain; charset=x-user-defined");
     xhr.send(null);
     if (xhr.status < 200 || xhr.status >= 300) throw new FS.ErrnoError(29);
@@ -27,7 +43,84 @@ var storywallStorage = {
     for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) & 0xff;
     storywallStorage.fetched++;
     storywallStorage.fetchedBytes += bytes.length;
+    storywallStorage.trace.push([relative, Math.round(t0), Math.round(performance.now() - t0), "on demand"]);
     return bytes;
+  },
+
+  // Fetches a file's bytes ahead of its first read; done() runs when it is in (or failed: the read will try).
+  fetchAhead: function (node, done) {
+    var t0 = performance.now();
+    fetch(storywallStorage.url(node.packPath))
+      .then(function (r) {
+        if (!r.ok) throw new Error("HTTP " + r.status);
+        return r.arrayBuffer();
+      })
+      .then(function (buffer) {
+        var bytes = new Uint8Array(buffer);
+        // A read that came first fetched it itself; its bytes stay.
+        if (node.contents) return;
+        if (bytes.length !== node.packSize) throw new Error(bytes.length + " bytes, the index says " + node.packSize);
+        node.contents = bytes;
+        storywallStorage.fetched++;
+        storywallStorage.fetchedBytes += bytes.length;
+        storywallStorage.trace.push([node.packPath, Math.round(t0), Math.round(performance.now() - t0), "ahead"]);
+      })
+      .catch(function (e) {
+        console.warn("storywall: " + node.packPath + " could not be fetched ahead (" + e + "); fetched when opened");
+      })
+      .finally(done);
+  },
+
+  // Fetches PATHS ahead, LIMIT at a time; then() when all are in. Files already read are skipped.
+  fetchAll: function (paths, limit, then) {
+    var nodes = paths
+      .map(function (p) {
+        return storywallStorage.nodes[p];
+      })
+      .filter(function (n) {
+        return n && !n.contents && !n.ahead;
+      });
+    var next = 0;
+    var running = 0;
+    var pump = function () {
+      while (running < limit && next < nodes.length) {
+        var node = nodes[next++];
+        if (node.contents) continue;
+        node.ahead = true;
+        running++;
+        storywallStorage.fetchAhead(node, function () {
+          running--;
+          pump();
+        });
+      }
+      if (running === 0 && next >= nodes.length && then) {
+        var t = then;
+        then = null;
+        t();
+      }
+    };
+    pump();
+  },
+
+  // The pages' groups in the background, one after the other, a few files at a time; a file opened meanwhile
+  // may bring others first (the found character's animation).
+  background: function (groups) {
+    var i = 0;
+    var nextGroup = function () {
+      if (i >= groups.length) return;
+      storywallStorage.fetchAll(groups[i++].files, storywallStorage.backgroundLimit, nextGroup);
+    };
+    nextGroup();
+  },
+
+  opened: function (path) {
+    var more = storywallStorage.follow[path];
+    if (!more) return;
+    delete storywallStorage.follow[path];
+    // After the read that brought it, outside the file system call.
+    setTimeout(function () {
+      storywallStorage.fetchAll(more, storywallStorage.backgroundLimit, null);
+    }, 0);
   },
 
   lazyFile: function (path, size) {
@@ -45,8 +138,13 @@ var storywallStorage = {
         },
       },
     });
+    storywallStorage.nodes[path] = node;
     var load = function () {
       if (!node.contents) node.contents = storywallStorage.fetchBytes(node.packPath);
+      if (!node.seen) {
+        node.seen = true;
+        storywallStorage.opened(node.packPath);
+      }
     };
     var ops = {};
     Object.keys(node.stream_ops).forEach(function (key) {
@@ -97,6 +195,12 @@ Module["preRun"].push(function () {
   });
 
   addRunDependency("storywall-pack");
+  var started = false;
+  var start = function () {
+    if (started) return;
+    started = true;
+    removeRunDependency("storywall-pack");
+  };
   FS.mkdir("/streaming");
   fetch(storywallStorage.base + "manifest.json")
     .then(function (r) {
@@ -107,11 +211,16 @@ Module["preRun"].push(function () {
       manifest.files.forEach(function (f) {
         storywallStorage.lazyFile(f[0], f[1]);
       });
+      storywallStorage.follow = manifest.follow || {};
+      var pages = manifest.pages || [];
+      // The application starts once the first group is in (or could not be fetched: then read on demand).
+      storywallStorage.fetchAll(pages.length ? pages[0].files : [], storywallStorage.firstLimit, function () {
+        start();
+        storywallStorage.background(pages.slice(1));
+      });
     })
     .catch(function (e) {
       console.error("storywall: no content pack index at " + storywallStorage.base + "manifest.json: " + e);
-    })
-    .finally(function () {
-      removeRunDependency("storywall-pack");
+      start();
     });
 });

@@ -30,12 +30,15 @@ Color hex(std::string_view text) {
 }
 
 ImageHandle& ImageHandle::sprite(std::string_view path) {
-  return apply([&] { get()->sprite = path.empty() ? nullptr : builder_->sprite(path); });
+  return apply([&] { get()->sprite = path.empty() ? nullptr : builder_->spriteFor(path, *node_); });
 }
 
 ImageHandle& ImageHandle::nativeSize(float factor) {
   return apply([&] {
-    if (auto& s = get()->sprite) rect()->setSizeDelta({s->width * factor, s->height * factor});
+    auto& s = get()->sprite;
+    // A picture still on its way is needed now for its size.
+    if (s && s->width <= 0) s = builder_->sprite(s->name);
+    if (s) rect()->setSizeDelta({s->width * factor, s->height * factor});
   });
 }
 
@@ -167,7 +170,7 @@ ImageHandle BlobLayerHandle::shape(std::string name, std::string_view path) {
 }
 
 QuadHandle& QuadHandle::texture(std::string_view path) {
-  return apply([&] { get()->material->mainTexture = builder_->sprite(path)->texture; });
+  return apply([&] { get()->material->mainTexture = builder_->spriteFor(path, *node_)->texture; });
 }
 
 ui::MeshPtr unitQuad() {

@@ -15,6 +15,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/scene_assets.h"
 #include "core/shared_object.h"
@@ -91,9 +92,19 @@ class PageBuilder {
 
   // The picture at path as a sprite, from the scene's cache (transparent when missing).
   ui::SpritePtr sprite(std::string_view path) const { return assets().sprite(std::string(path)); }
+  // The picture at path for the image or quad on `user`: decoded once `user` is first shown and there by
+  // then, or arriving when decoded after setPictureArrival(WhenDecoded) (see SceneAssets::spriteFor).
+  ui::SpritePtr spriteFor(std::string_view path, Node& user) const {
+    return assets().spriteFor(std::string(path), user, arrival_);
+  }
+  // How the pictures of the images built from now on arrive; the previous setting.
+  core::SceneAssets::Arrival setPictureArrival(core::SceneAssets::Arrival arrival) {
+    return std::exchange(arrival_, arrival);
+  }
 
  private:
   Scene& scene_;
+  core::SceneAssets::Arrival arrival_ = core::SceneAssets::Arrival::BeforeReveal;
 };
 
 }  // namespace sw::scenes

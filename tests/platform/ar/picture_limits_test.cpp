@@ -3,10 +3,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "platform/ar/image.h"
 #include "platform/ar/image_target.h"
 #include "platform/ar/virtual_camera.h"
+#include "platform/ar/wall_pattern.h"
 #include "platform/engine/log.h"
 #include "platform/image/image_codec.h"
 #include "platform/storage/temp_folder.h"
@@ -78,6 +80,28 @@ TEST(TargetPictureLimits, AVirtualCameraOverBadPicturesLeavesTheirPlacesBlank) {
   EXPECT_TRUE(camera->grab(frame));
   EXPECT_TRUE(capture.contains("0.jpg"));
   EXPECT_TRUE(capture.contains("2.jpg"));
+}
+
+}  // namespace
+}  // namespace sw::ar
+
+namespace sw::ar {
+namespace {
+
+// The wall's blur, band by band so that the 30 MB wall is never held twice: the same to the bit as one blur
+// of the whole picture (a single band), whatever the band height (bands smaller than the kernel are widened).
+TEST(WallPattern, BlurInBandsIsTheWholePictureBlur) {
+  Image noise(257, 301, 3);
+  std::mt19937 random(7);
+  for (auto& v : noise.pixels) v = uint8_t(random() & 0xff);
+  Image whole = noise;
+  blurInBands(whole, 1.2, 100000);
+  EXPECT_NE(whole.pixels, noise.pixels);
+  for (int band : {1, 9, 64, 128, 300}) {
+    Image banded = noise;
+    blurInBands(banded, 1.2, band);
+    EXPECT_EQ(banded.pixels, whole.pixels) << "bands of " << band;
+  }
 }
 
 }  // namespace

@@ -179,8 +179,8 @@ TEST_F(FrameContractTest, SceneSwitchEndsRoutinesDelaysAndKeepsClassState) {
 class PhaseLog : public System {
  public:
   void onPhase(FramePhase phase, float) override {
-    static const char* names[] = {"events",   "after-fixed", "after-starts", "after-frame",
-                                  "routines", "animations",  "render",       "end-of-frame"};
+    static const char* names[] = {"events",     "after-fixed",   "after-starts", "after-frame", "routines",
+                                  "animations", "before-render", "render",       "end-of-frame"};
     gEvents.push_back(std::string("phase:") + names[int(phase)]);
   }
 };
@@ -236,11 +236,11 @@ TEST_F(FrameContractTest, TwoFramesRunEveryPhaseInTheContractsOrder) {
   const std::vector<std::string> expected = {
       // frame 1: nothing has started yet at the fixed step; delayed calls due, then routines
       "phase:events", "phase:after-fixed", "a:start", "phase:after-starts", "a:frame", "leaver:frame",
-      "phase:after-frame", "delay:0", "routine:resumed", "phase:routines", "phase:animations", "phase:render",
-      "phase:end-of-frame", "leaver:destroy",
+      "phase:after-frame", "delay:0", "routine:resumed", "phase:routines", "phase:animations",
+      "phase:before-render", "phase:render", "phase:end-of-frame", "leaver:destroy",
       // frame 2: the leaver is gone
       "phase:events", "a:fixed", "phase:after-fixed", "phase:after-starts", "a:frame", "phase:after-frame",
-      "phase:routines", "phase:animations", "phase:render", "phase:end-of-frame"};
+      "phase:routines", "phase:animations", "phase:before-render", "phase:render", "phase:end-of-frame"};
   EXPECT_EQ(gEvents, expected);
 }
 

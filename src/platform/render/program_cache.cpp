@@ -1,0 +1,201 @@
+#include "platform/render/program_cache.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/log.h"
+#include "platform/storage/storage.h"
+
+namespace sw::render {
+namespace {
+
+std::string gFolder;
+
+// A kept program: this header, then the driver's binary.
+constexpr char kMagic[8] = {'S', 'W', 'P', 'R', 'O', 'G', '1', '\0'};
+struct Header {
+  char magic[8];
+  // Of the driver's name and version and of the two sources: another driver or another shader, another key.
+  uint64_t key;
+  // Of the binary that follows, so that a damaged file never reaches the driver.
+  uint64_t checksum;
+  uint32_t format;
+  uint32_t length;
+};
+// Far above any program of ours; a larger length is a damaged header.
+constexpr uint32_t kMaxBinary = 64u << 20;
+
+uint64_t fnv1a(uint64_t h, std::string_view bytes) {
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+std::string_view glText(GLenum which) {
+  const auto* s = reinterpret_cast<const char*>(glGetString(which));
+  return s ? std::string_view(s) : std::string_view();
+}
+
+uint64_t keyOf(const char* vert, const char* frag) {
+  uint64_t h = 14695981039346656037ull;
+  for (std::string_view part :
+       {glText(GL_VENDOR), glText(GL_RENDERER), glText(GL_VERSION), glText(GL_SHADING_LANGUAGE_VERSION),
+        std::string_view(vert), std::string_view(frag)}) {
+    h = fnv1a(h, part);
+    h = fnv1a(h, std::string_view("\0", 1));
+  }
+  return h;
+}
+
+bool binariesSupported() {
+#if defined(__EMSCRIPTEN__)
+  // WebGL keeps no program binaries.
+  return false;
+#else
+  GLint formats = 0;
+  glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+  return formats > 0;
+#endif
+}
+
+GLuint compile(GLenum kind, const char* source, const char* name) {
+  GLuint s = glCreateShader(kind);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char info[1024] = {};
+    glGetShaderInfoLog(s, sizeof info, nullptr, info);
+    log::error("render: shader ", name, " does not compile: ", info);
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+bool linked(GLuint program) {
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  return ok != 0;
+}
+
+GLuint compileAndLink(const char* vert, const char* frag, const char* name, bool retrievable) {
+  GLuint v = compile(GL_VERTEX_SHADER, vert, name);
+  GLuint f = compile(GL_FRAGMENT_SHADER, frag, name);
+  if (!v || !f) {
+    if (v) glDeleteShader(v);
+    if (f) glDeleteShader(f);
+    return 0;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+#if !defined(__EMSCRIPTEN__)
+  if (retrievable) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+#else
+  (void)retrievable;
+#endif
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  if (!linked(p)) {
+    char info[1024] = {};
+    glGetProgramInfoLog(p, sizeof info, nullptr, info);
+    log::error("render: shader ", name, " does not link: ", info);
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+#if !defined(__EMSCRIPTEN__)
+// The kept program, or 0 (with a log line when the file is there but of no use).
+GLuint fromFile(const std::string& file, uint64_t key, const char* name) {
+  auto bytes = storage::readFile(file);
+  if (!bytes) return 0;
+  Header h{};
+  if (bytes->size() < sizeof h) {
+    log::warn("render: kept program ", file, " is damaged (cut short); compiling ", name, " again");
+    return 0;
+  }
+  std::memcpy(&h, bytes->data(), sizeof h);
+  const std::string_view binary = std::string_view(*bytes).substr(sizeof h);
+  if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.length > kMaxBinary ||
+      h.length != binary.size() || fnv1a(14695981039346656037ull, binary) != h.checksum) {
+    log::warn("render: kept program ", file, " is damaged; compiling ", name, " again");
+    return 0;
+  }
+  if (h.key != key) {
+    log::debug("render: kept program ", name, " was made by another driver or from other shaders");
+    return 0;
+  }
+  GLuint p = glCreateProgram();
+  glProgramBinary(p, GLenum(h.format), binary.data(), GLsizei(binary.size()));
+  if (!linked(p)) {
+    glDeleteProgram(p);
+    // Whatever error the driver raised is not the frame's.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    log::info("render: the driver refused the kept program ", name, "; compiling it again");
+    return 0;
+  }
+  return p;
+}
+
+void keep(GLuint program, const std::string& file, uint64_t key, const char* name) {
+  GLint length = 0;
+  glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
+  if (length <= 0 || uint32_t(length) > kMaxBinary) return;
+  std::string out(sizeof(Header) + size_t(length), '\0');
+  GLenum format = 0;
+  GLsizei written = 0;
+  glGetProgramBinary(program, length, &written, &format, out.data() + sizeof(Header));
+  if (written <= 0) return;
+  out.resize(sizeof(Header) + size_t(written));
+  Header h{};
+  std::memcpy(h.magic, kMagic, sizeof kMagic);
+  h.key = key;
+  h.format = uint32_t(format);
+  h.length = uint32_t(written);
+  h.checksum = fnv1a(14695981039346656037ull, std::string_view(out).substr(sizeof h));
+  std::memcpy(out.data(), &h, sizeof h);
+  std::string problem;
+  if (!storage::makeDirectories(gFolder) || !storage::writeFileAtomic(file, out, &problem))
+    log::info("render: cannot keep the program ", name, " in ", file, ": ", problem);
+}
+#endif
+
+}  // namespace
+
+void ProgramCache::setFolder(std::string folder) { gFolder = std::move(folder); }
+const std::string& ProgramCache::folder() { return gFolder; }
+
+std::string ProgramCache::fileOf(const char* name) {
+  return storage::join(gFolder, std::string("program-") + name + ".bin");
+}
+
+GLuint ProgramCache::link(const char* vert, const char* frag, const char* name, bool* fromCache) {
+  if (fromCache) *fromCache = false;
+  const bool cached = !gFolder.empty() && binariesSupported();
+  if (!cached) return compileAndLink(vert, frag, name, false);
+#if defined(__EMSCRIPTEN__)
+  return 0;
+#else
+  const uint64_t key = keyOf(vert, frag);
+  const std::string file = fileOf(name);
+  if (GLuint p = fromFile(file, key, name)) {
+    if (fromCache) *fromCache = true;
+    return p;
+  }
+  GLuint p = compileAndLink(vert, frag, name, true);
+  if (p) keep(p, file, key, name);
+  return p;
+#endif
+}
+
+}  // namespace sw::render

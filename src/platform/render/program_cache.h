@@ -1,0 +1,25 @@
+// Shader programs kept between runs: each program's driver binary in a folder (the data folder's cache), tied
+// to the driver and to the shader sources it was made from, so that a start links nothing it linked before.
+#pragma once
+#include <string>
+
+#include "platform/render/gl.h"
+
+namespace sw::render {
+
+class ProgramCache {
+ public:
+  // Where the binaries are kept; none (the default): every program is compiled and nothing is kept.
+  static void setFolder(std::string folder);
+  static const std::string& folder();
+
+  // The program of these two shaders: the kept binary when this driver made it from these very sources,
+  // else compiled and linked (then kept). A kept file that is damaged, or that the driver refuses, is
+  // passed over with a log line. 0 when the shaders do not compile or link. The context must be current.
+  static GLuint link(const char* vert, const char* frag, const char* name, bool* fromCache = nullptr);
+
+  // The file that keeps the program called name.
+  static std::string fileOf(const char* name);
+};
+
+}  // namespace sw::render
