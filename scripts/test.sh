@@ -9,6 +9,8 @@ jobs="${JOBS:-$(nproc)}"
 
 BUILD_DIR="$root/build-test" bash "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTORYWALL_WERROR=ON -DSTORYWALL_FUZZ=ON
 ctest --test-dir "$root/build-test" --output-on-failure -j "$jobs"
+# The bug and performance checks of .clang-tidy on src/, with the first build's compile commands.
+bash "$root/scripts/tidy.sh" "$root/build-test" "$jobs"
 
 if [ "${STORYWALL_SKIP_SANITIZE:-0}" != "1" ]; then
   BUILD_DIR="$root/build-asan" bash "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=Debug -DSTORYWALL_WERROR=ON \

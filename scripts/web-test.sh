@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The web version's journeys in headless Chromium with a fake camera (tests/web/run_web_journeys.py): builds the
 # desktop version (for its content pack, the camera clip and the pictures to compare with) and the web version,
-# then runs every journey of tests/web/journeys. Its own command: the browser runs on software WebGL and the
-# libraries are built from source, which the test command's time on two cores cannot hold.
+# then runs every journey of tests/web/journeys and the interrupted-saves check. Its own command: the browser
+# runs on software WebGL and the libraries are built from source, which the test command's time on two cores
+# cannot hold.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/install-deps.sh" web

@@ -101,6 +101,14 @@ def make_handler(roots, report_dir, done):
     return Handler
 
 
+class Server(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A page that goes away (a reload, a closed tab) drops its connections: nothing to report.
+        if isinstance(sys.exc_info()[1], (ConnectionError, TimeoutError)):
+            return
+        super().handle_error(request, client_address)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--site", required=True, help="folder with storywall.html, .js, .wasm")
@@ -116,7 +124,7 @@ def main():
         roots.append(("/journeys/", a.journeys))
     roots.append(("/", a.site))
     done = threading.Event()
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", a.port), make_handler(roots, a.report, done))
+    server = Server(("127.0.0.1", a.port), make_handler(roots, a.report, done))
     port = server.server_address[1]
     if a.port_file:
         with open(a.port_file, "w") as f:

@@ -6,6 +6,7 @@
 
 #include "app/qa_record.h"
 #include "app/script.h"
+#include "app/script_wiring.h"
 #include "app/shared_values.h"
 #include "app/snapshot.h"
 #include "platform/analytics/analytics.h"
@@ -210,40 +211,6 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
 
 namespace {
 
-// Where a digit key holds its character: inside the scan page's acceptance window (1.1 to 1.35 target
-// widths), so that one key press reaches the loader.
-constexpr float kHoldDistance = 1.2f;
-
-// The virtual camera's controls, on keys the application itself does not use (letters in either case).
-const std::pair<char, ar::VirtualCameraKey> kCameraKeys[] = {
-    {'I', ar::VirtualCameraKey::TiltUp},   {'K', ar::VirtualCameraKey::TiltDown},
-    {'J', ar::VirtualCameraKey::TurnLeft}, {'L', ar::VirtualCameraKey::TurnRight},
-    {'U', ar::VirtualCameraKey::RollLeft}, {'O', ar::VirtualCameraKey::RollRight},
-    {'=', ar::VirtualCameraKey::Nearer},   {'-', ar::VirtualCameraKey::Farther},
-    {'H', ar::VirtualCameraKey::Home}};
-
-bool isVirtualCameraKey(std::string_view name) {
-  if (name.size() != 1) return false;
-  char c = char(std::toupper(static_cast<unsigned char>(name[0])));
-  if (c >= '0' && c <= '9') return true;
-  for (auto& key : kCameraKeys)
-    if (c == key.first) return true;
-  return false;
-}
-
-// Moves the virtual camera for one of its keys; false for other keys or without the camera.
-bool virtualCameraKey(ar::VirtualCamera* camera, std::string_view name) {
-  if (!camera || !isVirtualCameraKey(name)) return false;
-  char c = char(std::toupper(static_cast<unsigned char>(name[0])));
-  if (c >= '0' && c <= '9') {
-    camera->lookAtTarget(c - '0', kHoldDistance);
-    return true;
-  }
-  for (auto& [key, action] : kCameraKeys)
-    if (c == key) camera->press(action);
-  return true;
-}
-
 // Forwards what the user does in the window to the input system; F12 takes a screenshot.
 class WindowInput : public render::WindowEvents {
  public:
@@ -277,58 +244,18 @@ class WindowInput : public render::WindowEvents {
   ar::ImageTrackerSystem& tracker_;
 };
 
-// "camera look T DISTANCE [TILT [ROLL]]", "camera pan DX DY", "camera zoom FACTOR", "camera away".
-bool moveVirtualCamera(ar::VirtualCamera* camera, const std::vector<std::string>& args, std::string& error) {
-  if (!camera) {
-    error = "the camera of this run is not the virtual camera";
-    return false;
-  }
-  std::vector<double> n;
-  for (size_t i = 1; i < args.size(); ++i) {
-    auto v = parseNumber(args[i]);
-    if (!v) {
-      error = "not a number: " + args[i];
-      return false;
-    }
-    n.push_back(*v);
-  }
-  std::string verb = args.empty() ? "" : args[0];
-  if (verb == "look" && n.size() >= 2 && n.size() <= 4) {
-    if (camera->lookAtTarget(int(n[0]), float(n[1]), n.size() > 2 ? float(n[2]) : 0,
-                             n.size() > 3 ? float(n[3]) : 0))
-      return true;
-    error = "no target " + args[1];
-    return false;
-  }
-  if (verb == "pan" && n.size() == 2) {
-    camera->pan(float(n[0]), float(n[1]));
-    return true;
-  }
-  if (verb == "zoom" && n.size() == 1 && n[0] > 0) {
-    camera->zoom(float(n[0]));
-    return true;
-  }
-  if (verb == "away" && n.empty()) {
-    camera->lookAway();
-    return true;
-  }
-  error = "camera takes: look T DISTANCE [TILT [ROLL]], pan DX DY, zoom FACTOR, away";
-  return false;
-}
-
 bool scriptWantsScreenshots(const std::vector<ScriptCommand>& commands) {
   for (auto& c : commands)
     if (c.verb == "screenshot") return true;
   return false;
 }
 
-}  // namespace
-
-int run(const Options& o) {
+// The log, the content and data folders of the run; false when the log file cannot be opened.
+bool prepareFolders(const Options& o) {
   if (o.verbose) log::setMinLevel(log::Level::Debug);
   if (!o.logFile.empty() && !log::setFile(o.logFile)) {
     log::error("cannot open the log file ", o.logFile);
-    return 2;
+    return false;
   }
   if (!o.assets.empty()) storage::setStreamingAssetsPath(o.assets);
   if (!o.dataDir.empty()) storage::setPersistentDataPath(o.dataDir);
@@ -336,23 +263,31 @@ int run(const Options& o) {
             storage::persistentDataPath());
   storage::makeDirectories(storage::persistentDataPath());
   storage::sweepStaleTemporaries(storage::persistentDataPath());
+  return true;
+}
 
+// The script's commands (none without --script); none on an unreadable or malformed script (logged).
+std::optional<std::vector<ScriptCommand>> readScript(const Options& o) {
   std::vector<ScriptCommand> commands;
   if (!o.script.empty()) {
     auto text = storage::readFile(o.script);
     if (!text) {
       log::error("cannot read the script ", o.script);
-      return 2;
+      return std::nullopt;
     }
     std::string error;
     auto parsed = parseScript(*text, error);
     if (!parsed) {
       log::error("script ", o.script, ": ", error);
-      return 2;
+      return std::nullopt;
     }
     commands = std::move(*parsed);
   }
+  return commands;
+}
 
+// The run's calendar day (fixed for reproducible runs) and where its analytics hits go.
+void fixCalendarAndAnalytics(const Options& o) {
   // A deterministic run records the same days every time.
   if (!o.date.empty())
     calendar::setFixedToday(calendar::parseIsoDate(o.date));
@@ -369,42 +304,83 @@ int run(const Options& o) {
     ac.installId = prefs::getString("analyticsInstallId");
   }
   analytics::configure(ac);
-  // Checked before anything opens: a run asked for a scene or values that do not exist ends at once.
+}
+
+// The --set values; false (logged) at the first that does not exist or does not read.
+bool applySharedValues(const Options& o) {
   for (const std::string& assignment : o.sets) {
     std::string error;
     if (!setSharedValue(assignment, error)) {
       log::error(error);
-      return 2;
+      return false;
     }
   }
+  return true;
+}
+
+// The window, or the off-screen surface of a headless run that draws; none (logged) when it cannot open.
+std::unique_ptr<render::Window> openSurface(const Options& o) {
+  render::WindowOptions wo;
+  wo.width = o.width;
+  wo.height = o.height;
+  wo.offscreen = o.headless && !render::pageHost();
+  auto window = std::make_unique<render::Window>(wo);
+  if (!window->ok()) {
+    log::error("cannot open ", o.headless ? "an off-screen surface" : "a window", ": ", window->error(),
+               o.headless ? "" : " (storywall --headless runs without a display)");
+    return nullptr;
+  }
+  log::info("rendering with ", window->glDescription());
+  if (!o.headless) {
+    // The content pack's icon; a pack without one leaves the desktop's default picture.
+    std::string iconPath = storage::join(storage::streamingAssetsPath(), kWindowIcon);
+    if (storage::isRegularFile(iconPath)) {
+      if (auto icon = image::readImageFile(iconPath)) window->setIcon(*icon);
+    } else {
+      log::info("no window icon at ", iconPath);
+    }
+  }
+  return window;
+}
+
+// The camera and the image tracker of the run.
+ar::ImageTrackerOptions trackerOptions(const Options& o) {
+  ar::ImageTrackerOptions to;
+  to.camera = o.camera;
+  to.picturesFolder = storage::streamingAssetsPath();
+  to.deterministic = o.headless;
+  // The scan page measures one character at a time: once one is tracked, its neighbours on the wallpaper
+  // are not looked for (the one nearest the picture's centre is found first).
+  to.tracker.maxTracked = 1;
+  if (o.camera.empty() || o.camera == "virtual") {
+    // A phone held upright: portrait 9:16 frames, as the scan page frames its targets for them.
+    to.width = to.virtualWidth;
+    to.height = to.virtualHeight;
+  }
+  return to;
+}
+
+}  // namespace
+
+int run(const Options& o) {
+  if (!prepareFolders(o)) return 2;
+
+  auto commands = readScript(o);
+  if (!commands) return 2;
+
+  fixCalendarAndAnalytics(o);
+  // Checked before anything opens: a run asked for a scene or values that do not exist ends at once.
+  if (!applySharedValues(o)) return 2;
 
   // The window (or the off-screen surface of a headless run that takes screenshots) comes before the engine,
   // so that GPU objects are released while the context still exists.
   std::unique_ptr<render::Window> window;
   // In the browser a headless run draws on the page's canvas, as there is no off-screen surface.
   bool draws = !o.headless || render::pageHost() || o.drawFrames || !o.screenshots.empty() ||
-               scriptWantsScreenshots(commands);
+               scriptWantsScreenshots(*commands);
   if (draws) {
-    render::WindowOptions wo;
-    wo.width = o.width;
-    wo.height = o.height;
-    wo.offscreen = o.headless && !render::pageHost();
-    window = std::make_unique<render::Window>(wo);
-    if (!window->ok()) {
-      log::error("cannot open ", o.headless ? "an off-screen surface" : "a window", ": ", window->error(),
-                 o.headless ? "" : " (storywall --headless runs without a display)");
-      return 1;
-    }
-    log::info("rendering with ", window->glDescription());
-    if (!o.headless) {
-      // The content pack's icon; a pack without one leaves the desktop's default picture.
-      std::string iconPath = storage::join(storage::streamingAssetsPath(), kWindowIcon);
-      if (storage::isRegularFile(iconPath)) {
-        if (auto icon = image::readImageFile(iconPath)) window->setIcon(*icon);
-      } else {
-        log::info("no window icon at ", iconPath);
-      }
-    }
+    window = openSurface(o);
+    if (!window) return 1;
   }
 
   // Videos open beside the main thread (FFmpeg is loaded then, not before the first frame); a headless run
@@ -434,19 +410,7 @@ int run(const Options& o) {
     input.setScreenSize(o.width, o.height);
   }
   // The camera and the image tracker: idle until the scan page starts tracking.
-  ar::ImageTrackerOptions to;
-  to.camera = o.camera;
-  to.picturesFolder = storage::streamingAssetsPath();
-  to.deterministic = o.headless;
-  // The scan page measures one character at a time: once one is tracked, its neighbours on the wallpaper
-  // are not looked for (the one nearest the picture's centre is found first).
-  to.tracker.maxTracked = 1;
-  if (o.camera.empty() || o.camera == "virtual") {
-    // A phone held upright: portrait 9:16 frames, as the scan page frames its targets for them.
-    to.width = to.virtualWidth;
-    to.height = to.virtualHeight;
-  }
-  auto* tracker = engine.addSystem(std::make_unique<ar::ImageTrackerSystem>(to));
+  auto* tracker = engine.addSystem(std::make_unique<ar::ImageTrackerSystem>(trackerOptions(o)));
   scenes::registerAll(engine);
   if (!engine.hasScene(o.scene)) {
     log::error("--scene ", o.scene, ": there is no scene ", o.scene, " (0 to ", engine.sceneCount() - 1, ")");
@@ -463,30 +427,9 @@ int run(const Options& o) {
   }
 
   auto screenshot = [&](const std::string& file) { return renderer && renderer->screenshot(file); };
-  ScriptActions actions;
-  actions.pointer = [&input](PointerAction a, float x, float y) {
-    if (a == PointerAction::Down) input.pointerDown(0, x, y);
-    if (a == PointerAction::Move) input.pointerMove(0, x, y);
-    if (a == PointerAction::Up) input.pointerUp(0, x, y);
-  };
-  actions.accelerometer = [&input](float x, float y, float z) { input.setAcceleration(x, y, z); };
-  actions.key = [&input, tracker](const std::string& name, bool down) {
-    // The camera keys as in the window; a script waits for the camera to open, so runs stay reproducible.
-    if (isVirtualCameraKey(name)) {
-      if (down) virtualCameraKey(tracker->virtualCamera(), name);
-      return;
-    }
-    if (down)
-      input.keyDown(name);
-    else
-      input.keyUp(name);
-  };
-  actions.screenshot = screenshot;
-  actions.camera = [tracker](const std::vector<std::string>& args, std::string& error) {
-    return moveVirtualCamera(tracker->virtualCamera(), args, error);
-  };
+  ScriptActions actions = scriptActions(input, tracker, screenshot);
   double step = 1.0 / o.fps;
-  ScriptRunner runner(std::move(commands), engine, actions, step);
+  ScriptRunner runner(std::move(*commands), engine, actions, step);
 
   engine.loadScene(o.scene);
   auto snapshots = o.snapshots;

@@ -111,10 +111,7 @@ class FindReference : public FieldVisitor {
 
  private:
   void other(std::string_view name) {
-    if (nested_)
-      kind = Kind::Value;
-    else if (name == name_)
-      kind = Kind::Value;
+    if (nested_ || name == name_) kind = Kind::Value;
   }
   std::string_view name_;
   std::optional<size_t> element_;
@@ -126,7 +123,7 @@ class FindReference : public FieldVisitor {
 std::string addressOf(const Node& node) {
   std::string out;
   for (const Node* n = &node; n && !n->isSceneRoot(); n = n->parent())
-    out = segment(*n) + (out.empty() ? "" : "/") + out;
+    out = segment(*n).append(out.empty() ? "" : "/").append(out);
   return out;
 }
 

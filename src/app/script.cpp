@@ -58,7 +58,8 @@ const Json* follow(const Json* at, const std::string& rest, const std::string& e
                at->is_array() && n && *n >= 0 && *n < double(at->size()) && *n == std::floor(*n)) {
       at = &(*at)[size_t(*n)];
     } else {
-      error = "no field " + key + " in " + expr;
+      error = "no field ";
+      error.append(key).append(" in ").append(expr);
       return nullptr;
     }
   }

@@ -107,7 +107,7 @@ void addNode(const Node& node, Json& nodes) {
 
 // A clip's asset path: relative to the streaming assets when it was read from there.
 std::string assetPath(const std::string& name) {
-  std::string root = storage::streamingAssetsPath();
+  const std::string& root = storage::streamingAssetsPath();
   if (!root.empty() && name.size() > root.size() + 1 && name.compare(0, root.size(), root) == 0 &&
       name[root.size()] == '/')
     return name.substr(root.size() + 1);

@@ -46,7 +46,7 @@ void PageSound::playSound(const std::string& path, bool loop) {
   Watch<audio::AudioSource> source = source_;
   tools->loadResourceAudio(
       path,
-      [source, options = options_](audio::AudioClipPtr clip, bool lp) {
+      [source, options = options_](const audio::AudioClipPtr& clip, bool lp) {
         playWith(source.get(), clip, lp, options);
       },
       loop);

@@ -75,6 +75,10 @@ class SharedObject : public Behaviour<SharedObject> {
   // the one writer that shortens it.
   static void replaceHistoiresLus(const std::string& s) { _histoiresLus = s; }
 
+  // The scan hand-over, class-level so that it outlives the scene objects: the scan page
+  // (scanning::ScannPageController::onStart) registers both callbacks; the tracking coordinator
+  // (scanning::InitARTarget::onFrame and OnTrackingLost) calls them, after setting currentCharacterId
+  // for a found character. No other code sets or calls them.
   static void onTrackingFound(std::function<void()> callBack) { _foundCallBack = std::move(callBack); }
   static void onTrackingLost(std::function<void()> callBack) { _lostCallBack = std::move(callBack); }
   static void onTrackingFoundCB() {

@@ -54,7 +54,7 @@ void AnimationTest::init(int nbTextures, int id) {
     return;
   }
   tools->loadResourceTexture(core::paths::frameSequence(id, 1), 4, 4,
-                             whileAlive([](AnimationTest* self, TexturePtr tex) {
+                             whileAlive([](AnimationTest* self, const TexturePtr& tex) {
                                AnimationTest* me = self;
                                if (!me || me->disposed) return;
                                me->show(tex);

@@ -42,7 +42,8 @@ class AnimationTest : public Behaviour<AnimationTest> {
   // The last entry the loop shows: totalTextures / coef - 2 x coef.
   int lastEntry() const { return totalTextures / coef - 2 * coef; }
   // The wait after a fixed step before the next picture shows, seconds.
-  float stepDelay() const { return float(coef / 2) * 0.0175f; }
+  // (coef / 2) is an integer division on purpose: 1 step of 0.0175 s with coef 2, 2 with coef 4.
+  float stepDelay() const { return float(coef / 2) * 0.0175f; }  // NOLINT(bugprone-integer-division)
 
   void visitFields(FieldVisitor& v) override;
   void describe(FieldSink& out) const override;

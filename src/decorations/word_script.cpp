@@ -159,7 +159,8 @@ void wordScript::onClick() {
   if (tools) {
     tools->loadResourceAudio(
         core::paths::effect(actionId),
-        whileAlive([](wordScript* self, audio::AudioClipPtr clip, bool) { self->playLoaded(clip); }), false);
+        whileAlive([](wordScript* self, const audio::AudioClipPtr& clip, bool) { self->playLoaded(clip); }),
+        false);
     tools->trackGAEvent("Bouton", "Mots interactifs");
   } else {
     log::warn("wordScript ", node().path(), ": no services object for the sound ", actionId);

@@ -145,11 +145,11 @@ void EcoutePageController::initSound() {
 
 void EcoutePageController::playSound(const std::string& path, bool loop) { backSound_.playSound(path, loop); }
 
-void EcoutePageController::onAudioBackLoaded(audio::AudioClipPtr loaded, bool loop) {
+void EcoutePageController::onAudioBackLoaded(const audio::AudioClipPtr& loaded, bool loop) {
   backSound_.onAudioLoaded(loaded, loop);
 }
 
-void EcoutePageController::onAudioLoaded(audio::AudioClipPtr loaded, bool loop) {
+void EcoutePageController::onAudioLoaded(const audio::AudioClipPtr& loaded, bool loop) {
   // A narration cut short would end within a second and count the story as heard: it is no narration.
   audio::AudioClipPtr whole = core::wholeNarration(scene(), core::SharedObject::currentAssetId(), loaded);
   if (whole != loaded) silentStoryLogged_ = true;
@@ -190,11 +190,11 @@ std::string EcoutePageController::lookingForTitle(const std::string& id0, const 
   return found ? found->text : std::string();
 }
 
-void EcoutePageController::loadCharacter(int targetId, Watch<ui::Image> into) {
+void EcoutePageController::loadCharacter(int targetId, const Watch<ui::Image>& into) {
   core::Tools* tools = core::Tools::Instance();
   if (!tools || !into) return;
   tools->loadResourceTexture(core::paths::characterPicture(targetId), 4, 4,
-                             [into](std::shared_ptr<Texture> tex) {
+                             [into](const std::shared_ptr<Texture>& tex) {
                                ui::Image* image = into.get();
                                if (!image || !tex) return;
                                auto sprite = std::make_shared<ui::Sprite>(*ui::Sprite::fromTexture(tex));

@@ -91,12 +91,12 @@ class EcoutePageController : public Behaviour<EcoutePageController> {
 
  private:
   void initSound();
-  void onAudioLoaded(audio::AudioClipPtr loaded, bool loop);
-  void onAudioBackLoaded(audio::AudioClipPtr loaded, bool loop);
+  void onAudioLoaded(const audio::AudioClipPtr& loaded, bool loop);
+  void onAudioBackLoaded(const audio::AudioClipPtr& loaded, bool loop);
   void onJsonLoaded(const std::string& json);
   void onTransitionIn();
   void bubbleTransition(int sceneId);
-  void loadCharacter(int targetId, Watch<ui::Image> into);
+  void loadCharacter(int targetId, const Watch<ui::Image>& into);
   void playbackStep();
   void onPlay();
   void onPause();

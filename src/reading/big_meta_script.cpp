@@ -46,7 +46,7 @@ void bigMetaScript::action() {
   core::Tools* tools = core::Tools::Instance();
   if (!tools) return;
   tools->loadResourceAudio(core::paths::effect(actionId),
-                           whileAlive([](bigMetaScript* self, audio::AudioClipPtr clip, bool loop) {
+                           whileAlive([](bigMetaScript* self, const audio::AudioClipPtr& clip, bool loop) {
                              core::playOn(self->audioSource.get(), clip, loop, 1);
                              log::info("clip:", clip ? clip->name() : std::string());
                            }),

@@ -87,7 +87,7 @@ void LecturePageController::showCharacter(ui::Image* image, int targetId) {
   if (!image || !tools) return;
   Watch<ui::Image> target(image);
   tools->loadResourceTexture(core::paths::characterPicture(targetId), 4, 4,
-                             [target](std::shared_ptr<Texture> tex) {
+                             [target](const std::shared_ptr<Texture>& tex) {
                                if (!target || !tex) return;
                                auto sprite = std::make_shared<ui::Sprite>(*ui::Sprite::fromTexture(tex));
                                sprite->pivot = {0, 0};

@@ -73,7 +73,7 @@ void ReadAlong::start() {
   tools->trackGAEvent("Bouton", "Lis-moi Liseuse");
   tools->loadResourceAudio(
       core::paths::storyAudio(assetId),
-      whileAlive([](ReadAlong* self, audio::AudioClipPtr clip, bool) { self->onClip(clip); }), false);
+      whileAlive([](ReadAlong* self, const audio::AudioClipPtr& clip, bool) { self->onClip(clip); }), false);
 }
 
 void ReadAlong::onClip(const audio::AudioClipPtr& loaded) {

@@ -158,7 +158,7 @@ void ScannPageController::startLoader() {
       if (core::Tools* tools = core::Tools::Instance()) {
         std::string file = "textures/loadercharacters/" + std::to_string(p->caracterId) + ".png";
         tools->loadResourceTexture(
-            file, 4, 4, self->whileAlive([](ScannPageController* self, std::shared_ptr<Texture> tex) {
+            file, 4, 4, self->whileAlive([](ScannPageController* self, const std::shared_ptr<Texture>& tex) {
               if (!self || !self->character) return;
               ui::Image* img = self->character.get();
               ui::fadeTo(img, 1, 0);
@@ -192,7 +192,9 @@ void ScannPageController::startFill() {
     if (!blob) continue;
     float r = random.value(), r2 = random.value();
     float duration = animationLoaderTime * 1.2f + r;
-    float delay = float(int(i) / 11) + r2;
+    // Blobs start in groups of eleven, one second apart.
+    const int group = int(i) / 11;
+    float delay = float(group) + r2;
     anim::floatTo(
         blob, [blob] { return blob->localScale().y; },
         [blob](float y) {

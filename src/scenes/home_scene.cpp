@@ -266,8 +266,8 @@ void buildTutorial(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeCont
   b.image("dragArea", stripRect).size(1536 * 3, 4000).at(1536, 0).color(Color::clear());
 
   const char* texts[] = {
-      "<color=#333333>Colle <link=\"site\"><color=#279fda><b>le papier peint</b></color></link> au mur, ou "
-      "imprime <link=\"pdf\"><color=#279fda><b>les personnages</b></color></link>.</color>",
+      ("<color=#333333>Colle <link=\"site\"><color=#279fda><b>le papier peint</b></color></link> au mur, ou "
+       "imprime <link=\"pdf\"><color=#279fda><b>les personnages</b></color></link>.</color>"),
       "Montre un personnage à la caméra : il se réveille !",
       "Lis son histoire, ou écoute-la blotti dans ton lit.",
   };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/narration_length.h"
 #include "platform/engine/log.h"
 #include "platform/json/json.h"
 
@@ -159,6 +160,18 @@ TEST(ContentRecordsTest, TitleListsOfTheWrongTypesAreReadWithOneLine) {
   log::Capture quiet;
   EXPECT_TRUE(readTitles(R"({"titres":[{"id":"1","text":"A","assetid":3.5},{"id":"2_3"}]})", sound));
   EXPECT_EQ(quiet.text(), "");
+}
+
+// The checksum the pipeline records (Python's zlib.crc32) and the lengths, read as the pages read them.
+TEST(NarrationRecords, ChecksumsAndLengthsReadAsThePipelineWritesThem) {
+  EXPECT_EQ(crc32Text("123456789"), "cbf43926");
+  EXPECT_EQ(crc32Text(""), "00000000");
+  EXPECT_EQ(recordedNarrationChecksum(R"({"7": "1c291ca3", "8": 5})", 7), "1c291ca3");
+  EXPECT_EQ(recordedNarrationChecksum(R"({"7": "1c291ca3", "8": 5})", 8), "");
+  EXPECT_EQ(recordedNarrationLength(R"({"7": 93.5, "8": "x", "9": -1})", 7), 93.5);
+  EXPECT_EQ(recordedNarrationLength(R"({"7": 93.5, "8": "x", "9": -1})", 8), std::nullopt);
+  EXPECT_EQ(recordedNarrationLength(R"({"7": 93.5, "8": "x", "9": -1})", 9), std::nullopt);
+  EXPECT_EQ(recordedNarrationLength("[1, 2]", 0), std::nullopt);
 }
 
 TEST(ContentRecordsTest, TitleLookupTakesTheFirstOfEitherOrder) {

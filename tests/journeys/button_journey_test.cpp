@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/script.h"
+#include "app/script_wiring.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
 #include "navigation/btn_script.h"
@@ -56,16 +57,8 @@ std::string runScript(const char* file, const std::function<void(Engine&)>& regi
   auto& input = input::InputSystem::of(engine);
   ui::UiEventRouter::install(engine);
   registerScenes(engine);
-  // The same wiring as the host's: script pointer lines go through the input system.
-  app::ScriptActions actions;
-  actions.pointer = [&input](app::PointerAction a, float x, float y) {
-    if (a == app::PointerAction::Down)
-      input.pointerDown(0, x, y);
-    else if (a == app::PointerAction::Move)
-      input.pointerMove(0, x, y);
-    else
-      input.pointerUp(0, x, y);
-  };
+  // The host's own wiring: script lines reach the input system as in a run of the application.
+  app::ScriptActions actions = app::scriptActions(input, nullptr);
   const double step = 1.0 / 60;
   app::ScriptRunner runner(std::move(*commands), engine, actions, step);
   engine.loadScene(0);

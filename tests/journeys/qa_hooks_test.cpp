@@ -4,6 +4,7 @@
 
 #include "app/qa_record.h"
 #include "app/script.h"
+#include "app/script_wiring.h"
 #include "core/shared_object.h"
 #include "navigation/btn_script.h"
 #include "platform/audio/audio_source.h"
@@ -88,15 +89,8 @@ TEST(QaHooksJourney, ScriptFollowsFieldsAndReadsWhatThePageDid) {
     record.addOpened(url);
     return true;
   });
-  app::ScriptActions actions;
-  actions.pointer = [&input](app::PointerAction a, float x, float y) {
-    if (a == app::PointerAction::Down)
-      input.pointerDown(0, x, y);
-    else if (a == app::PointerAction::Move)
-      input.pointerMove(0, x, y);
-    else
-      input.pointerUp(0, x, y);
-  };
+  // The host's own wiring: script lines reach the input system as in a run of the application.
+  app::ScriptActions actions = app::scriptActions(input, nullptr);
   const double step = 1.0 / 60;
   app::ScriptRunner runner(std::move(*commands), engine, actions, step);
   engine.loadScene(0);

@@ -2,6 +2,7 @@
 // the title and pictures, a narration that is missing, and the way back.
 #include "listening/ecoute_page_controller.h"
 
+#include "core/narration_length.h"
 #include "core/persisted_records.h"
 #include "core/saved_data.h"
 #include "listening_fixture.h"
@@ -231,6 +232,27 @@ TEST_F(ListeningPage, NarrationCutShortOfItsRecordedLengthIsTakenAsMissing) {
     EXPECT_EQ(count(logs.text(), "has no narration"), 0);
     EXPECT_EQ(core::SharedObject::histoiresLus(), c.plays && c.actual < 2 ? "7," : "");
     EXPECT_EQ(text("Canvas/contols/rightTime"), c.plays ? "/ " + page().fmtMSS(c.actual) : "/ 0:00");
+  }
+}
+
+// A narration whose bytes are not those the pack made (a flipped bit) still plays to its end, as the decoder
+// plays through the damage, but is said once, naming the file; its recorded checksum said nothing.
+TEST_F(ListeningPage, NarrationOfOtherBytesThanItWasMadeWithIsSaidOnce) {
+  for (bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged);
+    core::SharedObject::setHistoiresLus("");
+    writeStory(kStory, 1.5f);
+    const std::string made = core::crc32Text("STORY:" + std::to_string(1.5f));
+    writeAsset("sounds/histoires/checksums.json",
+               std::string(R"({"7": ")") + (damaged ? "0badf00d" : made) + R"("})");
+    log::Capture logs;
+    start();
+    run(2);
+    EXPECT_EQ(
+        count(logs.text(), "sounds/histoires/7.mp3 is damaged: its bytes are not those it was made with"),
+        damaged ? 1 : 0)
+        << logs.text();
+    EXPECT_EQ(core::SharedObject::histoiresLus(), "7,");
   }
 }
 

@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "core/content_records.h"
+#include "core/narration_length.h"
 #include "platform/audio/audio_clip.h"
 #include "platform/image/image_codec.h"
 #include "platform/json/json.h"
@@ -226,6 +228,14 @@ class ContentPack {
     double toneLength = audio::AudioClip::load(tone)->exactLength();
     for (int a = 0; a < asset; ++a) lengths[std::to_string(a)] = toneLength;
     writeJson("sounds/histoires/lengths.json", lengths);
+    // And the checksums of their bytes.
+    Json checksums = Json::object();
+    {
+      std::ifstream in(tone, std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      for (int a = 0; a < asset; ++a) checksums[std::to_string(a)] = core::crc32Text(bytes);
+    }
+    writeJson("sounds/histoires/checksums.json", checksums);
     // Read-along timings: the two sentences of the story text, then its filler as one more, inside the
     // narration.
     const int finFrom = int(text::parseRichText(kTexte, {}).characters.find(U"Fin de"));

@@ -467,6 +467,13 @@ const Breakage kBreakages[] = {
     {"NarrationCutShortQuick",
      [](const ContentPack& p) { p.write("sounds/histoires/9.mp3", head(p, "sounds/histoires/9.mp3", 1024)); },
      "sounds/histoires/9.mp3", "it was made with (cut short?)"},
+    {"NarrationBitFlippedQuick",
+     [](const ContentPack& p) {
+       std::string mp3 = whole(p, "sounds/histoires/5.mp3");
+       mp3[mp3.size() * 2 / 3] = char(mp3[mp3.size() * 2 / 3] ^ 0x08);
+       p.write("sounds/histoires/5.mp3", mp3);
+     },
+     "sounds/histoires/5.mp3", "is damaged: its bytes are not those it was made with"},
     {"Mp3FrameHeaderFlipped",
      [](const ContentPack& p) { p.write("sounds/fx/grrr.mp3", headerFlipped(p, "sounds/fx/grrr.mp3")); },
      "sounds/fx/grrr.mp3", "is damaged: a broken frame header at byte", Breakage::Audio},

@@ -5,7 +5,9 @@ For each journey of tests/web/journeys: serves build-web/ (scripts/web/serve.py)
 Chromium with a fake camera (a Y4M clip of the virtual camera looking at character 4, made by
 `storywall-tool camera-clip`), runs the journey on the page's deterministic clock, reads back its status, log
 and screenshots, runs the same journey on the desktop build (virtual camera), and compares the screenshots.
-Exit status 0 when every journey ends with the status it expects and every page looks like the desktop's.
+Then "interrupted-saves": saves of the data folder cut by a reload or a closed tab (INTERRUPTS below).
+Exit status 0 when every journey ends with the status it expects, every page looks like the desktop's and every
+interrupted save left its files whole or absent.
 """
 import argparse
 import json
@@ -65,6 +67,36 @@ def compare(a, b):
                                                                                           LEVELS)
 
 
+def open_browser(chromium, profile, size, clip, url, log):
+    w, h = size.split("x")
+    return subprocess.Popen([chromium, "--headless=new", "--no-sandbox", "--no-first-run", "--user-data-dir=" + profile,
+                             "--window-size=%s,%s" % (w, h), "--use-fake-ui-for-media-stream",
+                             "--use-fake-device-for-media-stream", "--use-file-for-fake-video-capture=" + clip,
+                             "--autoplay-policy=no-user-gesture-required", "--enable-unsafe-swiftshader",
+                             "--use-angle=swiftshader", "--ignore-gpu-blocklist", "--enable-logging=stderr", url],
+                            stdout=subprocess.DEVNULL, stderr=open(log, "a"))
+
+
+def stop(processes):
+    for p in processes:
+        if p and p.poll() is None:
+            p.terminate()
+            try:
+                p.wait(10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+
+
+def wait_for(path, timeout, server=None):
+    started = time.time()
+    while time.time() - started < timeout and not os.path.exists(path):
+        if server is not None and server.poll() is not None:
+            break
+        time.sleep(0.05)
+    time.sleep(0.1)
+    return os.path.exists(path)
+
+
 def run_page(chromium, site, streaming, journey, args, clip, out, timeout, size):
     os.makedirs(out, exist_ok=True)
     port_file = os.path.join(out, "port")
@@ -83,13 +115,7 @@ def run_page(chromium, site, streaming, journey, args, clip, out, timeout, size)
         if args:
             query += "&args=" + "%20".join(args)
         url = "http://localhost:%s/?%s" % (port, query)
-        w, h = size.split("x")
-        browser = subprocess.Popen([chromium, "--headless=new", "--no-sandbox", "--no-first-run",
-                                    "--user-data-dir=" + profile, "--window-size=%s,%s" % (w, h),
-                                    "--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream",
-                                    "--use-file-for-fake-video-capture=" + clip, "--autoplay-policy=no-user-gesture-required",
-                                    "--enable-unsafe-swiftshader", "--use-angle=swiftshader", "--ignore-gpu-blocklist", "--enable-logging=stderr",
-                                    url], stdout=subprocess.DEVNULL, stderr=open(os.path.join(out, "chromium.log"), "w"))
+        browser = open_browser(chromium, profile, size, clip, url, os.path.join(out, "chromium.log"))
         started = time.time()
         report = os.path.join(out, "report.json")
         while time.time() - started < timeout and not os.path.exists(report):
@@ -111,6 +137,126 @@ def run_page(chromium, site, streaming, journey, args, clip, out, timeout, size)
         shutil.rmtree(profile, ignore_errors=True)
 
 
+# Interrupted saves: the page's first home start writes the data folder (the target pictures, the read-stories
+# record, the tutorial record, the preferences, the analytics log) in a few saves to IndexedDB; each case leaves
+# the page (a reload) or ends the browser (a closed tab) while save N is in flight, MS ms after it began, then
+# opens the page again on the same origin and profile and reads the folder back before the application runs.
+# Every file must be whole, as the desktop build writes it, or absent; the last case waits until the saves are
+# done, so everything must be there.
+INTERRUPTS = [("reload", 1, 0), ("reload", 1, 5), ("reload", 2, 0), ("reload", 3, 10), ("close", 1, 0),
+              ("close", 2, 0), ("reload", 1, 3000)]
+SAVE_ARGS = ["--headless", "--set", "histoiresLus=4,12,", "--until", "6"]
+
+
+def free_port():
+    import socket
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def data_check(files, reference):
+    """(problems, summary) of the folder read back against the desktop's."""
+    import base64
+    problems, whole, absent = [], [], []
+    for name, want in sorted(reference.items()):
+        if name not in files:
+            absent.append(name)
+            continue
+        got = base64.b64decode(files[name])
+        if name.endswith(".jsonl"):
+            # An append-only log: every line it has is whole.
+            for line in got.decode("utf-8", "replace").splitlines():
+                try:
+                    json.loads(line)
+                except ValueError:
+                    problems.append("%s has a torn line %r" % (name, line[:60]))
+            whole.append(name)
+        elif got != want:
+            problems.append("%s is %d bytes, not the %d bytes of a whole save" % (name, len(got), len(want)))
+        else:
+            whole.append(name)
+    # The preference that marks a complete copy of the target pictures comes with all of them.
+    pictures = [n for n in reference if re.match(r"^\d+\.jpg$", n)]
+    if "preferences.txt" in whole and any(p not in whole for p in pictures):
+        problems.append("the preferences were saved without every target picture")
+    return problems, "%d whole, %d absent (%s)" % (len(whole), len(absent), " ".join(absent) or "none")
+
+
+def interrupted_saves(chromium, site, streaming, app, pack, clip, out, size):
+    reference_dir = tempfile.mkdtemp(prefix="storywall-data-")
+    try:
+        subprocess.run([app, "--camera", "virtual", "--data-dir", reference_dir, "--assets", pack, "--size", size] +
+                       SAVE_ARGS, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        reference = {}
+        for name in os.listdir(reference_dir):
+            if os.path.isfile(os.path.join(reference_dir, name)):
+                with open(os.path.join(reference_dir, name), "rb") as f:
+                    reference[name] = f.read()
+    finally:
+        shutil.rmtree(reference_dir, ignore_errors=True)
+    failures = 0
+    for mode, save, delay in INTERRUPTS:
+        case = "%s during save %d after %d ms" % (mode, save, delay)
+        case_out = os.path.join(out, "interrupted-saves", "%s-%d-%d" % (mode, save, delay))
+        shutil.rmtree(case_out, ignore_errors=True)
+        os.makedirs(case_out)
+        profile = tempfile.mkdtemp(prefix="storywall-chromium-")
+        # IndexedDB belongs to the origin: both pages on one port.
+        port = free_port()
+        query = "size=%s&args=%s&interrupt=%s:%d:%d" % (size, "%20".join(SAVE_ARGS), mode, save, delay)
+        processes = []
+        report = None
+        try:
+            def serve(report_dir):
+                p = subprocess.Popen([sys.executable, os.path.join(ROOT, "scripts", "web", "serve.py"), "--site", site,
+                                      "--streaming", streaming, "--report", report_dir, "--port", str(port),
+                                      "--once"], stdout=subprocess.DEVNULL)
+                processes.append(p)
+                time.sleep(0.3)
+                return p
+            log = os.path.join(case_out, "chromium.log")
+            check_url = "http://localhost:%d/?report=1&check=data&size=%s&args=--until%%200.2" % (port, size)
+            if mode == "reload":
+                server = serve(case_out)
+                processes.append(open_browser(chromium, profile, size, clip,
+                                              "http://localhost:%d/?report=1&%s" % (port, query), log))
+            else:
+                first = os.path.join(case_out, "closed")
+                server = serve(first)
+                browser = open_browser(chromium, profile, size, clip, "http://localhost:%d/?%s" % (port, query), log)
+                processes.append(browser)
+                if not wait_for(os.path.join(first, "report.json"), 120, server):
+                    print("FAIL interrupted saves, %s: save %d never began" % (case, save))
+                    failures += 1
+                    continue
+                # The tab closed at once: the browser ends without a chance to finish.
+                browser.kill()
+                browser.wait()
+                server.wait(10)
+                server = serve(case_out)
+                processes.append(open_browser(chromium, profile, size, clip, check_url, log))
+            if wait_for(os.path.join(case_out, "report.json"), 120, server):
+                with open(os.path.join(case_out, "report.json")) as f:
+                    report = json.load(f)
+        finally:
+            stop(reversed(processes))
+            shutil.rmtree(profile, ignore_errors=True)
+        if report is None or report.get("dataAtStart") is None:
+            print("FAIL interrupted saves, %s: no report of the page opened again (save %d never began?)" % (case, save))
+            failures += 1
+            continue
+        problems, summary = data_check(report["dataAtStart"], reference)
+        settled = delay >= 1000
+        if settled and "0 absent" not in summary:
+            problems.append("after the saves were done, files are missing")
+        print("%s interrupted saves, %s: %s" % ("FAIL" if problems else "ok  ", case, summary))
+        for p in problems:
+            print("    " + p)
+        failures += bool(problems)
+    return failures
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--web", default=os.path.join(ROOT, "build-web"), help="the web build (scripts/web/build.sh)")
@@ -118,7 +264,7 @@ def main():
     ap.add_argument("--out", default=None, help="results (default WEB/journeys)")
     ap.add_argument("--timeout", type=float, default=600, help="seconds a journey may take in the browser")
     ap.add_argument("--size", default="540x960")
-    ap.add_argument("journeys", nargs="*", help="names in tests/web/journeys (default: all)")
+    ap.add_argument("journeys", nargs="*", help="names in tests/web/journeys, or interrupted-saves (default: all)")
     a = ap.parse_args()
     out = a.out or os.path.join(a.web, "journeys")
     chromium = find_chromium()
@@ -132,8 +278,12 @@ def main():
     clip = os.path.join(out, "camera-4.y4m")
     subprocess.run([tool, "camera-clip", "--pictures", pack, "--target", "4", "--distance", "1.2", "--frames", "60",
                     "--out", clip], check=True)
-    names = a.journeys or sorted(n for n in os.listdir(JOURNEYS) if n.endswith(".journey"))
+    names = a.journeys or sorted(n for n in os.listdir(JOURNEYS) if n.endswith(".journey")) + ["interrupted-saves"]
     failures = 0
+    if "interrupted-saves" in names:
+        names.remove("interrupted-saves")
+        failures += interrupted_saves(chromium, os.path.join(a.web, "site"), os.path.join(a.web, "streaming"), app,
+                                      pack, clip, out, a.size)
     for name in names:
         with open(os.path.join(JOURNEYS, name)) as f:
             text = f.read()

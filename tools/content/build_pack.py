@@ -17,6 +17,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import zlib
 import time
 import wave
 from multiprocessing import Pool
@@ -48,6 +49,7 @@ TARGET_SIZE = 800
 SAMPLE_RATE = 22050
 NARRATION_LENGTHS = "sounds/histoires/lengths.json"
 NARRATION_VOICE = "sounds/histoires/voice.json"
+NARRATION_CHECKSUMS = "sounds/histoires/checksums.json"
 FONTS = [
     # (name used by the rich text, Debian file, file in the pack, the name of its bold variant)
     ("Bariol_Regular SDF", "/usr/share/fonts/truetype/quicksand/Quicksand-Bold.ttf", "Quicksand-Bold.ttf", None),
@@ -535,14 +537,15 @@ def apply_overrides(ctx):
             if not same:
                 write(dst, data)
                 replaced += 1
-    # A recorded narration has a length of its own: the made one's no longer applies.
-    lengths_path = ctx.path(NARRATION_LENGTHS)
-    if recorded and os.path.exists(lengths_path):
-        with open(lengths_path, encoding="utf-8") as f:
-            lengths = json.load(f)
-        kept = {k: v for k, v in lengths.items() if k not in recorded}
-        if kept != lengths:
-            write(lengths_path, json.dumps(kept, indent=1, sort_keys=True) + "\n")
+    # A recorded narration has a length and bytes of its own: the made one's no longer apply.
+    for made in (NARRATION_LENGTHS, NARRATION_CHECKSUMS):
+        made_path = ctx.path(made)
+        if recorded and os.path.exists(made_path):
+            with open(made_path, encoding="utf-8") as f:
+                values = json.load(f)
+            kept = {k: v for k, v in values.items() if k not in recorded}
+            if kept != values:
+                write(made_path, json.dumps(kept, indent=1, sort_keys=True) + "\n")
     return replaced
 
 
@@ -605,8 +608,14 @@ def build_narrations(ctx, pool):
         lengths[str(aid)] = seconds
         report[str(aid)] = {"seconds": seconds, "words": words, "wpm": round(words / seconds * 60, 1),
                             "lufs": lufs, "sentences": count, "tempo": tempo}
-    # The length each narration was made with, so that the validator can tell a cut file from a short one.
+    # The length each narration was made with, so that the validator can tell a cut file from a short one, and
+    # the CRC-32 of its bytes, so that a damaged copy (a flipped bit the decoder plays through) is told too.
     write(ctx.path(NARRATION_LENGTHS), json.dumps(lengths, indent=1, sort_keys=True) + "\n")
+    checksums = {}
+    for aid in lengths:
+        with open(ctx.path(f"sounds/histoires/{aid}.mp3"), "rb") as f:
+            checksums[aid] = "%08x" % zlib.crc32(f.read())
+    write(ctx.path(NARRATION_CHECKSUMS), json.dumps(checksums, indent=1, sort_keys=True) + "\n")
     write(ctx.path(NARRATION_VOICE), json.dumps({"voice": ctx.voice, "wordsPerMinute": narration.TARGET_WPM,
                                                  "loudness": narration.TARGET_LUFS, "stories": report},
                                                 ensure_ascii=False, indent=1, sort_keys=True) + "\n")
@@ -614,7 +623,7 @@ def build_narrations(ctx, pool):
     louds = [r["lufs"] for r in report.values()]
     ctx.note = (f"{ctx.voice}, {min(rates):.0f} to {max(rates):.0f} words a minute, "
                 f"loudness spread {max(louds) - min(louds):.1f} LU")
-    return outs + [NARRATION_LENGTHS, NARRATION_VOICE]
+    return outs + [NARRATION_LENGTHS, NARRATION_CHECKSUMS, NARRATION_VOICE]
 
 
 _LAYOUT = {}

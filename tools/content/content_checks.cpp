@@ -488,6 +488,25 @@ void checkNarrationLengths(const Pack& pack, Report& report) {
   }
 }
 
+void checkNarrationChecksums(const Pack& pack, Report& report) {
+  const std::string path = core::paths::kNarrationChecksums;
+  // Optional: a pack of recorded narrations, or one made before the checksums were kept, has none.
+  if (!pack.exists(path)) return;
+  auto doc = readJson(pack, path, report);
+  if (!doc) return;
+  for (const auto& [id, crc] : doc->items()) {
+    const std::string mp3 = "sounds/histoires/" + id + ".mp3";
+    auto bytes = crc.is_string() && pack.exists(mp3) ? pack.read(mp3) : std::nullopt;
+    if (!bytes) {
+      report.add(path, "\"" + id + "\" names no narration with a checksum");
+      continue;
+    }
+    if (std::string actual = core::crc32Text(*bytes); actual != crc.get<std::string>())
+      report.add(mp3, "is damaged: its bytes are not those it was made with (CRC-32 " + actual +
+                          " instead of " + crc.get<std::string>() + ")");
+  }
+}
+
 void checkAudio(const Pack& pack, Report& report) {
   for (const std::string& f : pack.list("sounds", ".mp3")) checkMp3(pack, f, report);
 }
@@ -605,8 +624,9 @@ Report validatePack(const std::string& dir, const ValidateOptions& options) {
   checkAppIcons(pack, report);
   if (options.audio) checkAudio(pack, report);
   // Measuring a narration scans its frames without decoding them: quick enough for every run, and a narration
-  // cut short is no sound pack even when the sounds are not decoded.
+  // cut short is no sound pack even when the sounds are not decoded; nor is one with a flipped bit.
   checkNarrationLengths(pack, report);
+  checkNarrationChecksums(pack, report);
   if (options.targets) checkTargets(pack, report, options.thresholds);
   // Last: the checks above say more about the pictures they know.
   checkPictures(pack, report);

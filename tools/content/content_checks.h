@@ -69,6 +69,9 @@ void checkMp3(const Pack& pack, const std::string& relative, Report& report);
 // Every narration listed in "sounds/histoires/lengths.json" lasts the length it was made with (measured from
 // its frames, not decoded): one cut short is reported.
 void checkNarrationLengths(const Pack& pack, Report& report);
+// Every narration listed in "sounds/histoires/checksums.json" (when the pack has one) has the bytes it was
+// made with.
+void checkNarrationChecksums(const Pack& pack, Report& report);
 
 // Every target picture decodes and passes the tracking quality thresholds, and no two look alike.
 void checkTargets(const Pack& pack, Report& report, const QualityThresholds& thresholds = {});

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 // A video file through the project's video decoder, one decoded frame per grab.
 class VideoFileSource : public CameraSource {
  public:
-  VideoFileSource(std::unique_ptr<video::VideoDecoder> decoder, std::string path)
+  VideoFileSource(std::unique_ptr<video::VideoDecoder> decoder, const std::string& path)
       : decoder_(std::move(decoder)), what_("video " + path) {}
   bool grab(Image& rgb) override {
     if (ended_) return false;

@@ -207,7 +207,7 @@ void ImageTrackerSystem::stop() {
   log::debug("image tracker: stop");
 }
 
-void ImageTrackerSystem::loadTarget(TrackedTargetObserver& controller, ImageTargetPtr target,
+void ImageTrackerSystem::loadTarget(TrackedTargetObserver& controller, const ImageTargetPtr& target,
                                     Completion done) {
   if (bindings_.count(&controller)) unloadTarget(controller);
   Job j;

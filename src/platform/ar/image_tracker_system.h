@@ -76,7 +76,7 @@ class ImageTrackerSystem : public System {
   // Hands the target to the tracker for this controller; it is prepared off the main thread. The completion
   // runs on the main thread, at the earliest in the next frame, and only while the controller lives. A
   // controller holds at most one target: loading another replaces the first.
-  void loadTarget(TrackedTargetObserver& controller, ImageTargetPtr target, Completion done = {});
+  void loadTarget(TrackedTargetObserver& controller, const ImageTargetPtr& target, Completion done = {});
   // Takes the controller's target away; no further calls reach the controller. The completion runs on the
   // main thread at the earliest in the next frame, even when the controller is gone by then (capture values,
   // not it).

@@ -13,6 +13,8 @@ class TrackedTargetObserver {
   TrackedTargetObserver() = default;
   // A copy (a template's clone) is another observer with its own lifetime and no track.
   TrackedTargetObserver(const TrackedTargetObserver&) : Tracked(false) {}
+  // Assignment keeps this observer's own track: nothing to copy, so a self-assignment is harmless too.
+  // NOLINTNEXTLINE(bugprone-unhandled-self-assignment)
   TrackedTargetObserver& operator=(const TrackedTargetObserver&) { return *this; }
   virtual ~TrackedTargetObserver() = default;
 

@@ -44,8 +44,8 @@ class SampleReader final : public ClipReader {
 // Decodes a streamed clip as it plays; keeps to the length measured when the clip was made.
 class StreamReader final : public ClipReader {
  public:
-  StreamReader(std::unique_ptr<Mp3Stream> stream, int64_t frames, int channels, std::string name)
-      : stream_(std::move(stream)), frames_(frames), channels_(channels), name_(std::move(name)) {}
+  StreamReader(std::unique_ptr<Mp3Stream> stream, int64_t frames, std::string name)
+      : stream_(std::move(stream)), frames_(frames), name_(std::move(name)) {}
   bool seek(int64_t frame) override {
     pos_ = std::clamp<int64_t>(frame, 0, frames_);
     if (stream_ && !stream_->seek(pos_)) {
@@ -70,7 +70,6 @@ class StreamReader final : public ClipReader {
  private:
   std::unique_ptr<Mp3Stream> stream_;
   int64_t frames_;
-  int channels_;
   std::string name_;
   int64_t pos_ = 0;
 };
@@ -86,9 +85,12 @@ std::vector<int16_t> decodeAll(Mp3Stream& stream, int64_t expectedFrames, const 
     out.insert(out.end(), block.begin(), block.begin() + long(size_t(got) * ch));
     if (got < 4096) break;
   }
-  if (stream.damaged())
-    log::warn("audio: ", name, " is damaged after ", double(out.size() / ch) / stream.sampleRate(),
+  if (stream.damaged()) {
+    // Whole frames decoded (samples over channels), then seconds.
+    const size_t decodedFrames = out.size() / ch;
+    log::warn("audio: ", name, " is damaged after ", double(decodedFrames) / stream.sampleRate(),
               " s: ", stream.error());
+  }
   out.shrink_to_fit();
   return out;
 }
@@ -200,7 +202,7 @@ std::unique_ptr<ClipReader> AudioClip::openReader() const {
     log::warn("audio: cannot stream ", name_, ": ", error, "; it plays silence");
     return std::make_unique<EmptyReader>();
   }
-  return std::make_unique<StreamReader>(std::move(stream), frames_, channels_, name_);
+  return std::make_unique<StreamReader>(std::move(stream), frames_, name_);
 }
 
 }  // namespace sw::audio

@@ -85,7 +85,8 @@ void Engine::runPhase(FramePhase phase, float dt) {
     try {
       systems_[i]->onPhase(phase, dt);
     } catch (const std::exception& e) {
-      log::error("system ", typeid(*systems_[i]).name(), " failed in phase ", int(phase), ": ", e.what());
+      const auto& system = *systems_[i];
+      log::error("system ", typeid(system).name(), " failed in phase ", int(phase), ": ", e.what());
     }
   }
   if (!scene_) return;

@@ -151,7 +151,7 @@ bool RoutineOwner::gone() const {
   return true;
 }
 
-RoutineHandle Scene::startRoutine(Routine routine, RoutineOwner owner) {
+RoutineHandle Scene::startRoutine(Routine routine, const RoutineOwner& owner) {
   auto state = launch(routine.release(), owner, nullptr);
   return state ? RoutineHandle(state) : RoutineHandle();
 }
@@ -195,12 +195,12 @@ void Scene::resume(const std::shared_ptr<RoutineState>& r) {
   }
 }
 
-RoutineHandle Scene::delay(double seconds, std::function<void()> callback, RoutineOwner owner) {
+RoutineHandle Scene::delay(double seconds, std::function<void()> callback, const RoutineOwner& owner) {
   auto body = [](double s, std::function<void()> cb) -> Routine {
     co_await waitSeconds(s);
     cb();
   };
-  return startRoutine(body(seconds, std::move(callback)), std::move(owner));
+  return startRoutine(body(seconds, std::move(callback)), owner);
 }
 
 size_t Scene::runningRoutines() const {

@@ -93,9 +93,9 @@ class Scene {
 
   // Starts a routine; it runs up to its first wait inside this call. With an owner (a node or a
   // component), it ends when the owner is destroyed.
-  RoutineHandle startRoutine(Routine routine, RoutineOwner owner = {});
+  RoutineHandle startRoutine(Routine routine, const RoutineOwner& owner = {});
   // Runs callback once after seconds of game time; never inside this call, at the earliest the next frame.
-  RoutineHandle delay(double seconds, std::function<void()> callback, RoutineOwner owner = {});
+  RoutineHandle delay(double seconds, std::function<void()> callback, const RoutineOwner& owner = {});
   size_t runningRoutines() const;
 
   // The scene's service of type T, made on first use.

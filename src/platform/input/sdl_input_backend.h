@@ -3,7 +3,7 @@
 #include "platform/input/input_system.h"
 
 union SDL_Event;
-struct _SDL_Sensor;
+struct _SDL_Sensor;  // NOLINT(bugprone-reserved-identifier): SDL's own name for its sensor
 
 namespace sw::input {
 

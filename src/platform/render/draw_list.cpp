@@ -1,11 +1,12 @@
 #include "platform/render/draw_list.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace sw::render {
 namespace {
 
-uint8_t toByte(float c) { return uint8_t(std::clamp(c, 0.0f, 1.0f) * 255.0f + 0.5f); }
+uint8_t toByte(float c) { return uint8_t(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); }
 
 float modeOf(const Quad& q) {
   if (q.distanceField) return 16;

@@ -17,6 +17,8 @@ bool sameBatches(const std::vector<DrawList::Batch>& a, const std::vector<DrawLi
 bool samePasses(const std::vector<DrawList::Pass>& a, const std::vector<DrawList::Pass>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
+    // The same bits: a frame is kept only when its matrices are exactly the last frame's.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
     if (std::memcmp(a[i].viewProjection.m, b[i].viewProjection.m, sizeof a[i].viewProjection.m) != 0 ||
         a[i].clearColor != b[i].clearColor || a[i].overlay != b[i].overlay ||
         a[i].firstBatch != b[i].firstBatch || a[i].batchCount != b[i].batchCount)

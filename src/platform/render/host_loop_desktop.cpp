@@ -2,7 +2,9 @@
 
 namespace sw::render {
 
-int runHostLoop(std::function<bool()> frame, std::function<int()> finish) {
+// The browser's loop keeps both functions beyond the call, so they come by value.
+int runHostLoop(std::function<bool()> frame,    // NOLINT(performance-unnecessary-value-param)
+                std::function<int()> finish) {  // NOLINT(performance-unnecessary-value-param)
   while (frame()) {
   }
   return finish();

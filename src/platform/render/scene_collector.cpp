@@ -34,33 +34,19 @@ struct Found {
 };
 
 SceneCollector::Kind SceneCollector::kindOf(const Component& c) {
-  // The name's address identifies the concrete type within this program; an unknown one is cast once.
-  const char* type = typeid(c).name();
-  for (const auto& [name, kind] : kinds_)
-    if (name == type) return kind;
-  Kind kind = Kind::Other;
-  if (dynamic_cast<const ui::Camera*>(&c))
-    kind = Kind::Camera;
-  else if (dynamic_cast<const ui::SpriteRenderer*>(&c))
-    kind = Kind::SpriteRenderer;
-  else if (dynamic_cast<const ui::MeshRenderer*>(&c))
-    kind = Kind::MeshRenderer;
-  else if (dynamic_cast<const ui::Canvas*>(&c))
-    kind = Kind::Canvas;
-  else if (dynamic_cast<const ui::Image*>(&c))
-    kind = Kind::Image;
-  else if (dynamic_cast<const ui::Text*>(&c))
-    kind = Kind::Text;
-  else if (dynamic_cast<const ui::BlobLayer*>(&c))
-    kind = Kind::BlobLayer;
-  else if (dynamic_cast<const ui::GradientImage*>(&c))
-    kind = Kind::Gradient;
-  else if (dynamic_cast<const ui::ScrollView*>(&c))
-    kind = Kind::ScrollView;
-  else if (dynamic_cast<const ui::ClipArea*>(&c))
-    kind = Kind::ClipArea;
-  kinds_.emplace_back(type, kind);
-  return kind;
+  return kinds_.of(c, [](const Component& unknown) {
+    if (dynamic_cast<const ui::Camera*>(&unknown)) return Kind::Camera;
+    if (dynamic_cast<const ui::SpriteRenderer*>(&unknown)) return Kind::SpriteRenderer;
+    if (dynamic_cast<const ui::MeshRenderer*>(&unknown)) return Kind::MeshRenderer;
+    if (dynamic_cast<const ui::Canvas*>(&unknown)) return Kind::Canvas;
+    if (dynamic_cast<const ui::Image*>(&unknown)) return Kind::Image;
+    if (dynamic_cast<const ui::Text*>(&unknown)) return Kind::Text;
+    if (dynamic_cast<const ui::BlobLayer*>(&unknown)) return Kind::BlobLayer;
+    if (dynamic_cast<const ui::GradientImage*>(&unknown)) return Kind::Gradient;
+    if (dynamic_cast<const ui::ScrollView*>(&unknown)) return Kind::ScrollView;
+    if (dynamic_cast<const ui::ClipArea*>(&unknown)) return Kind::ClipArea;
+    return Kind::Other;
+  });
 }
 
 // One walk over the active part of the scene, in drawing (hierarchy) order.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine/scene.h"
+#include "platform/engine/type_kind_cache.h"
 #include "platform/render/draw_list.h"
 
 namespace sw::ui {
@@ -90,7 +91,7 @@ class SceneCollector {
   // The clip in force while the canvas is walked (index in clips_), or -1.
   int32_t clip_ = -1;
   std::vector<uint32_t> order_;
-  std::vector<std::pair<const char*, Kind>> kinds_;
+  TypeKindCache<Kind> kinds_;
   // The screen's part of the canvas being collected, in world units.
   float visibleMinX_ = 0, visibleMinY_ = 0, visibleMaxX_ = 0, visibleMaxY_ = 0;
   // Kept from frame to frame so that collecting allocates nothing once the page has been drawn once.

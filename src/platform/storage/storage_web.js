@@ -16,6 +16,10 @@ var storywallStorage = {
   saving: false,
   again: false,
   saves: 0,
+  savesBegun: 0,
+  // Test hooks of the page: a save of the data folder has begun (its number); the folder was read at start.
+  onSaveBegun: null,
+  onDataLoaded: null,
   // Every content fetch: [path, ms since the page started, ms it took, "ahead" or "on demand"].
   trace: [],
 
@@ -172,6 +176,7 @@ var storywallStorage = {
       return;
     }
     storywallStorage.saving = true;
+    storywallStorage.savesBegun++;
     FS.syncfs(false, function (err) {
       storywallStorage.saving = false;
       storywallStorage.saves++;
@@ -181,6 +186,7 @@ var storywallStorage = {
         storywallStorage.changed("/data/");
       }
     });
+    if (storywallStorage.onSaveBegun) storywallStorage.onSaveBegun(storywallStorage.savesBegun);
   },
 };
 
@@ -191,6 +197,7 @@ Module["preRun"].push(function () {
   FS.mount(IDBFS, {}, "/data");
   FS.syncfs(true, function (err) {
     if (err) console.warn("storywall: the data folder could not be read from IndexedDB: " + err);
+    if (storywallStorage.onDataLoaded) storywallStorage.onDataLoaded();
     removeRunDependency("storywall-data");
   });
 

@@ -402,11 +402,8 @@ class LayoutBuilder {
       LineInfo& line = lines[k];
       float top = line.baseline + line.ascender + line.roomAbove;
       float bottom = line.baseline + line.descender - line.roomBelow;
-      if (pageTop.empty()) {
+      if (pageTop.empty() || (paged && pageTop.back() - bottom > rect_.height + kFitEpsilon))
         pageTop.push_back(top);
-      } else if (paged && pageTop.back() - bottom > rect_.height + kFitEpsilon) {
-        pageTop.push_back(top);
-      }
       line.pageNumber = int(pageTop.size()) - 1;
     }
     if (pageTop.empty()) pageTop.push_back(0);

@@ -88,7 +88,7 @@ Tweens::~Tweens() {
   for (auto& t : tweens_) t->killed = true;
 }
 
-TweenHandle Tweens::add(std::shared_ptr<TweenState> t) {
+TweenHandle Tweens::add(const std::shared_ptr<TweenState>& t) {
   if (t->duration == 0 && t->delay == 0) {
     try {
       t->begin();

@@ -110,7 +110,7 @@ inline detail::TweenAwaiter operator co_await(const TweenHandle& handle) {
 
 class Tweens : public SceneService {
  public:
-  explicit Tweens(Scene& scene) : scene_(scene) {}
+  explicit Tweens(Scene& /*scene*/) {}
   ~Tweens() override;
 
   // Animates from the getter's value (read when the delay ends) to end over duration seconds.
@@ -150,9 +150,8 @@ class Tweens : public SceneService {
   void advance(float dt);
 
  private:
-  TweenHandle add(std::shared_ptr<detail::TweenState> t);
+  TweenHandle add(const std::shared_ptr<detail::TweenState>& t);
   void complete(detail::TweenState& t);
-  Scene& scene_;
   std::vector<std::shared_ptr<detail::TweenState>> tweens_;
 };
 

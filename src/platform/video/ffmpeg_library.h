@@ -47,6 +47,7 @@ namespace sw::video {
   X(swscale, sws_freeContext)
 
 struct FfmpegLibrary {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): name is a declarator, not an expression
 #define SW_FFMPEG_POINTER(lib, name) decltype(&::name) name = nullptr;
   SW_FFMPEG_FUNCTIONS(SW_FFMPEG_POINTER)
 #undef SW_FFMPEG_POINTER

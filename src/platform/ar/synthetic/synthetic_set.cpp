@@ -28,7 +28,7 @@ struct GroundTruth {
   cv::Mat r, t;  // OpenCV camera convention, target 1 unit wide
 };
 
-cv::Mat rotationAbout(cv::Vec3d axis, double deg) {
+cv::Mat rotationAbout(const cv::Vec3d& axis, double deg) {
   cv::Mat r;
   cv::Rodrigues(cv::Mat(axis * (deg * CV_PI / 180.0)), r);
   return r;
