@@ -52,18 +52,12 @@ const NightBlob kBlobs[] = {
     {-3.0f, -7.4f, 4.8f, "metaball", {0.86f, 0.88f, 1, 1}},
     {3.2f, 7.8f, 4.2f, "metaball", {0.8f, 0.84f, 1, 1}},
 };
-}  // namespace
 
-void buildListening(Scene& scene) {
-  PageBuilder b(scene);
-  b.coreObjects();
-  ui::Camera* cam = b.mainCamera();
-  auto canvas = b.canvas("Canvas").camera(cam);
-  auto* page = canvas.add<listening::EcoutePageController>();
-  page->mainCamera = cam;
+using listening::EcoutePageController;
 
-  // The background: a deep night blue lit by glows of the two theme colours from opposite sides; large
-  // enough to cover the screen at any angle while it turns.
+// The background: a deep night blue lit by glows of the two theme colours from opposite sides; large
+// enough to cover the screen at any angle while it turns.
+void buildBackground(PageBuilder& b, Node* canvas, EcoutePageController* page) {
   auto gradient = b.rect("gradient", canvas).size(4200, 4200);
   b.gradient("night", gradient).stretch().colors(hex(kNightBlue), hex("2b2460"));
   auto glow0 =
@@ -75,12 +69,11 @@ void buildListening(Scene& scene) {
   page->gradientColor1 = glow1.get();
 
   // A tap anywhere on the page brings the controls back.
-  b.image("tapArea", canvas)
-      .stretch()
-      .color(Color{1, 1, 1, 0})
-      .onClick(&listening::EcoutePageController::onClick);
+  b.image("tapArea", canvas).stretch().color(Color{1, 1, 1, 0}).onClick(&EcoutePageController::onClick);
+}
 
-  // The night light: soft shapes in the theme colour, merged into one liquid surface with the dark rim.
+// The night light: soft shapes in the theme colour, merged into one liquid surface with the dark rim.
+void buildNightLight(PageBuilder& b, Node* canvas, EcoutePageController* page) {
   auto light = b.blobLayer("nightLight", canvas).stretch().threshold(0.5f).outline(12);
   auto space = b.rect("blobSpace", light).size(0, 0).scale(kBlobUnit);
   auto content = b.rect("metaballsContent", space).size(0, 0);
@@ -94,9 +87,11 @@ void buildListening(Scene& scene) {
     shape.add<decorations::metaScript>()->speed = 1.2f;
     page->metaballs.push_back(blob.node());
   }
+}
 
-  // The characters, and the cloud that hides them while the controls come back.
-  // Between the title and the caption, whatever the screen's height: on short screens they shrink to fit.
+// The characters, and the cloud that hides them while the controls come back. Between the title and the
+// caption, whatever the screen's height: on short screens they shrink to fit.
+void buildCharacters(PageBuilder& b, Node* canvas, EcoutePageController* page) {
   auto heroes = b.rect("characters", canvas)
                     .anchors({0, 0}, {1, 1})
                     .size(0, -(kBelow + kAbove))
@@ -111,10 +106,10 @@ void buildListening(Scene& scene) {
   auto cover = b.image("caracterHideLayer", heroes, art("cover")).size(coverSize, coverSize).color("a99dcf");
   cover.raycast(false).active(false);
   page->caracterHideLayer = cover.get();
+}
 
-  // The controls: the title on its pill at the top, play and pause, the progress row and the times below.
-  auto controls = b.rect("contols", canvas).stretch();
-  page->contols = controls.node();
+// The title on its pill at the top of the controls.
+void buildTitle(PageBuilder& b, Node* controls, EcoutePageController* page) {
   auto titleBox =
       b.image("titleFrame", controls, art("frame")).size(1300, 280).anchor(anchor::kTop).at(0, -470);
   titleBox.color("f6f2ff").raycast(false);
@@ -126,8 +121,10 @@ void buildListening(Scene& scene) {
                    .stretch(40)
                    .raycast(false);
   page->title = title.get();
+}
 
-  // The sentence being read, on its own pill above the controls; hidden with them in the night light.
+// The sentence being read, on its own pill above the controls; hidden with them in the night light.
+void buildCaption(PageBuilder& b, Node* canvas, Node* controls, EcoutePageController* page) {
   auto captionFrame = b.image("captionFrame", controls, art("frame"))
                           .size(1360, kCaptionHeight)
                           .anchor(anchor::kBottom)
@@ -141,11 +138,14 @@ void buildListening(Scene& scene) {
                          .align(ui::TextAlignment::Center)
                          .stretch(34)
                          .raycast(false);
-  auto* caption = canvas.add<listening::NarrationCaption>();
+  auto* caption = canvas->addComponent<listening::NarrationCaption>();
   caption->page = page;
   caption->frame = captionFrame.node();
   caption->caption = captionText.get();
+}
 
+// Play and pause, the progress row and the times, on their sheet at the bottom.
+void buildPlayback(PageBuilder& b, Node* controls, EcoutePageController* page) {
   auto panel =
       b.rect("controlsPanel", controls).size(1536, 760).anchor(anchor::kBottom).pivot(0.5f, 0).at(0, 60);
   // A sheet wider than the screen, so the row's first and last points sit well inside it.
@@ -163,9 +163,9 @@ void buildListening(Scene& scene) {
       .pivot(0.5f, 0)
       .at(0, 0)
       .color(Color{1, 1, 1, 0})
-      .on(ui::PointerEventKind::Down, &listening::EcoutePageController::onTouchBegin)
-      .on(ui::PointerEventKind::Up, &listening::EcoutePageController::onTouchEnd)
-      .on(ui::PointerEventKind::Drag, &listening::EcoutePageController::ondrag);
+      .on(ui::PointerEventKind::Down, &EcoutePageController::onTouchBegin)
+      .on(ui::PointerEventKind::Up, &EcoutePageController::onTouchEnd)
+      .on(ui::PointerEventKind::Drag, &EcoutePageController::ondrag);
   auto point = b.image("Point", panel, art("point")).size(2.6f, 2.6f).raycast(false).asTemplate();
   auto row = b.rect("line", panel).size(1536, 10).anchor(anchor::kBottom).at(kRowShift, 250).scale(kRowScale);
   auto* line = row.add<decorations::Line>();
@@ -198,13 +198,16 @@ void buildListening(Scene& scene) {
   };
   page->play = playButton("play", "play");
   page->pause = playButton("pause", "pause");
+}
 
+// The way back, and the transition the page opens from: the night blue alone (a white layer under it would
+// show as a milky haze).
+void buildLeaving(PageBuilder& b, Node* canvas, ui::Camera* cam, EcoutePageController* page) {
   auto back = b.button("back", canvas).bg(art("button")).color("f6f2ff").transition(cam).size(220, 220);
   back.anchor(anchor::kTopLeft).at(150, -170);
   back.iconImage().sprite(art("back")).anchor(anchor::kCenter).size(130, 130);
   page->back = back.get();
 
-  // The page opens from the night blue alone: a white layer under it would show as a milky haze.
   navigation::TransitionObjects t = b.transitionObjects(
       canvas,
       {.mainCamera = cam, .whiteLayerShown = false, .colorLayerShown = true, .colorLayer = hex(kNightBlue)});
@@ -213,8 +216,10 @@ void buildListening(Scene& scene) {
   page->whiteLayer = t.whiteLayer;
   page->transitionColor = t.transitionColor;
   page->transitionTime = t.transitionTime;
+}
 
-  // The sleep timer's black veil, over everything the page draws; it takes the touch that wakes the page.
+// The sleep timer's black veil, over everything the page draws; it takes the touch that wakes the page.
+void buildSleepTimer(PageBuilder& b, Node* canvas, EcoutePageController* page) {
   auto veil = b.image("sleepVeil", canvas).stretch().color(Color{0, 0, 0, 0}).raycast(false).active(false);
   auto* timer = b.node("SleepTimer", canvas)->addComponent<listening::SleepTimer>();
   Watch<listening::SleepTimer> wake(timer);
@@ -223,6 +228,29 @@ void buildListening(Scene& scene) {
   });
   timer->page = page;
   timer->veil = veil.get();
+}
+
+}  // namespace
+
+void buildListening(Scene& scene) {
+  PageBuilder b(scene);
+  b.coreObjects();
+  ui::Camera* cam = b.mainCamera();
+  auto canvas = b.canvas("Canvas").camera(cam);
+  auto* page = canvas.add<EcoutePageController>();
+  page->mainCamera = cam;
+
+  buildBackground(b, canvas, page);
+  buildNightLight(b, canvas, page);
+  buildCharacters(b, canvas, page);
+  // The controls: the title at the top, the caption, play and pause, the progress row and the times below.
+  auto controls = b.rect("contols", canvas).stretch();
+  page->contols = controls.node();
+  buildTitle(b, controls, page);
+  buildCaption(b, canvas, controls, page);
+  buildPlayback(b, controls, page);
+  buildLeaving(b, canvas, cam, page);
+  buildSleepTimer(b, canvas, page);
 }
 
 }  // namespace sw::scenes

@@ -23,10 +23,9 @@ var storywallStorage = {
   // Every content fetch: [path, ms since the page started, ms it took, "ahead" or "on demand"].
   trace: [],
 
+  // The pack's files by path; what an opened file brings (the manifest's "follow"); fetches at once.
   nodes: {},
   follow: {},
-  queue: [],
-  inFlight: 0,
   backgroundLimit: 4,
   firstLimit: 6,
 
