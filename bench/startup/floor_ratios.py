@@ -9,7 +9,8 @@ machine weighs on both alike.
   (Mesa's software GL on two threads unless LP_NUM_THREADS says otherwise);
 - memory: peak RSS of the two long journeys against the floor's.
 
-usage: bench/startup/floor_ratios.py [BUILD_DIR] [--runs N] [--seconds S] [--before BINARY]
+usage: bench/startup/floor_ratios.py [BUILD_DIR] [--runs N] [--seconds S] [--binary BINARY | --before BINARY]
+  --binary BINARY: another storywall (an older build) measured the same way;
   --before BINARY: an older storywall without --draw-frames (it draws every frame after a screenshot is due).
 """
 import argparse
@@ -56,11 +57,13 @@ def main():
     ap.add_argument("build", nargs="?", default=os.path.join(ROOT, "build"))
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--seconds", type=float, default=10)
-    ap.add_argument("--before", help="an older storywall binary to measure the same way")
+    ap.add_argument("--binary", help="another storywall binary (with --draw-frames) to measure the same way")
+    ap.add_argument("--before", help="an older storywall binary without --draw-frames")
     a = ap.parse_args()
     build = os.path.abspath(a.build)
     floor = os.path.join(build, "bench/startup/storywall_floor")
-    binary = os.path.abspath(a.before) if a.before else os.path.join(build, "src/app/storywall")
+    other = a.before or a.binary
+    binary = os.path.abspath(other) if other else os.path.join(build, "src/app/storywall")
     tool = os.path.join(build, "storywall-tool")
     frames = int(a.seconds * 60)
     with tempfile.TemporaryDirectory() as tmp:
