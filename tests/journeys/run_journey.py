@@ -1,9 +1,11 @@
 #!/usr/bin/python3
-"""Runs one journey across the scenes: a headless run of the real application driven by a script, with a
-fresh data folder, plus what one run cannot check by itself. Header lines of the script:
+"""Runs one journey: a headless run of the real application driven by a script, with a fresh data folder,
+plus what one run cannot check by itself (the journeys of one page in tests/journeys/, those across the
+scenes in tests/journeys/whole/). Header lines of the script:
 
-  # run: OPTIONS            options added to the run (as in tests/journeys/*.journey)
-  # status: N               the exit status expected (0 by default)
+  # run: OPTIONS            options added to the run (--scene 3 --set currentAssetId=12 ...)
+  # status: N               the exit status expected (0 by default; a script or option error is 2)
+  # file: NAME holds TEXT   afterwards the data folder's file NAME contains TEXT
   # hide: PATH              the run's content pack lacks PATH (a view of the real pack without it)
   # corrupt: FILE           FILE in the data folder holds damaged bytes before the run
   # data: FILE [AS]          tests/journeys/data/FILE is in the data folder before the run (named AS when given)
@@ -17,7 +19,7 @@ fresh data folder, plus what one run cannot check by itself. Header lines of the
                             the run's folder) hold the same pixels in that rectangle of screen pixels
                             (x0, y0 inclusive, x1, y1 exclusive, from the top-left)
 
-usage: run_whole.py SCRIPT --program STORYWALL --tool STORYWALL_TOOL --assets PACK --work DIR
+usage: run_journey.py SCRIPT --program STORYWALL --tool STORYWALL_TOOL --assets PACK --work DIR
 """
 import argparse
 import json
@@ -32,6 +34,10 @@ class Failure(Exception):
     pass
 
 
+# The data files the "# data:" lines name.
+DATA_FILES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
+
+
 def headers(path):
     found = []
     with open(path, encoding="utf-8") as f:
@@ -39,7 +45,7 @@ def headers(path):
             if not line.startswith("# "):
                 continue
             key, sep, value = line[2:].partition(": ")
-            if sep and key in ("run", "status", "hide", "corrupt", "data", "logged-once", "saved-list", "then",
+            if sep and key in ("run", "status", "file", "hide", "corrupt", "data", "logged-once", "saved-list", "then",
                                "same-twice", "same-pixels"):
                 found.append((key, value.strip()))
     return found
@@ -91,6 +97,9 @@ def fresh(path):
 
 
 def read_log(log):
+    # A command line refused before the run opens its log leaves none.
+    if not os.path.exists(log):
+        return []
     with open(log, encoding="utf-8", errors="replace") as f:
         return f.read().splitlines()
 
@@ -100,7 +109,8 @@ def check_run(args, script, data, assets, log, expected_status, fps=None, snapsh
     if rc != expected_status:
         raise Failure(f"{os.path.basename(script)} ended with status {rc}, expected {expected_status} (log: {log})")
     lines = read_log(log)
-    if not any("run ended at" in line for line in lines):
+    # A run refused at its start (status 2: a bad option or script) never gets to its end.
+    if expected_status != 2 and not any("run ended at" in line for line in lines):
         raise Failure(f"{os.path.basename(script)} did not end cleanly (log: {log})")
     return lines
 
@@ -179,8 +189,7 @@ def main():
     for k, v in h:
         if k == "data":
             parts = v.split()
-            shutil.copyfile(os.path.join(os.path.dirname(script), os.pardir, "data", parts[0]),
-                            os.path.join(data, parts[-1]))
+            shutil.copyfile(os.path.join(DATA_FILES, parts[0]), os.path.join(data, parts[-1]))
         if k == "corrupt":
             with open(os.path.join(data, v), "wb") as f:
                 # An NRBF header cut short, then noise.
@@ -202,6 +211,14 @@ def main():
                 v = ""
             if saved != v:
                 raise Failure(f"playerInfo.dat holds the read list '{saved}', expected '{v}'")
+        if k == "file":
+            name, sep, text = v.partition(" holds ")
+            path = os.path.join(data, name)
+            if not sep or not os.path.exists(path):
+                raise Failure(f"{os.path.basename(script)}: no {name} in the data folder")
+            with open(path, "rb") as f:
+                if text.encode("utf-8") not in f.read():
+                    raise Failure(f"{os.path.basename(script)}: {name} does not hold \"{text}\"")
         if k == "then":
             nxt = os.path.join(os.path.dirname(script), v)
             check_run(args, nxt, data, assets, os.path.join(work, f"{os.path.basename(v)}.log"), 0)
