@@ -1,5 +1,6 @@
 #include "decorations/line.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/palette.h"
@@ -57,6 +58,14 @@ void Line::build() {
     initX[i] = x;
     x += kSpacing;
   }
+  fitRow();
+}
+
+void Line::fitRow() {
+  if (rowHalfWidth <= 0 || initX.empty()) return;
+  const float reach = std::max(std::abs(initX.front()), std::abs(initX.back()));
+  const float s = reach > rowHalfWidth ? rowHalfWidth / reach : 1.0f;
+  container->setLocalScale({s, s, 1});
 }
 
 void Line::focusPoint(float time, float total) {
@@ -123,6 +132,7 @@ void Line::visitFields(FieldVisitor& v) {
   v.field("Point", Point);
   v.field("container", container);
   v.field("dynamicLinePosition", dynamicLinePosition);
+  v.field("rowHalfWidth", rowHalfWidth);
   v.field("points", points);
   v.field("initX", initX);
   v.field("currentPoint", currentPoint);

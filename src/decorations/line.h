@@ -20,6 +20,9 @@ class Line : public Behaviour<Line> {
   Watch<Node> container;
   // Lowers the row on narrow screens.
   bool dynamicLinePosition = false;
+  // When above 0: the row is scaled about the container's origin so that no point's centre lies farther
+  // than this from it, whatever the screen's ratio (the reading page keeps its wave on the sheet).
+  float rowHalfWidth = 0;
 
   // Set by the line.
   std::vector<Watch<Node>> points;
@@ -53,6 +56,7 @@ class Line : public Behaviour<Line> {
 
  private:
   void build();
+  void fitRow();
   // The running release of each point (x and y): a new release replaces it, the newer one writing what is
   // shown anyway, so the animations stay two per point however many blobs burst.
   std::vector<TweenHandle> releaseX_, releaseY_;

@@ -124,6 +124,8 @@ void buildReading(Scene& scene) {
                    .asTemplate();
   line->Point = point.node();
   line->container = points.node();
+  // The wave spans the text's column at every screen ratio, well inside the sheet.
+  line->rowHalfWidth = kTextWidth / 2;
 
   // Under everything the content shows: a soft band of the sheet's colour under each line of the title and
   // the story, so that a blob or the wave line passing under a line never draws its rim between letters.

@@ -1,5 +1,6 @@
 #include "scenes/scan_scene.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,19 @@ constexpr int kBlobsPerRow = 11;
 // How high the fill rises, as a share of the frame from its bottom: the characters' chins and the lion's
 // mane end above it.
 constexpr float kFillLevel = 0.42f;
+// The instruction bubble's box, top margin included, from the screen's top, in units at full size.
+constexpr float kBubbleReach = 50 + 360;
+// The frame at its widest (0.8 of the screen's width) reaches this high above the screen's centre when it
+// springs back after a find (the out-elastic's highest point; its ring, inside the picture's clear border).
+constexpr float kFrameHighest = 752;
+constexpr float kBubbleClearance = 12;
+
+// The bubble's size on this screen: full size where it fits above the springing frame, smaller on short
+// screens (3:4), so that its tail never meets the frame's corner, whatever camera sizes the frame.
+float bubbleScale(float screenHeight) {
+  const float room = screenHeight / 2 - kFrameHighest - kBubbleClearance;
+  return std::clamp(room / kBubbleReach, 0.6f, 1.0f);
+}
 
 std::vector<std::string> targetNames() {
   std::vector<std::string> names;
@@ -177,18 +191,19 @@ void buildScan(Scene& scene) {
   auto plus =
       b.image("plus", controls, "textures/ui/scan/plus.png").size(220, 220).raycast(false).active(false);
 
-  auto bulle = b.rect("bulle", controls).anchor(anchor::kTop).size(1040, 360).at(-90, -230);
+  const float k = bubbleScale(ui::Canvas::rootOf(*controls.node())->size().y);
+  auto bulle = b.rect("bulle", controls).anchor(anchor::kTop).size(1040 * k, 360 * k).at(-90, -230 * k);
   b.image("bulleImage", bulle, "textures/ui/scan/bulle.png").stretch().raycast(false);
   auto text = b.text("text", bulle, kOneCharacter)
                   .font("Comfortaa Bold")
-                  .fontSize(50)
+                  .fontSize(50 * k)
                   .color(core::palette::kInk)
                   .align(ui::TextAlignment::Center)
-                  .size(900, 240)
-                  .at(0, 34);
+                  .size(900 * k, 240 * k)
+                  .at(0, 34 * k);
   auto picto = b.image("picto", bulle, "textures/ui/pictos/0.png")
-                   .size(150, 150)
-                   .at(-420, 34)
+                   .size(150 * k, 150 * k)
+                   .at(-420 * k, 34 * k)
                    .scale(0, 0, 1)
                    .raycast(false);
 

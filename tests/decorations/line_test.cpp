@@ -12,7 +12,7 @@ struct LineTest : navigation::testing::PageFixture {
   Node* container = nullptr;
 
   // A row as the pages make it: an inactive point template with an image, an empty container.
-  Line* makeLine(int width, int height, bool dynamic = false) {
+  Line* makeLine(int width, int height, bool dynamic = false, float rowHalfWidth = 0) {
     input.setScreenSize(width, height);
     Node* canvas = scene().find("Canvas");
     Node* point = scene().createNode("Point", canvas);
@@ -24,6 +24,7 @@ struct LineTest : navigation::testing::PageFixture {
     line->Point = point;
     line->container = container;
     line->dynamicLinePosition = dynamic;
+    line->rowHalfWidth = rowHalfWidth;
     frame();
     return line;
   }
@@ -51,6 +52,29 @@ TEST_F(LineTest, RowShapeFollowsTheScreenRatio) {
       EXPECT_FLOAT_EQ(line->initX[i], c.firstX + 50 * float(i));
     }
     EXPECT_EQ(line->currentId, -1);
+    line->node().destroy();
+    container->destroy();
+    frame();
+  }
+}
+
+TEST_F(LineTest, RowIsScaledDownToItsHalfWidthAndNeverUp) {
+  struct Case {
+    int w, h;
+    float halfWidth, scale;
+  };
+  // Narrow rows reach 730 from the middle, wide ones 806.
+  for (Case c : {Case{540, 960, 650, 650.0f / 730}, Case{768, 1024, 650, 650.0f / 806},
+                 Case{768, 1024, 900, 1}, Case{540, 960, 0, 1}}) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " within " << c.halfWidth);
+    Line* line = makeLine(c.w, c.h, false, c.halfWidth);
+    EXPECT_FLOAT_EQ(container->localScale().x, c.scale);
+    EXPECT_FLOAT_EQ(container->localScale().y, c.scale);
+    if (c.halfWidth > 0) {
+      for (auto& p : line->points) EXPECT_LE(std::abs(p->worldPosition().x), c.halfWidth + 1e-3f);
+    }
+    // The points keep their places in the row: the wave and the release work on them unchanged.
+    EXPECT_FLOAT_EQ(line->points.front()->localPosition().x, line->initX.front());
     line->node().destroy();
     container->destroy();
     frame();

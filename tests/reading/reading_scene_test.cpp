@@ -17,6 +17,7 @@
 #include "core/shared_object.h"
 #include "core/story_geometry.h"
 #include "core/tools.h"
+#include "decorations/line.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -369,6 +370,23 @@ TEST_F(ReadingSceneTest, LineIsBroughtInOnceWhenTheContentReaches1130) {
   EXPECT_NEAR(line.worldPosition().y, 380, 1e-3);
   // The heroes follow the scroll reference.
   EXPECT_NEAR(p->character->worldPosition().y, p->initCharacterPosition.y + 1700 - 520, 1e-3);
+}
+
+TEST_F(ReadingSceneTest, WaveLineStaysOnTheSheetAtEveryShape) {
+  for (auto [w, h] : {std::pair{540, 960}, {540, 1260}, {768, 1024}, {1080, 1920}}) {
+    SCOPED_TRACE(::testing::Message() << w << "x" << h);
+    input.setScreenSize(w, h);
+    open(12);
+    run(0.2);
+    const decorations::Line* line = panel()->line.get();
+    ASSERT_FALSE(line->points.empty());
+    const ui::RectTransform& sheet = ui::rectOf(*scene().find("Canvas/_panel"));
+    const float sheetHalf = sheet.size().x / 2;
+    for (const auto& p : line->points) {
+      const float half = ui::rectOf(*p.get()).size().x / 2 * p->worldScale().x;
+      EXPECT_LE(std::abs(p->worldPosition().x) + half, sheetHalf) << p->name();
+    }
+  }
 }
 
 TEST_F(ReadingSceneTest, WordPositionsOfLettersSpacesPunctuationAndOneLetterWords) {

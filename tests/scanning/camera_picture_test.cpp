@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "ar/ar_fixtures.h"
@@ -16,6 +17,7 @@
 #include "platform/input/input_system.h"
 #include "platform/storage/storage.h"
 #include "platform/storage/temp_folder.h"
+#include "platform/tween/ease.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_event_router.h"
@@ -59,6 +61,59 @@ TEST(CameraPicture, FrameMatchesTheTargetAsShownAndFitsTheScreenAtEveryShape) {
     if (picture.y < canvas.y - 0.5f) {
       EXPECT_NEAR(framed, canvas.x * view->maxFrameShare, 0.5f);
     }
+    storage::useDefaultFolders();
+  }
+  core::SharedObject::resetClassState();
+}
+
+// After a find the frame springs back to its size with an elastic overshoot; at its highest it must stay
+// below the instruction bubble's tail, which keeps its full size wherever the screen leaves room.
+TEST(CameraPicture, InstructionBubbleStaysAboveTheSpringingFrameAtEveryShape) {
+  float overshoot = 0;
+  for (int i = 0; i <= 1000; ++i)
+    overshoot = std::max(overshoot, evaluateEase(Ease::OutElastic, float(i) / 1000));
+  // The frame springs from scale 2 to its resting 14.
+  const float highestScale = 2 + 12 * overshoot;
+  struct Size {
+    int width, height;
+    bool fullSize;
+  };
+  for (Size size :
+       {Size{540, 960, true}, Size{540, 1260, true}, Size{768, 1024, false}, Size{1080, 1920, true}}) {
+    SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
+    test::TempFolder tmp;
+    core::SharedObject::resetClassState();
+    storage::setPersistentDataPath(tmp.path());
+    Engine engine;
+    ar::ImageTrackerOptions options;
+    options.deterministic = true;
+    // The desktop's camera, 4:3 landscape, as the application opens it.
+    engine.addSystem(std::make_unique<ar::ImageTrackerSystem>(
+        options, std::make_unique<ar::VirtualCamera>(ar::testing::pictures())));
+    input::InputSystem::of(engine).setScreenSize(size.width, size.height);
+    ui::UiEventRouter::install(engine);
+    engine.registerScene(1, "scan", [](Scene& s) { scenes::buildScan(s); });
+    core::SharedObject::setCharacterNumber(1);
+    engine.loadScene(1);
+    for (int i = 0; i < 90; ++i) engine.frame(1.0 / 60);
+
+    auto* view = engine.activeScene()->find("Canvas/cameraPicture")->getComponent<CameraPicture>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_GT(view->pixelScale(), 0) << "no camera picture";
+    Node& frame = *view->frame.get();
+    // The frame's ring starts 28 px inside the sides of its 768 px picture.
+    const float frameTop =
+        frame.worldPosition().y + ui::rectOf(frame).size().y * (0.5f - 28.0f / 768) * highestScale;
+    Node* bubble = engine.activeScene()->find("Canvas/canvasParent/bulle");
+    ASSERT_NE(bubble, nullptr);
+    const Vec2 bubbleSize = ui::rectOf(*bubble).size();
+    const float bubbleBottom = bubble->worldPosition().y - bubbleSize.y / 2;
+    EXPECT_GT(bubbleBottom, frameTop);
+    if (size.fullSize) {
+      EXPECT_FLOAT_EQ(bubbleSize.x, 1040);
+    }
+    // Smaller on a short screen, never unreadably so.
+    EXPECT_GE(bubbleSize.x, 1040 * 0.6f);
     storage::useDefaultFolders();
   }
   core::SharedObject::resetClassState();
