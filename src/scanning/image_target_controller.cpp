@@ -1,11 +1,15 @@
 #include "scanning/image_target_controller.h"
 
+#include <future>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/node.h"
 #include "platform/engine/scene.h"
+#include "platform/engine/worker_pool.h"
 #include "platform/storage/storage.h"
 
 namespace sw::scanning {
@@ -34,23 +38,39 @@ Routine ImageTargetController::LoadImageTarget() {
   std::string address =
       Type == 0 ? "file://" + TargetPath : storage::streamingAssetsPath() + "/" + TargetPath;
   log::info("image target: loading ", address);
-  // The request completes on a later frame; one picture is decoded per frame, so that the ten targets of
-  // a scene's start do not stall one frame.
+  // Read and decoded on the worker pool from now on; taken one picture per frame, at the frames they always
+  // were (waited for if need be), so that the ten targets of a scene's start neither stall the main thread
+  // nor change the frame they are ready in.
+  struct Read {
+    std::optional<std::string> bytes;
+    std::optional<ar::Image> image;
+  };
+  std::string file = Type == 0 ? TargetPath : address;
+  const bool picture = targetType == TargetType::LocalImage;
+  std::future<Read> reading = WorkerPool::shared().run([file, picture] {
+    Read r;
+    r.bytes = storage::readFile(file);
+    if (picture && r.bytes) {
+      // In gray at once, as the target keeps it: ten waiting pictures hold 6 MB, not 19.
+      if (auto decoded = ar::decodeImage(*r.bytes)) r.image = ar::toGray(*decoded);
+      r.bytes = std::string();  // only the picture is needed now
+    }
+    return r;
+  });
   co_await nextFrame();
   while (lastDecodeFrame_ == engine().frameCount()) co_await nextFrame();
   lastDecodeFrame_ = engine().frameCount();
-  std::string file = Type == 0 ? TargetPath : address;
-  std::optional<std::string> bytes = storage::readFile(file);
-  if (!bytes) {
+  Read read = reading.get();
+  if (!read.bytes) {
     log::error("image target ", TargetName, ": cannot read ", address);
     co_return;
   }
   ar::ImageTargetPtr created;
-  if (targetType != TargetType::LocalImage) {
-    created = ar::ImageTarget::fromTargetData(*bytes);
+  if (!picture) {
+    created = ar::ImageTarget::fromTargetData(*read.bytes);
     if (!created) throw std::runtime_error("create image target failed from image target target data");
   } else {
-    std::optional<ar::Image> image = ar::decodeImage(*bytes);
+    std::optional<ar::Image>& image = read.image;
     if (!image) throw std::runtime_error("decode image file data failed");
     created = ar::ImageTarget::create({std::move(*image), TargetName, TargetSize, "", ""});
     if (!created) throw std::runtime_error("create image target failed from image target parameters");
