@@ -95,25 +95,8 @@ void addGuide(PageBuilder& b, RectHandle frameArea, Node* controls, scanning::Sc
   }
 }
 
-}  // namespace
-
-void addTargetCopier(Scene& scene) {
-  scene.createNode("dataSetCopier")
-      ->addComponent<scanning::dataSetCopier>(targetNames(), true, scanning::dataSetCopier::SDCard);
-}
-
-void buildScan(Scene& scene) {
-  PageBuilder b(scene);
-  b.coreObjects();
-  // Copies the pictures here too when the scan page is the first page of a run.
-  addTargetCopier(scene);
-  auto* tracker = scene.engine().system<ar::ImageTrackerSystem>();
-  if (!tracker) log::warn("scan page: no image tracker; nothing will be found");
-
-  // The main camera sits 19 units behind the tracker's camera on its optical axis: a target held squarely
-  // d target widths away is 19 + d units from it.
-  ui::Camera* cam = b.mainCamera();
-  cam->node().setLocalPosition({0, 0, 19});
+// The tracking coordinator and the image targets' prefab, under the tracker's camera.
+scanning::InitARTarget* buildTracking(PageBuilder& b, ui::Camera* cam, ar::ImageTrackerSystem* tracker) {
   Node* arCamera = b.node("ARCamera");
   Node* targets = b.node("TargetsContainer", arCamera);
   Node* prefab = b.node("ImageTargetPrefab", arCamera);
@@ -124,28 +107,19 @@ void buildScan(Scene& scene) {
   coordinator->TargetsContainer = targets;
   coordinator->ImageTrackerBehaviourGO = tracker;
   coordinator->mainCamera = &cam->node();
+  return coordinator;
+}
 
-  auto canvas = b.canvas("Canvas").camera(cam);
-  // The live picture, and the white that covers it during the loader.
-  // Soft wall colour until the first camera picture arrives, and above and below a picture drawn smaller
-  // than the screen (very tall screens).
-  b.image("wall", canvas).stretch().color("f4efe6ff").raycast(false);
-  auto picture = b.image("cameraPicture", canvas).stretch().color("f4efe6ff").raycast(false);
-  auto cameraWhite = b.image("cameraWhiteLayer", canvas).stretch().color("ffffffff").alpha(0).raycast(false);
-  auto controls = b.canvas("canvasParent", canvas);
+// The fill's two blob layers, their worlds, and what clips them.
+struct Fill {
+  RectHandle mask, effect, world, dropWorld;
+  ui::BlobLayer* liquid = nullptr;
+  ui::BlobLayer* foam = nullptr;
+};
 
-  // The frame area: where a target at the accepted distance appears (sized by the camera picture).
-  auto area = b.rect("frameArea", controls).size(1100, 1100);
-  // The loader picture: its character lines up with the outline (the badge draws it at 0.84 of its size,
-  // 0.08 in from the left and 0.06 down from the top).
-  auto character = b.image("character", area)
-                       .anchors({-0.0952f, -0.119f}, {1.0952f, 1.0714f})
-                       .size(0, 0)
-                       .raycast(false)
-                       .active(false);
-
-  // The fill: blobs stretching upward and drops rising, in the theme colour, clipped by the silhouette and
-  // kept to the body, below every character's chin: the level clips it, its layers still span the frame.
+// The fill: blobs stretching upward and drops rising, in the theme colour, clipped by the silhouette and
+// kept to the body, below every character's chin: the level clips it, its layers still span the frame.
+Fill buildFill(PageBuilder& b, Node* area) {
   auto level = b.rect("fillLevel", area).anchors({0, 0}, {1, kFillLevel}).size(0, 0);
   level.add<ui::ClipArea>();
   auto mask =
@@ -160,13 +134,16 @@ void buildScan(Scene& scene) {
   auto* foam = effect.add<ui::BlobLayer>();
   foam->threshold = 0.5f;
   auto dropWorld = b.rect("dropWorld", effect).size(0, 0);
+  return {mask, effect, world, dropWorld, liquid, foam};
+}
 
-  auto* page = b.node("ScannPageController")->addComponent<scanning::ScannPageController>();
+// The fill's shapes: two rows of blobs at the bottom of the frame and drops scattered above them.
+void addFillShapes(PageBuilder& b, Scene& scene, const Fill& fill, scanning::ScannPageController* page) {
   auto& random = scene.engine().random();
   for (int i = 0; i < 2 * kBlobsPerRow; ++i) {
     int row = i / kBlobsPerRow, k = i % kBlobsPerRow;
     float x = -kWorldHalf + (float(k) + 0.5f + 0.5f * float(row)) * (2 * kWorldHalf / kBlobsPerRow);
-    auto blob = b.image("blob", world, "textures/ui/blobs/blob.png")
+    auto blob = b.image("blob", fill.world, "textures/ui/blobs/blob.png")
                     .size(20, 4.2f)
                     .pivot(0.5f, 0)
                     .at(x, -kWorldHalf - 2)
@@ -176,13 +153,24 @@ void buildScan(Scene& scene) {
   for (int i = 0; i < 12; ++i) {
     float x = random.range(-kWorldHalf * 0.8f, kWorldHalf * 0.8f);
     float s = random.range(7.0f, 12.0f);
-    auto drop = b.image("drop", dropWorld, "textures/ui/blobs/drop.png")
+    auto drop = b.image("drop", fill.dropWorld, "textures/ui/blobs/drop.png")
                     .size(s, s * 1.2f)
                     .at(x, scanning::ScannPageController::kDropStart)
                     .raycast(false);
     page->drops.push_back(drop.node());
   }
+}
 
+// What the page shows over the picture: the frame, the "+" of the second character, the speech bubble with
+// its pictogram, the close button.
+struct Prompt {
+  ImageHandle cadre, plus, picto;
+  RectHandle bulle;
+  TextHandle text;
+  ButtonHandle close;
+};
+
+Prompt buildPrompt(PageBuilder& b, Node* controls) {
   auto cadre = b.image("cadre", controls, "textures/ui/cadre.png")
                    .size(90, 90)
                    .radialFill(1)
@@ -191,7 +179,7 @@ void buildScan(Scene& scene) {
   auto plus =
       b.image("plus", controls, "textures/ui/scan/plus.png").size(220, 220).raycast(false).active(false);
 
-  const float k = bubbleScale(ui::Canvas::rootOf(*controls.node())->size().y);
+  const float k = bubbleScale(ui::Canvas::rootOf(*controls)->size().y);
   auto bulle = b.rect("bulle", controls).anchor(anchor::kTop).size(1040 * k, 360 * k).at(-90, -230 * k);
   b.image("bulleImage", bulle, "textures/ui/scan/bulle.png").stretch().raycast(false);
   auto text = b.text("text", bulle, kOneCharacter)
@@ -215,6 +203,55 @@ void buildScan(Scene& scene) {
                    .anchor(anchor::kTopRight)
                    .at(-150, -230);
   close.iconImage().stretch(42);
+  return {cadre, plus, picto, bulle, text, close};
+}
+
+}  // namespace
+
+void addTargetCopier(Scene& scene) {
+  scene.createNode("dataSetCopier")
+      ->addComponent<scanning::dataSetCopier>(targetNames(), true, scanning::dataSetCopier::SDCard);
+}
+
+void buildScan(Scene& scene) {
+  PageBuilder b(scene);
+  b.coreObjects();
+  // Copies the pictures here too when the scan page is the first page of a run.
+  addTargetCopier(scene);
+  auto* tracker = scene.engine().system<ar::ImageTrackerSystem>();
+  if (!tracker) log::warn("scan page: no image tracker; nothing will be found");
+
+  // The main camera sits 19 units behind the tracker's camera on its optical axis: a target held squarely
+  // d target widths away is 19 + d units from it.
+  ui::Camera* cam = b.mainCamera();
+  cam->node().setLocalPosition({0, 0, 19});
+  auto* coordinator = buildTracking(b, cam, tracker);
+
+  auto canvas = b.canvas("Canvas").camera(cam);
+  // The live picture, and the white that covers it during the loader.
+  // Soft wall colour until the first camera picture arrives, and above and below a picture drawn smaller
+  // than the screen (very tall screens).
+  b.image("wall", canvas).stretch().color("f4efe6ff").raycast(false);
+  auto picture = b.image("cameraPicture", canvas).stretch().color("f4efe6ff").raycast(false);
+  auto cameraWhite = b.image("cameraWhiteLayer", canvas).stretch().color("ffffffff").alpha(0).raycast(false);
+  auto controls = b.canvas("canvasParent", canvas);
+
+  // The frame area: where a target at the accepted distance appears (sized by the camera picture).
+  auto area = b.rect("frameArea", controls).size(1100, 1100);
+  // The loader picture: its character lines up with the outline (the badge draws it at 0.84 of its size,
+  // 0.08 in from the left and 0.06 down from the top).
+  auto character = b.image("character", area)
+                       .anchors({-0.0952f, -0.119f}, {1.0952f, 1.0714f})
+                       .size(0, 0)
+                       .raycast(false)
+                       .active(false);
+
+  Fill fill = buildFill(b, area);
+
+  auto* page = b.node("ScannPageController")->addComponent<scanning::ScannPageController>();
+  addFillShapes(b, scene, fill, page);
+
+  Prompt prompt = buildPrompt(b, controls);
 
   auto t = b.transitionObjects(canvas, {.mainCamera = cam, .canvasParent = controls.get()});
 
@@ -222,26 +259,26 @@ void buildScan(Scene& scene) {
   view->tracker = tracker;
   view->picture = picture.get();
   view->frameArea = area.node();
-  view->frame = cadre.node();
-  view->frameWorlds = {world.node(), dropWorld.node()};
+  view->frame = prompt.cadre.node();
+  view->frameWorlds = {fill.world.node(), fill.dropWorld.node()};
   view->frameScale = kFrameScale;
   view->frameWorldUnits = 2 * kWorldHalf;
   // The loader's disc is 1.19 times the frame: at most 0.8 of the screen's width keeps it on a 9:21 screen.
   view->maxFrameShare = 0.8f;
 
-  page->cadre = cadre.get();
-  page->plus = plus.get();
+  page->cadre = prompt.cadre.get();
+  page->plus = prompt.plus.get();
   page->transitionArtefact = t.transitionArtefact;
   page->transitionCircle = t.transitionCircle;
   page->whiteLayer = t.whiteLayer;
   page->cameraWhiteLayer = cameraWhite.get();
   page->character = character.get();
-  page->MaskMetaballCamera = mask.node();
-  page->EffectMetaballCamera = effect.node();
-  page->bulle = bulle.node();
-  page->text = text.get();
-  page->picto = picto.get();
-  page->close = close.get();
+  page->MaskMetaballCamera = fill.mask.node();
+  page->EffectMetaballCamera = fill.effect.node();
+  page->bulle = prompt.bulle.node();
+  page->text = prompt.text.get();
+  page->picto = prompt.picto.get();
+  page->close = prompt.close.get();
   page->targetSprite = b.sprite("textures/ui/cadre.png");
   for (int i = 0; i < scanning::InitARTarget::targetNbr; ++i) {
     std::string id = std::to_string(i);
@@ -249,16 +286,16 @@ void buildScan(Scene& scene) {
     page->pictos.push_back(b.sprite("textures/ui/pictos/" + id + ".png"));
     page->fillMasks.push_back(b.sprite("textures/characters/" + id + ".png"));
   }
-  page->fillLayers = {liquid, foam};
+  page->fillLayers = {fill.liquid, fill.foam};
   page->canvasParent = controls.get();
   page->mainCamera = cam;
   page->tracker = tracker;
   addGuide(b, area, controls.node(), page, coordinator, tracker);
 
   auto* focus = b.node("ScanFocus")->addComponent<scanning::ScanFocus>();
-  focus->bubble = bulle.node();
-  focus->loader = mask.node();
-  focus->plus = plus.get();
+  focus->bubble = prompt.bulle.node();
+  focus->loader = fill.mask.node();
+  focus->plus = prompt.plus.get();
   focus->coordinator = coordinator;
 }
 
