@@ -44,14 +44,12 @@ ButtonHandle roundButton(PageBuilder& b, const char* name, Node* parent, const c
   return btn;
 }
 
-}  // namespace
+// The page's frame: the background, its two sides and the sheet under the story.
+struct Frame {
+  ImageHandle background, left, right, sheet;
+};
 
-void buildReading(Scene& scene) {
-  PageBuilder b(scene);
-  b.coreObjects();
-  ui::Camera* cam = b.mainCamera();
-  auto canvas = b.canvas("Canvas").camera(cam);
-
+Frame buildFrame(PageBuilder& b, Node* canvas) {
   auto background = b.image("background", canvas, art("background.png")).stretch().raycast(false);
   auto left = b.image("left", canvas, art("left.png"))
                   .anchors({0, 0}, {0, 1})
@@ -67,6 +65,116 @@ void buildReading(Scene& scene) {
   // The content check measures the bubbles against the sheet's sides.
   sheet.rect()->setSizeDelta({-2 * core::story::kSheetInset, -220});
   sheet.at(0, -130);
+  return {background, left, right, sheet};
+}
+
+// The wave line first underlines the title, then settles at its place when the story has risen.
+decorations::Line* buildWaveLine(PageBuilder& b, Node* content) {
+  auto lineNode = b.rect("line", content).anchor(anchor::kTop).size(0, 0).at(0, 22);
+  auto* line = lineNode.add<decorations::Line>();
+  auto points = b.rect("container", lineNode).size(0, 0);
+  auto point = b.image("Point", lineNode, art("point.png"))
+                   .size(2.4f, 2.4f)
+                   .color(core::palette::kInk)
+                   .raycast(false)
+                   .asTemplate();
+  line->Point = point.node();
+  line->container = points.node();
+  // The wave spans the text's column at every screen ratio, well inside the sheet.
+  line->rowHalfWidth = kTextWidth / 2;
+  return line;
+}
+
+// The templates the story layout copies: a word bubble, a sound blob and its burst.
+struct Templates {
+  RectHandle word, blob;
+  ImageHandle burst;
+};
+
+Templates buildTemplates(PageBuilder& b, Node* panelNode, Node* blobs) {
+  auto word = b.rect("Word", panelNode).size(200, 104).asTemplate();
+  auto* ws = word.add<decorations::wordScript>();
+  auto wordBg = b.image("bg", word, art("bubble.png")).size(200, 104);
+  auto wordRim = b.image("circle", word, art("bubbleRim.png")).size(200, 104).raycast(false);
+  auto wordText = b.text("text", word, "")
+                      .font("default")
+                      .fontSize(kTextSize)
+                      .color(core::palette::kInk)
+                      .align(ui::TextAlignment::Center)
+                      .size(1000, 104)
+                      .raycast(false);
+  wordText.get()->wordWrap = false;
+  auto wordHead = b.image("head", word, "textures/ui/heads/0.png").size(110, 110).raycast(false);
+  ws->bg = wordBg.get();
+  ws->circle = wordRim.get();
+  ws->text = wordText.get();
+  ws->head = wordHead.get();
+  word.on(ui::PointerEventKind::Down, &decorations::wordScript::onDown)
+      .on(ui::PointerEventKind::Up, &decorations::wordScript::onUp)
+      .on(ui::PointerEventKind::Click, &decorations::wordScript::onClick);
+
+  auto blob = b.rect("BigMetaBall", blobs).size(44, 44).asTemplate();
+  auto* bms = blob.add<reading::bigMetaScript>();
+  blob.add<audio::AudioSource>()->setPlayOnStart(false);
+  bms->bg = b.image("bg", blob, art("blob.png")).size(44, 44).raycast(false).get();
+
+  auto burst = b.image("Artefact", blobs, art("burst.png")).size(64, 64).raycast(false).asTemplate();
+  auto burstRing = b.image("circle", burst, art("ring.png")).stretch().raycast(false);
+  burst.add<decorations::ArtefactScript>()->circle = burstRing.get();
+  return {word, blob, burst};
+}
+
+// The night switch on the top band: the moon, the track and the knob with its sun and moon faces.
+reading::CheckBox* buildNightSwitch(PageBuilder& b, Node* top) {
+  auto switchNode = b.image("lightSetting", top)
+                        .color(Color{1, 1, 1, 0})
+                        .anchor(anchor::kTopRight)
+                        .size(300, 150)
+                        .at(-215, -108);
+  auto* sw = switchNode.add<reading::CheckBox>();
+  auto ico = b.image("ico", switchNode, art("moon.png")).size(76, 76).at(-105, 0).raycast(false);
+  // One track holds the knob at both ends of its travel (20 units either side, in the parts' units): the
+  // knob's glow and the grey trail that stretch during a toggle stay inside it.
+  auto knobs = b.rect("parts", switchNode).size(0, 0).at(35, 0).scale(1.7f);
+  b.image("track", knobs, art("track.png")).size(124, 78).raycast(false);
+  auto track =
+      b.image("bg", knobs, art("knobGlow.png")).size(112, 112).at(-20, 0).scale(0.6f, 0.6f, 0).raycast(false);
+  auto inner = b.image("bg_transition", knobs, art("trackInner.png"))
+                   .size(104, 60)
+                   .at(11, 2.2f)
+                   .scale(0.77f, 0.4f, 0)
+                   .raycast(false);
+  auto knob =
+      b.image("btnOn", knobs, art("knob.png")).size(150, 150).at(-20, 0).scale(0.4f, 0.4f, 0).raycast(false);
+  auto rays = b.rect("btnOff", knob).size(150, 150);
+  auto sun = b.image("rays", rays, art("sun.png")).stretch().raycast(false);
+  auto face = b.image("offContent", knob, art("dot.png")).size(150, 150).raycast(false);
+  auto moon = b.image("moonFace", knob, art("moonFace.png")).size(150, 150).raycast(false);
+  moon.get()->setAlpha(0);
+  sw->ico = ico.get();
+  sw->btnOn = knob.get();
+  sw->btnOff = rays.node();
+  sw->offContent = face.get();
+  sw->bg = track.get();
+  sw->bg_transition = inner.get();
+  sw->startFaces = {sun.get(), face.get()};
+  sw->toggledFaces = {moon.get()};
+  sw->useThemeColor = true;
+  switchNode.on(ui::PointerEventKind::Click, &reading::CheckBox::onClick)
+      .on(ui::PointerEventKind::BeginDrag, &reading::CheckBox::startDrag)
+      .on(ui::PointerEventKind::Drag, &reading::CheckBox::onDrag);
+  return sw;
+}
+
+}  // namespace
+
+void buildReading(Scene& scene) {
+  PageBuilder b(scene);
+  b.coreObjects();
+  ui::Camera* cam = b.mainCamera();
+  auto canvas = b.canvas("Canvas").camera(cam);
+
+  Frame frame = buildFrame(b, canvas);
 
   // The story layout: blobs behind the text, then the heroes, then the scrolled story.
   auto panelNode = b.rect("panel", canvas).stretch();
@@ -114,18 +222,7 @@ void buildReading(Scene& scene) {
                    .raycast(false);
 
   // The wave line first underlines the title, then settles at its place when the story has risen.
-  auto lineNode = b.rect("line", content).anchor(anchor::kTop).size(0, 0).at(0, 22);
-  auto* line = lineNode.add<decorations::Line>();
-  auto points = b.rect("container", lineNode).size(0, 0);
-  auto point = b.image("Point", lineNode, art("point.png"))
-                   .size(2.4f, 2.4f)
-                   .color(core::palette::kInk)
-                   .raycast(false)
-                   .asTemplate();
-  line->Point = point.node();
-  line->container = points.node();
-  // The wave spans the text's column at every screen ratio, well inside the sheet.
-  line->rowHalfWidth = kTextWidth / 2;
+  auto* line = buildWaveLine(b, content);
 
   // Under everything the content shows: a soft band of the sheet's colour under each line of the title and
   // the story, so that a blob or the wave line passing under a line never draws its rim between letters.
@@ -170,36 +267,7 @@ void buildReading(Scene& scene) {
                      .raycast(false);
   scanCta.get()->halo = kTextHalo;
 
-  // Templates: a word bubble, a sound blob and its burst.
-  auto word = b.rect("Word", panelNode).size(200, 104).asTemplate();
-  auto* ws = word.add<decorations::wordScript>();
-  auto wordBg = b.image("bg", word, art("bubble.png")).size(200, 104);
-  auto wordRim = b.image("circle", word, art("bubbleRim.png")).size(200, 104).raycast(false);
-  auto wordText = b.text("text", word, "")
-                      .font("default")
-                      .fontSize(kTextSize)
-                      .color(core::palette::kInk)
-                      .align(ui::TextAlignment::Center)
-                      .size(1000, 104)
-                      .raycast(false);
-  wordText.get()->wordWrap = false;
-  auto wordHead = b.image("head", word, "textures/ui/heads/0.png").size(110, 110).raycast(false);
-  ws->bg = wordBg.get();
-  ws->circle = wordRim.get();
-  ws->text = wordText.get();
-  ws->head = wordHead.get();
-  word.on(ui::PointerEventKind::Down, &decorations::wordScript::onDown)
-      .on(ui::PointerEventKind::Up, &decorations::wordScript::onUp)
-      .on(ui::PointerEventKind::Click, &decorations::wordScript::onClick);
-
-  auto blob = b.rect("BigMetaBall", blobs).size(44, 44).asTemplate();
-  auto* bms = blob.add<reading::bigMetaScript>();
-  blob.add<audio::AudioSource>()->setPlayOnStart(false);
-  bms->bg = b.image("bg", blob, art("blob.png")).size(44, 44).raycast(false).get();
-
-  auto burst = b.image("Artefact", blobs, art("burst.png")).size(64, 64).raycast(false).asTemplate();
-  auto burstRing = b.image("circle", burst, art("ring.png")).stretch().raycast(false);
-  burst.add<decorations::ArtefactScript>()->circle = burstRing.get();
+  Templates templates = buildTemplates(b, panelNode, blobs);
 
   // The top band with the back button, the sound hint and the night switch.
   auto top = b.image("top", canvas, art("top.png"))
@@ -225,53 +293,17 @@ void buildReading(Scene& scene) {
   auto starB =
       b.image("star1", top, art("star.png")).anchor(anchor::kTop).size(40, 40).at(160, -135).raycast(false);
 
-  auto switchNode = b.image("lightSetting", top)
-                        .color(Color{1, 1, 1, 0})
-                        .anchor(anchor::kTopRight)
-                        .size(300, 150)
-                        .at(-215, -108);
-  auto* sw = switchNode.add<reading::CheckBox>();
-  auto ico = b.image("ico", switchNode, art("moon.png")).size(76, 76).at(-105, 0).raycast(false);
-  // One track holds the knob at both ends of its travel (20 units either side, in the parts' units): the
-  // knob's glow and the grey trail that stretch during a toggle stay inside it.
-  auto knobs = b.rect("parts", switchNode).size(0, 0).at(35, 0).scale(1.7f);
-  b.image("track", knobs, art("track.png")).size(124, 78).raycast(false);
-  auto track =
-      b.image("bg", knobs, art("knobGlow.png")).size(112, 112).at(-20, 0).scale(0.6f, 0.6f, 0).raycast(false);
-  auto inner = b.image("bg_transition", knobs, art("trackInner.png"))
-                   .size(104, 60)
-                   .at(11, 2.2f)
-                   .scale(0.77f, 0.4f, 0)
-                   .raycast(false);
-  auto knob =
-      b.image("btnOn", knobs, art("knob.png")).size(150, 150).at(-20, 0).scale(0.4f, 0.4f, 0).raycast(false);
-  auto rays = b.rect("btnOff", knob).size(150, 150);
-  auto sun = b.image("rays", rays, art("sun.png")).stretch().raycast(false);
-  auto face = b.image("offContent", knob, art("dot.png")).size(150, 150).raycast(false);
-  auto moon = b.image("moonFace", knob, art("moonFace.png")).size(150, 150).raycast(false);
-  moon.get()->setAlpha(0);
-  sw->ico = ico.get();
-  sw->btnOn = knob.get();
-  sw->btnOff = rays.node();
-  sw->offContent = face.get();
-  sw->bg = track.get();
-  sw->bg_transition = inner.get();
-  sw->startFaces = {sun.get(), face.get()};
-  sw->toggledFaces = {moon.get()};
-  sw->useThemeColor = true;
-  switchNode.on(ui::PointerEventKind::Click, &reading::CheckBox::onClick)
-      .on(ui::PointerEventKind::BeginDrag, &reading::CheckBox::startDrag)
-      .on(ui::PointerEventKind::Drag, &reading::CheckBox::onDrag);
+  auto* sw = buildNightSwitch(b, top);
 
-  auto t = b.transitionObjects(canvas,
-                               {.mainCamera = cam, .background = background.get(), .whiteLayerShown = true});
+  auto t = b.transitionObjects(
+      canvas, {.mainCamera = cam, .background = frame.background.get(), .whiteLayerShown = true});
 
   panel->title = title.get();
   panel->content = content.rect();
   panel->textRenderer = story.get();
-  panel->Word = word.node();
-  panel->BigMetaBall = blob.node();
-  panel->Artefact = burst.node();
+  panel->Word = templates.word.node();
+  panel->BigMetaBall = templates.blob.node();
+  panel->Artefact = templates.burst.node();
   panel->metaballContainer = blobs.node();
   panel->burstContainer = bursts.node();
   panel->line = line;
@@ -292,16 +324,16 @@ void buildReading(Scene& scene) {
 
   auto* page = b.node("LecturePageController")->addComponent<reading::LecturePageController>();
   page->panel = panel;
-  page->_panel = sheet.get();
+  page->_panel = frame.sheet.get();
   page->back = back.get();
   page->lightSetting = sw;
   page->character = hero.get();
   page->secondCharacter = secondHero.get();
   page->whiteLayer = t.whiteLayer;
-  page->background = background.get();
+  page->background = frame.background.get();
   page->elements = {starA.get(), starB.get()};
-  page->right = right.get();
-  page->left = left.get();
+  page->right = frame.right.get();
+  page->left = frame.left.get();
   page->top = top.get();
   page->mainCamera = cam;
   page->transitionArtefact = t.transitionArtefact;
