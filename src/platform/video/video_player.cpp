@@ -43,16 +43,16 @@ void VideoPlayer::setFile(std::string path) {
   ended_ = false;
   texture_->name = file_;
   decoder_.reset();
+  deferred_ = false;
   // A file still opening is dropped when it is done.
   if (opening_.valid()) opening_.wait();
   opening_ = {};
   if (opening != Opening::Synchronous) {
     showBlack(2, 2);
-    opening_ = std::async(std::launch::async, [file = file_] {
-      Opened o;
-      o.decoder = VideoDecoder::open(file, o.error);
-      return o;
-    });
+    // Opened once the page's first frame is done (or when something needs the video sooner): loading FFmpeg
+    // beside the main thread would slow that frame.
+    deferred_ = true;
+    framesBeforeOpening_ = 1;
     return;
   }
   std::string error;
@@ -72,7 +72,21 @@ void VideoPlayer::finishOpening(std::unique_ptr<VideoDecoder> decoder, const std
   present(0);
 }
 
+void VideoPlayer::beginOpening() {
+  if (!deferred_) return;
+  deferred_ = false;
+  opening_ = std::async(std::launch::async, [file = file_] {
+    Opened o;
+    o.decoder = VideoDecoder::open(file, o.error);
+    return o;
+  });
+}
+
 bool VideoPlayer::adopt(bool wait) {
+  if (deferred_) {
+    if (!wait) return false;
+    beginOpening();
+  }
   if (!opening_.valid()) return true;
   if (!wait && opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
   Opened o = opening_.get();
@@ -91,7 +105,7 @@ double VideoPlayer::length() const {
 }
 
 void VideoPlayer::play() {
-  if (!decoder_ && !opening_.valid()) return;
+  if (!decoder_ && !opening_.valid() && !deferred_) return;
   if (decoder_ && ended_ && time_ >= length()) rewind();
   playing_ = true;
 }
@@ -123,8 +137,9 @@ void VideoPlayer::onStart() {
 }
 
 void VideoPlayer::onFrame(float dt) {
+  if (deferred_ && framesBeforeOpening_-- <= 0) beginOpening();
   if (!playing_) return;
-  if (opening_.valid()) {
+  if (opening_.valid() || deferred_) {
     // The video's clock runs while it opens, so that it shows the picture due when it is taken.
     time_ += dt;
     dt = 0;

@@ -19,7 +19,8 @@ class VideoPlayer : public Behaviour<VideoPlayer> {
 
   // How players open their files. Synchronously (the default): setFile opens the file and shows its first
   // picture. In the background (the application): setFile hands the opening (and the loading of FFmpeg)
-  // to a worker thread and the player shows black until the video is open, its clock running; what needs
+  // to a worker thread, from the player's second frame step (so that it does not weigh on the page's first
+  // frame), and the player shows black until the video is open, its clock running; what needs
   // the video (length, isOpen, stop, a snapshot) waits for it. A deterministic run takes the opened video
   // exactly when it has played kOpenWait seconds (waiting if need be), so the same script gives the same
   // pictures; a real-time run shows the video as soon as it is open.
@@ -70,6 +71,7 @@ class VideoPlayer : public Behaviour<VideoPlayer> {
   // Takes the decoder once the background opening is done (waiting for it if asked); false while it is
   // still opening.
   bool adopt(bool wait);
+  void beginOpening();
   void finishOpening(std::unique_ptr<VideoDecoder> decoder, const std::string& error);
   void showBlack(int width, int height);
   void rewind();
@@ -89,6 +91,9 @@ class VideoPlayer : public Behaviour<VideoPlayer> {
     std::string error;
   };
   std::future<Opened> opening_;
+  // A file set in the background modes whose opening has not begun yet (see setFile).
+  bool deferred_ = false;
+  int framesBeforeOpening_ = 0;
   // The frame decoded ahead of time_, if any; `ahead_` is false when the stream has ended.
   bool ahead_ = false;
   bool ended_ = false;
