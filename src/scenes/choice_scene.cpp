@@ -91,7 +91,8 @@ void buildChoice(Scene& scene) {
                    .fontSize(84)
                    .color(core::palette::kInk)
                    .align(ui::TextAlignment::Center)
-                   .size(1420, 300)
+                   // Clear of the screen's sides, which the resting lens pushes outward: longer titles wrap.
+                   .size(1200, 300)
                    .at(0, -400)
                    .raycast(false);
 

@@ -445,7 +445,8 @@ void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl*
   // In the middle of the room below the header: smaller on short screens.
   float height = ui::Canvas::rootOf(*panel.node())->size().y;
   PanelFrame frame = panelFrame(panel);
-  float fit = std::min(1.0f, frame.roomHeight(height) / 1700);
+  // At most 0.92: the steps' icons and text keep clear of the mat's sides, which the resting lens bends out.
+  float fit = std::min(0.92f, frame.roomHeight(height) / 1700);
   float viewY = frame.roomCentre(height);
   auto view = b.rect("view", panel).size(1240, 1700).at(0, viewY).scale(fit);
   auto content = b.rect("container", view).stretch();

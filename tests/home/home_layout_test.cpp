@@ -125,6 +125,20 @@ TEST_P(HomeLayoutTest, FullScreenPanelsKeepTheirCloseButtonAndHeaderInsideTheMat
   }
 }
 
+// The resting lens bends the screen's sides outward: the help's step icons keep well inside the mat.
+TEST_P(HomeLayoutTest, HelpStepIconsKeepClearOfTheMatsSides) {
+  auto* help = find<AIdePanelController>();
+  help->onOpen();
+  run(1);
+  const Box window = matWindow(*help->marieLouise.get());
+  ASSERT_FALSE(help->elements.empty());
+  for (const auto& icon : help->elements) {
+    const Box b = boxOf(icon->node());
+    EXPECT_GE(b.x0 - window.x0, 40) << "icon " << b << ", mat window " << window;
+    EXPECT_GE(window.x1 - b.x1, 40) << "icon " << b << ", mat window " << window;
+  }
+}
+
 TEST_P(HomeLayoutTest, ThePrintButtonSaysImprimeOnTwoLinesInsideItsPill) {
   auto* help = find<AIdePanelController>();
   help->onOpen();
