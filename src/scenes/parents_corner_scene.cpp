@@ -210,13 +210,14 @@ home::ParentsCorner* buildParentsCorner(PageBuilder& b, Node* canvas, const Pare
       .size(1536, bottom)
       .at(0, 0)
       .color(core::palette::kCream);
+  // Narrow enough to keep clear of the close button beside it.
   auto header = b.image("title", panel, "textures/ui/panels/header.png")
-                    .size(1000, 250)
+                    .size(860, 250)
                     .anchor(anchor::kTop)
                     .at(0, -360)
                     .raycast(false);
   header.get()->renewMaterial().color = hex(core::palette::kSage);
-  label(b, "label", header, "COIN DES PARENTS", 76, 900, 200, ui::TextAlignment::Center);
+  label(b, "label", header, "COIN DES PARENTS", 70, 760, 200, ui::TextAlignment::Center);
   auto close = b.button("close", panel)
                    .bg(art("shape_close"))
                    .icon(art("icon_close"))
