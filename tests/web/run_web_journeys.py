@@ -127,13 +127,7 @@ def run_page(chromium, site, streaming, journey, args, clip, out, timeout, size)
         with open(report) as f:
             return json.load(f), time.time() - started
     finally:
-        for p in (browser, server):
-            if p and p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(10)
-                except subprocess.TimeoutExpired:
-                    p.kill()
+        stop((browser, server))
         shutil.rmtree(profile, ignore_errors=True)
 
 
