@@ -13,6 +13,7 @@ namespace {
 
 std::string gFolder;
 
+#if !defined(__EMSCRIPTEN__)
 // A kept program: this header, then the driver's binary.
 constexpr char kMagic[8] = {'S', 'W', 'P', 'R', 'O', 'G', '1', '\0'};
 struct Header {
@@ -50,6 +51,7 @@ uint64_t keyOf(const char* vert, const char* frag) {
   }
   return h;
 }
+#endif
 
 bool binariesSupported() {
 #if defined(__EMSCRIPTEN__)
