@@ -294,12 +294,16 @@ void buildTutorial(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeCont
     }
     tuto->slides.push_back(slide.node());
   }
+  // On short screens (3:4) the pictures reach up near the top: the close button sits in the corner beside
+  // them.
+  const bool shortScreen = ui::Canvas::rootOf(*panel.node())->size().y < 2400;
+  const float closeSize = shortScreen ? 180 : 200, closeInset = shortScreen ? 115 : 170;
   auto close = b.button("close", panel)
                    .bg(art("shape_close"))
                    .icon(art("icon_close"))
-                   .size(200, 200)
+                   .size(closeSize, closeSize)
                    .anchor(anchor::kTopRight)
-                   .at(-170, -170)
+                   .at(-closeInset, -closeInset)
                    .color(core::palette::kCoral);
   tuto->close = close.get();
   // Which slide is shown, under the strip.
