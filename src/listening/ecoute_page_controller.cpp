@@ -168,6 +168,9 @@ void EcoutePageController::onAudioLoaded(const audio::AudioClipPtr& loaded, bool
       log::warn("Sound: story ", core::SharedObject::currentAssetId(), " has no narration to play");
     silentStoryLogged_ = true;
     if (leftTime) leftTime->setText(fmtMSS(0));
+    // Nothing plays: the page shows its play button, never a pause button over silence.
+    setShown(play ? &play->node() : nullptr, true);
+    setShown(pause ? &pause->node() : nullptr, false);
     return;
   }
   audioSource->play();
@@ -228,9 +231,11 @@ void EcoutePageController::playbackStep() {
 
 void EcoutePageController::onPlay() {
   if (auto* t = core::Tools::Instance()) t->trackGAEvent("Bouton", "Play");
-  setShown(play ? &play->node() : nullptr, false);
-  setShown(pause ? &pause->node() : nullptr, true);
-  if (hasStory()) audioSource->play();
+  if (hasStory()) {
+    setShown(play ? &play->node() : nullptr, false);
+    setShown(pause ? &pause->node() : nullptr, true);
+    audioSource->play();
+  }
   rearmTaps();
 }
 

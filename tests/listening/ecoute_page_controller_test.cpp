@@ -198,6 +198,13 @@ TEST_F(ListeningPage, MissingNarrationShowsZeroTimesLogsOnceAndNeverEndsTheStory
   EXPECT_EQ(count(logs.text(), "save:"), 0);
   EXPECT_EQ(core::SharedObject::histoiresLus(), "");
   EXPECT_EQ(page().line->currentId, -1);
+  // Nothing plays, so the page offers play, and a tap on it cannot turn it into a pause over silence.
+  EXPECT_TRUE(shown("Canvas/contols/play"));
+  EXPECT_FALSE(shown("Canvas/contols/pause"));
+  page().play->onClick();
+  frames(1);
+  EXPECT_TRUE(shown("Canvas/contols/play"));
+  EXPECT_FALSE(shown("Canvas/contols/pause"));
   // The buttons and a drag still answer.
   page().pause->onClick();
   page().play->onClick();
