@@ -26,6 +26,23 @@
 namespace sw::scanning {
 namespace {
 
+// The scan page on a screen of WIDTHxHEIGHT with CAMERA, a second and a half after it opened; null when it
+// shows no camera picture. The caller's folder holds the data folder.
+CameraPicture* openScanPage(Engine& engine, int width, int height,
+                            std::unique_ptr<ar::VirtualCamera> camera) {
+  ar::ImageTrackerOptions options;
+  options.deterministic = true;
+  engine.addSystem(std::make_unique<ar::ImageTrackerSystem>(options, std::move(camera)));
+  input::InputSystem::of(engine).setScreenSize(width, height);
+  ui::UiEventRouter::install(engine);
+  engine.registerScene(1, "scan", [](Scene& s) { scenes::buildScan(s); });
+  core::SharedObject::setCharacterNumber(1);
+  engine.loadScene(1);
+  for (int i = 0; i < 90; ++i) engine.frame(1.0 / 60);
+  auto* view = engine.activeScene()->find("Canvas/cameraPicture")->getComponent<CameraPicture>();
+  return view && view->pixelScale() > 0 ? view : nullptr;
+}
+
 TEST(CameraPicture, FrameMatchesTheTargetAsShownAndFitsTheScreenAtEveryShape) {
   struct Size {
     int width, height;
@@ -36,21 +53,11 @@ TEST(CameraPicture, FrameMatchesTheTargetAsShownAndFitsTheScreenAtEveryShape) {
     core::SharedObject::resetClassState();
     storage::setPersistentDataPath(tmp.path());
     Engine engine;
-    ar::ImageTrackerOptions options;
-    options.deterministic = true;
     // A phone's portrait camera, 9:16.
-    engine.addSystem(std::make_unique<ar::ImageTrackerSystem>(
-        options, std::make_unique<ar::VirtualCamera>(ar::testing::pictures(), 360, 640)));
-    input::InputSystem::of(engine).setScreenSize(size.width, size.height);
-    ui::UiEventRouter::install(engine);
-    engine.registerScene(1, "scan", [](Scene& s) { scenes::buildScan(s); });
-    core::SharedObject::setCharacterNumber(1);
-    engine.loadScene(1);
-    for (int i = 0; i < 90; ++i) engine.frame(1.0 / 60);
-
-    auto* view = engine.activeScene()->find("Canvas/cameraPicture")->getComponent<CameraPicture>();
-    ASSERT_NE(view, nullptr);
-    ASSERT_GT(view->pixelScale(), 0) << "no camera picture";
+    CameraPicture* view =
+        openScanPage(engine, size.width, size.height,
+                     std::make_unique<ar::VirtualCamera>(ar::testing::pictures(), 360, 640));
+    ASSERT_NE(view, nullptr) << "no camera picture";
     const Vec2 canvas = ui::Canvas::rootOf(view->node())->size();
     const float framed = ui::rectOf(*view->frameArea.get()).size().x;
     EXPECT_NEAR(framed, view->frameWidth() * (1 + view->frameMargin), 0.5f);
@@ -85,21 +92,10 @@ TEST(CameraPicture, InstructionBubbleStaysAboveTheSpringingFrameAtEveryShape) {
     core::SharedObject::resetClassState();
     storage::setPersistentDataPath(tmp.path());
     Engine engine;
-    ar::ImageTrackerOptions options;
-    options.deterministic = true;
     // The desktop's camera, 4:3 landscape, as the application opens it.
-    engine.addSystem(std::make_unique<ar::ImageTrackerSystem>(
-        options, std::make_unique<ar::VirtualCamera>(ar::testing::pictures())));
-    input::InputSystem::of(engine).setScreenSize(size.width, size.height);
-    ui::UiEventRouter::install(engine);
-    engine.registerScene(1, "scan", [](Scene& s) { scenes::buildScan(s); });
-    core::SharedObject::setCharacterNumber(1);
-    engine.loadScene(1);
-    for (int i = 0; i < 90; ++i) engine.frame(1.0 / 60);
-
-    auto* view = engine.activeScene()->find("Canvas/cameraPicture")->getComponent<CameraPicture>();
-    ASSERT_NE(view, nullptr);
-    ASSERT_GT(view->pixelScale(), 0) << "no camera picture";
+    CameraPicture* view = openScanPage(engine, size.width, size.height,
+                                       std::make_unique<ar::VirtualCamera>(ar::testing::pictures()));
+    ASSERT_NE(view, nullptr) << "no camera picture";
     Node& frame = *view->frame.get();
     // The frame's ring starts 28 px inside the sides of its 768 px picture.
     const float frameTop =
