@@ -41,23 +41,19 @@ TEST(NarrationTimingTest, TheWordSpokenAtATimeAndTheWordUnderACharacter) {
     float seconds;
     std::optional<WordIndex> word;
   };
+  // None while the title is read; the pause after a word, and between sentences, keeps the word read.
   const AtTime times[] = {
-      {0.5f, std::nullopt},  // the title
-      {1.0f, WordIndex{0, 0}},
-      {1.45f, WordIndex{0, 0}},  // the pause after a word keeps it marked
-      {1.5f, WordIndex{0, 1}},
-      {2.2f, WordIndex{0, 1}},  // between sentences: the last word read
-      {3.5f, WordIndex{1, 1}},
-      {3.9f, WordIndex{1, 2}},
-      {60.0f, WordIndex{1, 2}},
+      {0.5f, std::nullopt},    {1.0f, WordIndex{0, 0}}, {1.45f, WordIndex{0, 0}}, {1.5f, WordIndex{0, 1}},
+      {2.2f, WordIndex{0, 1}}, {3.5f, WordIndex{1, 1}}, {3.9f, WordIndex{1, 2}},  {60.0f, WordIndex{1, 2}},
   };
   for (const AtTime& c : times) EXPECT_EQ(t->wordAt(c.seconds), c.word) << "at " << c.seconds << " s";
   struct AtCharacter {
     int index;
     std::optional<WordIndex> word;
   };
+  // Character 3 is the space after "Léo".
   const AtCharacter chars[] = {
-      {0, WordIndex{0, 0}},  {2, WordIndex{0, 0}}, {3, std::nullopt},  // the space after "Léo"
+      {0, WordIndex{0, 0}},  {2, WordIndex{0, 0}}, {3, std::nullopt},
       {4, WordIndex{0, 1}},  {9, WordIndex{0, 1}}, {14, std::nullopt},
       {26, WordIndex{1, 2}}, {27, std::nullopt},   {-1, std::nullopt},
   };
