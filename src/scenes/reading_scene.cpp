@@ -8,6 +8,7 @@
 #include "decorations/artefact_script.h"
 #include "decorations/line.h"
 #include "decorations/word_script.h"
+#include "navigation/back_key.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/texture.h"
 #include "reading/big_meta_script.h"
@@ -326,6 +327,8 @@ void buildReading(Scene& scene) {
   page->panel = panel;
   page->_panel = frame.sheet.get();
   page->back = back.get();
+  // The back key goes back as the page's back button does.
+  b.node("BackKey")->addComponent<navigation::BackKey>()->buttons = {page->back};
   page->lightSetting = sw;
   page->character = hero.get();
   page->secondCharacter = secondHero.get();

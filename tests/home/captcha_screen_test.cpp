@@ -30,7 +30,17 @@ struct CaptchaScreenTest : HomeSceneFixture {
     gate->parentContainer->setActive(true);
     frame();
   }
-  void press(int button) { gate->btns[size_t(button)]->onClick(); }
+  // A press of its own: the same button again waits out the guard against a bouncing tap.
+  void press(int button) {
+    NumberButtonClass* b = gate->btns[size_t(button)].get();
+    if (b == lastPressed)
+      while (engine.time() - lastPressedAt < NumberButtonClass::kRepeatGuard) frame();
+    lastPressed = b;
+    lastPressedAt = engine.time();
+    b->onClick();
+  }
+  NumberButtonClass* lastPressed = nullptr;
+  double lastPressedAt = 0;
   std::string shown(int button) { return gate->btns[size_t(button)]->text->text(); }
   // Four presses that do not answer the question: the first button four times (never an order of four
   // different digits).
@@ -206,6 +216,16 @@ TEST_F(CaptchaScreenTest, TheSameButtonTwiceCountsTwice) {
   run(0.15);
   EXPECT_EQ(gate->responseId, 0);
   EXPECT_EQ(tutoCalls, 0);
+}
+
+TEST_F(CaptchaScreenTest, ADoubleTapOnADigitEntersItOnce) {
+  gate->btns[1]->onClick();
+  run(0.2);
+  gate->btns[1]->onClick();
+  EXPECT_EQ(gate->responseId, 1);
+  run(0.2);
+  gate->btns[1]->onClick();
+  EXPECT_EQ(gate->responseId, 2) << "a press after the guard counts";
 }
 
 TEST_F(CaptchaScreenTest, TheNumberBadgesTakeRealTaps) {
