@@ -108,6 +108,10 @@ void editText0(const ContentPack& p, const std::string& from, const std::string&
 }
 
 const Breakage kBreakages[] = {
+    // A sparse file of 100 GB: its size is taken before anything is read or reserved.
+    {"StoryHugeAndSparse",
+     [](const ContentPack& p) { std::filesystem::resize_file(p.dir() + "/json/0.json", uint64_t(100) << 30); },
+     "json/0.json", "too large (107374182400 bytes"},
     {"SequencePictureMissing", [](const ContentPack& p) { p.remove("textures/10/10_37.png"); },
      "textures/10/10_37.png", "missing"},
     {"SequencePictureOfAnotherSize",

@@ -30,9 +30,10 @@ std::string str(int v) { return std::to_string(v); }
 
 // The document, or none with a problem on `path`.
 std::optional<Json> readJson(const Pack& pack, const std::string& path, Report& report) {
-  auto text = pack.read(path);
+  std::string problem;
+  auto text = pack.read(path, &problem);
   if (!text) {
-    report.add(path, "missing or unreadable");
+    report.add(path, problem);
     return std::nullopt;
   }
   Json doc = Json::parse(*text, nullptr, false);
