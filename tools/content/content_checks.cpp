@@ -109,9 +109,10 @@ void checkFixedPaths(const Pack& pack, Report& report) {
 
 std::optional<core::Titles> checkTitles(const Pack& pack, Report& report) {
   const std::string path = core::paths::kTitles;
-  auto text = pack.read(path);
+  std::string problem;
+  auto text = pack.read(path, &problem);
   if (!text) {
-    report.add(path, "missing or unreadable");
+    report.add(path, problem);
     return std::nullopt;
   }
   if (text->size() > core::kMaxTitleListBytes) {

@@ -60,15 +60,16 @@ class BoundsCheck : public nlohmann::json_sax<Json> {
 std::optional<Json> parseJson(std::string_view text, std::string_view what, const JsonBounds& bounds) {
   std::string_view name = what.empty() ? std::string_view("document") : what;
   BoundsCheck check(bounds);
-  const bool wellFormed = Json::sax_parse(text.begin(), text.end(), &check, nlohmann::detail::input_format_t::json,
-                                          true, false);
+  const bool wellFormed =
+      Json::sax_parse(text.begin(), text.end(), &check, nlohmann::detail::input_format_t::json, true, false);
   if (check.crossed) {
     log::warn("json: ", name, " ", check.crossed, " (at most ", bounds.maxDepth, " levels and ",
               bounds.maxMembers, " members an object)");
     return std::nullopt;
   }
   // Within the bounds, the tree is built without a callback: linear in the text.
-  Json doc = wellFormed ? Json::parse(text.begin(), text.end(), nullptr, false) : Json(Json::value_t::discarded);
+  Json doc =
+      wellFormed ? Json::parse(text.begin(), text.end(), nullptr, false) : Json(Json::value_t::discarded);
   if (doc.is_discarded()) {
     log::warn("json: ", name, " is not JSON");
     return std::nullopt;

@@ -1,8 +1,8 @@
 // Where streaming assets are read from: a plain folder on desktop; an application package reader can take its
 // place on platforms that ship assets inside the package.
 #pragma once
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
