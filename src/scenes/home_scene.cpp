@@ -561,6 +561,17 @@ home::DejaVuPanelController* buildDejaVu(PageBuilder& b, Node* canvas, ui::Camer
                     .get();
   bloc->lu = b.image("lu", row, art("icon_check")).size(170, 170).at(460, 0).raycast(false).get();
   bloc->lu->node().setActive(false);
+  // A read row opens its story's choice page.
+  row.on(PointerEventKind::Click, &home::TitreBloc::onClick);
+  auto empty = b.text("emptyNote", content,
+                      "Pas encore d’histoire lue.\nUne histoire lue jusqu’au bout aura sa marque ici.")
+                   .font("Comfortaa Bold")
+                   .fontSize(58)
+                   .color(core::palette::kInk)
+                   .align(ui::TextAlignment::Center)
+                   .size(1160, 300)
+                   .raycast(false);
+  empty.node()->setActive(false);
 
   auto close = panelClose(b, panel);
   auto mat = panelMat(b, canvas);
@@ -574,6 +585,8 @@ home::DejaVuPanelController* buildDejaVu(PageBuilder& b, Node* canvas, ui::Camer
   controller->container = content.node();
   controller->marieLouise = mat.node();
   controller->modal = modal.get();
+  controller->emptyNote = empty.get();
+  controller->home = home;
   // The first row at the top of the list window: the window's top less the row's place and half a
   // step.
   controller->initPosContent = windowY + window / 2 - (home::DejaVuPanelController::kFirstRowY + 200);

@@ -30,17 +30,9 @@ struct CaptchaScreenTest : HomeSceneFixture {
     gate->parentContainer->setActive(true);
     frame();
   }
-  // A press of its own: the same button again waits out the guard against a bouncing tap.
-  void press(int button) {
-    NumberButtonClass* b = gate->btns[size_t(button)].get();
-    if (b == lastPressed)
-      while (engine.time() - lastPressedAt < NumberButtonClass::kRepeatGuard) frame();
-    lastPressed = b;
-    lastPressedAt = engine.time();
-    b->onClick();
-  }
-  NumberButtonClass* lastPressed = nullptr;
-  double lastPressedAt = 0;
+  // A press of the button's digit, as its click hands it over (a click's guard against a bouncing tap is
+  // the button's own, tested apart).
+  void press(int button) { gate->onNumber(shown(button)); }
   std::string shown(int button) { return gate->btns[size_t(button)]->text->text(); }
   // Four presses that do not answer the question: the first button four times (never an order of four
   // different digits).
