@@ -155,7 +155,9 @@ Home buildHomeScreen(PageBuilder& b, Node* canvas, ui::Camera* cam) {
   auto play1 = roundButton(b, "play1Btn", playGroup, "shape_play1", "icon_one", kPlaySize)
                    .transition(cam)
                    .at(-130, -1200);
+  // The two figures side by side are wider than one: drawn smaller, they stay inside the round shape.
   auto play2 = roundButton(b, "play2Btn", playGroup, "shape_play2", "icon_two", kPlaySize)
+                   .iconSize(0.8f * kPlaySize, 0.8f * kPlaySize)
                    .transition(cam)
                    .at(130, -1200);
   float corner = 230 + 30 * compact, cornerAt = 190 + 20 * compact;
@@ -622,6 +624,7 @@ void buildHome(Scene& scene) {
   auto tutoCanvas = b.canvas("Tutorial", canvas);
   home::tutoController* tuto = buildTutorial(b, tutoCanvas, cam, home.control, gate);
   gateCanvas.node()->setAsLastSibling();
+  settings.controller->coveredBy = {gate->parentContainer, corner->parentContainer};
   // The back key closes what lies on top: the gate, the parents' corner's question, the panels, the tutorial.
   auto* back = b.node("BackKey", canvas)->addComponent<navigation::BackKey>();
   back->buttons = {gate->close, corner->confirmNo, corner->close, settings.controller->close,
