@@ -130,13 +130,14 @@ reading::CheckBox* buildNightSwitch(PageBuilder& b, Node* top) {
   auto switchNode = b.image("lightSetting", top)
                         .color(Color{1, 1, 1, 0})
                         .anchor(anchor::kTopRight)
-                        .size(300, 150)
+                        // At least 64 pixels tall on a phone 540 pixels wide: a small finger finds it.
+                        .size(340, 200)
                         .at(-215, -108);
   auto* sw = switchNode.add<reading::CheckBox>();
-  auto ico = b.image("ico", switchNode, art("moon.png")).size(76, 76).at(-105, 0).raycast(false);
+  auto ico = b.image("ico", switchNode, art("moon.png")).size(84, 84).at(-125, 0).raycast(false);
   // One track holds the knob at both ends of its travel (20 units either side, in the parts' units): the
   // knob's glow and the grey trail that stretch during a toggle stay inside it.
-  auto knobs = b.rect("parts", switchNode).size(0, 0).at(35, 0).scale(1.7f);
+  auto knobs = b.rect("parts", switchNode).size(0, 0).at(40, 0).scale(2.0f);
   b.image("track", knobs, art("track.png")).size(124, 78).raycast(false);
   auto track =
       b.image("bg", knobs, art("knobGlow.png")).size(112, 112).at(-20, 0).scale(0.6f, 0.6f, 0).raycast(false);
