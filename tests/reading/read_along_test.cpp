@@ -350,14 +350,10 @@ TEST_F(ReadAlongTest, TheBandAndTheStrokeStandOutOnTheSheetByDayAndByNight) {
       ASSERT_GT(ra->bandRects().size(), 0u);
       ASSERT_GT(ra->markRects().size(), 0u);
       const Color sheet = ra->sheet->drawnColor(), ink = panel()->textRenderer->drawnColor();
-      const Color band = scene()
-                             .find("Canvas/scroll/Content/readAlongBands/band0")
-                             ->getComponent<ui::Image>()
-                             ->drawnColor();
-      const Color mark = scene()
-                             .find("Canvas/scroll/Content/readAlongMarks/mark0")
-                             ->getComponent<ui::Image>()
-                             ->drawnColor();
+      const Color band =
+          scene().find("Canvas/scroll/Content/readAlongBands/band0")->getComponent<ui::Image>()->drawnColor();
+      const Color mark =
+          scene().find("Canvas/scroll/Content/readAlongMarks/mark0")->getComponent<ui::Image>()->drawnColor();
       EXPECT_GE(core::contrastRatio(band, sheet), 1.3f) << theme << (night ? " night" : " day");
       EXPECT_GE(core::contrastRatio(ink, band), 7.0f) << theme << (night ? " night" : " day");
       EXPECT_GE(core::contrastRatio(mark, sheet), 3.0f) << theme << (night ? " night" : " day");
