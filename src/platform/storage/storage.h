@@ -33,8 +33,11 @@ bool canRead(const std::string& path);
 // A regular file (a link is followed): what every reader of the application opens; a named pipe or a device
 // would block or never end.
 bool isRegularFile(const std::string& path);
-// The whole file, or none when it cannot be read (logged at debug level).
-std::optional<std::string> readFile(const std::string& path);
+// The largest file any whole-file read of the application takes (a video, a long narration, a font); a file
+// larger than a reader's own bound is refused before anything of it is read or reserved.
+inline constexpr uint64_t kMaxWholeFileBytes = uint64_t(256) << 20;
+// The whole file, or none when it cannot be read or is larger than maxBytes (logged at debug level).
+std::optional<std::string> readFile(const std::string& path, uint64_t maxBytes = kMaxWholeFileBytes);
 
 // Why a bounded read gave no bytes.
 enum class ReadProblem {
@@ -80,6 +83,8 @@ class FileLock {
   // Locks the file or folder at path, waiting at most waitSeconds for another holder to let go; none (with
   // the reason in problem) when that wait runs out or the path cannot be opened.
   static std::optional<FileLock> acquire(const std::string& path, double waitSeconds, std::string* problem);
+  // How many times acquire() has paused for a holder in this process (tests: a caller that must not wait).
+  static uint64_t pausesSoFar();
   FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   FileLock& operator=(FileLock&& other) noexcept;
   FileLock(const FileLock&) = delete;
