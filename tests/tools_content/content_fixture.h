@@ -251,7 +251,11 @@ class ContentPack {
                          {"to", wordChars[w][1]}});
       writeJson(
           "sounds/histoires/" + std::to_string(a) + ".timing.json",
-          {{{"start", 0.1 * toneLength}, {"end", 0.4 * toneLength}, {"from", 0}, {"to", 31}, {"words", words}},
+          {{{"start", 0.1 * toneLength},
+            {"end", 0.4 * toneLength},
+            {"from", 0},
+            {"to", 31},
+            {"words", words}},
            {{"start", 0.5 * toneLength}, {"end", 0.8 * toneLength}, {"from", finFrom}, {"to", finFrom + 18}},
            {{"start", 0.85 * toneLength},
             {"end", 0.95 * toneLength},

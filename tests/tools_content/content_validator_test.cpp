@@ -522,7 +522,8 @@ const Breakage kBreakages[] = {
      "sounds/histoires/7.timing.json", "(\"Fin de l’histoire."},
     {"WordSpansOutOfOrder",
      [](const ContentPack& p) {
-       p.editJson("sounds/histoires/7.timing.json", [](Json& t) { std::swap(t[0]["words"][1], t[0]["words"][2]); });
+       p.editJson("sounds/histoires/7.timing.json",
+                  [](Json& t) { std::swap(t[0]["words"][1], t[0]["words"][2]); });
      },
      "sounds/histoires/7.timing.json", "span 0, word 2: the characters 3..8 are out of order"},
     {"WordSpanBeforeItsSentence",
@@ -532,8 +533,9 @@ const Breakage kBreakages[] = {
      "sounds/histoires/7.timing.json", "span 0, word 0: the time span 0.000.."},
     {"WordSpanStartsBeforeTheWordBeforeEnds",
      [](const ContentPack& p) {
-       p.editJson("sounds/histoires/7.timing.json",
-                  [](Json& t) { t[0]["words"][3]["start"] = t[0]["words"][2]["start"].get<double>() + 0.001; });
+       p.editJson("sounds/histoires/7.timing.json", [](Json& t) {
+         t[0]["words"][3]["start"] = t[0]["words"][2]["start"].get<double>() + 0.001;
+       });
      },
      "sounds/histoires/7.timing.json", "span 0, word 3: starts at"},
     {"WordSpanCutsAWord",

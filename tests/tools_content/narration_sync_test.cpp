@@ -70,7 +70,8 @@ double speechOnset(const Levels& levels, double searchFrom, double start, double
 
 TEST(NarrationSync, SentenceSpansStartWhereTheVoiceDoes) {
   auto lengths = readJson(kPack + "/sounds/histoires/lengths.json");
-  if (!lengths || !lengths->is_object() || lengths->empty()) GTEST_SKIP() << "no narrations made in " << kPack;
+  if (!lengths || !lengths->is_object() || lengths->empty())
+    GTEST_SKIP() << "no narrations made in " << kPack;
   // A few stories (every one with STORYWALL_SYNC_ALL=1, which prints each story's figures).
   bool all = std::getenv("STORYWALL_SYNC_ALL") != nullptr;
   std::vector<std::string> ids;

@@ -45,8 +45,8 @@ std::string num(double v) {
 
 // The words of a sentence span: one span per word the reader counts (a run between spaces that holds a letter
 // or a digit), in order, inside the sentence in time and characters, none starting or ending inside a word.
-void checkWords(const std::string& path, const std::string& where, const Json& words, double start, double end,
-                int from, int to, const std::u32string& chars, Report& report) {
+void checkWords(const std::string& path, const std::string& where, const Json& words, double start,
+                double end, int from, int to, const std::u32string& chars, Report& report) {
   if (!words.is_array()) {
     report.add(path, where + ": \"words\" is not an array of word spans");
     return;
@@ -84,24 +84,26 @@ void checkWords(const std::string& path, const std::string& where, const Json& w
     int64_t wf = w["from"].get<int64_t>(), wt = w["to"].get<int64_t>();
     // Times are written to the millisecond.
     if (ws < start - 0.0005 || we > end + 0.0005 || we < ws)
-      report.add(path, at + ": the time span " + num(ws) + ".." + num(we) + " s is not inside its sentence's " +
-                           num(start) + ".." + num(end) + " s");
+      report.add(path, at + ": the time span " + num(ws) + ".." + num(we) +
+                           " s is not inside its sentence's " + num(start) + ".." + num(end) + " s");
     if (ws < prevStart || ws < prevEnd - 0.0005)
       report.add(path, at + ": starts at " + num(ws) + " s, before the word before it ends (" + num(prevEnd) +
                            " s)");
     if (wf < prevTo || wt <= wf || wf < from || wt > to) {
       report.add(path, at + ": the characters " + std::to_string(wf) + ".." + std::to_string(wt) +
-                           " are out of order, empty or outside the sentence's " + std::to_string(from) + ".." +
-                           std::to_string(to));
+                           " are out of order, empty or outside the sentence's " + std::to_string(from) +
+                           ".." + std::to_string(to));
     } else if (inWord(wf) || inWord(wt)) {
       report.add(path, at + ": the characters " + std::to_string(wf) + ".." + std::to_string(wt) +
-                           " start or end inside a word (\"" + text::toUtf8(chars.substr(size_t(wf), 24)) + "\")");
+                           " start or end inside a word (\"" + text::toUtf8(chars.substr(size_t(wf), 24)) +
+                           "\")");
     } else {
-      auto run = std::find_if(runs.begin(), runs.end(), [&](auto r) { return wf >= r.first && wf < r.second; });
+      auto run =
+          std::find_if(runs.begin(), runs.end(), [&](auto r) { return wf >= r.first && wf < r.second; });
       if (run == runs.end() || wt > run->second)
         report.add(path, at + ": the characters " + std::to_string(wf) + ".." + std::to_string(wt) +
-                             " are not one word (\"" + text::toUtf8(chars.substr(size_t(wf), size_t(wt - wf))) +
-                             "\")");
+                             " are not one word (\"" +
+                             text::toUtf8(chars.substr(size_t(wf), size_t(wt - wf))) + "\")");
       else
         ++perRun[size_t(run - runs.begin())];
     }
@@ -215,7 +217,8 @@ void checkSoundWords(const Pack& pack, int assetId, const Json& voice, Report& r
     return;  // reported with the story
   int inText = 0;
   for (const Json& w : (*story)["words"])
-    if (w.is_object() && w.contains("head") && w["head"].is_number_integer() && w["head"].get<int64_t>() == -1)
+    if (w.is_object() && w.contains("head") && w["head"].is_number_integer() &&
+        w["head"].get<int64_t>() == -1)
       ++inText;
   if (!made.is_object() || !made.contains("soundWords") || !made["soundWords"].is_number_integer()) {
     report.add(kVoicePath, "story " + key + ": does not say how many sound words its narration places");
@@ -270,15 +273,17 @@ std::string storyWords(const Pack& pack, int assetId, std::string& error) {
     std::replace(out.begin(), out.end(), '\n', ' ');
     return out;
   };
-  auto time = [](const Json& s, const char* k) { return s.contains(k) && s[k].is_number() ? s[k].get<double>() : -1; };
+  auto time = [](const Json& s, const char* k) {
+    return s.contains(k) && s[k].is_number() ? s[k].get<double>() : -1;
+  };
   std::string out = "story " + std::to_string(assetId) + ": " + core::paths::storyAudio(assetId) +
                     ", times in seconds of the narration\n";
   int words = 0;
   for (size_t i = 0; i < doc->size(); ++i) {
     const Json& s = (*doc)[i];
     if (!s.is_object()) continue;
-    out += "sentence " + std::to_string(i + 1) + "  " + num(time(s, "start")) + " " + num(time(s, "end")) + "  " +
-           piece(s) + "\n";
+    out += "sentence " + std::to_string(i + 1) + "  " + num(time(s, "start")) + " " + num(time(s, "end")) +
+           "  " + piece(s) + "\n";
     if (!s.contains("words") || !s["words"].is_array()) {
       out += "  (no word timings)\n";
       continue;
