@@ -9,6 +9,7 @@
 #include "listening/ecoute_page_controller.h"
 #include "listening/narration_caption.h"
 #include "listening/sleep_timer.h"
+#include "navigation/back_key.h"
 #include "platform/ui/canvas.h"
 #include "scenes/kit/page_builder.h"
 
@@ -217,6 +218,8 @@ void buildLeaving(PageBuilder& b, Node* canvas, ui::Camera* cam, EcoutePageContr
   back.anchor(anchor::kTopLeft).at(150, -170);
   back.iconImage().sprite(art("back")).anchor(anchor::kCenter).size(130, 130);
   page->back = back.get();
+  // The back key goes back as the page's back button does.
+  b.node("BackKey")->addComponent<navigation::BackKey>()->buttons = {page->back};
 
   navigation::TransitionObjects t = b.transitionObjects(
       canvas,
