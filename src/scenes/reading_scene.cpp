@@ -8,6 +8,7 @@
 #include "decorations/artefact_script.h"
 #include "decorations/line.h"
 #include "decorations/word_script.h"
+#include "navigation/back_key.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/texture.h"
 #include "reading/big_meta_script.h"
@@ -129,13 +130,14 @@ reading::CheckBox* buildNightSwitch(PageBuilder& b, Node* top) {
   auto switchNode = b.image("lightSetting", top)
                         .color(Color{1, 1, 1, 0})
                         .anchor(anchor::kTopRight)
-                        .size(300, 150)
+                        // At least 64 pixels tall on a phone 540 pixels wide: a small finger finds it.
+                        .size(340, 200)
                         .at(-215, -108);
   auto* sw = switchNode.add<reading::CheckBox>();
-  auto ico = b.image("ico", switchNode, art("moon.png")).size(76, 76).at(-105, 0).raycast(false);
+  auto ico = b.image("ico", switchNode, art("moon.png")).size(84, 84).at(-125, 0).raycast(false);
   // One track holds the knob at both ends of its travel (20 units either side, in the parts' units): the
   // knob's glow and the grey trail that stretch during a toggle stay inside it.
-  auto knobs = b.rect("parts", switchNode).size(0, 0).at(35, 0).scale(1.7f);
+  auto knobs = b.rect("parts", switchNode).size(0, 0).at(40, 0).scale(2.0f);
   b.image("track", knobs, art("track.png")).size(124, 78).raycast(false);
   auto track =
       b.image("bg", knobs, art("knobGlow.png")).size(112, 112).at(-20, 0).scale(0.6f, 0.6f, 0).raycast(false);
@@ -240,6 +242,12 @@ void buildReading(Scene& scene) {
                   .size(10, 10)
                   .raycast(false)
                   .asTemplate();
+  // The stroke under the word being spoken, above the bands and under the text.
+  auto readAlongMarks = b.rect("readAlongMarks", content).anchor(anchor::kTop).size(0, 0);
+  auto mark = b.image("mark", readAlongMarks, "textures/ui/reading/wordMark.png")
+                  .size(10, 10)
+                  .raycast(false)
+                  .asTemplate();
 
   auto story = b.text("textRenderer", content, "")
                    .font("default")
@@ -249,7 +257,10 @@ void buildReading(Scene& scene) {
                    .anchor(anchor::kTop)
                    .size(kTextWidth, 2 * kTextCentre)
                    .at(0, -kTextCentre)
-                   .raycast(false);
+                   .raycast(true);
+  // Its letters take taps (a word said alone, a sentence read from); the blobs under its empty room keep
+  // theirs.
+  story.get()->lettersTakeHits = true;
   // The sheet's colour around every letter: blobs and the wave line pass under the text, never over a word.
   for (ui::Text* label : {title.get(), story.get()}) label->halo = kTextHalo;
   auto* sheetUnderLines = backdrops.add<reading::TextBackdrop>();
@@ -321,11 +332,24 @@ void buildReading(Scene& scene) {
   readAlong->band = band.node();
   readAlong->topBand = top.rect();
   readAlong->icons = {son.node(), sonneg.node()};
+  readAlong->sheet = frame.sheet.get();
+  readAlong->marks = readAlongMarks.node();
+  readAlong->mark = mark.node();
+  ui::PointerBindings& storyTaps = ui::bindingsOf(*story.node());
+  const Watch<reading::ReadAlong> reader(readAlong);
+  storyTaps.bind(ui::PointerEventKind::Down, [reader](Node&, const ui::PointerEventData&) {
+    if (reader) reader->onTextPress();
+  });
+  storyTaps.bind(ui::PointerEventKind::Click, [reader](Node&, const ui::PointerEventData& e) {
+    if (reader) reader->onTextTap(e.position);
+  });
 
   auto* page = b.node("LecturePageController")->addComponent<reading::LecturePageController>();
   page->panel = panel;
   page->_panel = frame.sheet.get();
   page->back = back.get();
+  // The back key goes back as the page's back button does.
+  b.node("BackKey")->addComponent<navigation::BackKey>()->buttons = {page->back};
   page->lightSetting = sw;
   page->character = hero.get();
   page->secondCharacter = secondHero.get();
