@@ -150,6 +150,31 @@ class WordTimings(unittest.TestCase):
             self.assertAlmostEqual(got, want, delta=0.02)
         self.assertEqual(starts, sorted(starts))
 
+    def test_a_stop_consonant_starts_at_its_closure(self):
+        # Levels of 5 ms frames: a vowel, a silence, a weak burst, the next vowel.
+        def levels(silence_frames):
+            return np.array([-10.0] * 20 + [-90.0] * silence_frames + [-50.0] * 10 + [-10.0] * 20)
+
+        def t(k):
+            return word_align.frame_time(k, RATE)
+
+        closure = levels(18)  # 90 ms: a "p" inside a sentence
+        self.assertAlmostEqual(word_align.closure_after_pause(closure, RATE, t(20), t(48)), t(20), delta=0.001)
+        comma = levels(50)  # 250 ms: a pause, then the "p"
+        self.assertAlmostEqual(word_align.closure_after_pause(comma, RATE, t(20), t(80)), t(70), delta=0.006)
+        # Found at the vowel after a short closure: back to where the sound before it ended.
+        self.assertAlmostEqual(word_align.closure_start(levels(8), RATE, t(38)), t(20), delta=0.001)
+        # No sound before within reach: unchanged.
+        self.assertEqual(word_align.closure_start(np.array([-90.0] * 60 + [-10.0] * 5), RATE, t(60)), t(60))
+
+    def test_words_opening_on_a_stop(self):
+        cases = {"pose": True, "table": True, "comment": True, "quand": True, "gronde": True, "deux": True,
+                 "cerise": False, "genou": False, "gnome": False, "photo": False, "son": False, "elle": False,
+                 "chat": False}
+        for word, want in cases.items():
+            with self.subTest(word):
+                self.assertEqual(narration.opens_on_stop(word), want)
+
 
 if __name__ == "__main__":
     unittest.main()

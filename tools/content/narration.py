@@ -430,7 +430,17 @@ def _part_words(said, spoken_words, voice, tmp, level):
     if rate != said.rate:
         return [lead + (said.seconds - lead) * k / len(spoken_words) for k in range(len(spoken_words))]
     alone = [w if len(w) else np.zeros(int(0.02 * rate), dtype=np.float32) for w in alone]
-    return word_align.word_starts(said.samples, said.rate, alone, lead)
+    return word_align.word_starts(said.samples, said.rate, alone, lead, [opens_on_stop(w) for w in spoken_words])
+
+
+def opens_on_stop(word):
+    """Whether a French word is said starting with a stop consonant (p, b, t, d, k, g)."""
+    w = word.lower()
+    if not w:
+        return False
+    if w[0] in "pbtdgkq":
+        return not w.startswith(("ph", "gn")) and not (w[0] == "g" and w[1:2] in ("e", "i", "y", "é", "è", "ê"))
+    return w[0] == "c" and w[1:2] not in ("e", "i", "y", "h", "é", "è", "ê", "'", "’", "")
 
 
 def render(parts, ranges, plain, voice, sounds, tmp, level, words_said):

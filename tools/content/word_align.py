@@ -18,10 +18,21 @@ SILENCE_FLOOR_DB = -42.0
 # The speech begins at the first frame within ONSET_DB of the loudest frame (a soft "s" is some 40 dB below
 # the vowels).
 ONSET_DB = -45.0
+# The sound begins this far into the window of the first frame loud enough (measured on Pico's onsets).
+ONSET_IN_WINDOW = 0.4
 # The template may run up to this many times as fast as the piece along the path (isolated words are longer
 # than the same words in a sentence); the piece may dwell on one template frame for as long as it likes (a
 # pause the template does not have).
 MAX_STEP = 3
+# A stop consonant's closure: frames this far below the loudest, for at most this long.
+CLOSURE_DB = -30.0
+CLOSURE_LONGEST = 0.15
+# A stop's burst and breath before its vowel: frames this far below the loudest, for at most this long.
+BURST_DB = -55.0
+BURST_LONGEST = 0.12
+# The weight of the loudness term (c0) and of the features' change over time (deltas) in the distance.
+ENERGY_WEIGHT = 0.3
+DELTA_WEIGHT = 0.0
 
 
 def _frames(rate):
@@ -86,9 +97,9 @@ def onset(samples, rate):
     loud = np.flatnonzero(db >= db.max() + ONSET_DB)
     if not len(loud):
         return 0.0
-    # The first loud frame's window has just reached the speech: it begins near that window's end.
+    # The first loud frame's window has just reached the speech.
     h, w = _frames(rate)
-    return max(0.0, (loud[0] * h + w - h / 2) / rate)
+    return max(0.0, (loud[0] * h + ONSET_IN_WINDOW * w) / rate)
 
 
 def shorten_pauses(samples, rate, longest):
@@ -156,8 +167,13 @@ def mfcc(samples, rate):
 
 def _features(samples, rate):
     c = mfcc(samples, rate)
-    # The loudness term counts less than the spectral shape, so that a word said louder alone still matches.
-    c[:, 0] *= 0.3
+    # The loudness term, taken from the loudest frame (a word said louder alone still matches), counts less
+    # than the spectral shape.
+    c[:, 0] = (c[:, 0] - c[:, 0].max()) * ENERGY_WEIGHT
+    if DELTA_WEIGHT > 0:
+        padded = np.concatenate([c[:1], c[:1], c, c[-1:], c[-1:]])
+        delta = (padded[3:-1] - padded[1:-3] + 2 * (padded[4:] - padded[:-4])) / 10
+        c = np.hstack([c, DELTA_WEIGHT * delta])
     return c
 
 
@@ -200,10 +216,47 @@ def warp(piece, template):
     return first
 
 
-def word_starts(piece, rate, words, piece_start=0.0):
+def sound_after(pause_end, rate, length):
+    """Where the sound after a pause (as `pauses` gives its end) begins, measured as `onset` measures."""
+    if pause_end * rate >= length:
+        return pause_end
+    h, w = _frames(rate)
+    return pause_end + (h - (1 - ONSET_IN_WINDOW) * w) / rate
+
+
+def closure_start(db, rate, t):
+    """Where the closure of a stop consonant found at `t` begins: back over the quiet frames (CLOSURE_DB
+    below the loudest) before `t`, up to CLOSURE_LONGEST, to the end of the sound before them; `t` itself
+    when no sound ends within that reach."""
+    k0 = min(max(frame_at(t, rate), 0), len(db) - 1)
+    quiet = db.max() + CLOSURE_DB
+    reach = int(CLOSURE_LONGEST / HOP)
+    k = k0
+    while k > 0 and db[k - 1] < quiet and k0 - k < reach:
+        k -= 1
+    if k == k0 or k == 0 or db[k - 1] < quiet:
+        return t
+    return min(t, frame_time(k, rate))
+
+
+def closure_after_pause(db, rate, pause_start, pause_end):
+    """Where a stop consonant whose word starts at the end of a pause begins: its burst (the frames within
+    BURST_DB of the loudest just before the pause's end) or, when the silence before that burst is no longer
+    than a closure (CLOSURE_LONGEST), the beginning of that silence."""
+    k0 = min(max(frame_at(pause_end, rate), 0), len(db) - 1)
+    burst = db.max() + BURST_DB
+    k = k0
+    while k > 0 and db[k - 1] >= burst and k0 - k < int(BURST_LONGEST / HOP):
+        k -= 1
+    burst_start = frame_time(k, rate) if k < k0 else pause_end
+    return pause_start if burst_start - pause_start <= CLOSURE_LONGEST else burst_start
+
+
+def word_starts(piece, rate, words, piece_start=0.0, stops=None):
     """Seconds (from the start of `piece`) at which each word of `words` (the same voice's samples of each word
     said alone, trimmed) starts in `piece`. The first word starts at `piece_start`; a start in a pause of the
-    piece moves to the pause's end; starts keep their order."""
+    piece moves to the pause's end; a word whose `stops` flag is set (it opens on a stop consonant, whose
+    closure the word said alone begins without) starts where its closure does; starts keep their order."""
     if not words:
         return []
     if len(words) == 1:
@@ -214,14 +267,18 @@ def word_starts(piece, rate, words, piece_start=0.0):
     first = warp(fp, ft)
     starts = [piece_start]
     gaps = pauses(piece, rate)
-    for b in bounds[1:]:
+    db = frame_db(piece, rate)
+    for i, b in enumerate(bounds[1:], 1):
         k = min(len(ft) - 1, max(0, frame_at(b / rate, rate)))
         t = float(frame_time(first[k], rate))
         # A word never starts in a pause (nor at its very beginning, a window before it).
+        paused = False
         for a, e in gaps:
             if a - WINDOW <= t < e:
-                t = e
+                t, paused = sound_after(e, rate, len(piece)), True
                 break
+        if stops and stops[i]:
+            t = closure_after_pause(db, rate, a, t) if paused else closure_start(db, rate, t)
         starts.append(t)
     # In order, at least a frame apart, and inside the piece.
     out, last = [], None
