@@ -1,6 +1,7 @@
 // storywall: the application (a window, or headless on the deterministic clock for QA and tests).
 #include <cstdio>
 #include <string>
+
 #include "app/host.h"
 #include "platform/engine/allocator.h"
 
