@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the web version into build-web/: the libraries (build-deps.sh, cached in build-web/deps), the content
+# Builds the web version into build-web/: the libraries (build-deps.sh, cached in ~/.cache/storywall/web-deps), the content
 # folder made from the desktop content pack (build-web/streaming), and the page (build-web/site).
 # STORYWALL_PACK=DIR takes an existing desktop pack (such as build/streaming) instead of building one in
 # build-web/native.
@@ -8,9 +8,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 out="${WEB_BUILD:-$root/build-web}"
 jobs="${JOBS:-4}"
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
-export WEB_DEPS="$out/deps"
 
 bash "$root/scripts/web/build-deps.sh"
+prefix="$(bash "$root/scripts/web/build-deps.sh" --prefix)"
 
 pack="${STORYWALL_PACK:-}"
 if [ -z "$pack" ]; then
@@ -23,7 +23,7 @@ fi
 python3 "$root/scripts/web/pack.py" --pack "$pack" --out "$out/streaming"
 
 emcmake cmake -S "$root" -B "$out/app" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DSTORYWALL_WEB_DEPS="$out/deps/prefix" ${STORYWALL_WEB_CMAKE_ARGS:-} >/dev/null
+  -DSTORYWALL_WEB_DEPS="$prefix" ${STORYWALL_WEB_CMAKE_ARGS:-} >/dev/null
 cmake --build "$out/app" -j "$jobs" --target storywall
 mkdir -p "$out/site"
 for f in storywall.html storywall.js storywall.worker.js storywall.wasm; do
