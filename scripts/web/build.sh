@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web version into build-web/: the libraries (build-deps.sh, cached in ~/.cache/storywall/web-deps), the content
-# folder made from the desktop content pack (build-web/streaming), and the page (build-web/site).
+# folder made from the desktop content pack (build-web/streaming), and the page (build-web/site: the page, its
+# scripts, the wasm, the service worker and app manifest, with their precompressed copies).
 # STORYWALL_PACK=DIR takes an existing desktop pack (such as build/streaming) instead of building one in
 # build-web/native.
 set -euo pipefail
@@ -27,6 +28,9 @@ emcmake cmake -S "$root" -B "$out/app" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$out/app" -j "$jobs" --target storywall
 mkdir -p "$out/site"
 for f in storywall.html storywall.js storywall.worker.js storywall.wasm; do
-  cp -f "$out/app/src/app/$f" "$out/site/$f"
+  # Unchanged files keep their time, and so their ETag and precompressed copies.
+  cmp -s "$out/app/src/app/$f" "$out/site/$f" || cp -f "$out/app/src/app/$f" "$out/site/$f"
 done
+# The app manifest, the service worker and the precompressed copies.
+python3 "$root/scripts/web/site.py" --site "$out/site" --streaming "$out/streaming" --worker "$root/src/app/web/sw.js"
 echo "web build: $out/site ($(du -sh "$out/site" | cut -f1)), content in $out/streaming"

@@ -70,7 +70,7 @@ def accepted(header):
     return out
 
 
-def make_handler(roots, report_dir, done, connection_timeout=20.0):
+def make_handler(roots, report_dir, done, connection_timeout=20.0, offline=False):
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
         # Headers and body go out in separate writes: without this each response on a kept-alive connection
@@ -123,6 +123,10 @@ def make_handler(roots, report_dir, done, connection_timeout=20.0):
             self.do_GET(head=True)
 
         def do_GET(self, head=False):
+            if offline and not urllib.parse.urlsplit(self.path).path.startswith("/journeys/"):
+                # As with no network: the connection drops unanswered.
+                self.close_connection = True
+                return
             try:
                 full = self.resolve()
             except (BadPath, ValueError):
@@ -239,6 +243,8 @@ def main():
     ap.add_argument("--port", type=int, default=8080, help="0 picks a free port")
     ap.add_argument("--port-file", help="writes the port chosen here")
     ap.add_argument("--once", action="store_true", help="stop after the first report")
+    ap.add_argument("--offline", action="store_true",
+                    help="tests: answer only /journeys/ and /report, drop every other request unanswered")
     ap.add_argument("--timeout", type=float, default=20.0, help="seconds a connection may stay idle")
     a = ap.parse_args()
     roots = [("/streaming/", a.streaming)]
@@ -246,7 +252,7 @@ def main():
         roots.append(("/journeys/", a.journeys))
     roots.append(("/", a.site))
     done = threading.Event()
-    server = Server(("127.0.0.1", a.port), make_handler(roots, a.report, done, a.timeout))
+    server = Server(("127.0.0.1", a.port), make_handler(roots, a.report, done, a.timeout, a.offline))
     port = server.server_address[1]
     if a.port_file:
         with open(a.port_file, "w") as f:
