@@ -9,6 +9,7 @@
 #include "core/saved_data.h"
 #include "core/shared_object.h"
 #include "platform/engine/log.h"
+#include "platform/json/json.h"
 #include "platform/storage/storage.h"
 
 namespace {
@@ -31,6 +32,17 @@ void BM_SavedDataDecode(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 BENCHMARK(BM_SavedDataDecode)->Arg(10)->Arg(100)->Arg(1000);
+
+// A document of many small objects (a timing file's spans, a dates record): the time per object stays the
+// same from 10,000 to 200,000 objects.
+void BM_ParseJsonObjects(benchmark::State& state) {
+  std::string text = "[";
+  for (int64_t i = 0; i < state.range(0); ++i) text += (i ? "," : "") + std::string(R"({"from":1,"to":2})");
+  text += "]";
+  for (auto _ : state) benchmark::DoNotOptimize(sw::parseJson(text));
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_ParseJsonObjects)->Arg(10000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 // A whole save as the story pages do it: encode, temporary file, flush to disk, rename.
 void BM_SaveReadList(benchmark::State& state) {

@@ -477,6 +477,8 @@ int run(const Options& o) {
       afterFrame();
       // The browser shows the page's canvas only after the frame has handed control back.
       if (window && render::pageHost() && renderer->frameDrawn()) window->present();
+      // The kept shader programs have drawn a frame: the next start may take them again.
+      if (renderer && renderer->frameDrawn()) render::ProgramCache::startCompleted();
       return engine.time() + 1e-9 < until;
     };
   } else {
@@ -498,7 +500,11 @@ int run(const Options& o) {
       if (engine.frameCount() == 1) log::debug("first frame rendered");
       afterFrame();
       // A frame that changed nothing was not drawn: the window keeps showing the last one.
-      if (renderer->frameDrawn()) window->present();
+      if (renderer->frameDrawn()) {
+        window->present();
+        // The kept shader programs have drawn a frame: the next start may take them again.
+        render::ProgramCache::startCompleted();
+      }
       if (!render::pageHost()) window->waitForNextFrame();
       return !(o.until && engine.time() >= *o.until);
     };
@@ -507,6 +513,8 @@ int run(const Options& o) {
     if (runner.failed()) status = runner.scriptError() ? 2 : 1;
     if (o.headless) browser::setOpener(nullptr);
     analytics::shutdown();
+    // A run that ends of itself did not die loading kept programs.
+    render::ProgramCache::startCompleted();
     log::info("run ended at ", engine.time(), " s after ", engine.frameCount(), " frames with status ",
               status);
     if (renderer) log::info("frames drawn: ", renderer->framesDrawn());

@@ -112,7 +112,7 @@ RoutineHandle TexturePackerTexture::loadFromJSON(Scene& scene, Node* owner, cons
                                                  OnReady callback) {
   auto body = [](TexturePackerTexture* self, std::string path, OnReady done) -> Routine {
     co_await nextFrame();
-    auto text = storage::readAsset(path);
+    auto text = storage::readTextAsset(path);
     if (!text) {
       log::error("TexturePackerTexture: cannot read ", path);
       co_return;

@@ -318,10 +318,11 @@ std::shared_ptr<const std::string> SceneAssets::text(const std::string& path) {
   auto it = texts_.find(path);
   if (it != texts_.end()) return it->second;
   std::shared_ptr<const std::string> made;
-  if (auto bytes = storage::readAsset(path)) {
+  // JSON texts are small: a huge one is refused (logged) before it is read.
+  if (auto bytes = storage::readTextAsset(path)) {
     int64_t size = int64_t(bytes->size());
     made = tracked(std::make_shared<const std::string>(std::move(*bytes)), size);
-  } else {
+  } else if (!storage::assetExists(path)) {
     log::warn("file ", path, " is missing");
   }
   texts_.emplace(path, made);

@@ -52,7 +52,7 @@ void Tools::stopAllDelay() {
   pending_.clear();
 }
 
-std::optional<std::string> Tools::readAsset(const std::string& file) { return storage::readAsset(file); }
+std::optional<std::string> Tools::readAsset(const std::string& file) { return storage::readTextAsset(file); }
 
 void Tools::loadResourceJson(const std::string& file, OnJsonLoaded callback) {
   std::string joined = storage::join(storage::streamingAssetsPath(), file);

@@ -83,6 +83,19 @@ TEST(ContentRecordsTest, DocumentsOverTheBoundsAreRefusedWithALogLine) {
   EXPECT_TRUE(parseJson(longArray + "]"));
 }
 
+TEST(ContentRecordsTest, AnArrayOfManyObjectsParsesWhole) {
+  // 300,000 small objects: a parse that rescans the array at each object's end takes many seconds here.
+  std::string text = "[";
+  for (int i = 0; i < 300000; ++i) text += (i ? "," : "") + std::string(R"({"from":1,"to":2})");
+  auto doc = parseJson(text + "]");
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->size(), 300000u);
+  EXPECT_EQ((*doc)[299999]["to"], 2);
+  // Not JSON past a first well-formed value.
+  EXPECT_FALSE(parseJson(R"({"a":1} x)"));
+  EXPECT_FALSE(parseJson(R"({"a":)"));
+}
+
 // A title list beyond what a pack holds is refused whole, with one line naming the file and the field: the
 // pages would otherwise build a row or search a list of a hundred thousand titles.
 TEST(ContentRecordsTest, TitleListsBeyondTheBoundsAreRefusedWithOneLine) {

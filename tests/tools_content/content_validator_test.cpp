@@ -108,6 +108,12 @@ void editText0(const ContentPack& p, const std::string& from, const std::string&
 }
 
 const Breakage kBreakages[] = {
+    // A sparse file of 100 GB: its size is taken before anything is read or reserved.
+    {"StoryHugeAndSparse",
+     [](const ContentPack& p) {
+       std::filesystem::resize_file(p.dir() + "/json/0.json", uint64_t(100) << 30);
+     },
+     "json/0.json", "too large (107374182400 bytes"},
     {"SequencePictureMissing", [](const ContentPack& p) { p.remove("textures/10/10_37.png"); },
      "textures/10/10_37.png", "missing"},
     {"SequencePictureOfAnotherSize",
@@ -439,18 +445,18 @@ const Breakage kBreakages[] = {
        });
      },
      "json/0.json", "holds 400000 bytes of text, more than 65536: the reading page refuses it"},
-    {"StoryOfAHundredThousandBubbles",
+    {"StoryOfTenThousandBubbles",
      [](const ContentPack& p) {
        editStory0(p, [](Json& s) {
          Json words = Json::array();
-         for (int i = 0; i < 100000; ++i) words.push_back(s["words"][0]);
+         for (int i = 0; i < 10000; ++i) words.push_back(s["words"][0]);
          s["words"] = words;
        });
      },
-     "json/0.json", "holds 100000 words, more than 200"},
+     "json/0.json", "holds 10000 words, more than 200"},
     {"TitleListOfAHundredThousand",
      [](const ContentPack& p) { p.writeJson("json/titles.json", titleList(100000)); }, "json/titles.json",
-     "bytes, more than the 1048576 the pages read of a title list"},
+     "too large ("},
     {"TitleListOverTheCount", [](const ContentPack& p) { p.writeJson("json/titles.json", titleList(1001)); },
      "json/titles.json", "titres: 1001 titles, more than 1000: the pages refuse the list"},
     {"TitleHuge",

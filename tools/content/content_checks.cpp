@@ -30,9 +30,10 @@ std::string str(int v) { return std::to_string(v); }
 
 // The document, or none with a problem on `path`.
 std::optional<Json> readJson(const Pack& pack, const std::string& path, Report& report) {
-  auto text = pack.read(path);
+  std::string problem;
+  auto text = pack.read(path, &problem);
   if (!text) {
-    report.add(path, "missing or unreadable");
+    report.add(path, problem);
     return std::nullopt;
   }
   Json doc = Json::parse(*text, nullptr, false);
@@ -108,9 +109,10 @@ void checkFixedPaths(const Pack& pack, Report& report) {
 
 std::optional<core::Titles> checkTitles(const Pack& pack, Report& report) {
   const std::string path = core::paths::kTitles;
-  auto text = pack.read(path);
+  std::string problem;
+  auto text = pack.read(path, &problem);
   if (!text) {
-    report.add(path, "missing or unreadable");
+    report.add(path, problem);
     return std::nullopt;
   }
   if (text->size() > core::kMaxTitleListBytes) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/storage/asset_source.h"
 #include "platform/storage/storage.h"
 
 namespace sw::content {
@@ -47,10 +48,22 @@ bool Pack::exists(std::string_view relative) const {
   return p && fs::is_regular_file(*p, ec);
 }
 
-std::optional<std::string> Pack::read(std::string_view relative) const {
+std::optional<std::string> Pack::read(std::string_view relative, std::string* problem) const {
   auto p = path(relative);
-  if (!p) return std::nullopt;
-  return storage::readFile(*p);
+  if (!p) {
+    if (problem) *problem = "refused path";
+    return std::nullopt;
+  }
+  const bool text = relative.size() >= 5 && relative.substr(relative.size() - 5) == ".json";
+  const uint64_t bound = text ? storage::kMaxTextAssetBytes : storage::kMaxWholeFileBytes;
+  storage::FileRead r = storage::readFileUpTo(*p, bound);
+  if (problem) {
+    if (r.problem == storage::ReadProblem::TooLarge)
+      *problem = "too large (" + r.detail + "; at most " + std::to_string(bound) + ")";
+    else if (r.problem != storage::ReadProblem::None)
+      *problem = "missing or unreadable";
+  }
+  return std::move(r.bytes);
 }
 
 std::vector<std::string> Pack::list(std::string_view folder, std::string_view suffix) const {

@@ -38,7 +38,9 @@ class Pack {
   // The full path, or none when `relative` is absolute or climbs out of the folder.
   std::optional<std::string> path(std::string_view relative) const;
   bool exists(std::string_view relative) const;
-  std::optional<std::string> read(std::string_view relative) const;
+  // The file's bytes, or none when it is missing, unreadable or larger than the application would read
+  // (JSON texts 2 MiB, any other file 256 MiB: sizes taken before anything is read); `problem` says which.
+  std::optional<std::string> read(std::string_view relative, std::string* problem = nullptr) const;
   // Every regular file below a relative folder whose name ends with `suffix`, as relative paths, sorted.
   std::vector<std::string> list(std::string_view folder, std::string_view suffix) const;
 

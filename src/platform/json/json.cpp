@@ -9,45 +9,67 @@ namespace sw {
 
 namespace {
 
-// Thrown from the parser callback to stop at the first bound crossed.
-struct OverBounds {
-  const char* what;
+// The first pass over a document: checks depth and members without building anything. The parser's own
+// callback would do the same in one pass, but it rescans the enclosing array at every object's end (quadratic
+// in the number of objects).
+class BoundsCheck : public nlohmann::json_sax<Json> {
+ public:
+  explicit BoundsCheck(const JsonBounds& bounds) : bounds_(bounds) {}
+  const char* crossed = nullptr;
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return open(0); }
+  bool key(string_t&) override {
+    if (!members_.empty() && ++members_.back() > bounds_.maxMembers) return stop("has too many members");
+    return true;
+  }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(-1); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  bool open(int64_t first) {
+    if (int(members_.size()) >= bounds_.maxDepth) return stop("nests too deep");
+    members_.push_back(first);
+    return true;
+  }
+  bool close() {
+    if (!members_.empty()) members_.pop_back();
+    return true;
+  }
+  bool stop(const char* why) {
+    crossed = why;
+    return false;
+  }
+  const JsonBounds& bounds_;
+  // Members of each open object, innermost last (-1 for an array).
+  std::vector<int64_t> members_;
 };
 
 }  // namespace
 
 std::optional<Json> parseJson(std::string_view text, std::string_view what, const JsonBounds& bounds) {
   std::string_view name = what.empty() ? std::string_view("document") : what;
-  // Members of each open object, innermost last (-1 for an array).
-  std::vector<int64_t> members;
-  auto check = [&](int depth, Json::parse_event_t event, Json&) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-      case Json::parse_event_t::array_start:
-        if (depth >= bounds.maxDepth) throw OverBounds{"nests too deep"};
-        members.push_back(event == Json::parse_event_t::object_start ? 0 : -1);
-        break;
-      case Json::parse_event_t::object_end:
-      case Json::parse_event_t::array_end:
-        if (!members.empty()) members.pop_back();
-        break;
-      case Json::parse_event_t::key:
-        if (!members.empty() && ++members.back() > bounds.maxMembers)
-          throw OverBounds{"has too many members"};
-        break;
-      case Json::parse_event_t::value:
-        break;
-    }
-    return true;
-  };
-  Json doc;
-  try {
-    doc = Json::parse(text.begin(), text.end(), check, false);
-  } catch (const OverBounds& e) {
-    log::warn("json: ", name, " ", e.what, " (at most ", bounds.maxDepth, " levels and ", bounds.maxMembers,
-              " members an object)");
+  BoundsCheck check(bounds);
+  const bool wellFormed =
+      Json::sax_parse(text.begin(), text.end(), &check, nlohmann::detail::input_format_t::json, true, false);
+  if (check.crossed) {
+    log::warn("json: ", name, " ", check.crossed, " (at most ", bounds.maxDepth, " levels and ",
+              bounds.maxMembers, " members an object)");
     return std::nullopt;
   }
+  // Within the bounds, the tree is built without a callback: linear in the text.
+  Json doc =
+      wellFormed ? Json::parse(text.begin(), text.end(), nullptr, false) : Json(Json::value_t::discarded);
   if (doc.is_discarded()) {
     log::warn("json: ", name, " is not JSON");
     return std::nullopt;

@@ -1,7 +1,9 @@
 #include "platform/render/program_cache.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -12,6 +14,10 @@ namespace sw::render {
 namespace {
 
 std::string gFolder;
+// This process's view of the cache: not looked at yet, marked "in use" by us, or not to be trusted (a start
+// before ours died while loading from it).
+enum class CacheState { Unchecked, Trusted, Marked, Distrusted };
+CacheState gState = CacheState::Unchecked;
 
 #if !defined(__EMSCRIPTEN__)
 // A kept program: this header, then the driver's binary.
@@ -116,9 +122,55 @@ GLuint compileAndLink(const char* vert, const char* frag, const char* name, bool
 }
 
 #if !defined(__EMSCRIPTEN__)
+// The kept programs' files in the folder.
+std::vector<std::string> keptFiles() {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(gFolder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("program-", 0) == 0) out.push_back(entry.path().string());
+  }
+  return out;
+}
+
+// Once per process, before the first kept program is read: a mark left by an earlier start means it died
+// between handing a kept binary to the driver and its first frame.
+void checkMark() {
+  if (gState != CacheState::Unchecked) return;
+  gState = CacheState::Trusted;
+  if (!storage::exists(ProgramCache::inUseFile())) return;
+  gState = CacheState::Distrusted;
+  int removed = 0;
+  for (const std::string& file : keptFiles()) removed += storage::removeFile(file) ? 1 : 0;
+  storage::removeFile(ProgramCache::inUseFile());
+  log::warn("render: the last start ended while loading kept shader programs; deleted the program cache (",
+            removed, " files) and compiling every program");
+}
+
+// Driver crash drill: with STORYWALL_CRASH_ON_KEPT_PROGRAM set, the process dies where a kept binary would
+// reach the driver, as a crafted binary makes some drivers do.
+void crashDrill() {
+  static const bool drill = std::getenv("STORYWALL_CRASH_ON_KEPT_PROGRAM") != nullptr;
+  if (drill) {
+    log::error("render: crash drill: dying as the driver takes a kept program");
+    std::abort();
+  }
+}
+
+// The largest file a kept program can be: a header and the largest binary.
+constexpr uint64_t kMaxFileBytes = sizeof(Header) + kMaxBinary;
+
 // The kept program, or 0 (with a log line when the file is there but of no use).
 GLuint fromFile(const std::string& file, uint64_t key, const char* name) {
-  auto bytes = storage::readFile(file);
+  checkMark();
+  if (gState == CacheState::Distrusted) return 0;
+  storage::FileRead read = storage::readFileUpTo(file, kMaxFileBytes);
+  if (read.problem == storage::ReadProblem::TooLarge || read.problem == storage::ReadProblem::NotAFile) {
+    log::warn("render: kept program ", file, " is damaged (", read.detail, "); compiling ", name, " again");
+    storage::removeFile(file);
+    return 0;
+  }
+  auto& bytes = read.bytes;
   if (!bytes) return 0;
   Header h{};
   if (bytes->size() < sizeof h) {
@@ -136,6 +188,16 @@ GLuint fromFile(const std::string& file, uint64_t key, const char* name) {
     log::debug("render: kept program ", name, " was made by another driver or from other shaders");
     return 0;
   }
+  if (gState == CacheState::Trusted) {
+    std::string problem;
+    // Without the mark on disk nothing would stop a binary that crashes the driver from doing it again.
+    if (!storage::writeFileAtomic(ProgramCache::inUseFile(), "loading kept programs\n", &problem)) {
+      log::info("render: cannot mark the program cache in use (", problem, "); compiling ", name);
+      return 0;
+    }
+    gState = CacheState::Marked;
+  }
+  crashDrill();
   GLuint p = glCreateProgram();
   glProgramBinary(p, GLenum(h.format), binary.data(), GLsizei(binary.size()));
   if (!linked(p)) {
@@ -174,8 +236,19 @@ void keep(GLuint program, const std::string& file, uint64_t key, const char* nam
 
 }  // namespace
 
-void ProgramCache::setFolder(std::string folder) { gFolder = std::move(folder); }
+void ProgramCache::setFolder(std::string folder) {
+  gFolder = std::move(folder);
+  gState = CacheState::Unchecked;
+}
 const std::string& ProgramCache::folder() { return gFolder; }
+
+std::string ProgramCache::inUseFile() { return storage::join(gFolder, "in-use"); }
+
+void ProgramCache::startCompleted() {
+  if (gState != CacheState::Marked) return;
+  gState = CacheState::Trusted;
+  storage::removeFile(inUseFile());
+}
 
 std::string ProgramCache::fileOf(const char* name) {
   return storage::join(gFolder, std::string("program-") + name + ".bin");

@@ -20,6 +20,14 @@ class ProgramCache {
 
   // The file that keeps the program called name.
   static std::string fileOf(const char* name);
+
+  // A kept binary reaches the driver only between a start's mark ("in use" in the folder, written before the
+  // first one is handed over) and startCompleted(), which clears it after the first frame. A start that
+  // finds the mark left by one that died in between (a binary that crashes the driver) takes nothing from
+  // the cache and deletes its files: a bad cache costs one start at most.
+  static void startCompleted();
+  // The mark's file.
+  static std::string inUseFile();
 };
 
 }  // namespace sw::render

@@ -362,6 +362,7 @@ Renderer::Renderer(Window& window) : window_(window), gpu_(std::make_unique<Gpu>
     *program = ProgramCache::link(vert, frag, name, &kept);
     if (kept) ++programsFromCache_;
   }
+  log::debug("render: ", programsFromCache_, " shader programs from the program cache");
   if (g.blobProgram) {
     g.blobViewProjection = glGetUniformLocation(g.blobProgram, "uViewProjection");
     g.blobThreshold = glGetUniformLocation(g.blobProgram, "uThreshold");

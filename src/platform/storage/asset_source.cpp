@@ -1,7 +1,9 @@
 #include "platform/storage/asset_source.h"
 
+#include <algorithm>
 #include <mutex>
 
+#include "platform/engine/log.h"
 #include "platform/storage/storage.h"
 
 namespace sw::storage {
@@ -20,6 +22,25 @@ std::optional<std::string> FolderAssetSource::read(std::string_view relative) {
   auto path = pathOf(relative);
   if (!path) return std::nullopt;
   return readFile(*path);
+}
+
+std::optional<std::string> FolderAssetSource::readUpTo(std::string_view relative, uint64_t maxBytes) {
+  auto path = pathOf(relative);
+  if (!path) return std::nullopt;
+  FileRead r = readFileUpTo(*path, std::min(maxBytes, kMaxWholeFileBytes));
+  if (r.problem == ReadProblem::TooLarge)
+    log::warn("storage: ", relative, " is too large (", r.detail, ", at most ", maxBytes, "); not read");
+  return std::move(r.bytes);
+}
+
+std::optional<std::string> AssetSource::readUpTo(std::string_view relative, uint64_t maxBytes) {
+  auto bytes = read(relative);
+  if (bytes && bytes->size() > maxBytes) {
+    log::warn("storage: ", relative, " is too large (", bytes->size(), " bytes, at most ", maxBytes,
+              "); not used");
+    return std::nullopt;
+  }
+  return bytes;
 }
 
 bool FolderAssetSource::exists(std::string_view relative) {

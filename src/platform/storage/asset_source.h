@@ -1,6 +1,7 @@
 // Where streaming assets are read from: a plain folder on desktop; an application package reader can take its
 // place on platforms that ship assets inside the package.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,9 @@ class AssetSource {
  public:
   virtual ~AssetSource() = default;
   virtual std::optional<std::string> read(std::string_view relative) = 0;
+  // The asset when it holds at most maxBytes bytes; a larger one is refused with a log line. A source that
+  // can tell the size before reading (a folder) reads nothing of a larger asset.
+  virtual std::optional<std::string> readUpTo(std::string_view relative, uint64_t maxBytes);
   virtual bool exists(std::string_view relative) = 0;
   // The asset as a file of the file system, for readers that stream from a file (long narrations); none
   // when the source has no such file (a package) or the asset does not exist.
@@ -27,6 +31,7 @@ class FolderAssetSource : public AssetSource {
   FolderAssetSource() = default;
   explicit FolderAssetSource(std::string root) : root_(std::move(root)) {}
   std::optional<std::string> read(std::string_view relative) override;
+  std::optional<std::string> readUpTo(std::string_view relative, uint64_t maxBytes) override;
   bool exists(std::string_view relative) override;
   std::optional<std::string> filePath(std::string_view relative) override;
 
@@ -42,6 +47,12 @@ void setAssetSource(std::unique_ptr<AssetSource> source);
 
 inline std::optional<std::string> readAsset(std::string_view relative) {
   return assetSource().read(relative);
+}
+// The largest JSON text asset read (a story, the title list, a narration's timings): hundreds of times the
+// largest one the pack holds.
+inline constexpr uint64_t kMaxTextAssetBytes = uint64_t(2) << 20;
+inline std::optional<std::string> readTextAsset(std::string_view relative) {
+  return assetSource().readUpTo(relative, kMaxTextAssetBytes);
 }
 inline bool assetExists(std::string_view relative) { return assetSource().exists(relative); }
 

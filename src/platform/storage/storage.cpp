@@ -202,7 +202,9 @@ bool canRead(const std::string& path) {
   return ok;
 }
 
-std::optional<std::string> readFile(const std::string& path) { return readFileUpTo(path, UINT64_MAX).bytes; }
+std::optional<std::string> readFile(const std::string& path, uint64_t maxBytes) {
+  return readFileUpTo(path, std::min(maxBytes, kMaxWholeFileBytes)).bytes;
+}
 
 FileRead readFileUpTo(const std::string& path, uint64_t maxBytes) {
   FileRead result;
@@ -237,7 +239,8 @@ FileRead readFileUpTo(const std::string& path, uint64_t maxBytes) {
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::string out;
-  out.reserve(size_t(st.st_size));
+  // The size is within the bound by now; a file that shrinks meanwhile only leaves room unused.
+  out.reserve(size_t(std::min<uint64_t>(uint64_t(st.st_size), maxBytes)));
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);

@@ -33,8 +33,11 @@ bool canRead(const std::string& path);
 // A regular file (a link is followed): what every reader of the application opens; a named pipe or a device
 // would block or never end.
 bool isRegularFile(const std::string& path);
-// The whole file, or none when it cannot be read (logged at debug level).
-std::optional<std::string> readFile(const std::string& path);
+// The largest file any whole-file read of the application takes (a video, a long narration, a font); a file
+// larger than a reader's own bound is refused before anything of it is read or reserved.
+inline constexpr uint64_t kMaxWholeFileBytes = uint64_t(256) << 20;
+// The whole file, or none when it cannot be read or is larger than maxBytes (logged at debug level).
+std::optional<std::string> readFile(const std::string& path, uint64_t maxBytes = kMaxWholeFileBytes);
 
 // Why a bounded read gave no bytes.
 enum class ReadProblem {

@@ -83,6 +83,45 @@ TEST_F(ProgramCacheTest, DamagedOrForeignFilesAreMadeAgain) {
   }
 }
 
+TEST_F(ProgramCacheTest, AStartThatDiedWhileLoadingMakesTheNextOneDeleteTheCache) {
+  EXPECT_EQ(fromCache(), 0);
+  // The next start marks the cache before any kept binary reaches the driver, and keeps the mark until its
+  // first frame.
+  ProgramCache::setFolder(dir.string());
+  EXPECT_EQ(fromCache(), 3);
+  EXPECT_TRUE(fs::exists(ProgramCache::inUseFile()));
+  ProgramCache::startCompleted();
+  EXPECT_FALSE(fs::exists(ProgramCache::inUseFile()));
+  // A start that died before its first frame left the mark: the next one takes nothing from the cache,
+  // deletes it with one warning, and keeps what it compiles for the start after it.
+  ProgramCache::setFolder(dir.string());
+  EXPECT_EQ(fromCache(), 3);
+  ProgramCache::setFolder(dir.string());
+  std::ofstream(fs::path(dir) / "program-old.bin") << "a file of an older build";
+  warnings.clear();
+  EXPECT_EQ(fromCache(), 0);
+  EXPECT_EQ(warnings.size(), 1u);
+  EXPECT_FALSE(fs::exists(fs::path(dir) / "program-old.bin"));
+  EXPECT_FALSE(fs::exists(ProgramCache::inUseFile()));
+  EXPECT_EQ(fromCache(), 0);
+  ProgramCache::setFolder(dir.string());
+  EXPECT_EQ(fromCache(), 3);
+}
+
+TEST_F(ProgramCacheTest, AHugeOrSparseFileIsNeverReadAndIsDeleted) {
+  EXPECT_EQ(fromCache(), 0);
+  for (uint64_t size : {uint64_t(100) << 30, uint64_t(65) << 20}) {
+    SCOPED_TRACE(size);
+    fs::resize_file(ProgramCache::fileOf("ui"), size);
+    warnings.clear();
+    ProgramCache::setFolder(dir.string());
+    EXPECT_EQ(fromCache(), 2);
+    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_LT(fs::file_size(ProgramCache::fileOf("ui")), uint64_t(1) << 20);
+    ProgramCache::startCompleted();
+  }
+}
+
 TEST_F(ProgramCacheTest, WithoutAFolderNothingIsKept) {
   ProgramCache::setFolder("");
   EXPECT_EQ(fromCache(), 0);
