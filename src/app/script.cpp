@@ -194,6 +194,8 @@ std::optional<std::string> badArguments(const std::string& verb, const std::vect
     size_t used = pointWords(args, 0);
     if (used == 0 || used != args.size()) return verb + " takes X Y or @NAME";
   }
+  if (verb == "where" && (args.size() != 1 || args[0].rfind('@', 0) != 0))
+    return std::string("where takes @NAME");
   if (verb == "drag") {
     // From a point or a node, to a point, a move relative to the start or a node.
     size_t from = pointWords(args, 0);
@@ -251,9 +253,9 @@ std::optional<double> parseNumber(const std::string& s) {
 }
 
 std::optional<std::vector<ScriptCommand>> parseScript(const std::string& text, std::string& error) {
-  static const std::vector<std::string> verbs = {"at",         "wait",   "press",  "move", "release",
-                                                 "click",      "drag",   "accel",  "key",  "snapshot",
-                                                 "screenshot", "camera", "expect", "log",  "quit"};
+  static const std::vector<std::string> verbs = {
+      "at",  "wait",     "press",      "move",   "release", "click", "drag", "accel",
+      "key", "snapshot", "screenshot", "camera", "expect",  "log",   "quit", "where"};
   std::vector<ScriptCommand> out;
   std::istringstream in(text);
   std::string line;
@@ -437,6 +439,16 @@ bool ScriptRunner::run(const ScriptCommand& c) {
     std::string text;
     for (auto& a : c.args) text += (text.empty() ? "" : " ") + unquote(a);
     log::info("script: ", text);
+    return true;
+  }
+  if (v == "where") {
+    // Where a finger would press the node: for runs driven from outside the application (the browser's).
+    size_t used = 0;
+    std::string why;
+    bool nameError = false;
+    auto p = point(c, 0, used, why, nameError);
+    if (!p) return nameError ? error(c, why) : fail(c, why);
+    log::info("where ", c.args[0].substr(1), " ", p->x, " ", p->y);
     return true;
   }
   if (v == "quit") {

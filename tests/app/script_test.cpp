@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/shared_object.h"
+#include "platform/engine/log.h"
 #include "platform/engine/node.h"
 #include "platform/input/input_system.h"
 #include "platform/ui/ui_event_router.h"
@@ -88,6 +89,7 @@ TEST_F(ScriptTest, ParseErrorsNameTheLine) {
                         {"drag @a +1", "line 1: drag takes"},
                         {"drag @a @b x", "line 1: drag takes"},
                         {"key", "line 1: key takes"},
+                        {"where 10 20", "line 1: where takes @NAME"},
                         {"key k sideways", "line 1: key takes"},
                         {"accel 0 0 -1 4", "line 1: accel takes"},
                         {"camera look", "line 1: camera takes"},
@@ -121,6 +123,16 @@ TEST_F(ScriptTest, ClickOnANodePressesAndReleasesThereOnSuccessiveFrames) {
   EXPECT_FLOAT_EQ(events[1].y, at->y);
 }
 
+TEST_F(ScriptTest, WhereLogsThePixelsAPressWouldReach) {
+  log::Capture lines;
+  ASSERT_TRUE(runScript("where @Canvas/Button\n"));
+  EXPECT_TRUE(events.empty());
+  auto at = ui::screenPositionOf(*engine.activeScene()->find("Canvas/Button"));
+  ASSERT_TRUE(at);
+  const std::string want = log::concat("where Canvas/Button ", at->x, " ", at->y);
+  EXPECT_NE(lines.text().find(want), std::string::npos) << lines.text();
+}
+
 TEST_F(ScriptTest, DragMovesInEvenStepsToARelativeEnd) {
   ASSERT_TRUE(runScript("drag 10 20 +0 +100 0.2\n"));
   ASSERT_EQ(events.size(), 4u);  // press, two moves, release
@@ -143,6 +155,8 @@ TEST_F(ScriptTest, ClicksOnNodesThatAreNotShownFailAndUnknownNamesAreScriptError
        "script line 2 (click @Canvas/Nothing): no node named Canvas/Nothing", true},
       {"click @Button.x\n", "no node named Button.x", true},
       {"drag @Button @Nothing\n", "no node named Nothing", true},
+      {"where @Canvas/Hidden\n", "Canvas/Hidden is not shown on the screen", false},
+      {"where @Nothing\n", "no node named Nothing", true},
   };
   for (const Case& c : cases) {
     std::string failure;

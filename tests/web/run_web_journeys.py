@@ -5,7 +5,9 @@ For each journey of tests/web/journeys: serves build-web/ (scripts/web/serve.py)
 Chromium with a fake camera (a Y4M clip of the virtual camera looking at character 4, made by
 `storywall-tool camera-clip`), runs the journey on the page's deterministic clock, reads back its status, log
 and screenshots, runs the same journey on the desktop build (virtual camera), and compares the screenshots.
-Then "interrupted-saves": saves of the data folder cut by a reload or a closed tab (INTERRUPTS below).
+Then "interrupted-saves": saves of the data folder cut by a reload or a closed tab (INTERRUPTS below), and
+"touch": the journeys driven from outside by the browser's own touch input, with the browser's screenshots, at
+four sizes and device pixel ratio 2 (tests/web/touch_journeys.py).
 Exit status 0 when every journey ends with the status it expects, every page looks like the desktop's and every
 interrupted save left its files whole or absent.
 """
@@ -355,7 +357,7 @@ def main():
     ap.add_argument("--timeout", type=float, default=600, help="seconds a journey may take in the browser")
     ap.add_argument("--size", default="540x960")
     ap.add_argument("journeys", nargs="*",
-                    help="names in tests/web/journeys, interrupted-saves, offline-start (default: all)")
+                    help="names in tests/web/journeys, interrupted-saves, touch or offline-start (default: all)")
     a = ap.parse_args()
     out = a.out or os.path.join(a.web, "journeys")
     chromium = find_chromium()
@@ -369,9 +371,14 @@ def main():
     clip = os.path.join(out, "camera-4.y4m")
     subprocess.run([tool, "camera-clip", "--pictures", pack, "--target", "4", "--distance", "1.2", "--frames", "60",
                     "--out", clip], check=True)
-    names = a.journeys or sorted(n for n in os.listdir(JOURNEYS) if n.endswith(".journey")) + [
-        "interrupted-saves", "offline-start"]
+    names = a.journeys or sorted(n for n in os.listdir(JOURNEYS) if n.endswith(".journey")) + ["interrupted-saves",
+                                                                                                  "touch", "offline-start"]
     failures = 0
+    if "touch" in names:
+        names.remove("touch")
+        import touch_journeys
+        failures += touch_journeys.run(chromium, os.path.join(a.web, "site"), os.path.join(a.web, "streaming"), app,
+                                       pack, clip, out)
     if "offline-start" in names:
         names.remove("offline-start")
         failures += offline_start(chromium, os.path.join(a.web, "site"), os.path.join(a.web, "streaming"), clip, out,

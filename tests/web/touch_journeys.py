@@ -1,0 +1,239 @@
+#!/usr/bin/python3
+"""The web build driven from outside, as a family meets it: the browser's own touch input and its own screenshots.
+
+Each journey opens the page in headless Chromium emulating a touch device (a size in CSS pixels, a device pixel
+ratio), runs the application in real time on Chromium's fake camera (a clip looking at character 4), and moves
+through it only with the browser's touch events (DevTools Input.dispatchTouchEvent) at the places a finger
+would touch: where the desktop build shows the button at that screen size (its `where @NAME` script line). The
+pictures are the browser's (Page.captureScreenshot). What the application did is read from its log (the page
+keeps it in storywallPage.log); nothing of the application is called from here.
+
+A journey fails when a tap lands on anything but the canvas (an element above it takes it), when the loading
+layer is still shown after the first frame, or when a page the tap should open does not open in time.
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import cdp  # noqa: E402
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SIZES = ["540x960", "540x1260", "768x1024", "1080x1920"]
+SCALE = 2
+# The practice wall's character the fake camera clip looks at, and the story the choice page finds for it.
+CHARACTER = 4
+# Where the desktop build shows each button: (node, the desktop run's options, its script up to the moment).
+PLACES = {
+    "tutorial close": ("tutoController.close", [], "at 1"),
+    "one character": ("HomeControl.play1Btn", [], "at 1\nclick @tutoController.close\nwait 2.5"),
+    "reading": ("CharactersChoisePageController.lecture",
+                ["--scene", "2", "--set", "characterNumber=1", "--set", "currentTargetId=%d" % CHARACTER,
+                 "--set", "currentCharacterId=%d" % CHARACTER], "at 4"),
+}
+
+
+def browser_flags(clip):
+    flags = ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist",
+             "--autoplay-policy=no-user-gesture-required", "--enable-logging=stderr"]
+    if clip:
+        flags += ["--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream",
+                  "--use-file-for-fake-video-capture=" + clip]
+    return flags
+
+
+def desktop_places(app, pack, size, names):
+    """{name: (x, y)} in screen pixels, where the desktop build at this size shows each button."""
+    found = {}
+    for key in names:
+        node, options, lines = PLACES[key]
+        data = tempfile.mkdtemp(prefix="storywall-data-")
+        script = os.path.join(data, "where.script")
+        with open(script, "w") as f:
+            f.write("%s\nwhere @%s\n" % (lines, node))
+        try:
+            run = subprocess.run([app, "--headless", "--camera", "virtual", "--data-dir", data, "--assets", pack,
+                                  "--size", size, "--script", script] + options, stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, text=True)
+        finally:
+            shutil.rmtree(data, ignore_errors=True)
+        m = re.search(r"where %s ([-\d.e]+) ([-\d.e]+)" % re.escape(node), run.stdout)
+        if not m:
+            raise RuntimeError("the desktop build shows no %s at %s:\n%s" % (node, size, run.stdout[-2000:]))
+        found[key] = (float(m.group(1)), float(m.group(2)))
+    return found
+
+
+class Page:
+    """One page in the browser, served by scripts/web/serve.py."""
+
+    def __init__(self, chromium, site, streaming, out, clip, width, height, scale, query="", landscape=None):
+        self.out = out
+        os.makedirs(out, exist_ok=True)
+        port_file = os.path.join(out, "port")
+        if os.path.exists(port_file):
+            os.remove(port_file)
+        self.server = subprocess.Popen([sys.executable, os.path.join(ROOT, "scripts", "web", "serve.py"), "--site",
+                                        site, "--streaming", streaming, "--port", "0", "--port-file", port_file],
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            if os.path.exists(port_file) and open(port_file).read().strip():
+                break
+            time.sleep(0.1)
+        self.port = open(port_file).read().strip()
+        self.browser = cdp.Browser(chromium, browser_flags(clip), log=os.path.join(out, "chromium.log"))
+        self.browser.emulate(width, height, scale, landscape=landscape)
+        self.started = time.time()
+        self.browser.navigate("http://localhost:%s/%s" % (self.port, query))
+        self.problems = []
+        self.shots = []
+
+    def log(self):
+        return self.browser.evaluate("typeof storywallPage == 'undefined' ? [] : storywallPage.log") or []
+
+    def wait_for(self, what, test, timeout):
+        """Waits until test() is true; False (with a problem noted) when it never is."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if test():
+                return True
+            self.browser.pump(0.25)
+        self.problems.append("%s: not within %.0f s" % (what, timeout))
+        return False
+
+    def scene_loaded(self, index, after=0):
+        pattern = re.compile(r"scene %d \(.*\) loaded" % index)
+        return lambda: sum(1 for line in self.log() if pattern.search(line)) > after
+
+    def first_frame(self, timeout=180):
+        ok = self.wait_for("the first frame", lambda: self.browser.evaluate(
+            "typeof storywallPage != 'undefined' && storywallPage.firstFrame !== null"), timeout)
+        if ok:
+            self.first_frame_ms = self.browser.evaluate("storywallPage.firstFrame - storywallPage.started")
+            # Nothing covers the page once the application draws (a moment for the page's own style to apply).
+            self.browser.pump(0.3)
+            covering = self.browser.evaluate(
+                "(function(){var l=document.getElementById('loading');"
+                "return l && getComputedStyle(l).display != 'none' ? 'shown' : 'gone';})()")
+            if covering != "gone":
+                self.problems.append("the loading layer is still shown after the first frame")
+        return ok
+
+    def tap(self, what, x, y):
+        """A finger on (x, y); the element there must be the canvas."""
+        held = self.browser.element_at(x, y)
+        if held != "canvas#canvas":
+            self.problems.append("a tap on %s at (%.0f, %.0f) lands on %s, not on the canvas" % (what, x, y, held))
+        self.browser.tap(x, y)
+
+    def shot(self, name):
+        path = self.browser.screenshot(os.path.join(self.out, name))
+        self.shots.append(path)
+        return path
+
+    def close(self):
+        try:
+            with open(os.path.join(self.out, "log.txt"), "w") as f:
+                f.write("\n".join(self.log()) + "\n")
+        except (cdp.CdpError, OSError):
+            pass
+        self.browser.close()
+        if self.server.poll() is None:
+            self.server.terminate()
+            self.server.wait(10)
+
+
+def story_by_touch(chromium, site, streaming, app, pack, clip, out, size, scale):
+    """Home (tutorial closed by touch), the one-character button, the camera finds character 4, the reading
+    button, the reading page: every move a tap of the browser's."""
+    w, h = (int(v) for v in size.split("x"))
+    places = desktop_places(app, pack, size, ["tutorial close", "one character", "reading"])
+    page = Page(chromium, site, streaming, out, clip, w, h, scale)
+    try:
+        if not page.first_frame():
+            return page
+        if not page.wait_for("the home page", page.scene_loaded(0), 30):
+            return page
+        page.browser.pump(2.5)
+        page.shot("tutorial.png")
+        page.tap("the tutorial's close button", *places["tutorial close"])
+        page.browser.pump(2.5)
+        page.shot("home.png")
+        page.tap("the one-character button", *places["one character"])
+        if not page.wait_for("the scan page after the tap on the one-character button", page.scene_loaded(1), 20):
+            page.shot("home-after-tap.png")
+            return page
+        page.browser.pump(2)
+        page.shot("scan.png")
+        if not page.wait_for("the choice page after the camera found character %d" % CHARACTER,
+                             page.scene_loaded(2), 90):
+            page.shot("scan-late.png")
+            return page
+        page.browser.pump(4)
+        page.shot("choice.png")
+        page.tap("the reading button", *places["reading"])
+        if not page.wait_for("the reading page after the tap on the reading button", page.scene_loaded(3), 20):
+            page.shot("choice-after-tap.png")
+            return page
+        page.browser.pump(3)
+        page.shot("reading.png")
+    except cdp.CdpError as e:
+        page.problems.append("the browser: %s" % e)
+    finally:
+        page.close()
+    return page
+
+
+JOURNEYS = {"story-by-touch": story_by_touch}
+
+
+def run(chromium, site, streaming, app, pack, clip, out, sizes=SIZES, scale=SCALE, names=None):
+    """Every journey at every size; returns the number that failed."""
+    failures = 0
+    for name in names or sorted(JOURNEYS):
+        for size in sizes:
+            case_out = os.path.join(out, "touch", name, "%s@%g" % (size, scale))
+            shutil.rmtree(case_out, ignore_errors=True)
+            started = time.time()
+            page = JOURNEYS[name](chromium, site, streaming, app, pack, clip, case_out, size, scale)
+            print("%s touch %s at %s, pixel ratio %g: %.0f s, first frame %s ms%s" % (
+                "FAIL" if page.problems else "ok  ", name, size, scale, time.time() - started,
+                "%.0f" % page.first_frame_ms if getattr(page, "first_frame_ms", None) is not None else "-",
+                "" if page.problems else " (pictures: %s)" % case_out))
+            for p in page.problems:
+                print("    " + p)
+            failures += bool(page.problems)
+    return failures
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--web", default=os.path.join(ROOT, "build-web"), help="the web build (scripts/web/build.sh)")
+    ap.add_argument("--site", help="the page's folder (default WEB/site)")
+    ap.add_argument("--desktop", default=os.path.join(ROOT, "build"), help="the desktop build")
+    ap.add_argument("--out", help="results (default WEB/journeys)")
+    ap.add_argument("--size", action="append", help="a size in CSS pixels (default: %s)" % " ".join(SIZES))
+    ap.add_argument("--scale", type=float, default=SCALE, help="the device pixel ratio")
+    ap.add_argument("journeys", nargs="*", help="of: %s (default: all)" % " ".join(sorted(JOURNEYS)))
+    a = ap.parse_args()
+    out = a.out or os.path.join(a.web, "journeys")
+    tool = os.path.join(a.desktop, "storywall-tool")
+    app = os.path.join(a.desktop, "src", "app", "storywall")
+    pack = os.path.join(a.desktop, "streaming")
+    os.makedirs(out, exist_ok=True)
+    clip = os.path.join(out, "camera-%d.y4m" % CHARACTER)
+    if not os.path.exists(clip):
+        subprocess.run([tool, "camera-clip", "--pictures", pack, "--target", str(CHARACTER), "--distance", "1.2",
+                        "--frames", "60", "--out", clip], check=True)
+    failures = run(cdp.find_chromium(), a.site or os.path.join(a.web, "site"), os.path.join(a.web, "streaming"),
+                   app, pack, clip, out, a.size or SIZES, a.scale, a.journeys or None)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
