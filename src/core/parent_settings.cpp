@@ -70,8 +70,11 @@ ParentSettings ParentSettings::load() {
   std::string path = parentSettingsPath();
   ParentSettings s;
   if (!storage::exists(path)) return s;
-  std::optional<std::string> text = storage::readFile(path);
-  std::string problem = "cannot be read";
+  storage::FileRead file = storage::readFileUpTo(path, kMaxParentSettingsBytes);
+  std::optional<std::string>& text = file.bytes;
+  std::string problem = file.problem == storage::ReadProblem::TooLarge
+                            ? "is damaged (" + file.detail + ", more than the record can hold)"
+                            : "cannot be read";
   if (text && fromJson(*text, s, problem)) return s;
   std::string report = path + " " + problem + "\n" + (text ? *text : std::string());
   if (report != reportedDamage) log::warn("parents' settings: ", path, " ", problem, "; using the defaults");

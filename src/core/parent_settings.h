@@ -2,10 +2,13 @@
 // "parentSettings.json" in the data folder; music and effects stay in the stored preferences.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <string>
 
 namespace sw::core {
 
+// Far above the few dozen bytes the record takes: a larger file is damaged and is not read.
+inline constexpr uint64_t kMaxParentSettingsBytes = 64 << 10;
 inline constexpr const char* kParentSettingsFile = "parentSettings.json";
 
 inline constexpr int kSleepTimerOff = -1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/read_dates.h"
 #include "core/saved_config_data.h"
 #include "core/shared_object.h"
 #include "platform/engine/log.h"
@@ -23,8 +24,6 @@ std::string damagedCopyPath(const std::string& path) {
 }
 
 namespace {
-// How long a save waits for another copy of the application to finish its own.
-constexpr double kLockWaitSeconds = 0.5;
 
 bool writeReadList(const std::string& path, std::string* problem = nullptr) {
   return storage::writeFileAtomic(path, SavedData{SharedObject::histoiresLus()}.toBytes(), problem);
@@ -81,9 +80,9 @@ StoredList readStoredList(const std::string& path) {
 
 // The lock that every reader-then-writer of the records holds: the data folder itself, so that no lock
 // file is left among the records.
-std::optional<storage::FileLock> lockRecords(const char* what) {
+std::optional<storage::FileLock> lockRecords(const char* what, double waitSeconds) {
   std::string problem;
-  auto lock = storage::FileLock::acquire(storage::persistentDataPath(), kLockWaitSeconds, &problem);
+  auto lock = storage::FileLock::acquire(storage::persistentDataPath(), waitSeconds, &problem);
   if (!lock)
     log::warn("records: cannot ", what, " now: the data folder ", storage::persistentDataPath(), " is ",
               problem == "held by another process" ? "busy with another copy of storywall" : problem,
@@ -107,7 +106,7 @@ std::vector<std::string> readListEntries(std::string_view list) {
 
 ReadListRestore restoreReadList() {
   std::string path = playerInfoPath();
-  auto lock = lockRecords("read the read list");
+  auto lock = lockRecords("read the read list", kRecordsLockWaitSeconds);
   if (!lock) return ReadListRestore::Failed;
   StoredList stored = readStoredList(path);
   switch (stored.kind) {
@@ -140,7 +139,8 @@ bool tutorialShownBefore() {
 
 bool saveReadList() {
   std::string path = playerInfoPath();
-  auto lock = lockRecords("save the read list");
+  // Never waited for on the main thread: a copy that holds the lock for good would stall every save.
+  auto lock = lockRecords("save the read list", 0);
   if (!lock) return false;
   StoredList stored = readStoredList(path);
   switch (stored.kind) {
@@ -166,14 +166,16 @@ bool saveReadList() {
     return false;
   }
   log::info("save:", SharedObject::histoiresLus());
-  return true;
+  // Beside the list, under the same lock, so that two copies never lose each other's dates.
+  return saveOwedDatesLocked();
 }
 
-bool replaceReadList(const std::string& list) {
+bool replaceReadList(const std::string& list, const std::function<bool()>& first) {
   SharedObject::replaceHistoiresLus(list);
   std::string path = playerInfoPath();
-  auto lock = lockRecords("replace the read list");
+  auto lock = lockRecords("replace the read list", kRecordsLockWaitSeconds);
   if (!lock) return false;
+  if (first && !first()) return false;
   std::string problem;
   if (!writeReadList(path, &problem)) {
     log::warn("records: cannot replace the read list in ", path, " (", problem, ")");

@@ -2,6 +2,7 @@
 // the tutorial was shown, and saving the list when a story is finished.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,13 +51,20 @@ bool tutorialShownBefore();
 // list every story the record holds that the list lacks (so nothing another copy saved is lost), replaces
 // "playerInfo.dat" atomically with a SavedData of the merged list and logs "save:" with it. Creates the file
 // when it has vanished and keeps a damaged one aside. False, with one log line, when the record cannot be
-// read or written now; the shared list is never changed by a failure.
+// read or written now; the shared list is never changed by a failure. The dates owed (read_dates.h) are
+// written under the same lock right after the list; false as well when they could not be. The lock is only
+// tried: when another copy holds it the save fails at once (the pages' saver tries again later).
 bool saveReadList();
 
+// How long the home screen's restore and the parents' "forget" wait for another copy holding the records'
+// lock (a save holds it for a few milliseconds); saves do not wait.
+inline constexpr double kRecordsLockWaitSeconds = 0.05;
+
 // Replaces both the shared list and the record with `list` (forgetting the stories read), under the same
-// lock; no merge. False, with one log line, when the record could not be written (the shared list is
-// replaced all the same).
-bool replaceReadList(const std::string& list);
+// lock; no merge. `first`, when given, runs under the lock before the record is written, and the record is
+// left as it is when it returns false. False, with one log line, when the record could not be written (the
+// shared list is replaced all the same).
+bool replaceReadList(const std::string& list, const std::function<bool()>& first = {});
 
 // The entries of a read list in order, without empty elements and repeats.
 std::vector<std::string> readListEntries(std::string_view list);

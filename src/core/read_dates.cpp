@@ -26,36 +26,53 @@ std::string toJson(const std::vector<ReadDate>& dates) {
   return doc.dump(1) + "\n";
 }
 
-bool fromJson(const std::string& text, std::vector<ReadDate>& out, std::string& problem) {
-  Json doc = Json::parse(text, nullptr, false);
+bool before(const calendar::Date& a, const calendar::Date& b) {
+  return a.year != b.year ? a.year < b.year : a.month != b.month ? a.month < b.month : a.day < b.day;
+}
+
+// The record's dates, or false with the problem when it is not a dates record of this version. Entries that
+// are damaged are counted in `skipped` and passed over; a story's later dates are repeats and dropped.
+bool fromJson(const std::string& text, std::vector<ReadDate>& out, std::string& problem, int& skipped) {
+  // Without a parser callback: linear in the text, which is bounded by kMaxReadDatesBytes.
+  const Json doc = Json::parse(text, nullptr, false);
   if (doc.is_discarded() || !doc.is_object() || !doc.contains("firstFinished") ||
       !doc["firstFinished"].is_array()) {
     problem = "is not a dates record";
     return false;
   }
+  if (!doc.contains("version") || !doc["version"].is_number_integer() ||
+      doc["version"].get<int64_t>() != kReadDatesVersion) {
+    problem = "is not a dates record of version " + std::to_string(kReadDatesVersion);
+    return false;
+  }
   std::vector<ReadDate> dates;
   for (const Json& e : doc["firstFinished"]) {
-    if (!e.is_object() || !e.contains("story") || !e["story"].is_number_integer() || !e.contains("date") ||
-        !e["date"].is_string()) {
-      problem = "has an entry without a story and a date";
-      return false;
+    std::optional<calendar::Date> date;
+    int64_t id = -1;
+    if (e.is_object() && e.contains("story") && e["story"].is_number_integer() && e.contains("date") &&
+        e["date"].is_string()) {
+      date = calendar::parseIsoDate(e["date"].get<std::string>());
+      id = e["story"].get<int64_t>();
     }
-    auto date = calendar::parseIsoDate(e["date"].get<std::string>());
-    int64_t id = e["story"].get<int64_t>();
-    if (!date || id < 0 || id > 1000000) {
-      problem = "has an entry with a wrong story or date";
-      return false;
+    if (!date || id < 0 || id > 1000000 || before(*date, kFirstReadDate) || before(kLastReadDate, *date)) {
+      ++skipped;
+      continue;
     }
-    dates.push_back({int(id), *date});
+    bool repeat = std::any_of(dates.begin(), dates.end(), [&](const ReadDate& d) { return d.assetId == id; });
+    if (!repeat) dates.push_back({int(id), *date});
   }
   out = std::move(dates);
   return true;
 }
 
-bool writeDates(const std::vector<ReadDate>& dates) {
-  if (storage::writeFileAtomic(readDatesPath(), toJson(dates))) return true;
-  log::error("records: cannot write ", readDatesPath());
-  return false;
+bool writeDates(const std::vector<ReadDate>& dates, std::string* problem = nullptr) {
+  return storage::writeFileAtomic(readDatesPath(), toJson(dates), problem);
+}
+
+// Dates of stories finished in this run that the record does not hold yet, in the order they were finished.
+std::vector<ReadDate>& owed() {
+  static std::vector<ReadDate> dates;
+  return dates;
 }
 
 }  // namespace
@@ -64,33 +81,75 @@ std::string readDatesPath() { return storage::persistentDataPath() + "/" + kRead
 
 std::vector<ReadDate> loadReadDates() {
   std::string path = readDatesPath();
-  if (!storage::exists(path)) return {};
-  std::optional<std::string> text = storage::readFile(path);
+  storage::FileRead file = storage::readFileUpTo(path, kMaxReadDatesBytes);
+  if (file.problem == storage::ReadProblem::Missing) return {};
   std::vector<ReadDate> dates;
-  std::string problem = "cannot be read";
-  if (text && fromJson(*text, dates, problem)) return dates;
+  std::string problem = "cannot be read (" + file.detail + ")";
+  int skipped = 0;
+  if (file.problem == storage::ReadProblem::TooLarge)
+    problem = "is damaged (" + file.detail + ", more than a dates record holds)";
+  if (file.bytes && fromJson(*file.bytes, dates, problem, skipped)) {
+    if (skipped > 0)
+      log::warn("records: ", path, " has ", skipped, skipped == 1 ? " damaged entry" : " damaged entries",
+                "; showing the other dates");
+    return dates;
+  }
+  // Unreadable now (no permission, an I/O error): left where it is, the stories show without dates.
+  const bool damaged = file.bytes || file.problem == storage::ReadProblem::TooLarge ||
+                       file.problem == storage::ReadProblem::NotAFile;
   std::string aside = damagedCopyPath(path);
-  if (text && storage::renameFile(path, aside))
+  if (damaged && storage::renameFile(path, aside))
     log::warn("records: ", path, " ", problem, "; kept it as ", aside, " and started without dates");
   else
     log::warn("records: ", path, " ", problem, "; showing the stories without dates");
   return {};
 }
 
-bool noteStoryFinished(int assetId) {
-  std::vector<ReadDate> dates = loadReadDates();
-  for (const ReadDate& d : dates)
-    if (d.assetId == assetId) return true;
-  dates.push_back({assetId, calendar::today()});
-  return writeDates(dates);
+void noteStoryFinished(int assetId) {
+  auto& pending = owed();
+  if (std::none_of(pending.begin(), pending.end(), [&](const ReadDate& d) { return d.assetId == assetId; }))
+    pending.push_back({assetId, calendar::today()});
+}
+
+bool datesOwed() { return !owed().empty(); }
+void resetOwedDates() { owed().clear(); }
+
+bool saveOwedDatesLocked() {
+  auto& pending = owed();
+  if (pending.empty()) return true;
+  try {
+    std::vector<ReadDate> dates = loadReadDates();
+    const size_t before = dates.size();
+    for (const ReadDate& d : pending)
+      if (std::none_of(dates.begin(), dates.end(), [&](const ReadDate& s) { return s.assetId == d.assetId; }))
+        dates.push_back(d);
+    std::string problem;
+    if (dates.size() != before && !writeDates(dates, &problem)) {
+      log::warn("records: cannot save the dates to ", readDatesPath(), " (", problem, "); they stay owed");
+      return false;
+    }
+  } catch (const std::exception& e) {
+    // Out of memory or the like: the list is saved all the same, the dates are tried again with it.
+    log::warn("records: cannot save the dates to ", readDatesPath(), " (", e.what(), "); they stay owed");
+    return false;
+  }
+  pending.clear();
+  return true;
 }
 
 bool forgetStoriesRead() {
-  // Under the records' lock, so that another copy's save cannot slip between the read and the write.
-  bool listWritten = replaceReadList("");
-  bool datesWritten = writeDates({});
+  owed().clear();
+  // The dates first: a stop between the two files leaves stories without dates, never a date of a story the
+  // list no longer holds (which reading it again would show).
+  bool datesEmptied = false;
+  bool listWritten = replaceReadList("", [&] {
+    std::string problem;
+    datesEmptied = writeDates({}, &problem);
+    if (!datesEmptied) log::warn("records: cannot empty the dates in ", readDatesPath(), " (", problem, ")");
+    return datesEmptied;
+  });
   log::info("forgot the stories read");
-  return listWritten && datesWritten;
+  return listWritten && datesEmptied;
 }
 
 std::vector<ReadStory> storiesReadNewestFirst(const std::string& readList,

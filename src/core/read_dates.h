@@ -1,6 +1,7 @@
 // The day each story was first finished, kept in "readDates.json" beside "playerInfo.dat" (which keeps its
 // own format and only the list): what the parents' corner shows next to each story read.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,13 @@
 namespace sw::core {
 
 inline constexpr const char* kReadDatesFile = "readDates.json";
+// The record's version; a record of another version is not this one's and is kept aside.
+inline constexpr int kReadDatesVersion = 1;
+// About 25,000 dates, hundreds of times the stories there are: a larger file is damaged and is not read.
+inline constexpr uint64_t kMaxReadDatesBytes = 1 << 20;
+// The days a first finish can have been: a date outside them is damaged and is not shown.
+inline constexpr calendar::Date kFirstReadDate{2000, 1, 1};
+inline constexpr calendar::Date kLastReadDate{2199, 12, 31};
 
 struct ReadDate {
   int assetId = 0;
@@ -19,17 +27,28 @@ struct ReadDate {
 
 std::string readDatesPath();
 
-// The stored dates in the order the stories were first finished; a missing file reads as none, a damaged one
-// is kept aside (as a damaged read list is) with one warning and reads as none.
+// The stored dates in the order the stories were first finished, each story once with its first date. A
+// missing file reads as none; a file that is not a dates record of this version (or is too large) is kept
+// aside (as a damaged read list is) with one warning and reads as none; entries that are damaged (no story,
+// a day outside kFirstReadDate..kLastReadDate) are passed over with one warning, the others kept.
 std::vector<ReadDate> loadReadDates();
 
-// Records today for a story finished now unless it already has a date; false when the record could not be
-// written.
-bool noteStoryFinished(int assetId);
+// Counts today as the day a story finished now was first finished, unless it has a date already. Nothing is
+// written here: the read list's next save (saveReadList, under the records' lock) writes the date beside the
+// list, and a save that fails keeps it owed, as the list is.
+void noteStoryFinished(int assetId);
+// Whether a date is still owed to the record.
+bool datesOwed();
+// Forgets owed dates (tests, a new run).
+void resetOwedDates();
 
-// The parents' "forget the stories read": empties the shared list, "playerInfo.dat" and the dates, in that
-// order (a story left with a date but not in the list is never shown). False when a file could not be
-// written.
+// The read list's save calls this under the records' lock, after writing the list: adds the owed dates to the
+// record. False, with one log line, when the record could not be written (the dates stay owed); never throws.
+bool saveOwedDatesLocked();
+
+// The parents' "forget the stories read": empties the shared list, then under the records' lock the dates,
+// then "playerInfo.dat", so that at no step of it a date outlives its story in the list. False when a file
+// could not be written (the list on disk is kept when the dates could not be emptied).
 bool forgetStoriesRead();
 
 // The stories of the read list, newest first: those with a date in the reverse order of their first finish,

@@ -1,6 +1,7 @@
 #include "core/read_list_saver.h"
 
 #include "core/persisted_records.h"
+#include "core/read_dates.h"
 #include "core/tools.h"
 
 namespace sw::core {
@@ -47,6 +48,7 @@ void ReadListSaver::onSceneStart() {
 }
 
 void ReadListSaver::reset() {
+  resetOwedDates();
   owed_ = false;
   retries_ = 0;
 }

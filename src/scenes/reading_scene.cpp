@@ -240,6 +240,12 @@ void buildReading(Scene& scene) {
                   .size(10, 10)
                   .raycast(false)
                   .asTemplate();
+  // The stroke under the word being spoken, above the bands and under the text.
+  auto readAlongMarks = b.rect("readAlongMarks", content).anchor(anchor::kTop).size(0, 0);
+  auto mark = b.image("mark", readAlongMarks, "textures/ui/reading/wordMark.png")
+                  .size(10, 10)
+                  .raycast(false)
+                  .asTemplate();
 
   auto story = b.text("textRenderer", content, "")
                    .font("default")
@@ -249,7 +255,10 @@ void buildReading(Scene& scene) {
                    .anchor(anchor::kTop)
                    .size(kTextWidth, 2 * kTextCentre)
                    .at(0, -kTextCentre)
-                   .raycast(false);
+                   .raycast(true);
+  // Its letters take taps (a word said alone, a sentence read from); the blobs under its empty room keep
+  // theirs.
+  story.get()->lettersTakeHits = true;
   // The sheet's colour around every letter: blobs and the wave line pass under the text, never over a word.
   for (ui::Text* label : {title.get(), story.get()}) label->halo = kTextHalo;
   auto* sheetUnderLines = backdrops.add<reading::TextBackdrop>();
@@ -321,6 +330,17 @@ void buildReading(Scene& scene) {
   readAlong->band = band.node();
   readAlong->topBand = top.rect();
   readAlong->icons = {son.node(), sonneg.node()};
+  readAlong->sheet = frame.sheet.get();
+  readAlong->marks = readAlongMarks.node();
+  readAlong->mark = mark.node();
+  ui::PointerBindings& storyTaps = ui::bindingsOf(*story.node());
+  const Watch<reading::ReadAlong> reader(readAlong);
+  storyTaps.bind(ui::PointerEventKind::Down, [reader](Node&, const ui::PointerEventData&) {
+    if (reader) reader->onTextPress();
+  });
+  storyTaps.bind(ui::PointerEventKind::Click, [reader](Node&, const ui::PointerEventData& e) {
+    if (reader) reader->onTextTap(e.position);
+  });
 
   auto* page = b.node("LecturePageController")->addComponent<reading::LecturePageController>();
   page->panel = panel;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/read_dates.h"
 #include "core/saved_config_data.h"
 #include "core/saved_data.h"
 #include "core/shared_object.h"
@@ -239,11 +240,12 @@ TEST_F(PersistedRecords, SavesMergeWhatAnotherCopySavedMeanwhile) {
 
 TEST_F(PersistedRecords, TwoCopiesFinishingStoriesAtOnceLoseNone) {
   // 20 pairs of processes on one data folder: both restore the record, then finish a story each, then save
-  // at the same moment, many times over.
+  // at the same moment, many times over. Neither a story nor its date is lost.
   constexpr int kPairs = 20, kStories = 8;
-  int lost = 0;
+  int lost = 0, datesLost = 0;
   for (int pair = 0; pair < kPairs; ++pair) {
     ASSERT_TRUE(storage::writeFileAtomic(playerInfo(), SavedData{"1000,"}.toBytes()));
+    std::filesystem::remove(readDatesPath());
     int go[2];
     ASSERT_EQ(::pipe(go), 0);
     pid_t children[2];
@@ -256,7 +258,8 @@ TEST_F(PersistedRecords, TwoCopiesFinishingStoriesAtOnceLoseNone) {
         // A save that waited too long for the other copy (a loaded machine) is tried again, as the pages'
         // saver does; what counts is that nothing is lost in the end.
         auto persist = [](auto attempt) {
-          for (int tries = 0; tries < 20; ++tries)
+          // A save does not wait for the lock: it is tried again at once here, later in the application.
+          for (int tries = 0; tries < 200000; ++tries)
             if (attempt()) return true;
           return false;
         };
@@ -265,6 +268,7 @@ TEST_F(PersistedRecords, TwoCopiesFinishingStoriesAtOnceLoseNone) {
         ok = ::read(go[0], &c, 1) == 1 && ok;
         for (int k = 0; k < kStories; ++k) {
           SharedObject::setHistoiresLus(std::to_string(copy * 100 + k));
+          noteStoryFinished(copy * 100 + k);
           ok = persist([] { return saveReadList(); }) && ok;
         }
         ::_exit(ok ? 0 : 1);
@@ -280,8 +284,10 @@ TEST_F(PersistedRecords, TwoCopiesFinishingStoriesAtOnceLoseNone) {
     }
     std::vector<std::string> entries = readListEntries(stored());
     lost += int(1 + 2 * kStories - entries.size());
+    datesLost += int(2 * kStories - loadReadDates().size());
   }
   EXPECT_EQ(lost, 0);
+  EXPECT_EQ(datesLost, 0);
 }
 
 TEST_F(PersistedRecords, AHugeRecordIsKeptAsideUnread) {

@@ -53,6 +53,24 @@ struct ReadListSaverTest : ::testing::Test {
   }
 };
 
+TEST_F(ReadListSaverTest, ALockHeldForGoodNeverPausesASaveAndTheSaveFollowsItsRelease) {
+  // Another copy of the application holds the records' lock and never lets go.
+  std::string problem;
+  auto held = storage::FileLock::acquire(dir.path(), 0, &problem);
+  ASSERT_TRUE(held) << problem;
+  const uint64_t pauses = storage::FileLock::pausesSoFar();
+  SharedObject::setHistoiresLus("4");
+  EXPECT_FALSE(ReadListSaver::save());
+  run(21.1);
+  EXPECT_TRUE(ReadListSaver::owed());
+  EXPECT_EQ(storage::FileLock::pausesSoFar(), pauses) << "a save waited for the lock on the main thread";
+  held.reset();
+  engine.loadScene(1);
+  run(0.1);
+  EXPECT_FALSE(ReadListSaver::owed());
+  EXPECT_EQ(stored(), "4,");
+}
+
 TEST_F(ReadListSaverTest, AFullDiskGetsAFewRetriesThenOneTryPerSceneAndTheListStaysInMemory) {
   for (int err : {ENOSPC, EROFS}) {
     SCOPED_TRACE(err);

@@ -1,7 +1,9 @@
 // "Read to me" on the reading page as its builder makes it, with the pack's own narration and timing file,
 // on the deterministic clock: the highlight against the voice at every frame of a whole story, the bands on
 // the sentence's letters, the end counted as read, a finger holding the scroll, ducking under a word, the
-// button stopping it, and a story without timings.
+// button stopping it, and a story without timings. With word timings (made here from the sentences', so the
+// tests do not hang on how the pack times words): the stroke under the word spoken, its colours day and
+// night, reading from the sentence in view, a tap on a sentence or on a word, a second tap on the button.
 #include "reading/read_along.h"
 
 #include <gtest/gtest.h>
@@ -10,15 +12,20 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
+#include "core/read_along_colors.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
 #include "platform/audio/audio_mixer.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/input/input_system.h"
+#include "platform/json/json.h"
 #include "platform/storage/storage.h"
+#include "platform/text/rich_text.h"
 #include "platform/text/text_engine.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_event_router.h"
 #include "reading/lecture_page_controller.h"
@@ -84,6 +91,79 @@ struct ReadAlongTest : ::testing::Test {
     for (int i = 0; i < 30 && !(readAlong()->voice() && readAlong()->voice()->isPlaying()); ++i)
       engine.frame(kFrame);
     ASSERT_TRUE(readAlong()->voice() && readAlong()->voice()->isPlaying());
+  }
+  // The pack with the story's timing file replaced by `timing` (none: without a timing file).
+  void usePackWithTiming(int assetId, std::optional<std::string> timing) {
+    fs::path assets = dataDir / "assets";
+    const fs::path pack = STORYWALL_BINARY_DIR "/streaming";
+    auto linkAllBut = [](const fs::path& from, const fs::path& to, const std::string& except) {
+      fs::create_directories(to);
+      for (const auto& e : fs::directory_iterator(from))
+        if (e.path().filename() != except) fs::create_symlink(e.path(), to / e.path().filename());
+    };
+    linkAllBut(pack, assets, "sounds");
+    linkAllBut(pack / "sounds", assets / "sounds", "histoires");
+    const std::string name = std::to_string(assetId) + ".timing.json";
+    linkAllBut(pack / "sounds" / "histoires", assets / "sounds" / "histoires", name);
+    if (timing) std::ofstream(assets / "sounds" / "histoires" / name) << *timing;
+    storage::setStreamingAssetsPath(assets.string());
+  }
+  // The pack's sentence spans of a story with words cut as a reader counts them (runs between spaces, less
+  // their punctuation), each given time in proportion to its letters.
+  static std::string timingWithWords(int assetId) {
+    auto read = [](const std::string& path) {
+      std::ifstream in(STORYWALL_BINARY_DIR "/streaming/" + path);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    Json spans = Json::parse(read(core::paths::storyTiming(assetId)));
+    const Json story = Json::parse(read("json/" + std::to_string(assetId) + ".json"));
+    const std::u32string chars = text::parseRichText(story["texte"].get<std::string>(), {}).characters;
+    auto space = [](char32_t c) { return c == U' ' || c == U'\n' || c == 0xA0 || c == 0x202F || c == U'\t'; };
+    auto letter = [](char32_t c) {
+      return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'z' && (c <= U'Z' || c >= U'a')) || c >= 0xC0;
+    };
+    for (Json& s : spans) {
+      const int from = s["from"], to = s["to"];
+      std::vector<std::pair<int, int>> runs;
+      for (int k = from; k < to;) {
+        while (k < to && space(chars[size_t(k)])) ++k;
+        int j = k;
+        while (j < to && !space(chars[size_t(j)])) ++j;
+        int a = k, b = j;
+        while (a < b && !letter(chars[size_t(a)])) ++a;
+        while (b > a && !letter(chars[size_t(b - 1)])) --b;
+        if (a < b) runs.push_back({a, b});
+        k = j;
+      }
+      int letters = 0;
+      for (auto [a, b] : runs) letters += b - a;
+      const double start = s["start"], end = s["end"];
+      const double gap = std::min(0.06, (end - start) / (4.0 * double(std::max<size_t>(runs.size(), 1))));
+      const double room = end - start - gap * double(runs.size() - 1);
+      double t = start;
+      Json words = Json::array();
+      for (auto [a, b] : runs) {
+        const double d = room * (b - a) / std::max(letters, 1);
+        words.push_back({{"start", t}, {"end", std::min(t + d, end)}, {"from", a}, {"to", b}});
+        t += d + gap;
+      }
+      s["words"] = words;
+    }
+    return spans.dump();
+  }
+  // The screen position (pixels) of the middle of character k of the story.
+  Vec2 screenOfCharacter(int k) {
+    ui::Text* text = panel()->textRenderer.get();
+    const text::CharacterInfo& c = text->layout()->characters[size_t(k)];
+    const Vec3 world = text->node().worldMatrix().transformPoint(
+        {c.origin + c.advance / 2, (c.ascender + c.descender) / 2, 0});
+    return ui::Canvas::rootOf(text->node())->worldToScreen(world);
+  }
+  void tap(Vec2 at, double hold = 2 * kFrame) {
+    input.pointerDown(0, at.x, at.y);
+    run(hold);
+    input.pointerUp(0, at.x, at.y);
+    run(2 * kFrame);
   }
   int countLogs(std::string_view part) const {
     int n = 0;
@@ -189,15 +269,7 @@ TEST_F(ReadAlongTest, AWordSoundDucksTheVoiceAndThePressAgainStops) {
 
 TEST_F(ReadAlongTest, AStoryWithoutTimingsIsReadAloudWithoutHighlight) {
   // The pack, less the story's timing file.
-  fs::path assets = dataDir / "assets";
-  const fs::path pack = STORYWALL_BINARY_DIR "/streaming";
-  fs::create_directories(assets / "sounds" / "histoires");
-  for (const char* d : {"fonts", "textures", "json"}) fs::create_directory_symlink(pack / d, assets / d);
-  for (const char* d : {"fx", "ui", "characters"})
-    fs::create_directory_symlink(pack / "sounds" / d, assets / "sounds" / d);
-  const std::string mp3 = std::to_string(kStory) + ".mp3";
-  fs::create_symlink(pack / "sounds" / "histoires" / mp3, assets / "sounds" / "histoires" / mp3);
-  storage::setStreamingAssetsPath(assets.string());
+  usePackWithTiming(kStory, std::nullopt);
 
   open(kStory);
   ReadAlong* ra = readAlong();
@@ -210,6 +282,191 @@ TEST_F(ReadAlongTest, AStoryWithoutTimingsIsReadAloudWithoutHighlight) {
   EXPECT_TRUE(ra->bandRects().empty());
   EXPECT_FLOAT_EQ(contentY(), before);
   EXPECT_EQ(countLogs(std::to_string(kStory) + ".timing.json"), 1);
+}
+
+TEST_F(ReadAlongTest, TheStrokeFollowsTheWordSpokenUnderItsLettersOrUnderItsBubble) {
+  usePackWithTiming(kStory, timingWithWords(kStory));
+  open(kStory);
+  ReadAlong* ra = readAlong();
+  startReading();
+  ASSERT_TRUE(ra->timing() && ra->timing()->hasWords());
+  const core::NarrationTiming timing = *ra->timing();
+  const double started = ra->voice()->position();
+  std::set<std::pair<int, int>> seen;
+  int frames = 0, wrong = 0, misplaced = 0, bubbleMarks = 0;
+  std::optional<core::WordIndex> last;
+  // The first half minute: a dozen sentences, a hundred words, a hero's name and sound words among them.
+  while (frames < int(30 / kFrame)) {
+    engine.frame(kFrame);
+    ++frames;
+    const double at = started + frames * kFrame;
+    const auto w = ra->word();
+    if (w != timing.wordAt(float(at)) && w != timing.wordAt(float(at - 0.1)) &&
+        w != timing.wordAt(float(at + 0.1)))
+      ++wrong;
+    if (!w || w == last) continue;
+    last = w;
+    seen.insert({w->sentence, w->word});
+    EXPECT_EQ(w->sentence, ra->sentence());
+    // The stroke spans the word's letters and lies under them: under their baseline, or under the bubble.
+    const core::WordSpan& span = timing.word(*w);
+    const auto& chars = panel()->textRenderer->layout()->characters;
+    ASSERT_FALSE(ra->markRects().empty());
+    const text::TextRect& r = ra->markRects().front();
+    const text::CharacterInfo& first = chars[size_t(span.from)];
+    bool inBubble = false;
+    for (const core::Word& record : panel()->words) inBubble = inBubble || record.pos == span.from;
+    if (inBubble) ++bubbleMarks;
+    if (std::abs(r.x - first.origin) > 0.5f || r.top() > first.baseline ||
+        (!inBubble && r.top() < first.descender - 10))
+      ++misplaced;
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(misplaced, 0);
+  EXPECT_GT(bubbleMarks, 0);
+  int words = 0;
+  for (const auto& s : timing.spans())
+    for (const auto& w : s.words) words += w.start < started + 30 - 0.1 ? 1 : 0;
+  EXPECT_GE(int(seen.size()), words) << "a word was never marked";
+  ra->onClick();
+  EXPECT_TRUE(ra->markRects().empty());
+  EXPECT_FALSE(ra->word());
+}
+
+TEST_F(ReadAlongTest, TheBandAndTheStrokeStandOutOnTheSheetByDayAndByNight) {
+  usePackWithTiming(kStory, timingWithWords(kStory));
+  for (int theme : {0, 7, 23, 41}) {
+    core::SharedObject::setThemeColorId(theme);
+    open(kStory);
+    ReadAlong* ra = readAlong();
+    startReading();
+    run(5);
+    auto* page = scene().find("LecturePageController")->getComponent<LecturePageController>();
+    for (bool night : {false, true}) {
+      if (night) {
+        page->darkTheme();
+        run(1.5);
+      }
+      ASSERT_GT(ra->bandRects().size(), 0u);
+      ASSERT_GT(ra->markRects().size(), 0u);
+      const Color sheet = ra->sheet->drawnColor(), ink = panel()->textRenderer->drawnColor();
+      const Color band =
+          scene().find("Canvas/scroll/Content/readAlongBands/band0")->getComponent<ui::Image>()->drawnColor();
+      const Color mark =
+          scene().find("Canvas/scroll/Content/readAlongMarks/mark0")->getComponent<ui::Image>()->drawnColor();
+      EXPECT_GE(core::contrastRatio(band, sheet), 1.3f) << theme << (night ? " night" : " day");
+      EXPECT_GE(core::contrastRatio(ink, band), 7.0f) << theme << (night ? " night" : " day");
+      EXPECT_GE(core::contrastRatio(mark, sheet), 3.0f) << theme << (night ? " night" : " day");
+      EXPECT_EQ(night, core::relativeLuminance(sheet) < 0.1f);
+    }
+  }
+}
+
+TEST_F(ReadAlongTest, ReadingStartsAtTheFirstSentenceInViewAndATapMovesTheVoice) {
+  usePackWithTiming(kStory, timingWithWords(kStory));
+  open(kStory);
+  ReadAlong* ra = readAlong();
+  run(2);
+  ui::ScrollView* scroll = ra->scroll.get();
+  scroll->setVerticalNormalizedPosition(0.6f);
+  run(0.5);
+  startReading();
+  const core::NarrationTiming& timing = *ra->timing();
+  const int first = timing.sentenceAt(ra->voice()->position() + 0.1f);
+  EXPECT_GT(first, 3);
+  // That sentence's first line has its letters in the reading area; the sentence before starts above it.
+  run(0.3);
+  const auto& laid = *panel()->textRenderer->layout();
+  const Mat4 toWorld = panel()->textRenderer->node().worldMatrix();
+  auto lineTop = [&](int k) {
+    return toWorld.transformPoint({0, laid.lines[size_t(laid.characters[size_t(k)].lineNumber)].ascender, 0})
+        .y;
+  };
+  const float areaTop = ra->topBand->node().worldMatrix().transformPoint({0, -ra->topBand->size().y, 0}).y;
+  EXPECT_LT(lineTop(timing.spans()[size_t(first)].to - 1), areaTop);
+  EXPECT_NEAR(ra->voice()->position(), timing.spans()[size_t(first)].start + 0.3f - ra->sentenceLead, 0.05);
+  EXPECT_EQ(ra->sentence(), first);
+
+  // A tap on a later sentence in view takes the voice there.
+  const int later = first + 2;
+  tap(screenOfCharacter(timing.spans()[size_t(later)].from + 1));
+  run(0.2);
+  EXPECT_EQ(ra->sentence(), later);
+  EXPECT_NEAR(ra->voice()->position(), timing.spans()[size_t(later)].start + 0.2f, 0.1);
+  EXPECT_TRUE(ra->voice()->isPlaying());
+  // A finger held on the text is no tap: the voice reads on.
+  const int now = ra->sentence();
+  tap(screenOfCharacter(timing.spans()[size_t(first)].from + 1), 1.0);
+  EXPECT_GE(ra->sentence(), now);
+}
+
+TEST_F(ReadAlongTest, ATapOnAWordSaysItAloneAndMarksItBriefly) {
+  usePackWithTiming(kStory, timingWithWords(kStory));
+  open(kStory);
+  ReadAlong* ra = readAlong();
+  run(1);
+  // "matin", the second word of the first sentence.
+  const core::NarrationTiming timing = *core::NarrationTiming::parse(timingWithWords(kStory), "t");
+  const core::WordSpan word = timing.spans()[0].words[1];
+  tap(screenOfCharacter(word.from + 2));
+  // The narration arrives a frame or two later, and plays that word's span.
+  run(0.05);
+  ASSERT_TRUE(ra->voice()->isPlaying());
+  EXPECT_NE(ra->voice()->clip()->name().find(std::to_string(kStory) + ".mp3"), std::string::npos);
+  EXPECT_FALSE(ra->reading());
+  EXPECT_EQ(ra->wordText(), "matin");
+  EXPECT_GE(ra->voice()->position(), word.start);
+  EXPECT_LT(ra->voice()->position(), word.end);
+  EXPECT_EQ(ra->markRects().size(), 1u);
+  run(word.end - word.start + 0.05);
+  EXPECT_FALSE(ra->voice()->isPlaying()) << "the voice went on past the word";
+  EXPECT_LE(ra->voice()->position(), 0.0f + 1e-3);
+  EXPECT_EQ(ra->markRects().size(), 1u);
+  run(ra->tapMarkHold + 0.1);
+  EXPECT_TRUE(ra->markRects().empty());
+  EXPECT_FALSE(ra->word());
+
+  // A tap between two words, or a long press, says nothing.
+  tap(screenOfCharacter(word.to));
+  EXPECT_FALSE(ra->voice()->isPlaying());
+  tap(screenOfCharacter(word.from + 1), 1.0);
+  EXPECT_FALSE(ra->voice()->isPlaying());
+}
+
+TEST_F(ReadAlongTest, ASecondTapOnTheButtonSoonAfterTheFirstLeavesTheVoiceReading) {
+  open(kStory);
+  ReadAlong* ra = readAlong();
+  ra->onClick();
+  run(0.25);
+  ra->onClick();
+  run(0.3);
+  EXPECT_TRUE(ra->reading());
+  EXPECT_TRUE(ra->voice()->isPlaying());
+  run(0.2);
+  ra->onClick();
+  EXPECT_FALSE(ra->reading());
+}
+
+TEST_F(ReadAlongTest, AStoryWithoutWordTimingsMarksSentencesWithOneLine) {
+  Json spans = Json::parse(timingWithWords(kStory));
+  for (Json& span : spans) span.erase("words");
+  usePackWithTiming(kStory, spans.dump());
+  open(kStory);
+  ReadAlong* ra = readAlong();
+  startReading();
+  run(8);
+  ASSERT_TRUE(ra->timing());
+  EXPECT_FALSE(ra->timing()->hasWords());
+  EXPECT_GE(ra->sentence(), 0);
+  EXPECT_FALSE(ra->bandRects().empty());
+  EXPECT_TRUE(ra->markRects().empty());
+  EXPECT_EQ(countLogs("has no word timings"), 1);
+  // A tap on a word says nothing then: there is no word to cut from the narration.
+  ra->onClick();
+  run(0.5);
+  tap(screenOfCharacter(3));
+  EXPECT_FALSE(ra->voice()->isPlaying());
+  EXPECT_EQ(countLogs("has no word timings"), 1);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-"""Pictures of the read-along: the soft band laid behind each line of the sentence being read.
+"""Pictures of the read-along: the soft band laid behind each line of the sentence being read, and the
+stroke under the word being spoken.
 
 White (the page tints it with the theme colour): a rounded band whose edge fades over a few pixels, so that
 stretched to a line of any length it reads as a highlighter's stroke, not as a box.
@@ -7,6 +8,7 @@ import numpy as np
 from PIL import Image
 
 BAND = "textures/ui/reading/highlight.png"
+WORD_MARK = "textures/ui/reading/wordMark.png"
 
 
 def band(width, height, feather):
@@ -26,4 +28,5 @@ def band(width, height, feather):
 
 
 def pictures():
-    return {BAND: band(512, 96, 10)}
+    # The word's stroke is short and thin: its ends stay round when stretched under a word of a few letters.
+    return {BAND: band(512, 96, 10), WORD_MARK: band(96, 24, 2)}

@@ -373,6 +373,10 @@ std::optional<int64_t> creationTime(const std::string& path) {
   return int64_t(st.st_mtime);
 }
 
+namespace {
+std::atomic<uint64_t> gLockPauses{0};
+}  // namespace
+
 std::optional<FileLock> FileLock::acquire(const std::string& path, double waitSeconds, std::string* problem) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
@@ -391,9 +395,12 @@ std::optional<FileLock> FileLock::acquire(const std::string& path, double waitSe
       ::close(fd);
       return std::nullopt;
     }
+    gLockPauses.fetch_add(1, std::memory_order_relaxed);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
+
+uint64_t FileLock::pausesSoFar() { return gLockPauses.load(std::memory_order_relaxed); }
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
   if (this != &other) {

@@ -83,6 +83,8 @@ class FileLock {
   // Locks the file or folder at path, waiting at most waitSeconds for another holder to let go; none (with
   // the reason in problem) when that wait runs out or the path cannot be opened.
   static std::optional<FileLock> acquire(const std::string& path, double waitSeconds, std::string* problem);
+  // How many times acquire() has paused for a holder in this process (tests: a caller that must not wait).
+  static uint64_t pausesSoFar();
   FileLock(FileLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   FileLock& operator=(FileLock&& other) noexcept;
   FileLock(const FileLock&) = delete;

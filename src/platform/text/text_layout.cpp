@@ -565,6 +565,13 @@ int TextLayout::linkAt(Vec2 p) const {
   return -1;
 }
 
+int TextLayout::characterAt(Vec2 p) const {
+  for (const CharacterInfo& c : characters)
+    if (c.visible && p.x >= c.origin && p.x < c.origin + c.advance && p.y >= c.descender && p.y <= c.ascender)
+      return c.index;
+  return -1;
+}
+
 std::shared_ptr<const TextLayout> TextEngine::layout(std::string_view text, const TextStyle& style,
                                                      const TextRect& rect) {
   return LayoutBuilder(*this, style, rect).build(text);

@@ -150,6 +150,9 @@ struct TextLayout {
   // The link whose shown characters' boxes (pen advance x ascender-descender) contain a point given in the
   // text rectangle's local space, or -1.
   int linkAt(Vec2 localPoint) const;
+  // The shown character whose box (pen advance x ascender-descender) contains a point of the local space, or
+  // -1.
+  int characterAt(Vec2 localPoint) const;
 };
 
 }  // namespace sw::text

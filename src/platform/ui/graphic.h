@@ -13,6 +13,12 @@ class Graphic : public Component {
   MaterialPtr material;
   // Whether the element takes pointer hits.
   bool raycastTarget = true;
+  // Whether a hit at this point of the element's rectangle (local units) counts: everywhere, unless a kind of
+  // element takes hits only on part of it.
+  virtual bool takesHitAt(Vec2 localPoint) const {
+    (void)localPoint;
+    return true;
+  }
 
   // What is drawn: the element's colour times its material's colour.
   Color drawnColor() const;

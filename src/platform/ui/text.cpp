@@ -54,6 +54,15 @@ int Text::linkAtScreen(Vec2 px) const {
   return layout()->linkAt({local.x, local.y});
 }
 
+bool Text::takesHitAt(Vec2 localPoint) const {
+  if (!lettersTakeHits) return true;
+  const auto& laid = layout();
+  const int k = laid->characterAt(localPoint);
+  if (k < 0 || size_t(k) >= laid->characters.size()) return false;
+  const char32_t c = laid->characters[size_t(k)].character;
+  return c != U' ' && c != U'\n' && c != U'\t' && c != 0xA0 && c != 0x202F;
+}
+
 void Text::visitFields(FieldVisitor& v) {
   Graphic::visitFields(v);
   v.field("font", font);
@@ -65,6 +74,7 @@ void Text::visitFields(FieldVisitor& v) {
   v.field("maxVisibleCharacters", maxVisibleCharacters);
   v.field("halo", halo);
   v.field("haloColor", haloColor);
+  v.field("lettersTakeHits", lettersTakeHits);
 }
 
 void Text::describe(FieldSink& out) const {
