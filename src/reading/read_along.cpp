@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 #include "core/content_records.h"
 #include "core/narration_length.h"
@@ -28,16 +27,6 @@ float edgeY(const ui::RectTransform& r, bool topEdge) {
   const Vec2 size = r.size(), pivot = r.pivot();
   const float y = topEdge ? (1 - pivot.y) * size.y : -pivot.y * size.y;
   return r.node().worldMatrix().transformPoint({0, y, 0}).y;
-}
-
-Color themeColor() {
-  if (auto* shared = core::SharedObject::Instance()) {
-    try {
-      return shared->themeColor();
-    } catch (const std::out_of_range&) {
-    }
-  }
-  return core::SharedObject::hexToRgb("6fb7e8ff");
 }
 
 }  // namespace
@@ -304,7 +293,7 @@ void ReadAlong::recolor() {
   const Color ink =
       textRenderer ? textRenderer->drawnColor() : core::SharedObject::hexToRgb(core::palette::kInk);
   const Color paper = sheet ? sheet->drawnColor() : Color::white();
-  colors_ = core::readAlongColors(themeColor(), paper, ink, bandContrast, markContrast);
+  colors_ = core::readAlongColors(core::themeColorOrDefault(), paper, ink, bandContrast, markContrast);
   for (size_t i = 0; i < bandRects_.size() && i < bandNodes_.size(); ++i)
     if (bandNodes_[i])
       if (auto* img = bandNodes_[i]->getComponent<ui::Image>()) img->color = colors_.band;

@@ -190,10 +190,11 @@ void TextControler::buildBlobs() {
 void TextControler::setPosition(float, Node* target, float localX, float localY, Vec3 pos) {
   if (!target || !content) return;
   target->setParent(&content->node(), true);
-  // In large text the bubble, its head and its offsets from the letter grow with the text.
+  // In large text the bubble and its head grow with the text; the offsets are already those of the text as
+  // laid out (the pack's at its own size, the layout's otherwise).
   const float s = comfort_.scale;
   target->setLocalScale({s, s, 1});
-  target->setLocalPosition({pos.x + localX * s, pos.y + localY * s - kWordOffset, pos.z});
+  target->setLocalPosition({pos.x + localX, pos.y + localY - kWordOffset, pos.z});
 }
 
 Vec3 TextControler::getWordPos(int charIndex) const {
@@ -353,11 +354,33 @@ void TextControler::visitFields(FieldVisitor& v) {
   v.field("coef", coef);
 }
 
+float TextControler::bubbleDrift() const {
+  if (!textInfo || !textRenderer) return 0;
+  const Mat4 toWorld = textRenderer->node().worldMatrix();
+  float worst = 0;
+  for (size_t i = 0; i < words.size() && i < wordsElements.size(); ++i) {
+    const decorations::wordScript* w = wordsElements[i].get();
+    if (!w || !w->placed()) continue;
+    const size_t length = text::parseRichText(words[i].label, {}, false).characters.size();
+    const size_t first = size_t(words[i].pos);
+    if (length == 0 || first + length > textInfo->characters.size()) continue;
+    const text::CharacterInfo& a = textInfo->characters[first];
+    const text::CharacterInfo& b = textInfo->characters[first + length - 1];
+    // The word's pen extent, halfway between its line's ascender and descender lines.
+    const Vec3 centre = toWorld.transformPoint(
+        {0.5f * (a.origin + b.origin + b.advance), 0.5f * (a.ascender + a.descender), 0});
+    const Vec3 at = w->node().worldPosition();
+    worst = std::max(worst, std::hypot(at.x - centre.x, at.y - centre.y));
+  }
+  return worst;
+}
+
 void TextControler::describe(FieldSink& out) const {
   out.field("heads", int(heads.size()));
   out.field("words", int(words.size()));
   out.field("bubbles", int(bubbles.size()));
   out.field("built", built_);
+  out.field("bubbleDrift", bubbleDrift());
 }
 
 }  // namespace sw::reading

@@ -98,6 +98,8 @@ class TextControler : public Behaviour<TextControler> {
 
   // Whether buildWords has finished (words and blobs are made).
   bool built() const { return built_; }
+  // The farthest a placed word bubble sits from the centre of its word as the text is laid out (world units).
+  float bubbleDrift() const;
 
   void describe(FieldSink& out) const override;
 

@@ -30,7 +30,8 @@ ScanGuide::Hint ScanGuide::wanted() const {
   const InitARTarget* c = coordinator.get();
   if (!c || !c->founded || c->tracked || !core::SharedObject::trackingAccess()) return None;
   const ImageTargetController* target = c->mTrackableBehaviour.get();
-  if (!target || c->distance() <= 0) return None;
+  // Only a character the camera sees now: a lost dropped before tracking access leaves founded set.
+  if (!target || !target->Tracked || c->distance() <= 0) return None;
   // The first of two heroes held up again while the page waits for the other: the page ignores it.
   const ScannPageController* p = page.get();
   if (p && p->secondCaracter && target->TargetName == std::to_string(p->firstID)) return None;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/palette.h"
+#include "navigation/back_key.h"
 #include "platform/ar/image_tracker_system.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -279,6 +280,8 @@ void buildScan(Scene& scene) {
   page->text = prompt.text.get();
   page->picto = prompt.picto.get();
   page->close = prompt.close.get();
+  // The back key returns home as the close button does.
+  b.node("BackKey")->addComponent<navigation::BackKey>()->buttons = {page->close};
   page->targetSprite = b.sprite("textures/ui/cadre.png");
   for (int i = 0; i < scanning::InitARTarget::targetNbr; ++i) {
     std::string id = std::to_string(i);
