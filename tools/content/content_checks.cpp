@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "content/app_icon_checks.h"
@@ -625,7 +627,15 @@ Report validatePack(const std::string& dir, const ValidateOptions& options) {
       if (seen.insert(t.assetid).second && pack.exists(core::paths::story(t.assetid)))
         checkStory(pack, t.assetid, options.layout, report);
     }
-    checkStoryTexts(pack, *titles, report);
+    std::optional<StoryBible> bible;
+    if (!options.bible.empty()) {
+      std::ifstream in(options.bible, std::ios::binary);
+      std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::string error = "missing or unreadable";
+      if (in.good() || in.eof()) bible = parseStoryBible(json, error);
+      if (!bible) report.add(options.bible, error + ": the plot devices are not checked");
+    }
+    checkStoryTexts(pack, *titles, report, bible ? &*bible : nullptr);
     checkTimings(pack, *titles, report);
   }
   checkAtlases(pack, report);
