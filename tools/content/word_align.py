@@ -58,9 +58,10 @@ def frame_db(samples, rate):
     if len(samples) < w:
         samples = np.concatenate([samples, np.zeros(w - len(samples), dtype=samples.dtype)])
     n = 1 + (len(samples) - w) // h
-    idx = np.arange(w)[None, :] + h * np.arange(n)[:, None]
-    rms = np.sqrt(np.mean(np.square(samples[idx].astype(np.float64)), axis=1))
-    return 20 * np.log10(np.maximum(rms, 1e-9))
+    energy = np.concatenate([[0.0], np.cumsum(np.square(np.asarray(samples, dtype=np.float64)))])
+    starts = h * np.arange(n)
+    mean = np.maximum(energy[starts + w] - energy[starts], 0.0) / w
+    return 10 * np.log10(np.maximum(mean, 1e-18))
 
 
 def _quiet(db):
