@@ -98,6 +98,8 @@ class Renderer : public System {
  private:
   struct Gpu;
   void collect(Engine* engine);
+  // The mean colour of column x of the bound read framebuffer, height pixels high.
+  static Color edgeColor(int x, int height);
   // Draws `list`; with `retained`, into the kept copy of the last frame (only within `regions` when it
   // holds that frame; none: all of it), then into the window.
   void draw(const DrawList& list, int width, int height, std::span<const PixelBox> regions, bool retained);
