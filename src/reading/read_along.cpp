@@ -83,8 +83,11 @@ float ReadAlong::startFromView() const {
   if (!timing_ || timing_->empty() || !textRenderer || !scroll) return 0;
   const auto& laid = textRenderer->layout();
   const Mat4 toWorld = textRenderer->node().worldMatrix();
-  const float top = readingTop();
-  // The first line whose letters are all under the top of the reading area.
+  // The text shows up to the top band (the scroll clips it to the sheet, not to its window).
+  const ui::Canvas* canvas = ui::Canvas::rootOf(node());
+  float top = canvas ? canvas->size().y * 0.5f : 0;
+  if (topBand) top = std::min(top, edgeY(*topBand.get(), false));
+  // The first line whose letters are all under the top band.
   for (const text::LineInfo& line : laid->lines) {
     if (!line.visible || line.characterCount == 0) continue;
     if (toWorld.transformPoint({0, line.ascender, 0}).y > top + 1) continue;

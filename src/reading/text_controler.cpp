@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/bubble_layout.h"
 #include "core/palette.h"
 #include "core/read_dates.h"
 #include "core/read_list_saver.h"
@@ -15,27 +16,11 @@
 #include "platform/engine/node.h"
 #include "platform/engine/scene.h"
 #include "platform/text/rich_text.h"
+#include "platform/text/text_engine.h"
 #include "platform/tween/node_tweens.h"
 #include "platform/ui/canvas.h"
 
 namespace sw::reading {
-namespace {
-
-// The offsets of a bubble from its anchor when the text is laid out with another size or font than the pack
-// was (the records' offsets hold for the pack's): centred on the label's pen extent, halfway between the
-// line's ascender and descender lines, as the pipeline computes them. False when the label is not there.
-bool bubbleOffsetFromLayout(const text::TextLayout& laid, int pos, const std::string& label, float& localX,
-                            float& localY) {
-  const size_t length = text::parseRichText(label, {}, false).characters.size();
-  if (length == 0 || pos < 0 || size_t(pos) + length > laid.characters.size()) return false;
-  const text::CharacterInfo& first = laid.characters[size_t(pos)];
-  const text::CharacterInfo& last = laid.characters[size_t(pos) + length - 1];
-  localX = 0.5f * (first.origin + last.origin + last.advance) - first.topLeft.x;
-  localY = 0.5f * (first.ascender + first.descender) - first.topLeft.y;
-  return true;
-}
-
-}  // namespace
 
 void TextControler::refreshText() {
   if (!textRenderer) return;
@@ -67,7 +52,19 @@ void TextControler::init(const std::string& titleText_, const std::string& conte
   wordsElements.assign(words.size(), {});
   metaballElements.assign(bubbles.size(), {});
   if (title) title->setText(titleText);
-  if (textRenderer) textRenderer->setText(contentText + marginBottom + kEndMarker);
+  // At another size or in another font than the pack's, each bubbled word keeps the room its bubble takes
+  // as drawn now (the pack's rooms hold for its own layout).
+  std::string laidText = contentText;
+  if (textRenderer && !laidOutAsThePack()) {
+    const std::string bubbleFont = comfort_.font.empty() ? std::string(kReferenceFont) : comfort_.font;
+    laidText = core::story::fitBubbleRooms(
+        contentText, words,
+        [&](const std::string& label) {
+          return text::TextEngine::shared().advanceOf(label, bubbleFont, core::story::kReferenceTextSize);
+        },
+        core::story::fontLines(text::TextEngine::shared(), textRenderer->font, textRenderer->fontSize));
+  }
+  if (textRenderer) textRenderer->setText(laidText + marginBottom + kEndMarker);
   refreshText();
   if (core::Tools* tools = core::Tools::Instance())
     tools->delay(0.5f, whileAlive(&TextControler::placeEndElements));
@@ -98,8 +95,7 @@ Routine TextControler::buildWords() {
   Scene& s = scene();
   const int style = core::SharedObject::currentStyleId();
   const auto& chars = textInfo->characters;
-  const bool laidOutAsThePack = !textRenderer || (textRenderer->fontSize == core::story::kReferenceTextSize &&
-                                                  textRenderer->font == kReferenceFont);
+  const bool asThePack = laidOutAsThePack();
   int skipped = 0;
   std::string firstSkip;
   for (size_t i = 0; i < words.size(); ++i) {
@@ -126,6 +122,8 @@ Routine TextControler::buildWords() {
       continue;
     }
     wordInstance = w;
+    // The dyslexia-friendly font reaches the bubbles' labels too.
+    if (!comfort_.font.empty() && w->text) w->text->font = comfort_.font;
     w->setLabel(record.label);
     w->setActionId(record.actionID, whileAlive([](TextControler* self, decorations::wordScript* word) {
                      decorations::wordScript* current = self->currentWordInstance.get();
@@ -134,7 +132,7 @@ Routine TextControler::buildWords() {
                    }));
     w->setHead(record.head != -1 ? heads[size_t(headIndex)] : nullptr);
     float localX = record.localX, localY = record.localY;
-    if (!laidOutAsThePack) bubbleOffsetFromLayout(*textInfo, record.pos, record.label, localX, localY);
+    if (!asThePack) core::story::bubbleOffset(*textInfo, record.pos, record.label, localX, localY);
     w->setVerticalAlign(localY);
     w->setHorizontalAlign(localX);
     w->setPos({ch.topLeft.x, ch.topLeft.y, 0});
@@ -352,6 +350,11 @@ void TextControler::visitFields(FieldVisitor& v) {
   v.field("notended", notended);
   v.field("refPos", refPos);
   v.field("coef", coef);
+}
+
+bool TextControler::laidOutAsThePack() const {
+  return !textRenderer ||
+         (textRenderer->fontSize == core::story::kReferenceTextSize && textRenderer->font == kReferenceFont);
 }
 
 float TextControler::bubbleDrift() const {
