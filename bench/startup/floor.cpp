@@ -2,9 +2,10 @@
 // window or off-screen surface, clear, present). The startup, drawing and memory figures are given as
 // ratios to it, so that they mean the same on a busy machine.
 //
-// usage: storywall_floor [--headless] [--size WxH] [--frames N]
-//   logs "first frame rendered" on stderr after the first present (as storywall --verbose does), then
-//   draws N more frames and prints the CPU time per frame in microseconds and the peak RSS in MB.
+// usage: storywall_floor [--headless] [--size WxH] [--frames N] [--rate FPS]
+//   logs "first frame rendered" on stderr after the first present, finished (as storywall --verbose does),
+//   then draws N more frames (at most FPS a second with --rate, as a window at 60 Hz would) and prints the
+//   CPU time per frame in microseconds and the peak RSS in MB.
 #include <GLES3/gl3.h>
 #include <SDL2/SDL.h>
 #include <sys/resource.h>
@@ -27,6 +28,7 @@ double cpuSeconds() {
 int main(int argc, char** argv) {
   bool headless = false;
   int width = 540, height = 960, frames = 300;
+  double rate = 0;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--headless")) {
       headless = true;
@@ -34,8 +36,10 @@ int main(int argc, char** argv) {
       if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) return 2;
     } else if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) {
       frames = std::atoi(argv[++i]);
+    } else if (!std::strcmp(argv[i], "--rate") && i + 1 < argc) {
+      rate = std::atof(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: %s [--headless] [--size WxH] [--frames N]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--headless] [--size WxH] [--frames N] [--rate FPS]\n", argv[0]);
       return 2;
     }
   }
@@ -69,7 +73,17 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "first frame rendered\n");
   std::fflush(stderr);
   const double start = cpuSeconds();
-  for (int i = 1; i <= frames; ++i) frame(i);
+  const Uint64 ticks = SDL_GetPerformanceFrequency();
+  const Uint64 begun = SDL_GetPerformanceCounter();
+  for (int i = 1; i <= frames; ++i) {
+    frame(i);
+    if (rate > 0) {
+      // Sleeps until the frame's time comes, as a window paced by its display would.
+      const Uint64 due = begun + Uint64(double(i) / rate * double(ticks));
+      const Uint64 now = SDL_GetPerformanceCounter();
+      if (due > now) SDL_Delay(Uint32(double(due - now) * 1000.0 / double(ticks)));
+    }
+  }
   glFinish();
   const double perFrame = frames > 0 ? (cpuSeconds() - start) / frames : 0;
   rusage usage{};

@@ -57,7 +57,7 @@ const char* usage() {
          "                 [--size WxH]"
          " [--log FILE] [--assets DIR] [--data-dir DIR] [--camera virtual|DEVICE|FILE|DIR]\n"
          "                 [--scene N] [--set NAME=VALUE]... [--date YYYY-MM-DD] [--verbose]\n"
-         "                 [--draw-frames]\n";
+         "                 [--draw-frames] [--frame-stats] [--whole-frames]\n";
 }
 
 std::string versionText() { return std::string("storywall ") + STORYWALL_VERSION; }
@@ -86,6 +86,8 @@ std::string helpText() {
       "  --scene N, --set NAME=VALUE                         start on scene N with shared values set\n"
       "  --draw-frames          headless: draw off-screen every frame whose picture changed, as a window\n"
       "                         does (benchmarks)\n"
+      "  --frame-stats          count the pixels each drawn frame shades; the totals are logged at the end\n"
+      "  --whole-frames         draw every changed frame whole, not only the regions that changed\n"
       "  --date YYYY-MM-DD      the day of the run (headless default: " +
       std::string(kHeadlessDate) +
       ")\n"
@@ -118,6 +120,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
       o.verbose = true;
     } else if (a == "--draw-frames") {
       o.drawFrames = true;
+    } else if (a == "--frame-stats") {
+      o.frameStats = true;
+    } else if (a == "--whole-frames") {
+      o.wholeFrames = true;
     } else if (a == "--fps" || a == "--until" || a == "--seed") {
       auto v = value();
       if (!v) return std::nullopt;
@@ -407,6 +413,8 @@ int run(const Options& o) {
       log::error("the renderer could not start");
       return 1;
     }
+    renderer->setCountPixels(o.frameStats);
+    renderer->setRegionRedraw(!o.wholeFrames);
   } else {
     input.setScreenSize(o.width, o.height);
   }
@@ -457,6 +465,7 @@ int run(const Options& o) {
   std::function<bool()> frame;
   double until = o.until.value_or(o.script.empty() ? 10.0 : runner.lastCommandTime() + 1.0);
   uint64_t headlessFrame = 0;
+  bool firstFrameLogged = false;
   std::unique_ptr<WindowInput> events;
   std::unique_ptr<input::SdlInputBackend> sensor;
   bool hasSensor = false;
@@ -473,8 +482,13 @@ int run(const Options& o) {
                                    [&](const auto& s) { return next + 1e-9 >= s.first; })))
         renderer->requestFrame();
       engine.frame(next - engine.time());
-      // bench/startup measures the time from the process's start to this line.
-      if (headlessFrame == 1 && renderer) log::debug("first frame rendered");
+      // bench/startup measures the time from the process's start to this line: the first drawn frame,
+      // finished by the GPU.
+      if (renderer && renderer->frameDrawn() && !firstFrameLogged) {
+        renderer->finishFrame();
+        log::debug("first frame rendered");
+        firstFrameLogged = true;
+      }
       afterFrame();
       // The browser shows the page's canvas only after the frame has handed control back.
       if (window && render::pageHost() && renderer->frameDrawn()) window->present();
@@ -498,11 +512,16 @@ int run(const Options& o) {
       if (hasSensor) sensor->pollAccelerometer();
       window->setResting(engine.resting());
       engine.frame(window->frameSeconds());
-      if (engine.frameCount() == 1) log::debug("first frame rendered");
       afterFrame();
       // A frame that changed nothing was not drawn: the window keeps showing the last one.
       if (renderer->frameDrawn()) {
         window->present();
+        if (!firstFrameLogged) {
+          // After the first present: what the user sees (bench/startup times it).
+          renderer->finishFrame();
+          log::debug("first frame rendered");
+          firstFrameLogged = true;
+        }
         // The kept shader programs have drawn a frame: the next start may take them again.
         render::ProgramCache::startCompleted();
       }
@@ -519,6 +538,12 @@ int run(const Options& o) {
     log::info("run ended at ", engine.time(), " s after ", engine.frameCount(), " frames with status ",
               status);
     if (renderer) log::info("frames drawn: ", renderer->framesDrawn());
+    if (renderer && o.frameStats && window) {
+      const double screen = double(window->width()) * double(window->height());
+      log::info("frame stats: ", renderer->framesDrawn(), " frames drawn of ", engine.frameCount(),
+                "; screens shaded ", renderer->pixelsShaded() / screen, ", copied ",
+                renderer->pixelsCopied() / screen, " (", window->width(), "x", window->height(), ")");
+    }
     return status;
   };
   return render::runHostLoop(frame, finish);

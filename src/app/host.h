@@ -31,6 +31,10 @@ struct Options {
   bool verbose = false;
   // Headless: draw every changed frame off-screen, as the window does (benchmarks); else only screenshots.
   bool drawFrames = false;
+  // Count the pixels each drawn frame shades and log the totals at the end (benchmarks).
+  bool frameStats = false;
+  // Draw every changed frame whole instead of only its changed regions (to compare the two).
+  bool wholeFrames = false;
   // --help and --version: the program prints the text and ends (status 0) without running.
   bool help = false;
   bool version = false;

@@ -421,8 +421,10 @@ bool ScriptRunner::run(const ScriptCommand& c) {
   if (v == "key") {
     if (c.args.empty() || !actions_.key) return fail(c, "key takes a name");
     bool down = c.args.size() < 2 || c.args[1] != "up";
-    actions_.key(c.args[0], down);
-    if (c.args.size() < 2) actions_.key(c.args[0], false);
+    // A name with a space in double quotes: "AC Back".
+    const std::string name = unquote(c.args[0]);
+    actions_.key(name, down);
+    if (c.args.size() < 2) actions_.key(name, false);
     return true;
   }
   if (v == "snapshot") return writeSnapshot(engine_, c.args[0]) || fail(c, "cannot write the snapshot");

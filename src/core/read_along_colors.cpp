@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+
+#include "core/shared_object.h"
 
 namespace sw::core {
 
@@ -39,6 +42,16 @@ Color shadeToLuminance(Color hue, float luminance) {
       hi = t;
   }
   return lerp(hue, toward, hi);
+}
+
+Color themeColorOrDefault() {
+  if (auto* shared = SharedObject::Instance()) {
+    try {
+      return shared->themeColor();
+    } catch (const std::out_of_range&) {
+    }
+  }
+  return SharedObject::hexToRgb("6fb7e8ff");
 }
 
 ReadAlongColors readAlongColors(Color theme, Color sheet, Color ink, float bandContrast, float markContrast,

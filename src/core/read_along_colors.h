@@ -20,6 +20,10 @@ struct ReadAlongColors {
 // Opaque colours in the theme's hue for a sheet and the ink written on it (day or night alike): the band
 // reaches `bandContrast` against the sheet unless that would bring the ink on it under `inkContrast`; the
 // mark reaches `markContrast` against the sheet.
+// The theme colour of the shared state, or the default blue without one (no shared object, an id outside the
+// colour table).
+Color themeColorOrDefault();
+
 ReadAlongColors readAlongColors(Color theme, Color sheet, Color ink, float bandContrast = 1.6f,
                                 float markContrast = 5.5f, float inkContrast = 7.5f);
 

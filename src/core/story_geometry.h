@@ -46,6 +46,11 @@ inline constexpr float kHeadGap = 38;
 inline constexpr float kBreathMax = 0.98f + 0.15f;
 inline constexpr float kBubbleOffset = 5;
 inline constexpr float kBubbleTilt = 5;
+// The share of the bubble's rectangle its picture fills across (textures/ui/reading/bubble.png is opaque
+// from 18 to 238 of its 256 columns): the room kept is the room the drawn bubble takes.
+inline constexpr float kBubbleFill = 220.0f / 256;
+// Clear space kept between a bubble (or head) and the nearest other letter.
+inline constexpr float kBubbleClearance = 8;
 // The sheet under the text: the canvas (kCanvasWidth wide whatever the screen) less this much on each side.
 inline constexpr float kCanvasWidth = 1536;
 inline constexpr float kSheetInset = 48;
@@ -63,7 +68,7 @@ struct Box {
 // The box a bubble can reach around its centre, for a label of `labelWidth`; `scale` is the label's font
 // size over the reference size.
 inline Box bubbleBox(float cx, float cy, float labelWidth, float scale = 1) {
-  const float w = (labelWidth + kBubblePadding * scale) * kBreathMax;
+  const float w = (labelWidth + kBubblePadding * scale) * kBubbleFill * kBreathMax;
   const float h = kBubbleHeight * scale * kBreathMax;
   const float t = kBubbleTilt * 3.14159265f / 180;
   const float halfW = 0.5f * (w * std::cos(t) + h * std::sin(t)) + kBubbleOffset * scale;
@@ -80,6 +85,26 @@ inline Box headBox(float cx, float cy, float labelWidth, float scale = 1) {
   const float size = kHeadSize * scale;
   const float x = cx - headCentreOffset(labelWidth, size, scale);
   return {x - 0.5f * size, cy - 0.5f * size, x + 0.5f * size, cy + 0.5f * size};
+}
+
+// The room to keep around a bubbled word, in em of the text: above, after, below and before the word, so
+// that neither its bubble (centred on the word, halfway between the line's ascender and descender lines) nor
+// its head reaches another letter. `labelWidth` is the label as its bubble measures it, in units at the
+// reference size; `ascender` and `descender` are the line's, in em (the descender negative).
+struct Room {
+  float above = 0, after = 0, below = 0, before = 0;
+};
+inline Room bubbleRoom(float labelWidth, bool hasHead, float ascender, float descender) {
+  const Box box = bubbleBox(0, 0, labelWidth);
+  const float halfW = box.xMax, halfH = box.yMax;
+  const float headLeft = headCentreOffset(labelWidth, kHeadSize) + 0.5f * kHeadSize;
+  const float left = std::max(halfW, hasHead ? headLeft : 0.0f);
+  const float rise = 0.5f * (ascender + descender) * kReferenceTextSize;
+  auto em = [](float units) { return std::max(0.0f, units) / kReferenceTextSize; };
+  return {em(rise + halfH - ascender * kReferenceTextSize + kBubbleClearance),
+          em(halfW - 0.5f * labelWidth + kBubbleClearance),
+          em(halfH - rise + descender * kReferenceTextSize + kBubbleClearance),
+          em(left - 0.5f * labelWidth + kBubbleClearance)};
 }
 
 }  // namespace sw::core::story

@@ -84,22 +84,68 @@ void DejaVuPanelController::onJsonLoaded(const std::string& json) {
     start = comma + 1;
   }
   Color ink = core::SharedObject::hexToRgb(core::palette::kInk);
+  std::vector<bool> marked(titresClass.titres.size(), false);
+  readCount = 0;
+  for (size_t i = 0; i < marked.size(); ++i)
+    for (const auto& entry : read)
+      if (entry == std::to_string(i) && !marked[i]) {
+        marked[i] = true;
+        ++readCount;
+      }
+  // Nothing read yet: a line says so in the first row's place, and the titles follow one row lower.
+  const size_t first = readCount == 0 && emptyNote ? 1 : 0;
+  if (emptyNote) {
+    emptyNote->node().setActive(first == 1);
+    emptyNote->node().setLocalPosition({0, kFirstRowY, 0});
+  }
+  if (first) fitContent(titres.size() + first);
   for (size_t i = 0; i < titresClass.titres.size(); ++i) {
     Node* copy = scene().instantiate(titreBloc->node(), container.get(), true);
     auto* row = copy->getComponent<TitreBloc>();
     dejaLuWord = row;
     row->setTitre(titresClass.titres[i].text);
     row->setLu(false);
-    copy->setLocalPosition({0, kFirstRowY - kRowStep * float(i), 0});
+    copy->setLocalPosition({0, kFirstRowY - kRowStep * float(i + first), 0});
     copy->setLocalScale({1, 1, 1});
     titres[i] = row;
-    const std::string index = std::to_string(i);
-    for (const auto& entry : read)
-      if (entry == index) {
-        row->setLu(true);
-        if (row->titre) row->titre->color = ink;
-      }
+    if (marked[i]) {
+      row->setLu(true);
+      if (row->titre) row->titre->color = ink;
+    }
+    row->onClickCallBack(whileAlive([i](DejaVuPanelController* self) { self->openStory(i); }));
   }
+}
+
+void DejaVuPanelController::openStory(size_t i) {
+  if (leaving_ || i >= titres.size() || i >= titresClass.titres.size() || !titres[i] || !titres[i]->lu ||
+      !titres[i]->lu->node().activeSelf())
+    return;
+  // "3" is one character's story, "3_7" two characters'; the second named is the one scanned last.
+  const std::string& id = titresClass.titres[i].id;
+  const size_t bar = id.find('_');
+  int a = 0, b = -1;
+  try {
+    a = core::SharedObject::targetIdToInt(id.substr(0, bar));
+    if (bar != std::string::npos) b = core::SharedObject::targetIdToInt(id.substr(bar + 1));
+  } catch (const std::exception&) {
+    log::warn("already-read panel: the title id \"", id, "\" names no characters");
+    return;
+  }
+  if (a < 0 || a >= 10 || (bar != std::string::npos && (b < 0 || b >= 10 || b == a))) {
+    log::warn("already-read panel: the title id \"", id, "\" names no characters");
+    return;
+  }
+  leaving_ = true;
+  if (core::Tools* tools = core::Tools::Instance()) tools->trackGAEvent("Bouton", "Deja Lu histoire");
+  core::SharedObject::setCanAddSecond(false);
+  core::SharedObject::setCurrentCharacterId(a);
+  if (b >= 0) {
+    core::SharedObject::setCanAddSecond(true);
+    core::SharedObject::setCurrentCharacterId(b);
+  }
+  core::SharedObject::setCharacterNumber(b >= 0 ? 2 : 1);
+  playSound(core::paths::kBigButton, false);
+  if (home) home->leaveTo(core::scene::kChoice);
 }
 
 void DejaVuPanelController::fitContent(size_t rows) {
@@ -158,6 +204,9 @@ void DejaVuPanelController::visitFields(FieldVisitor& v) {
   v.field("container", container);
   v.field("marieLouise", marieLouise);
   v.field("modal", modal);
+  v.field("emptyNote", emptyNote);
+  v.field("home", home);
+  v.field("readCount", readCount);
   v.field("titres", titres);
   v.field("dejaLuWord", dejaLuWord);
   v.field("initPosContent", initPosContent);

@@ -6,6 +6,7 @@
 
 #include "core/content_records.h"
 #include "core/page_sound.h"
+#include "home/home_control.h"
 #include "home/titre_bloc.h"
 #include "navigation/btn_script.h"
 #include "platform/engine/component.h"
@@ -30,6 +31,10 @@ class DejaVuPanelController : public Behaviour<DejaVuPanelController> {
   Watch<Node> marieLouise;
   // Dims the page behind the open panel and takes the taps outside it (none: the panel is not modal).
   Watch<ui::ModalLayer> modal;
+  // Said in place of the first row while no story has been read yet.
+  Watch<ui::Text> emptyNote;
+  // Leaves for a read story's choice page.
+  Watch<HomeControl> home;
 
   // Set by the panel.
   core::Titles titresClass;
@@ -49,6 +54,11 @@ class DejaVuPanelController : public Behaviour<DejaVuPanelController> {
   void onAudioLoaded(const audio::AudioClipPtr& clip, bool loop);
   void onOpen();
   void onClose();
+  // A touch of read row i: the story's characters become the scanned ones and its choice page opens, as
+  // after a scan. Unread rows do nothing (a story is found on the wallpaper first).
+  void openStory(size_t i);
+  // How many rows are marked read.
+  int readCount = 0;
 
   void visitFields(FieldVisitor& v) override;
 
@@ -58,6 +68,7 @@ class DejaVuPanelController : public Behaviour<DejaVuPanelController> {
  private:
   void fitContent(size_t rows);
   Watch<ui::Camera> effect_;
+  bool leaving_ = false;
   static void logClipLength(const audio::AudioClipPtr& clip);
   core::PageSound sound_{core::PageSoundOptions{.played = &DejaVuPanelController::logClipLength}};
 };

@@ -1,5 +1,6 @@
 #include "home/home_control.h"
 
+#include "core/scene_ids.h"
 #include "core/shared_object.h"
 #include "core/tools.h"
 #include "decorations/animation_test.h"
@@ -172,13 +173,15 @@ void HomeControl::upDateColor() {
   }));
 }
 
-void HomeControl::bubbleTransition() {
+void HomeControl::bubbleTransition() { leaveTo(core::scene::kScan); }
+
+void HomeControl::leaveTo(int sceneId) {
   navigation::TransitionObjects objects;
   objects.mainCamera = mainCamera;
   objects.transitionArtefact = transitionArtefact;
   objects.background = background;
   navigation::transitions::homeLeave(scene(), objects, loaderTransition.get(), loaderIco.get(),
-                                     loaderOverlay.get(), whileAlive(&HomeControl::playSound));
+                                     loaderOverlay.get(), whileAlive(&HomeControl::playSound), sceneId);
 }
 
 void HomeControl::initSound() {

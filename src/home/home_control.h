@@ -65,6 +65,8 @@ class HomeControl : public Behaviour<HomeControl> {
 
   void startAnimation();
   void bubbleTransition();
+  // The same way out to another scene (the already-read panel opens a story's choice page).
+  void leaveTo(int sceneId);
   void upDateColor();
 
   void initSound();

@@ -1,5 +1,6 @@
 #include "home/number_button_class.h"
 
+#include "platform/engine/engine.h"
 #include "platform/engine/node.h"
 #include "platform/tween/node_tweens.h"
 
@@ -10,6 +11,10 @@ void NumberButtonClass::setText(const std::string& str) {
 }
 
 void NumberButtonClass::onClick() {
+  // One press, one digit: a second click this soon is the same tap bouncing.
+  const double now = engine().time();
+  if (now - lastClick_ < kRepeatGuard) return;
+  lastClick_ = now;
   anim::scaleTo(&node(), {1.3f, 1.3f, 1}, 1.3f).setEase(Ease::OutElastic);
   if (cb) cb(text ? text->text() : std::string());
 }

@@ -21,7 +21,11 @@ class NumberButtonClass : public Behaviour<NumberButtonClass> {
 
   void visitFields(FieldVisitor& v) override;
 
+  // The shortest time between two digits from one button.
+  static constexpr double kRepeatGuard = 0.35;
+
  private:
+  double lastClick_ = -1e9;
   std::function<void(const std::string&)> cb;
 };
 

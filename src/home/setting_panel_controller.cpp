@@ -14,6 +14,14 @@ void SettingPanelController::onStart() {
   if (close) close->onClickCallBack(whileAlive(&SettingPanelController::onClose));
 }
 
+void SettingPanelController::onFrame(float) {
+  if (!close) return;
+  bool covered = false;
+  for (auto& n : coveredBy)
+    if (n && n->activeInHierarchy()) covered = true;
+  if (close->node().activeSelf() == covered) close->node().setActive(!covered);
+}
+
 void SettingPanelController::onOpen() {
   if (modal) modal->show();
   anim::scaleTo(&node(), {1, 1, 1}, 0.5f).setEase(Ease::OutBack);
@@ -30,6 +38,7 @@ void SettingPanelController::visitFields(FieldVisitor& v) {
   v.field("open", open);
   v.field("close", close);
   v.field("modal", modal);
+  v.field("coveredBy", coveredBy);
 }
 
 }  // namespace sw::home

@@ -12,6 +12,10 @@ void TitreBloc::setLu(bool val) {
   if (lu) lu->node().setActive(val);
 }
 
+void TitreBloc::onClick() {
+  if (_callBack) _callBack();
+}
+
 void TitreBloc::changeColor(Color color) {
   if (lu) lu->color = color;
 }

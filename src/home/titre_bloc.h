@@ -1,5 +1,6 @@
 // One row of the already-read panel: a story's title and the mark shown when it has been read.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "platform/engine/component.h"
@@ -20,8 +21,14 @@ class TitreBloc : public Behaviour<TitreBloc> {
   void changeColor(Color color);
   ui::Image* getImage() const { return lu.get(); }
   ui::Text* getText() const { return titre.get(); }
+  // A touch of the row (bound by the builder) runs the callback the panel gives it.
+  void onClickCallBack(std::function<void()> cb) { _callBack = std::move(cb); }
+  void onClick();
 
   void visitFields(FieldVisitor& v) override;
+
+ private:
+  std::function<void()> _callBack;
 };
 
 }  // namespace sw::home

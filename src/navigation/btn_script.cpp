@@ -73,11 +73,21 @@ void btnScript::onDown() {
 
 void btnScript::onUp() { anim::scaleTo(&node(), initScale, 0.3f).setEase(Ease::OutBack); }
 
+Watch<btnScript> btnScript::leaving_;
+
+bool btnScript::leaving() { return bool(leaving_); }
+
 void btnScript::onClick() {
+  const double now = engine().time();
+  if (now - lastClick_ < kRepeatGuard) return;
+  // The page is already on its way out through another button (the button is gone with its scene).
+  if (mainCamera && leaving_) return;
+  lastClick_ = now;
   if (!mainCamera) {
     if (_callBack) _callBack();
     return;
   }
+  leaving_ = this;
   ui::distortionTo(mainCamera.get(), kBulgedDistortion, kBulgeTime)
       .onComplete(whileAlive([](btnScript* self) {
         if (auto* canvas = self->canvasParent.get()) canvas->setEnabled(false);

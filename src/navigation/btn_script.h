@@ -56,6 +56,10 @@ class btnScript : public Behaviour<btnScript> {
   // Distortion of the bulged camera, and how long the bulge of a transition click takes.
   static constexpr float kBulgedDistortion = ui::Camera::kBulgedDistortion;
   static constexpr float kBulgeTime = 0.4f;
+  // One press, one action: a click this soon after the button's last one is a bounce of the same tap.
+  static constexpr double kRepeatGuard = 0.35;
+  // A transition click of this scene is under way: no other transition click starts (one page leaves once).
+  static bool leaving();
 
   // Whether the button's click is a transition click.
   void describe(FieldSink& out) const override;
@@ -67,6 +71,8 @@ class btnScript : public Behaviour<btnScript> {
  private:
   std::function<void()> _callBack;
   std::function<void()> _transitionCallBack;
+  double lastClick_ = -1e9;
+  static Watch<btnScript> leaving_;
 };
 
 }  // namespace sw::navigation

@@ -82,12 +82,12 @@ void bubbleLeave(Scene& scene, const TransitionObjects& o, Page page, int sceneI
 }
 
 void homeLeave(Scene& scene, const TransitionObjects& o, Node* loaderTransition, btnScript* loaderIcon,
-               Node* overlay, const PlaySound& playSound) {
+               Node* overlay, const PlaySound& playSound, int destination) {
   if (loaderTransition) loaderTransition->setActive(true);
   if (loaderIcon) loaderIcon->initColor(core::SharedObject::currentThemeColor());
   if (overlay) overlay->setActive(true);
   Engine* engine = &scene.engine();
-  auto load = [engine] { engine->loadSceneAsync(core::scene::kScan); };
+  auto load = [engine, destination] { engine->loadSceneAsync(destination); };
   if (o.mainCamera) {
     ui::distortionTo(o.mainCamera.get(), kResting, 0.5f).setEase(Ease::OutBounce).onComplete(load);
   } else {

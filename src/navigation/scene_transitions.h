@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/content_records.h"
+#include "core/scene_ids.h"
 #include "platform/engine/component.h"
 #include "platform/engine/scene.h"
 #include "platform/ui/camera.h"
@@ -46,10 +47,10 @@ void bubbleLeave(Scene& scene, const TransitionObjects& objects, Page page, int 
                  const PlaySound& playSound);
 
 // Leaving transition of the home screen, after the button's bulge: shows the loader-transition object with
-// its loader icon in the current theme colour and the overlay, relaxes the distortion, then loads scene 1
-// asynchronously.
+// its loader icon in the current theme colour and the overlay, relaxes the distortion, then loads scene
+// `destination` (the scan page unless told) asynchronously.
 void homeLeave(Scene& scene, const TransitionObjects& objects, Node* loaderTransition, btnScript* loaderIcon,
-               Node* overlay, const PlaySound& playSound);
+               Node* overlay, const PlaySound& playSound, int destination = core::scene::kScan);
 
 // Leaving transition of the scan page: stops tracking, bulges, bursts, then loads scene id asynchronously and
 // resets the loader.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 #include "core/content_records.h"
 #include "core/narration_length.h"
@@ -28,16 +27,6 @@ float edgeY(const ui::RectTransform& r, bool topEdge) {
   const Vec2 size = r.size(), pivot = r.pivot();
   const float y = topEdge ? (1 - pivot.y) * size.y : -pivot.y * size.y;
   return r.node().worldMatrix().transformPoint({0, y, 0}).y;
-}
-
-Color themeColor() {
-  if (auto* shared = core::SharedObject::Instance()) {
-    try {
-      return shared->themeColor();
-    } catch (const std::out_of_range&) {
-    }
-  }
-  return core::SharedObject::hexToRgb("6fb7e8ff");
 }
 
 }  // namespace
@@ -94,8 +83,11 @@ float ReadAlong::startFromView() const {
   if (!timing_ || timing_->empty() || !textRenderer || !scroll) return 0;
   const auto& laid = textRenderer->layout();
   const Mat4 toWorld = textRenderer->node().worldMatrix();
-  const float top = readingTop();
-  // The first line whose letters are all under the top of the reading area.
+  // The text shows up to the top band (the scroll clips it to the sheet, not to its window).
+  const ui::Canvas* canvas = ui::Canvas::rootOf(node());
+  float top = canvas ? canvas->size().y * 0.5f : 0;
+  if (topBand) top = std::min(top, edgeY(*topBand.get(), false));
+  // The first line whose letters are all under the top band.
   for (const text::LineInfo& line : laid->lines) {
     if (!line.visible || line.characterCount == 0) continue;
     if (toWorld.transformPoint({0, line.ascender, 0}).y > top + 1) continue;
@@ -304,7 +296,7 @@ void ReadAlong::recolor() {
   const Color ink =
       textRenderer ? textRenderer->drawnColor() : core::SharedObject::hexToRgb(core::palette::kInk);
   const Color paper = sheet ? sheet->drawnColor() : Color::white();
-  colors_ = core::readAlongColors(themeColor(), paper, ink, bandContrast, markContrast);
+  colors_ = core::readAlongColors(core::themeColorOrDefault(), paper, ink, bandContrast, markContrast);
   for (size_t i = 0; i < bandRects_.size() && i < bandNodes_.size(); ++i)
     if (bandNodes_[i])
       if (auto* img = bandNodes_[i]->getComponent<ui::Image>()) img->color = colors_.band;

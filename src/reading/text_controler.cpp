@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/bubble_layout.h"
 #include "core/palette.h"
 #include "core/read_dates.h"
 #include "core/read_list_saver.h"
@@ -15,27 +16,11 @@
 #include "platform/engine/node.h"
 #include "platform/engine/scene.h"
 #include "platform/text/rich_text.h"
+#include "platform/text/text_engine.h"
 #include "platform/tween/node_tweens.h"
 #include "platform/ui/canvas.h"
 
 namespace sw::reading {
-namespace {
-
-// The offsets of a bubble from its anchor when the text is laid out with another size or font than the pack
-// was (the records' offsets hold for the pack's): centred on the label's pen extent, halfway between the
-// line's ascender and descender lines, as the pipeline computes them. False when the label is not there.
-bool bubbleOffsetFromLayout(const text::TextLayout& laid, int pos, const std::string& label, float& localX,
-                            float& localY) {
-  const size_t length = text::parseRichText(label, {}, false).characters.size();
-  if (length == 0 || pos < 0 || size_t(pos) + length > laid.characters.size()) return false;
-  const text::CharacterInfo& first = laid.characters[size_t(pos)];
-  const text::CharacterInfo& last = laid.characters[size_t(pos) + length - 1];
-  localX = 0.5f * (first.origin + last.origin + last.advance) - first.topLeft.x;
-  localY = 0.5f * (first.ascender + first.descender) - first.topLeft.y;
-  return true;
-}
-
-}  // namespace
 
 void TextControler::refreshText() {
   if (!textRenderer) return;
@@ -67,7 +52,19 @@ void TextControler::init(const std::string& titleText_, const std::string& conte
   wordsElements.assign(words.size(), {});
   metaballElements.assign(bubbles.size(), {});
   if (title) title->setText(titleText);
-  if (textRenderer) textRenderer->setText(contentText + marginBottom + kEndMarker);
+  // At another size or in another font than the pack's, each bubbled word keeps the room its bubble takes
+  // as drawn now (the pack's rooms hold for its own layout).
+  std::string laidText = contentText;
+  if (textRenderer && !laidOutAsThePack()) {
+    const std::string bubbleFont = comfort_.font.empty() ? std::string(kReferenceFont) : comfort_.font;
+    laidText = core::story::fitBubbleRooms(
+        contentText, words,
+        [&](const std::string& label) {
+          return text::TextEngine::shared().advanceOf(label, bubbleFont, core::story::kReferenceTextSize);
+        },
+        core::story::fontLines(text::TextEngine::shared(), textRenderer->font, textRenderer->fontSize));
+  }
+  if (textRenderer) textRenderer->setText(laidText + marginBottom + kEndMarker);
   refreshText();
   if (core::Tools* tools = core::Tools::Instance())
     tools->delay(0.5f, whileAlive(&TextControler::placeEndElements));
@@ -98,8 +95,7 @@ Routine TextControler::buildWords() {
   Scene& s = scene();
   const int style = core::SharedObject::currentStyleId();
   const auto& chars = textInfo->characters;
-  const bool laidOutAsThePack = !textRenderer || (textRenderer->fontSize == core::story::kReferenceTextSize &&
-                                                  textRenderer->font == kReferenceFont);
+  const bool asThePack = laidOutAsThePack();
   int skipped = 0;
   std::string firstSkip;
   for (size_t i = 0; i < words.size(); ++i) {
@@ -126,6 +122,8 @@ Routine TextControler::buildWords() {
       continue;
     }
     wordInstance = w;
+    // The dyslexia-friendly font reaches the bubbles' labels too.
+    if (!comfort_.font.empty() && w->text) w->text->font = comfort_.font;
     w->setLabel(record.label);
     w->setActionId(record.actionID, whileAlive([](TextControler* self, decorations::wordScript* word) {
                      decorations::wordScript* current = self->currentWordInstance.get();
@@ -134,7 +132,7 @@ Routine TextControler::buildWords() {
                    }));
     w->setHead(record.head != -1 ? heads[size_t(headIndex)] : nullptr);
     float localX = record.localX, localY = record.localY;
-    if (!laidOutAsThePack) bubbleOffsetFromLayout(*textInfo, record.pos, record.label, localX, localY);
+    if (!asThePack) core::story::bubbleOffset(*textInfo, record.pos, record.label, localX, localY);
     w->setVerticalAlign(localY);
     w->setHorizontalAlign(localX);
     w->setPos({ch.topLeft.x, ch.topLeft.y, 0});
@@ -190,10 +188,11 @@ void TextControler::buildBlobs() {
 void TextControler::setPosition(float, Node* target, float localX, float localY, Vec3 pos) {
   if (!target || !content) return;
   target->setParent(&content->node(), true);
-  // In large text the bubble, its head and its offsets from the letter grow with the text.
+  // In large text the bubble and its head grow with the text; the offsets are already those of the text as
+  // laid out (the pack's at its own size, the layout's otherwise).
   const float s = comfort_.scale;
   target->setLocalScale({s, s, 1});
-  target->setLocalPosition({pos.x + localX * s, pos.y + localY * s - kWordOffset, pos.z});
+  target->setLocalPosition({pos.x + localX, pos.y + localY - kWordOffset, pos.z});
 }
 
 Vec3 TextControler::getWordPos(int charIndex) const {
@@ -353,11 +352,38 @@ void TextControler::visitFields(FieldVisitor& v) {
   v.field("coef", coef);
 }
 
+bool TextControler::laidOutAsThePack() const {
+  return !textRenderer ||
+         (textRenderer->fontSize == core::story::kReferenceTextSize && textRenderer->font == kReferenceFont);
+}
+
+float TextControler::bubbleDrift() const {
+  if (!textInfo || !textRenderer) return 0;
+  const Mat4 toWorld = textRenderer->node().worldMatrix();
+  float worst = 0;
+  for (size_t i = 0; i < words.size() && i < wordsElements.size(); ++i) {
+    const decorations::wordScript* w = wordsElements[i].get();
+    if (!w || !w->placed()) continue;
+    const size_t length = text::parseRichText(words[i].label, {}, false).characters.size();
+    const size_t first = size_t(words[i].pos);
+    if (length == 0 || first + length > textInfo->characters.size()) continue;
+    const text::CharacterInfo& a = textInfo->characters[first];
+    const text::CharacterInfo& b = textInfo->characters[first + length - 1];
+    // The word's pen extent, halfway between its line's ascender and descender lines.
+    const Vec3 centre = toWorld.transformPoint(
+        {0.5f * (a.origin + b.origin + b.advance), 0.5f * (a.ascender + a.descender), 0});
+    const Vec3 at = w->node().worldPosition();
+    worst = std::max(worst, std::hypot(at.x - centre.x, at.y - centre.y));
+  }
+  return worst;
+}
+
 void TextControler::describe(FieldSink& out) const {
   out.field("heads", int(heads.size()));
   out.field("words", int(words.size()));
   out.field("bubbles", int(bubbles.size()));
   out.field("built", built_);
+  out.field("bubbleDrift", bubbleDrift());
 }
 
 }  // namespace sw::reading

@@ -98,6 +98,10 @@ class TextControler : public Behaviour<TextControler> {
 
   // Whether buildWords has finished (words and blobs are made).
   bool built() const { return built_; }
+  // The farthest a placed word bubble sits from the centre of its word as the text is laid out (world units).
+  float bubbleDrift() const;
+  // The story is laid out at the pack's size in the pack's font: the records' rooms and offsets hold.
+  bool laidOutAsThePack() const;
 
   void describe(FieldSink& out) const override;
 

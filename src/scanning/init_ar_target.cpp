@@ -86,6 +86,16 @@ void InitARTarget::onFrame(float) {
   if (!founded) return;
   ImageTargetController* current = mTrackableBehaviour.get();
   if (!current || !mainCamera) return;
+  // The tracker no longer sees the target: its lost came while tracking access was off and was dropped, or
+  // the tracker was stopped. Its pose is a stale one, so it is not measured; a character already accepted is
+  // lost now that access is on, so the page's loader never runs over a bare wall.
+  if (!current->Tracked) {
+    if (tracked && core::SharedObject::trackingAccess()) {
+      log::info("lost:", current->TargetName, " (while tracking access was off)");
+      OnTrackingLost();
+    }
+    return;
+  }
   float d = (mainCamera->worldPosition() - current->node().worldPosition()).length();
   distance_ = d;
   log::debug("distance:", d);

@@ -23,14 +23,15 @@ const Vec2 kCornerDirections[4] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
 void ScanGuide::onStart() {
   voice_.initSound(node());
   show(None);
-  if (cameraNotice) cameraNotice->setActive(false);
 }
 
 ScanGuide::Hint ScanGuide::wanted() const {
   const InitARTarget* c = coordinator.get();
   if (!c || !c->founded || c->tracked || !core::SharedObject::trackingAccess()) return None;
+  if (tracker && tracker->cameraFellBack()) return None;
   const ImageTargetController* target = c->mTrackableBehaviour.get();
-  if (!target || c->distance() <= 0) return None;
+  // Only a character the camera sees now: a lost dropped before tracking access leaves founded set.
+  if (!target || !target->Tracked || c->distance() <= 0) return None;
   // The first of two heroes held up again while the page waits for the other: the page ignores it.
   const ScannPageController* p = page.get();
   if (p && p->secondCaracter && target->TargetName == std::to_string(p->firstID)) return None;
@@ -43,8 +44,6 @@ ScanGuide::Hint ScanGuide::wanted() const {
 void ScanGuide::onFrame(float dt) {
   age_ += dt;
   sinceSpoken_ += dt;
-  if (cameraNotice && tracker && tracker->cameraFellBack() != cameraNotice->activeSelf())
-    cameraNotice->setActive(tracker->cameraFellBack());
   if (!instructionSpoken_ && age_ >= instructionAt) {
     instructionSpoken_ = true;
     speak(core::SharedObject::characterNumber() == 2 ? core::paths::kVoicePlaceFirst
@@ -113,7 +112,6 @@ void ScanGuide::visitFields(FieldVisitor& v) {
   v.field("hintBubble", hintBubble);
   v.field("hintText", hintText);
   v.field("corners", corners);
-  v.field("cameraNotice", cameraNotice);
   v.field("showAfter", showAfter);
   v.field("speakEvery", speakEvery);
   v.field("hint", hint);

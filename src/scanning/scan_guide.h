@@ -1,8 +1,9 @@
 // Helps a child hold the character where the scan page accepts it: while a found character is too far or too
 // near, a hint bubble says which way to move, the frame's corner marks pulse that way, and the hint is
 // spoken. It also speaks the page's instruction when the page opens and when the second hero is asked for. It
-// only watches the tracking coordinator and the page: it never changes when the loader starts. And it tells
-// the parent when the virtual camera stands in for a camera that does not work.
+// only watches the tracking coordinator and the page: it never changes when the loader starts. While the
+// virtual camera stands in for a camera that does not work (the practice wall by touch holds characters up at
+// the right distance) it gives no distance hints.
 #pragma once
 #include <vector>
 
@@ -28,8 +29,6 @@ class ScanGuide : public Behaviour<ScanGuide> {
   Watch<ui::Text> hintText;
   // Top-left, top-right, bottom-left, bottom-right; each placed by its anchor on the frame's corner.
   std::vector<Watch<ui::Image>> corners;
-  // Shown while the virtual camera stands in for a camera that failed to open.
-  Watch<Node> cameraNotice;
   ar::ImageTrackerSystem* tracker = nullptr;
 
   // A wrong distance must last this long before the hint shows (a hand passing through the window).

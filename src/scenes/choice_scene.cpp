@@ -4,6 +4,7 @@
 #include "choice/texture_packer_movie_clip.h"
 #include "choice/texture_packer_sprite.h"
 #include "core/palette.h"
+#include "navigation/back_key.h"
 #include "platform/engine/log.h"
 #include "platform/json/json.h"
 #include "platform/ui/mesh_renderer.h"
@@ -147,6 +148,8 @@ void buildChoice(Scene& scene) {
   page->lectureTexte = lectureTexte.get();
   page->ecouteTexte = ecouteTexte.get();
   page->back = back.get();
+  // The back key goes back as the page's back button does.
+  b.node("BackKey")->addComponent<navigation::BackKey>()->buttons = {page->back};
   page->transitionArtefact = t.transitionArtefact;
   page->transitionCircle = t.transitionCircle;
   page->mainCamera = cam;

@@ -17,6 +17,7 @@
 #include "home/sound_switch.h"
 #include "home/titre_bloc.h"
 #include "home/tuto_controller.h"
+#include "navigation/back_key.h"
 #include "platform/engine/log.h"
 #include "platform/storage/asset_source.h"
 #include "platform/ui/keyframe_player.h"
@@ -154,7 +155,9 @@ Home buildHomeScreen(PageBuilder& b, Node* canvas, ui::Camera* cam) {
   auto play1 = roundButton(b, "play1Btn", playGroup, "shape_play1", "icon_one", kPlaySize)
                    .transition(cam)
                    .at(-130, -1200);
+  // The two figures side by side are wider than one: drawn smaller, they stay inside the round shape.
   auto play2 = roundButton(b, "play2Btn", playGroup, "shape_play2", "icon_two", kPlaySize)
+                   .iconSize(0.8f * kPlaySize, 0.8f * kPlaySize)
                    .transition(cam)
                    .at(130, -1200);
   float corner = 230 + 30 * compact, cornerAt = 190 + 20 * compact;
@@ -253,8 +256,8 @@ home::CaptchaScreen* buildGate(PageBuilder& b, Node* canvas, ui::Camera* cam) {
 }
 
 // The tutorial: three slides side by side on a strip that follows the finger.
-void buildTutorial(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl* home,
-                   home::CaptchaScreen* gate) {
+home::tutoController* buildTutorial(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl* home,
+                                    home::CaptchaScreen* gate) {
   auto panel = b.rect("tutorial", canvas).stretch();
   b.image("tutoBackground", panel).stretch().color("fff6e6ff");
   auto stripRect = b.rect("slides", panel).size(1536, 2000);
@@ -323,6 +326,7 @@ void buildTutorial(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeCont
   tuto->parentalAccess = gate->parentContainer;
   tuto->pdfUrl = core::Settings::current().pdfUrl;
   tuto->siteUrl = core::Settings::current().siteUrl;
+  return tuto;
 }
 
 // Where a full-screen panel puts its pieces, in units down from the screen's top (and up from its bottom):
@@ -384,6 +388,7 @@ ImageHandle panelHeader(PageBuilder& b, Node* parent, const char* text) {
 
 // The settings pop-up: a card with a music switch, a sound-effects switch and the way to the parents' corner.
 struct SettingsPanel {
+  home::SettingPanelController* controller = nullptr;
   navigation::btnScript* parentsBtn = nullptr;
   std::vector<home::SoundSwitch*> switches;
 };
@@ -435,12 +440,13 @@ SettingsPanel buildSettings(PageBuilder& b, Node* canvas, navigation::btnScript*
   controller->open = open;
   controller->close = close.get();
   controller->modal = modal.get();
+  out.controller = controller;
   return out;
 }
 
 // The help panel: how to play, and the download button through the gate.
-void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl* home,
-               home::CaptchaScreen* gate) {
+home::AIdePanelController* buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl* home,
+                                     home::CaptchaScreen* gate) {
   auto* controller = b.node("AIdePanelController", canvas)->addComponent<home::AIdePanelController>();
   auto modal = b.modalLayer("aideModal", canvas);
   auto panel = b.rect("aidePanel", canvas).stretch();
@@ -524,6 +530,7 @@ void buildHelp(PageBuilder& b, Node* canvas, ui::Camera* cam, home::HomeControl*
   controller->captchaScreen = gate;
   controller->parentalAccess = gate->parentContainer;
   controller->pdfUrl = core::Settings::current().pdfUrl;
+  return controller;
 }
 
 // The already-read panel: a row per title in a scrolled column, read ones marked.
@@ -556,6 +563,17 @@ home::DejaVuPanelController* buildDejaVu(PageBuilder& b, Node* canvas, ui::Camer
                     .get();
   bloc->lu = b.image("lu", row, art("icon_check")).size(170, 170).at(460, 0).raycast(false).get();
   bloc->lu->node().setActive(false);
+  // A read row opens its story's choice page.
+  row.on(PointerEventKind::Click, &home::TitreBloc::onClick);
+  auto empty = b.text("emptyNote", content,
+                      "Pas encore d’histoire lue.\nUne histoire lue jusqu’au bout aura sa marque ici.")
+                   .font("Comfortaa Bold")
+                   .fontSize(58)
+                   .color(core::palette::kInk)
+                   .align(ui::TextAlignment::Center)
+                   .size(1160, 300)
+                   .raycast(false);
+  empty.node()->setActive(false);
 
   auto close = panelClose(b, panel);
   auto mat = panelMat(b, canvas);
@@ -569,6 +587,8 @@ home::DejaVuPanelController* buildDejaVu(PageBuilder& b, Node* canvas, ui::Camer
   controller->container = content.node();
   controller->marieLouise = mat.node();
   controller->modal = modal.get();
+  controller->emptyNote = empty.get();
+  controller->home = home;
   // The first row at the top of the list window: the window's top less the row's place and half a
   // step.
   controller->initPosContent = windowY + window / 2 - (home::DejaVuPanelController::kFirstRowY + 200);
@@ -593,17 +613,22 @@ void buildHome(Scene& scene) {
   // The gate's controller is created before the tutorial, whose start hides the gate's panel.
   auto gateCanvas = b.canvas("Gate", canvas);
   home::CaptchaScreen* gate = buildGate(b, gateCanvas, cam);
-  buildHelp(b, panels, cam, home.control, gate);
-  buildParentsCorner(b, panels,
-                     {.open = settings.parentsBtn,
-                      .mainCamera = cam,
-                      .gate = gate,
-                      .dejaVu = dejaVu,
-                      .otherSwitches = settings.switches});
+  home::AIdePanelController* help = buildHelp(b, panels, cam, home.control, gate);
+  home::ParentsCorner* corner = buildParentsCorner(b, panels,
+                                                   {.open = settings.parentsBtn,
+                                                    .mainCamera = cam,
+                                                    .gate = gate,
+                                                    .dejaVu = dejaVu,
+                                                    .otherSwitches = settings.switches});
   // The tutorial goes below the gate, which it opens over itself.
   auto tutoCanvas = b.canvas("Tutorial", canvas);
-  buildTutorial(b, tutoCanvas, cam, home.control, gate);
+  home::tutoController* tuto = buildTutorial(b, tutoCanvas, cam, home.control, gate);
   gateCanvas.node()->setAsLastSibling();
+  settings.controller->coveredBy = {gate->parentContainer, corner->parentContainer};
+  // The back key closes what lies on top: the gate, the parents' corner's question, the panels, the tutorial.
+  auto* back = b.node("BackKey", canvas)->addComponent<navigation::BackKey>();
+  back->buttons = {gate->close, corner->confirmNo, corner->close, settings.controller->close,
+                   help->close, dejaVu->close,     tuto->close};
   // The leaving transition covers everything.
   buildLoader(b, canvas, home.control);
 }

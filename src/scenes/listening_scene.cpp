@@ -9,6 +9,7 @@
 #include "listening/ecoute_page_controller.h"
 #include "listening/narration_caption.h"
 #include "listening/sleep_timer.h"
+#include "navigation/back_key.h"
 #include "platform/ui/canvas.h"
 #include "scenes/kit/page_builder.h"
 
@@ -31,6 +32,8 @@ constexpr const char* kNightBlue = "1c1f4a";
 // The caption's middle and height, above the play button.
 constexpr float kCaptionY = 910;
 constexpr float kCaptionHeight = 210;
+// Room between the caption's pill and its label, across and up or down.
+constexpr Vec2 kCaptionInset{90, 34};
 // Room kept for the controls and the caption below the characters, and for the title above them.
 constexpr float kBelow = kCaptionY + kCaptionHeight / 2 + 20;
 constexpr float kAbove = 640;
@@ -131,17 +134,25 @@ void buildCaption(PageBuilder& b, Node* canvas, Node* controls, EcoutePageContro
                           .at(0, kCaptionY)
                           .color("f6f2ffee")
                           .raycast(false);
+  // The stroke under the word spoken, under the label.
+  auto mark = b.image("captionMark", captionFrame, "textures/ui/reading/wordMark.png")
+                  .size(10, 10)
+                  .raycast(false)
+                  .active(false);
+  // The label keeps clear of the pill's round ends: its lines never reach the rim.
   auto captionText = b.text("caption", captionFrame)
                          .font("Comfortaa Bold")
                          .fontSize(56)
                          .color(core::palette::kInk)
                          .align(ui::TextAlignment::Center)
-                         .stretch(34)
+                         .stretch(kCaptionInset.y)
                          .raycast(false);
+  captionText.rect()->setSizeDelta({-2 * kCaptionInset.x, -2 * kCaptionInset.y});
   auto* caption = canvas->addComponent<listening::NarrationCaption>();
   caption->page = page;
   caption->frame = captionFrame.node();
   caption->caption = captionText.get();
+  caption->mark = mark.get();
 }
 
 // Play and pause, the progress row and the times, on their sheet at the bottom.
@@ -207,6 +218,8 @@ void buildLeaving(PageBuilder& b, Node* canvas, ui::Camera* cam, EcoutePageContr
   back.anchor(anchor::kTopLeft).at(150, -170);
   back.iconImage().sprite(art("back")).anchor(anchor::kCenter).size(130, 130);
   page->back = back.get();
+  // The back key goes back as the page's back button does.
+  b.node("BackKey")->addComponent<navigation::BackKey>()->buttons = {page->back};
 
   navigation::TransitionObjects t = b.transitionObjects(
       canvas,

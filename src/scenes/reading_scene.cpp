@@ -8,6 +8,7 @@
 #include "decorations/artefact_script.h"
 #include "decorations/line.h"
 #include "decorations/word_script.h"
+#include "navigation/back_key.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/texture.h"
 #include "reading/big_meta_script.h"
@@ -129,13 +130,14 @@ reading::CheckBox* buildNightSwitch(PageBuilder& b, Node* top) {
   auto switchNode = b.image("lightSetting", top)
                         .color(Color{1, 1, 1, 0})
                         .anchor(anchor::kTopRight)
-                        .size(300, 150)
+                        // At least 64 pixels tall on a phone 540 pixels wide: a small finger finds it.
+                        .size(340, 200)
                         .at(-215, -108);
   auto* sw = switchNode.add<reading::CheckBox>();
-  auto ico = b.image("ico", switchNode, art("moon.png")).size(76, 76).at(-105, 0).raycast(false);
+  auto ico = b.image("ico", switchNode, art("moon.png")).size(84, 84).at(-125, 0).raycast(false);
   // One track holds the knob at both ends of its travel (20 units either side, in the parts' units): the
   // knob's glow and the grey trail that stretch during a toggle stay inside it.
-  auto knobs = b.rect("parts", switchNode).size(0, 0).at(35, 0).scale(1.7f);
+  auto knobs = b.rect("parts", switchNode).size(0, 0).at(40, 0).scale(2.0f);
   b.image("track", knobs, art("track.png")).size(124, 78).raycast(false);
   auto track =
       b.image("bg", knobs, art("knobGlow.png")).size(112, 112).at(-20, 0).scale(0.6f, 0.6f, 0).raycast(false);
@@ -346,6 +348,8 @@ void buildReading(Scene& scene) {
   page->panel = panel;
   page->_panel = frame.sheet.get();
   page->back = back.get();
+  // The back key goes back as the page's back button does.
+  b.node("BackKey")->addComponent<navigation::BackKey>()->buttons = {page->back};
   page->lightSetting = sw;
   page->character = hero.get();
   page->secondCharacter = secondHero.get();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/palette.h"
+#include "navigation/back_key.h"
 #include "platform/ar/image_tracker_system.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
@@ -15,6 +16,7 @@
 #include "scanning/data_set_copier.h"
 #include "scanning/image_target_controller.h"
 #include "scanning/init_ar_target.h"
+#include "scanning/practice_wall.h"
 #include "scanning/scan_focus.h"
 #include "scanning/scan_guide.h"
 #include "scanning/scann_page_controller.h"
@@ -54,22 +56,12 @@ std::vector<std::string> targetNames() {
 }
 
 // The distance guidance: a hint bubble under the frame and four corner marks just outside it.
-void addGuide(PageBuilder& b, RectHandle frameArea, Node* controls, scanning::ScannPageController* page,
+void addGuide(PageBuilder& b, RectHandle frameArea, scanning::ScannPageController* page,
               scanning::InitARTarget* coordinator, ar::ImageTrackerSystem* tracker) {
   auto* guide = b.node("ScanGuide")->addComponent<scanning::ScanGuide>();
   guide->page = page;
   guide->coordinator = coordinator;
   guide->tracker = tracker;
-  // For the parent: the camera named at start does not work, the practice wall stands in for it.
-  auto notice = b.rect("cameraNotice", controls).anchor({0.5f, 0}).size(1300, 170).at(0, 160);
-  b.image("noticeImage", notice, "textures/ui/home/pill.png").stretch().color("ffffffe6").raycast(false);
-  b.text("noticeText", notice, "La caméra ne répond pas\u00a0: caméra d’exercice")
-      .font("Comfortaa Bold")
-      .fontSize(48)
-      .color(core::palette::kInk)
-      .align(ui::TextAlignment::Center)
-      .size(1200, 110);
-  guide->cameraNotice = notice.node();
   auto bubble = b.rect("hintBubble", frameArea).anchor({0.5f, 0}).pivot(0.5f, 1).size(1000, 260).at(0, -30);
   b.image("hintImage", bubble, "textures/ui/scan/hint.png").stretch().raycast(false);
   auto text = b.text("hintText", bubble, "")
@@ -93,6 +85,37 @@ void addGuide(PageBuilder& b, RectHandle frameArea, Node* controls, scanning::Sc
                       .raycast(false);
     guide->corners.push_back(corner.get());
   }
+}
+
+// The practice wall by touch, at the bottom of the page: shown when the camera does not work (refused,
+// absent, or one that does not open), the ten characters' heads to tap, each holding its character up to the
+// virtual camera that stands in.
+void addPracticeWall(PageBuilder& b, Node* controls, ar::ImageTrackerSystem* tracker) {
+  auto* wall = b.node("PracticeWall")->addComponent<scanning::PracticeWall>();
+  wall->tracker = tracker;
+  auto panel = b.rect("practiceWall", controls).anchor({0.5f, 0}).pivot(0.5f, 0).size(1480, 330).at(0, 36);
+  b.image("practiceWallImage", panel, "textures/ui/home/pill.png").stretch().color("ffffffee");
+  b.text("practiceWallText", panel, "Pas de caméra ? Touche ton personnage !")
+      .font("Comfortaa Bold")
+      .fontSize(50)
+      .color(core::palette::kInk)
+      .align(ui::TextAlignment::Center)
+      .anchor({0.5f, 1})
+      .size(1400, 90)
+      .at(0, -66);
+  constexpr float kPitch = 132;
+  for (int i = 0; i < scanning::InitARTarget::targetNbr; ++i) {
+    auto head = b.button("head", panel)
+                    .bg("textures/ui/home/shape_blob.png")
+                    .color("fbe7c6ff")
+                    .icon("textures/ui/heads/" + std::to_string(i) + ".png")
+                    .iconSize(104, 104)
+                    .anchor({0.5f, 0})
+                    .size(124, 124)
+                    .at((float(i) - 4.5f) * kPitch, 106);
+    wall->heads.push_back(head.get());
+  }
+  wall->panel = panel.node();
 }
 
 // The tracking coordinator and the image targets' prefab, under the tracker's camera.
@@ -279,6 +302,8 @@ void buildScan(Scene& scene) {
   page->text = prompt.text.get();
   page->picto = prompt.picto.get();
   page->close = prompt.close.get();
+  // The back key returns home as the close button does.
+  b.node("BackKey")->addComponent<navigation::BackKey>()->buttons = {page->close};
   page->targetSprite = b.sprite("textures/ui/cadre.png");
   for (int i = 0; i < scanning::InitARTarget::targetNbr; ++i) {
     std::string id = std::to_string(i);
@@ -290,7 +315,8 @@ void buildScan(Scene& scene) {
   page->canvasParent = controls.get();
   page->mainCamera = cam;
   page->tracker = tracker;
-  addGuide(b, area, controls.node(), page, coordinator, tracker);
+  addGuide(b, area, page, coordinator, tracker);
+  addPracticeWall(b, controls.node(), tracker);
 
   auto* focus = b.node("ScanFocus")->addComponent<scanning::ScanFocus>();
   focus->bubble = prompt.bulle.node();

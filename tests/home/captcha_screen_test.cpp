@@ -34,7 +34,9 @@ struct CaptchaScreenTest : HomeSceneFixture {
     gate->parentContainer->setActive(true);
     frame();
   }
-  void press(int button) { gate->btns[size_t(button)]->onClick(); }
+  // A press of the button's digit, as its click hands it over (a click's guard against a bouncing tap is
+  // the button's own, tested apart).
+  void press(int button) { gate->onNumber(shown(button)); }
   std::string shown(int button) { return gate->btns[size_t(button)]->text->text(); }
   // Presses that do not answer the question: the first button again and again (never an answer).
   void answerWrong() {
@@ -293,6 +295,16 @@ TEST_F(CaptchaScreenTest, TheSameButtonTwiceCountsTwice) {
   run(0.15);
   EXPECT_EQ(gate->responseId, 0);
   EXPECT_EQ(tutoCalls, 0);
+}
+
+TEST_F(CaptchaScreenTest, ADoubleTapOnADigitEntersItOnce) {
+  gate->btns[1]->onClick();
+  run(0.2);
+  gate->btns[1]->onClick();
+  EXPECT_EQ(gate->responseId, 1);
+  run(0.2);
+  gate->btns[1]->onClick();
+  EXPECT_EQ(gate->responseId, 2) << "a press after the guard counts";
 }
 
 TEST_F(CaptchaScreenTest, TheNumberBadgesTakeRealTaps) {

@@ -163,14 +163,50 @@ TEST_F(PanelsTest, ReadStoriesAreMarkedFromTheRestoredList) {
     for (size_t i = 0; i < panel->titres.size(); ++i) {
       bool mark = std::find(c.marked.begin(), c.marked.end(), int(i)) != c.marked.end();
       EXPECT_EQ(panel->titres[i]->lu->node().activeSelf(), mark) << c.stored << " row " << i;
-      EXPECT_FLOAT_EQ(panel->titres[i]->node().localPosition().y, 10350 - 400 * float(i));
+      // With nothing read, a line says so in the first row's place and the titles follow.
+      const float first = c.marked.empty() ? 1 : 0;
+      EXPECT_FLOAT_EQ(panel->titres[i]->node().localPosition().y, 10350 - 400 * (float(i) + first));
     }
+    EXPECT_EQ(panel->emptyNote->node().activeSelf(), c.marked.empty()) << c.stored;
+    EXPECT_EQ(panel->readCount, int(c.marked.size()));
     EXPECT_EQ(panel->dejaLuWord.get(), panel->titres.back().get());
     // Back on the home screen later in the run: the list in memory does not change.
     engine.loadScene(0);
     frame();
     EXPECT_EQ(core::SharedObject::histoiresLus(), c.inMemory);
     core::SharedObject::resetClassState();
+  }
+}
+
+// A touch of a read row opens its story's choice page with its characters, as a scan would; an unread
+// row does nothing.
+TEST_F(PanelsTest, ATouchOfAReadRowOpensItsStorysChoicePage) {
+  engine.registerScene(2, "choice", [](Scene& s) {
+    s.createNode("SharedObject")->addComponent<core::SharedObject>();
+    s.createNode("Tools")->addComponent<core::Tools>();
+  });
+  struct Case {
+    int row;
+    int number, current, old;
+  };
+  // Row 4 is the story of character 4 alone; row 12 ("0_3") that of characters 0 and 3.
+  for (const Case& c : {Case{4, 1, 4, 4}, Case{12, 2, 3, 0}}) {
+    SCOPED_TRACE(c.row);
+    core::SharedObject::resetClassState();
+    std::remove(storage::join(data.path(), "playerInfo.dat").c_str());
+    writeReadList("4,12");
+    start();
+    auto* panel = find<DejaVuPanelController>();
+    ASSERT_GT(panel->titres.size(), 12u);
+    panel->openStory(5);
+    run(1.5);
+    EXPECT_EQ(engine.activeScene()->buildIndex(), 0) << "an unread row stays on the list";
+    panel->openStory(size_t(c.row));
+    run(1.5);
+    EXPECT_EQ(engine.activeScene()->buildIndex(), 2);
+    EXPECT_EQ(core::SharedObject::characterNumber(), c.number);
+    EXPECT_EQ(core::SharedObject::currentCharacterId(), c.current);
+    EXPECT_EQ(core::SharedObject::oldCharacterId(), c.old);
   }
 }
 

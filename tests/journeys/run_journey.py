@@ -9,6 +9,7 @@ scenes in tests/journeys/whole/). Header lines of the script:
   # hide: PATH              the run's content pack lacks PATH (a view of the real pack without it)
   # corrupt: FILE           FILE in the data folder holds damaged bytes before the run
   # data: FILE [AS]          tests/journeys/data/FILE is in the data folder before the run (named AS when given)
+  # asset: FILE AS PATH      the run's content pack has tests/journeys/data/FILE in place of its PATH
   # logged-once: TEXT       exactly one line of the log contains TEXT
   # saved-list: LIST        afterwards "playerInfo.dat" holds the read list LIST ("" for the empty list)
   # then: FILE              afterwards FILE (a script beside this one) runs on the same data folder
@@ -45,7 +46,7 @@ def headers(path):
             if not line.startswith("# "):
                 continue
             key, sep, value = line[2:].partition(": ")
-            if sep and key in ("run", "status", "file", "hide", "corrupt", "data", "logged-once", "saved-list", "then",
+            if sep and key in ("run", "status", "file", "hide", "asset", "corrupt", "data", "logged-once", "saved-list", "then",
                                "same-twice", "same-pixels"):
                 found.append((key, value.strip()))
     return found
@@ -183,7 +184,14 @@ def main():
     work = fresh(args.work)
     h = headers(script)
     hidden = [v for k, v in h if k == "hide"]
+    replaced = [v.split() for k, v in h if k == "asset"]
+    for r in replaced:
+        if len(r) != 3 or r[1] != "AS":
+            raise Failure(f"'# asset: {' '.join(r)}' is not 'FILE AS PATH'")
+    hidden += [r[2] for r in replaced]
     assets = pack_without(args.assets, hidden, os.path.join(work, "pack")) if hidden else args.assets
+    for file, _, path in replaced:
+        shutil.copyfile(os.path.join(DATA_FILES, file), os.path.join(assets, path))
     status = int(next((v for k, v in h if k == "status"), "0"))
     data = fresh(os.path.join(work, "data"))
     for k, v in h:

@@ -388,8 +388,23 @@ TEST_F(ReadAlongTest, ReadingStartsAtTheFirstSentenceInViewAndATapMovesTheVoice)
   EXPECT_EQ(ra->sentence(), first);
 
   // A tap on a later sentence in view takes the voice there.
-  const int later = first + 2;
-  tap(screenOfCharacter(timing.spans()[size_t(later)].from + 1));
+  // A later sentence with a letter in the lower part of the screen, not under a bubble.
+  int later = -1, letter = -1;
+  const float height = float(input.screenHeight());
+  for (int i = first + 1; i < int(timing.spans().size()) && later < 0; ++i)
+    for (int k = timing.spans()[size_t(i)].from; k < timing.spans()[size_t(i)].to && later < 0; ++k) {
+      bool bubble = false;
+      for (const core::Word& w : panel()->words)
+        bubble = bubble || (k >= w.pos && k < w.pos + int(w.label.size()));
+      const Vec2 at = screenOfCharacter(k);
+      if (!bubble && laid.characters[size_t(k)].character > U' ' && at.y > 0.6f * height &&
+          at.y < 0.9f * height) {
+        later = i;
+        letter = k;
+      }
+    }
+  ASSERT_GT(later, first);
+  tap(screenOfCharacter(letter));
   run(0.2);
   EXPECT_EQ(ra->sentence(), later);
   EXPECT_NEAR(ra->voice()->position(), timing.spans()[size_t(later)].start + 0.2f, 0.1);

@@ -201,6 +201,38 @@ TEST_F(TrackingTest, LostNotifications) {
   EXPECT_FALSE(coordinator->tracked);
 }
 
+// A loss dropped while tracking access is off still counts once access is on: nothing is measured from the
+// pose the target had when it was last seen, and an accepted character is lost then.
+TEST_F(TrackingTest, ALossDroppedBeforeAccessIsNotForgotten) {
+  // Seen too far, then gone before access: the stale pose is never measured, even at the right distance.
+  core::SharedObject::setTrackingAccess(false);
+  show(3, 1.5f);
+  frames(1);
+  hide(3);
+  frames(1);
+  ASSERT_TRUE(coordinator->founded) << "the loss itself is dropped";
+  target(3)->node().setLocalMatrix(poseAt(1.2f));
+  core::SharedObject::setTrackingAccess(true);
+  frames(5);
+  EXPECT_EQ(founds, 0);
+  EXPECT_EQ(losts, 0);
+
+  // Accepted, then gone before access: the page hears of the loss the frame access opens.
+  core::SharedObject::setTrackingAccess(false);
+  show(3, 1.2f);
+  frames(1);
+  ASSERT_EQ(founds, 1);
+  hide(3);
+  frames(3);
+  EXPECT_EQ(losts, 0);
+  EXPECT_TRUE(coordinator->tracked);
+  core::SharedObject::setTrackingAccess(true);
+  frames(1);
+  EXPECT_EQ(losts, 1);
+  EXPECT_FALSE(coordinator->founded);
+  EXPECT_FALSE(coordinator->tracked);
+}
+
 TEST_F(TrackingTest, RealFramesFindTheCharacterAtTheRightDistance) {
   core::SharedObject::setTrackingAccess(true);
   tracker->start();

@@ -156,9 +156,11 @@ class ContentPack {
     copy(contentFixture("home.mp4"), "video/home.mp4");
     write("fonts/OpenDyslexic-LICENSE.txt", "licence");
     copy("/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf", "fonts/q.ttf");
+    copy("/usr/share/fonts/opentype/opendyslexic/OpenDyslexic-Regular.otf", "fonts/OpenDyslexic-Regular.otf");
     writeJson("fonts/fonts.json", {{"fonts",
                                     {{{"name", "Bariol_Regular SDF"}, {"file", "fonts/q.ttf"}},
-                                     {{"name", "default"}, {"file", "fonts/q.ttf"}}}},
+                                     {{"name", "default"}, {"file", "fonts/q.ttf"}},
+                                     {{"name", "OpenDyslexic"}, {"file", "fonts/OpenDyslexic-Regular.otf"}}}},
                                    {"default", "default"}});
     writeJson("settings.json", {{"pdfUrl", "https://example.org/a.pdf"},
                                 {"siteUrl", "https://example.org/shop"},

@@ -180,6 +180,14 @@ const Breakage kBreakages[] = {
     {"BubbleWithoutItsRoom",
      [](const ContentPack& p) { editText0(p, "<pad=0.7em 1.33em 0.7em 1.33em>PLOC</pad>", "PLOC"); },
      "json/0.json", "word 1 \"PLOC\": its bubble covers"},
+    // The same word without its room, laid out as the page lays out the dyslexia-friendly font and the large
+    // text: the page fits the rooms the pads keep, and has none to fit here.
+    {"BubbleWithoutItsRoomInTheDyslexiaFont",
+     [](const ContentPack& p) { editText0(p, "<pad=0.7em 1.33em 0.7em 1.33em>PLOC</pad>", "PLOC"); },
+     "json/0.json (dyslexia font)", "word 1 \"PLOC\": its bubble covers"},
+    {"BubbleWithoutItsRoomInLargeText",
+     [](const ContentPack& p) { editText0(p, "<pad=0.7em 1.33em 0.7em 1.33em>PLOC</pad>", "PLOC"); },
+     "json/0.json (large text)", "word 1 \"PLOC\": its bubble covers"},
     {"HeadWithoutRoomBefore",
      [](const ContentPack& p) {
        editText0(p, "<pad=0.69em 1.31em 0.69em 2.01em>", "<pad=0.69em 1.31em 0.69em 1.31em>");

@@ -56,8 +56,8 @@ class Loading(unittest.TestCase):
             self.write(d, "0_1.txt", "Deux amis\n\nIls jouent.")
             self.write(d, "README.txt", "notes")
             got = story_sources.load_title_sources(d, ["0", "0_1"])
-        self.assertEqual(got["0"], ("Le titre", ["Un paragraphe sur deux lignes.", "Un autre."]))
-        self.assertEqual(got["0_1"], ("Deux amis", ["Ils jouent."]))
+        self.assertEqual(got["0"], ("Le titre", ["Un paragraphe sur deux lignes.", "Un autre."], None))
+        self.assertEqual(got["0_1"], ("Deux amis", ["Ils jouent."], None))
 
     def test_missing_and_empty_files_are_refused_by_name(self):
         with tempfile.TemporaryDirectory() as d:

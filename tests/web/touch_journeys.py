@@ -32,6 +32,8 @@ CHARACTER = 4
 PLACES = {
     "tutorial close": ("tutoController.close", [], "at 1"),
     "one character": ("HomeControl.play1Btn", [], "at 1\nclick @tutoController.close\nwait 2.5"),
+    "practice wall head": ("PracticeWall.heads.%d" % CHARACTER,
+                           ["--scene", "1", "--set", "characterNumber=1", "--camera", "/dev/null"], "at 2"),
     "reading": ("CharactersChoisePageController.lecture",
                 ["--scene", "2", "--set", "characterNumber=1", "--set", "currentTargetId=%d" % CHARACTER,
                  "--set", "currentCharacterId=%d" % CHARACTER], "at 4"),
@@ -72,7 +74,8 @@ def desktop_places(app, pack, size, names):
 class Page:
     """One page in the browser, served by scripts/web/serve.py."""
 
-    def __init__(self, chromium, site, streaming, out, clip, width, height, scale, query="", landscape=None):
+    def __init__(self, chromium, site, streaming, out, clip, width, height, scale, query="", landscape=None,
+                 camera="allowed"):
         self.out = out
         os.makedirs(out, exist_ok=True)
         port_file = os.path.join(out, "port")
@@ -86,7 +89,14 @@ class Page:
                 break
             time.sleep(0.1)
         self.port = open(port_file).read().strip()
-        self.browser = cdp.Browser(chromium, browser_flags(clip), log=os.path.join(out, "chromium.log"))
+        flags = browser_flags(clip)
+        if camera != "allowed":
+            # The family says no: the browser's answer to the page's question (the fake device stays).
+            flags = [f for f in flags if f != "--use-fake-ui-for-media-stream"]
+        self.browser = cdp.Browser(chromium, flags, log=os.path.join(out, "chromium.log"))
+        if camera == "refused":
+            self.browser.call("Browser.setPermission", {"permission": {"name": "camera"}, "setting": "denied",
+                                                         "origin": "http://localhost:%s" % self.port}, session=False)
         self.browser.emulate(width, height, scale, landscape=landscape)
         self.started = time.time()
         self.browser.navigate("http://localhost:%s/%s" % (self.port, query))
@@ -148,59 +158,78 @@ class Page:
             self.server.wait(10)
 
 
-def story_by_touch(chromium, site, streaming, app, pack, clip, out, size, scale):
-    """Home (tutorial closed by touch), the one-character button, the camera finds character 4, the reading
-    button, the reading page: every move a tap of the browser's."""
-    w, h = (int(v) for v in size.split("x"))
-    places = desktop_places(app, pack, size, ["tutorial close", "one character", "reading"])
-    page = Page(chromium, site, streaming, out, clip, w, h, scale)
-    try:
-        if not page.first_frame():
-            return page
-        if not page.wait_for("the home page", page.scene_loaded(0), 30):
-            return page
-        page.browser.pump(2.5)
-        page.shot("tutorial.png")
-        page.tap("the tutorial's close button", *places["tutorial close"])
-        page.browser.pump(2.5)
-        page.shot("home.png")
-        page.tap("the one-character button", *places["one character"])
-        if not page.wait_for("the scan page after the tap on the one-character button", page.scene_loaded(1), 20):
-            page.shot("home-after-tap.png")
-            return page
-        page.browser.pump(2)
-        page.shot("scan.png")
-        if not page.wait_for("the choice page after the camera found character %d" % CHARACTER,
-                             page.scene_loaded(2), 90):
-            page.shot("scan-late.png")
-            return page
-        page.browser.pump(4)
-        page.shot("choice.png")
-        page.tap("the reading button", *places["reading"])
-        if not page.wait_for("the reading page after the tap on the reading button", page.scene_loaded(3), 20):
-            page.shot("choice-after-tap.png")
-            return page
-        page.browser.pump(3)
-        page.shot("reading.png")
-    except cdp.CdpError as e:
-        page.problems.append("the browser: %s" % e)
-    finally:
-        page.close()
-    return page
+def to_story(page, places, camera="allowed"):
+    """From the first frame to the reading page by touch: the tutorial closed, the one-character button, the
+    character found (by the camera, or by a tap on the practice wall), the reading button."""
+    if not page.first_frame():
+        return
+    if not page.wait_for("the home page", page.scene_loaded(0), 30):
+        return
+    page.browser.pump(2.5)
+    page.shot("tutorial.png")
+    page.tap("the tutorial's close button", *places["tutorial close"])
+    page.browser.pump(2.5)
+    page.shot("home.png")
+    page.tap("the one-character button", *places["one character"])
+    if not page.wait_for("the scan page after the tap on the one-character button", page.scene_loaded(1), 20):
+        page.shot("home-after-tap.png")
+        return
+    page.browser.pump(2)
+    if camera != "allowed":
+        if not page.wait_for("the virtual camera standing in for the refused camera", lambda: any(
+                "virtual camera stands in" in line for line in page.log()), 20):
+            return
+        page.browser.pump(1.5)
+        page.shot("practice-wall.png")
+        page.tap("the practice wall's character %d" % CHARACTER, *places["practice wall head"])
+    page.shot("scan.png")
+    if not page.wait_for("the choice page after character %d was found" % CHARACTER, page.scene_loaded(2), 90):
+        page.shot("scan-late.png")
+        return
+    page.browser.pump(4)
+    page.shot("choice.png")
+    page.tap("the reading button", *places["reading"])
+    if not page.wait_for("the reading page after the tap on the reading button", page.scene_loaded(3), 20):
+        page.shot("choice-after-tap.png")
+        return
+    page.browser.pump(3)
+    page.shot("reading.png")
 
 
-JOURNEYS = {"story-by-touch": story_by_touch}
+def journey(camera):
+    def run(chromium, site, streaming, app, pack, clip, out, size, scale):
+        w, h = (int(v) for v in size.split("x"))
+        names = ["tutorial close", "one character", "reading"]
+        if camera != "allowed":
+            names.append("practice wall head")
+        places = desktop_places(app, pack, size, names)
+        page = Page(chromium, site, streaming, out, clip, w, h, scale, camera=camera)
+        try:
+            to_story(page, places, camera)
+        except cdp.CdpError as e:
+            page.problems.append("the browser: %s" % e)
+        finally:
+            page.close()
+        return page
+    return run
 
 
-def run(chromium, site, streaming, app, pack, clip, out, sizes=SIZES, scale=SCALE, names=None):
-    """Every journey at every size; returns the number that failed."""
+# Each journey: (what it does, the sizes it runs at by default).
+JOURNEYS = {"story-by-touch": (journey("allowed"), SIZES),
+            # The camera refused: the practice wall by touch, at the smallest and the squarest screen.
+            "camera-refused": (journey("refused"), ["540x960", "768x1024"])}
+
+
+def run(chromium, site, streaming, app, pack, clip, out, sizes=None, scale=SCALE, names=None):
+    """Every journey at its sizes (or these); returns the number that failed."""
     failures = 0
     for name in names or sorted(JOURNEYS):
-        for size in sizes:
+        journey_run, default_sizes = JOURNEYS[name]
+        for size in sizes or default_sizes:
             case_out = os.path.join(out, "touch", name, "%s@%g" % (size, scale))
             shutil.rmtree(case_out, ignore_errors=True)
             started = time.time()
-            page = JOURNEYS[name](chromium, site, streaming, app, pack, clip, case_out, size, scale)
+            page = journey_run(chromium, site, streaming, app, pack, clip, case_out, size, scale)
             print("%s touch %s at %s, pixel ratio %g: %.0f s, first frame %s ms%s" % (
                 "FAIL" if page.problems else "ok  ", name, size, scale, time.time() - started,
                 "%.0f" % page.first_frame_ms if getattr(page, "first_frame_ms", None) is not None else "-",
@@ -217,7 +246,7 @@ def main():
     ap.add_argument("--site", help="the page's folder (default WEB/site)")
     ap.add_argument("--desktop", default=os.path.join(ROOT, "build"), help="the desktop build")
     ap.add_argument("--out", help="results (default WEB/journeys)")
-    ap.add_argument("--size", action="append", help="a size in CSS pixels (default: %s)" % " ".join(SIZES))
+    ap.add_argument("--size", action="append", help="a size in CSS pixels (default: each journey's own)")
     ap.add_argument("--scale", type=float, default=SCALE, help="the device pixel ratio")
     ap.add_argument("journeys", nargs="*", help="of: %s (default: all)" % " ".join(sorted(JOURNEYS)))
     a = ap.parse_args()
@@ -231,7 +260,7 @@ def main():
         subprocess.run([tool, "camera-clip", "--pictures", pack, "--target", str(CHARACTER), "--distance", "1.2",
                         "--frames", "60", "--out", clip], check=True)
     failures = run(cdp.find_chromium(), a.site or os.path.join(a.web, "site"), os.path.join(a.web, "streaming"),
-                   app, pack, clip, out, a.size or SIZES, a.scale, a.journeys or None)
+                   app, pack, clip, out, a.size, a.scale, a.journeys or None)
     return 1 if failures else 0
 
 

@@ -49,15 +49,16 @@ HEAD_GAP = _GEOMETRY["kHeadGap"]
 BREATH_MAX = _GEOMETRY["kBreathMax"]
 BG_OFFSET = _GEOMETRY["kBubbleOffset"]
 BG_TILT = _GEOMETRY["kBubbleTilt"]
+BUBBLE_FILL = _GEOMETRY["kBubbleFill"]
 # Clear space kept between a bubble (or head) and the nearest other letter, in units at the reference size.
-CLEARANCE = 8.0
+CLEARANCE = _GEOMETRY["kBubbleClearance"]
 
 NBSP = "\u00a0"
 
 
 def bubble_half_extent(label_width):
     """Half width and half height of the box a breathing, tilted bubble can reach, around its centre."""
-    w = (label_width + BUBBLE_PADDING) * BREATH_MAX
+    w = (label_width + BUBBLE_PADDING) * BUBBLE_FILL * BREATH_MAX
     h = BUBBLE_HEIGHT * BREATH_MAX
     t = math.radians(BG_TILT)
     half_w = 0.5 * (w * math.cos(t) + h * math.sin(t)) + BG_OFFSET

@@ -656,11 +656,15 @@ def build_stories(ctx, pool):
     metrics = bubble_room.Metrics(reading_font_file(fonts_dir))
     keys = stories.title_list(len(heroes))
     sources = story_sources.load_title_sources(os.path.join(ctx.content, "stories"), keys)
+    bible = story_sources.load_bible(os.path.join(ctx.content, "stories", "bible.json"))
     composed, faults = [], []
     for asset_id, key in enumerate(keys):
         cast = [heroes[int(x)] for x in key.split("_")]
-        title_tpl, paras = sources[key]
+        title_tpl, paras, facts = sources[key]
         title, rich, plain, bubbles = stories.compose(title_tpl, paras, cast, ctx.sounds["words"], metrics)
+        played = {b[2] for b in bubbles if b[3] < 0}
+        faults += [f"stories/{key}.txt: {f}" for f in story_sources.bible_faults(
+            facts, plain, [h.index for h in cast], played, bible)]
         n = stories.word_count(plain)
         if not stories.MIN_WORDS <= n <= stories.MAX_WORDS:
             faults.append(f"stories/{key}.txt: {n} words, outside {stories.MIN_WORDS}..{stories.MAX_WORDS}")

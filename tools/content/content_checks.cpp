@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "content/app_icon_checks.h"
@@ -11,6 +13,7 @@
 #include "content/shared_art_checks.h"
 #include "content/story_text_checks.h"
 #include "content/timing_checks.h"
+#include "core/bubble_layout.h"
 #include "core/narration_length.h"
 #include "core/parent_settings.h"
 #include "core/story_geometry.h"
@@ -289,30 +292,37 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
         [&](const std::string& label) { return fonts.engine.advanceOf(label, layout.font, layout.size); },
         layout.screens, report);
     checkStoryScroll(path, story, laid->bounds.height(), report);
-    // The parents' large text: a taller text, and blobs that rise with it.
-    text::TextStyle large;
-    large.font = layout.font;
-    large.size = layout.size * core::kLargeTextScale;
-    large.alignment = layout.alignment;
-    auto big = fonts.engine.layout(story.texte + kStoryEnd, large, {0, -100000, layout.width, 100000});
-    checkStoryScroll(path + " (large text)", story, big->bounds.height(), report, core::kLargeTextScale);
-    // Its bubbles and heads grow with the text, offsets from their letters included (as the page places
-    // them): they must still leave every word readable.
-    core::Histoire grown = story;
-    for (core::Word& w : grown.words) {
-      w.localX *= core::kLargeTextScale;
-      w.localY *= core::kLargeTextScale;
-    }
-    checkReadingGeometry(
-        path + " (large text)", grown, *big, layout.width, large.size,
-        [&](const std::string& label) { return fonts.engine.advanceOf(label, layout.font, large.size); },
-        layout.screens, report);
-    // The dyslexia-friendly font lays the story out taller: every blob still bursts before the end.
-    if (fonts.engine.hasFont(core::kDyslexicFontName)) {
-      text::TextStyle dyslexic = laidStyle;
-      dyslexic.font = core::kDyslexicFontName;
-      auto other = fonts.engine.layout(story.texte + kStoryEnd, dyslexic, {0, -100000, layout.width, 100000});
-      checkStoryScroll(path + " (dyslexia font)", story, other->bounds.height(), report);
+    // The parents' large text and the dyslexia-friendly font, laid out as the reading page lays them out:
+    // each bubbled word keeps the room its bubble takes in that font at that size, each bubble is centred on
+    // its word as laid out, and its label is measured in that font.
+    struct Mode {
+      const char* name;
+      std::string font;
+      float size;
+    };
+    std::vector<Mode> modes = {{" (large text)", layout.font, layout.size * core::kLargeTextScale}};
+    if (fonts.engine.hasFont(core::kDyslexicFontName))
+      modes.push_back({" (dyslexia font)", core::kDyslexicFontName, layout.size});
+    for (const Mode& mode : modes) {
+      const std::string fitted = core::story::fitBubbleRooms(
+          story.texte, story.words,
+          [&](const std::string& label) {
+            return fonts.engine.advanceOf(label, mode.font, core::story::kReferenceTextSize);
+          },
+          core::story::fontLines(fonts.engine, mode.font, mode.size));
+      text::TextStyle style = laidStyle;
+      style.font = mode.font;
+      style.size = mode.size;
+      auto other = fonts.engine.layout(fitted + kStoryEnd, style, {0, -100000, layout.width, 100000});
+      const float scale = mode.size / core::story::kReferenceTextSize;
+      checkStoryScroll(path + mode.name, story, other->bounds.height(), report, scale);
+      core::Histoire placed = story;
+      for (core::Word& w : placed.words)
+        core::story::bubbleOffset(*other, w.pos, w.label, w.localX, w.localY);
+      checkReadingGeometry(
+          path + mode.name, placed, *other, layout.width, mode.size,
+          [&](const std::string& label) { return fonts.engine.advanceOf(label, mode.font, mode.size); },
+          layout.screens, report);
     }
   }
 }
@@ -617,7 +627,15 @@ Report validatePack(const std::string& dir, const ValidateOptions& options) {
       if (seen.insert(t.assetid).second && pack.exists(core::paths::story(t.assetid)))
         checkStory(pack, t.assetid, options.layout, report);
     }
-    checkStoryTexts(pack, *titles, report);
+    std::optional<StoryBible> bible;
+    if (!options.bible.empty()) {
+      std::ifstream in(options.bible, std::ios::binary);
+      std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::string error = "missing or unreadable";
+      if (in.good() || in.eof()) bible = parseStoryBible(json, error);
+      if (!bible) report.add(options.bible, error + ": the plot devices are not checked");
+    }
+    checkStoryTexts(pack, *titles, report, bible ? &*bible : nullptr);
     checkTimings(pack, *titles, report);
   }
   checkAtlases(pack, report);

@@ -94,6 +94,9 @@ struct ValidateOptions {
   QualityThresholds thresholds;
   bool audio = true;
   bool targets = true;
+  // The story bible (content/stories/bible.json) whose plot devices the stories may not overuse; none when
+  // empty.
+  std::string bible;
 };
 Report validatePack(const std::string& dir, const ValidateOptions& options = {});
 

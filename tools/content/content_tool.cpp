@@ -13,13 +13,15 @@ namespace sw::content {
 
 namespace {
 int usage() {
-  std::fprintf(stderr,
-               "usage: storywall-tool content validate [--quick] [--scores] [--verbose] [DIR]\n"
-               "Checks a content folder the way the application reads it and prints one line per problem;\n"
-               "exits 1 when there is any. DIR defaults to the application's own pack (%s).\n"
-               "--quick skips decoding the MP3 files and scoring the target pictures; --scores prints every\n"
-               "target's quality; --verbose keeps the engine's log lines.\n",
-               storage::streamingAssetsPath().c_str());
+  std::fprintf(
+      stderr,
+      "usage: storywall-tool content validate [--quick] [--scores] [--verbose] [--bible FILE] [DIR]\n"
+      "Checks a content folder the way the application reads it and prints one line per problem;\n"
+      "exits 1 when there is any. DIR defaults to the application's own pack (%s).\n"
+      "--quick skips decoding the MP3 files and scoring the target pictures; --scores prints every\n"
+      "target's quality; --verbose keeps the engine's log lines; --bible checks the stories against\n"
+      "the plot devices of a story bible (content/stories/bible.json).\n",
+      storage::streamingAssetsPath().c_str());
   return 2;
 }
 }  // namespace
@@ -39,6 +41,8 @@ int contentToolMain(int argc, char** argv) {
       scores = true;
     } else if (arg == "--verbose") {
       verbose = true;
+    } else if (arg == "--bible" && i + 1 < argc) {
+      options.bible = argv[++i];
     } else if (!haveDir && arg.rfind("--", 0) != 0) {
       dir = arg;
       haveDir = true;

@@ -1,8 +1,12 @@
 """Story sources, one file per title, and the French the pipeline refuses to print.
 
 content/stories/K.txt holds the story of character K alone, content/stories/A_B.txt the story of the pair
-A < B: first line the title, then paragraphs separated by blank lines. `{A}` is character K (or A), `{B}`
-character B.
+A < B: first line the title, second line the facts of the story bible it uses ("faits : A.objet A.cri …"),
+then paragraphs separated by blank lines. `{A}` is character K (or A), `{B}` character B.
+
+bible_faults() checks a story against the bible (content/stories/bible.json): each hero's object and cry are
+in it, the facts and places it lists exist and show in its text, every place it names is listed, and it says
+nothing the bible refuses (a hero doing what they cannot, a sandcastle on the pebble beach).
 
 grammar_faults() finds the faults a story must not carry once its names are filled in: a missing contraction
 ("de le", "à les"), a missing elision ("de Oscar", "que il"), and a hero's or a pronoun's adjective of the
@@ -11,8 +15,12 @@ import os
 import re
 
 
+FACTS_LINE = re.compile(r"faits\s*:(.*)")
+
+
 def load_title_sources(folder, keys):
-    """{key: (title, paragraphs)} for every title key ("4", "3_7"). Raises with every missing or empty file
+    """{key: (title, paragraphs, facts)} for every title key ("4", "3_7"); facts are the words of the line
+    "faits : …" under the title (None when the story has none). Raises with every missing or empty file
     named; files that name no title are reported on stdout and left out."""
     sources, problems = {}, []
     wanted = set(keys)
@@ -29,12 +37,17 @@ def load_title_sources(folder, keys):
             continue
         lines = text.strip().split("\n")
         title = lines[0].strip()
+        facts = None
+        header = FACTS_LINE.fullmatch(lines[1].strip()) if len(lines) > 1 else None
+        if header:
+            facts = header.group(1).replace(",", " ").split()
+            lines = lines[1:]
         body = "\n".join(lines[1:]).strip()
         if not title or not body:
             problems.append(f"{path}: needs a title on its first line, then the story")
             continue
         paragraphs = [" ".join(p.split()) for p in re.split(r"\n\s*\n", body)]
-        sources[key] = (title, paragraphs)
+        sources[key] = (title, paragraphs, facts)
     for name in sorted(os.listdir(folder)):
         if name.endswith(".txt") and name[:-4] not in wanted and name != "README.txt":
             hint = ""
@@ -161,4 +174,105 @@ def grammar_faults(text, heroes=()):
     if len(heroes) == 2:
         (a, fa), (b, fb) = heroes
         attribute(re.escape(a) + r"\s+et\s+" + re.escape(b), fa and fb, plural=True)
+    return faults
+
+
+_FACT_KINDS = ("peut", "ne-peut-pas", "peur", "a-vu")
+
+
+def load_bible(path):
+    """The story bible as read from `path`; raises with the file named when it is missing, unreadable or
+    lacks the ten heroes' entries."""
+    import json
+    try:
+        with open(path, encoding="utf-8") as f:
+            bible = json.load(f)
+    except FileNotFoundError:
+        raise RuntimeError(f"{path}: missing (the stories are checked against their bible)") from None
+    except (OSError, ValueError) as e:
+        raise RuntimeError(f"{path}: unreadable ({e})") from None
+    try:
+        for hero in bible["heros"]:
+            hero["nom"], hero["objet"]["mots"], hero["cri"]
+            for kind in _FACT_KINDS:
+                for fact in hero[kind]:
+                    fact["id"]
+        places = {p["id"]: p for p in bible["lieux"]}
+        for p in places.values():
+            p["noms"]
+    except (KeyError, TypeError) as e:
+        raise RuntimeError(f"{path}: not a story bible (lacks {e})") from None
+    return bible
+
+
+def _normal(text):
+    """Lower case, one kind of apostrophe, every space an ordinary one: how texts and bible words meet."""
+    text = text.lower().replace("'", "’")
+    return re.sub(r"[\s\u00a0\u202f\u2009\u2007]+", " ", text)
+
+
+def _says(text, phrase):
+    """Whether the normalised `text` holds `phrase` as whole words."""
+    return re.search(r"(?<![\w’-])" + re.escape(_normal(phrase)) + r"(?![\w’-])", text) is not None
+
+
+def bible_faults(facts, plain, cast, sounds_used, bible):
+    """Every way the story contradicts the bible or its own facts line, one line each. `facts` are the words of
+    its facts line (None without one), `plain` its text with the names in, `cast` the character numbers of its
+    heroes (A first), `sounds_used` the sound words it plays (cries by their sound name)."""
+    faults = []
+    text = _normal(plain)
+    heroes = [bible["heros"][i] for i in cast]
+    places = {p["id"]: p for p in bible["lieux"]}
+    if facts is None:
+        return ["no facts line: write \"faits : A.objet A.cri …\" under the title"]
+    listed = set(facts)
+    for letter, hero in zip("AB", heroes):
+        name = hero["nom"]
+        for need in ("objet", "cri"):
+            if f"{letter}.{need}" not in listed:
+                faults.append(f"its facts line lacks {letter}.{need} ({name}'s {need} is in every story of theirs)")
+        if not any(_says(text, w) for w in hero["objet"]["mots"]):
+            faults.append(f"{name}'s object ({hero['objet'].get('dit', hero['objet']['mots'][0])}) is not in it")
+        if hero["cri"] not in sounds_used:
+            faults.append(f"{name}'s cry [[{letter}.cri]] is not in it")
+        for kind in _FACT_KINDS:
+            for fact in hero[kind]:
+                for phrase in fact.get("refuse", []):
+                    if _says(text, phrase.replace("{nom}", name)):
+                        faults.append(f"says \"{phrase.replace('{nom}', name)}\", against the bible ({name}, "
+                                      f"{kind} {fact['id']})")
+    for word in facts:
+        parts = word.split(".")
+        if parts[0] == "lieu" and len(parts) == 2:
+            place = places.get(parts[1])
+            if place is None:
+                faults.append(f"lists {word}, a place the bible does not know")
+            elif not any(_says(text, n) for n in place["noms"]):
+                faults.append(f"lists {word} but never names it ({' / '.join(place['noms'])})")
+            continue
+        letter = parts[0]
+        if letter not in "AB"[:len(heroes)] or len(parts) < 2 or len(letter) != 1:
+            faults.append(f"lists {word}: a fact is A.…, B.… (a pair story) or lieu.…")
+            continue
+        hero = heroes["AB".index(letter)]
+        if parts[1:] in (["objet"], ["cri"]):
+            continue
+        if len(parts) != 3 or parts[1] not in _FACT_KINDS:
+            faults.append(f"lists {word}: write {letter}.objet, {letter}.cri or {letter}.KIND.ID, KIND one of "
+                          f"{', '.join(_FACT_KINDS)}")
+            continue
+        fact = next((f for f in hero[parts[1]] if f["id"] == parts[2]), None)
+        if fact is None:
+            known = ", ".join(f["id"] for f in hero[parts[1]]) or "none"
+            faults.append(f"lists {word}, which the bible does not give {hero['nom']} ({parts[1]}: {known})")
+        elif fact.get("mots") and not any(_says(text, w) for w in fact["mots"]):
+            faults.append(f"lists {word} but shows none of its words ({', '.join(fact['mots'])})")
+    for pid, place in places.items():
+        if any(_says(text, n) for n in place["noms"]):
+            if f"lieu.{pid}" not in listed:
+                faults.append(f"names {place['noms'][0]} but its facts line lacks lieu.{pid}")
+            for phrase in place.get("refuse", []):
+                if _says(text, phrase):
+                    faults.append(f"says \"{phrase}\", against the bible ({place['dit']})")
     return faults

@@ -9,6 +9,8 @@
 
 namespace sw::ar {
 
+class VirtualCamera;
+
 class CameraSource {
  public:
   virtual ~CameraSource() = default;
@@ -21,6 +23,9 @@ class CameraSource {
   virtual int height() const = 0;
   // Frames come from the real world and are paced by it (a device), not on request.
   virtual bool live() const { return false; }
+  // The virtual camera that took over from this source after it failed (the browser's camera refused once
+  // the family answered), or none; safe to ask from any thread.
+  virtual VirtualCamera* standIn() const { return nullptr; }
 };
 
 struct CameraSourceOptions {

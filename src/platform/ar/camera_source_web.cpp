@@ -1,7 +1,9 @@
 // The browser build's camera sources: the page's camera (getUserMedia, camera_web.js) or the virtual camera.
-// A camera that the family refuses, or that the device lacks, gives way to the virtual camera with a notice
-// on the page.
+// A camera that the family refuses, or that the device lacks, gives way to the virtual camera, which the scan
+// page then offers as its practice wall by touch.
 #include <emscripten.h>
+
+#include <atomic>
 
 #include "platform/ar/camera_source.h"
 #include "platform/ar/virtual_camera.h"
@@ -22,10 +24,6 @@ int grabPageCamera(uint8_t* rgb, int width, int height) {
   return MAIN_THREAD_EM_ASM_INT({ return storywallCamera.grab($0, $1, $2); }, rgb, width, height);
 }
 
-void showNotice(int state) {
-  MAIN_THREAD_EM_ASM({ storywallCamera.notice($0); }, state);
-}
-
 std::unique_ptr<VirtualCamera> openVirtual(const CameraSourceOptions& o) {
   if (o.picturesFolder.empty())
     return std::make_unique<VirtualCamera>(std::vector<Image>{}, o.width, o.height);
@@ -33,7 +31,7 @@ std::unique_ptr<VirtualCamera> openVirtual(const CameraSourceOptions& o) {
 }
 
 // The page's camera. While the family has not yet answered the browser's question the frames are grey; a
-// refusal then hands the frames to the virtual camera.
+// refusal (or no camera at all) then hands the frames to the virtual camera, its stand-in.
 class PageCamera : public CameraSource {
  public:
   explicit PageCamera(CameraSourceOptions options) : options_(std::move(options)) {}
@@ -43,10 +41,7 @@ class PageCamera : public CameraSource {
       rgb = Image(options_.width, options_.height, 3);
     int state = grabPageCamera(rgb.pixels.data(), rgb.width, rgb.height);
     if (state == kRefused || state == kAbsent) {
-      log::warn("camera: the page's camera is ", state == kRefused ? "refused" : "absent",
-                "; using the virtual camera");
-      showNotice(state);
-      fallback_ = openVirtual(options_);
+      handOver(state);
       return fallback_->grab(rgb);
     }
     if (state != kLive) std::fill(rgb.pixels.begin(), rgb.pixels.end(), uint8_t(128));
@@ -57,11 +52,21 @@ class PageCamera : public CameraSource {
   }
   int width() const override { return options_.width; }
   int height() const override { return options_.height; }
-  bool live() const override { return !fallback_; }
+  bool live() const override { return !standIn_.load(); }
+  VirtualCamera* standIn() const override { return standIn_.load(); }
+
+  // The virtual camera takes over for good.
+  void handOver(int state) {
+    log::warn("camera: the page's camera is ", state == kRefused ? "refused" : "absent",
+              "; the virtual camera stands in for it");
+    fallback_ = openVirtual(options_);
+    standIn_.store(fallback_.get());
+  }
 
  private:
   CameraSourceOptions options_;
   std::unique_ptr<VirtualCamera> fallback_;
+  std::atomic<VirtualCamera*> standIn_{nullptr};
 };
 
 }  // namespace
@@ -83,12 +88,9 @@ std::unique_ptr<CameraSource> openCameraSource(const std::string& setting,
     return nullptr;
   }
   int state = startPageCamera(options.width, options.height);
-  if (state == kRefused || state == kAbsent) {
-    log::info("camera: the page has no camera; using the virtual camera");
-    showNotice(state);
-    return openVirtual(options);
-  }
-  return std::make_unique<PageCamera>(options);
+  auto camera = std::make_unique<PageCamera>(options);
+  if (state == kRefused || state == kAbsent) camera->handOver(state);
+  return camera;
 }
 
 }  // namespace sw::ar

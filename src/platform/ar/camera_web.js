@@ -60,13 +60,4 @@ var storywallCamera = {
     }
     return 2;
   },
-
-  notice: function (state) {
-    var el = document.getElementById("camera-notice");
-    if (!el) return;
-    el.textContent = state === 3
-      ? "The camera is not allowed: storywall shows its practice wall (keys 0 to 9 hold up a character)."
-      : "No camera here: storywall shows its practice wall (keys 0 to 9 hold up a character).";
-    el.hidden = false;
-  },
 };

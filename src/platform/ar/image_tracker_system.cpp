@@ -94,6 +94,10 @@ void ImageTrackerSystem::openSource() {
                 co.picturesFolder = options_.picturesFolder;
                 co.allowDevice = !options_.deterministic;
                 source = openCameraSource(options_.camera, co);
+                // No setting and no device opened (a computer without a webcam): the virtual camera
+                // stands in, as for a camera that fails.
+                fellBack_ = options_.camera.empty() && co.allowDevice &&
+                            dynamic_cast<VirtualCamera*>(source.get()) != nullptr;
                 if (!source && options_.camera != "virtual" && !options_.camera.empty()) {
                   // A page that can never find anything is worse than the practice wall.
                   log::warn("image tracker: the camera ", options_.camera,
@@ -110,7 +114,14 @@ void ImageTrackerSystem::openSource() {
             }).share();
 }
 
-bool ImageTrackerSystem::cameraFellBack() const { return sourceOpen() && fellBack_; }
+bool ImageTrackerSystem::cameraFellBack() const {
+  return sourceOpen() && (fellBack_ || (source_ && source_->standIn()));
+}
+
+VirtualCamera* ImageTrackerSystem::openVirtualCamera() const {
+  if (virtual_) return virtual_;
+  return source_ ? source_->standIn() : nullptr;
+}
 
 bool ImageTrackerSystem::sourceOpen() const {
   return opened_.valid() && opened_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
@@ -119,10 +130,12 @@ bool ImageTrackerSystem::sourceOpen() const {
 VirtualCamera* ImageTrackerSystem::virtualCamera() {
   openSource();
   opened_.wait();
-  return virtual_;
+  return openVirtualCamera();
 }
 
-VirtualCamera* ImageTrackerSystem::virtualCameraIfOpen() const { return sourceOpen() ? virtual_ : nullptr; }
+VirtualCamera* ImageTrackerSystem::virtualCameraIfOpen() const {
+  return sourceOpen() ? openVirtualCamera() : nullptr;
+}
 
 const CameraIntrinsics& ImageTrackerSystem::intrinsics() {
   openSource();

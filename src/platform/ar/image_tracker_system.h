@@ -85,7 +85,8 @@ class ImageTrackerSystem : public System {
   // The newest camera picture (RGBA8; its version grows with each new picture), for the scan page's
   // background.
   const TexturePtr& cameraTexture() const { return texture_; }
-  // The virtual camera when it is the source, for scripts; else none. Opens the source now if no page has
+  // The virtual camera when it is the source or stands in for it, for scripts and the practice wall; else
+  // none. Opens the source now if no page has
   // yet, and waits until it is open.
   VirtualCamera* virtualCamera();
   // The same without opening or waiting: none while the source is not open yet (the window's controls).
@@ -95,8 +96,9 @@ class ImageTrackerSystem : public System {
   bool hasSource();
   // Whether the source has been opened (or failed to open) by now.
   bool sourceOpen() const;
-  // Whether the camera named by the options failed to open and the virtual camera stands in for it (false
-  // while the source is not open yet).
+  // Whether the virtual camera stands in for a camera that does not work: the one named by the options
+  // failed to open, none was named and no device opened (in a window), or the source handed over to it (the
+  // browser's camera refused or absent). False while the source is not open yet.
   bool cameraFellBack() const;
   // Camera frames delivered to the main thread so far.
   uint64_t framesDelivered() const { return delivered_; }
@@ -147,6 +149,8 @@ class ImageTrackerSystem : public System {
   };
 
   void openSource();
+  // The virtual camera of the open source (itself or its stand-in), or none.
+  VirtualCamera* openVirtualCamera() const;
   void install(std::unique_ptr<CameraSource> source);
   void post(Job job);
   void workerLoop();

@@ -65,8 +65,20 @@ Vec3 InputSystem::acceleration() const {
   return a;
 }
 
+bool InputSystem::isBackKey(std::string_view name) {
+  std::string key = lower(name);
+  return key == "escape" || key == "ac back";
+}
+
+int InputSystem::takeBackPresses() {
+  int n = backPresses_;
+  backPresses_ = 0;
+  return n;
+}
+
 void InputSystem::keyDown(std::string_view name) {
   std::string key = lower(name);
+  if (isBackKey(key) && !keys_.count(key)) ++backPresses_;
   if (key == kShakeKey && !keys_.count(key)) {
     shakeLeft_ = kShakeTime;
     // A quarter period in, so the first reading after the press already swings.

@@ -72,6 +72,11 @@ class InputSystem : public System {
   void keyUp(std::string_view name);
   bool keyHeld(std::string_view name) const;
   static constexpr std::string_view kShakeKey = "s";
+  // The back keys: Escape on a desktop and the phone's back key (SDL's "AC Back", which a browser's
+  // BrowserBack key also gives).
+  static bool isBackKey(std::string_view name);
+  // Back-key presses since the last call (each press counted once).
+  int takeBackPresses();
 
   void addListener(PointerListener* listener);
   void removeListener(PointerListener* listener);
@@ -92,6 +97,7 @@ class InputSystem : public System {
   int height_ = 960;
   Vec3 base_ = kLyingFlat;
   std::set<std::string, std::less<>> keys_;
+  int backPresses_ = 0;
   // Seconds left of the current shake, and its phase in seconds.
   float shakeLeft_ = 0;
   float shakeClock_ = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <tuple>
 
@@ -121,16 +122,6 @@ struct Target {
   }
 };
 
-// A box in frame pixels (x0, y0 inclusive, from the bottom-left; x1, y1 exclusive), as glScissor takes it.
-struct PixelBox {
-  int x0, y0, x1, y1;
-  bool empty() const { return x1 <= x0 || y1 <= y0; }
-};
-
-PixelBox intersect(PixelBox a, PixelBox b) {
-  return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-}
-
 // The pixels a clip rectangle of a pass covers: the box around its corners as the pass projects them.
 // Through the resting lens bent into the geometry (`lens`, the strength) its edges bow outwards: the box
 // around points along them.
@@ -156,16 +147,53 @@ PixelBox clipPixels(const Mat4& viewProjection, const ClipRect& clip, int width,
   return {px(minX, width), px(minY, height), px(maxX, width), px(maxY, height)};
 }
 
-// Scissors the frame to a batch's clip rectangle, or lifts the scissor for a batch without one.
-void applyClip(const DrawList& list, const DrawList::Pass& pass, int32_t clip, int width, int height,
-               float lens) {
-  if (clip < 0) {
-    glDisable(GL_SCISSOR_TEST);
-    return;
-  }
-  const PixelBox box = clipPixels(pass.viewProjection, list.clips()[size_t(clip)], width, height, lens);
-  glEnable(GL_SCISSOR_TEST);
+void scissor(PixelBox box) {
   glScissor(box.x0, box.y0, std::max(0, box.x1 - box.x0), std::max(0, box.y1 - box.y0));
+}
+
+// Scissors the frame to a batch's clip rectangle within the region being drawn; returns the box.
+PixelBox applyClip(const DrawList& list, const DrawList::Pass& pass, int32_t clip, int width, int height,
+                   float lens, PixelBox region) {
+  PixelBox box = region;
+  if (clip >= 0)
+    box = intersect(region, clipPixels(pass.viewProjection, list.clips()[size_t(clip)], width, height, lens));
+  scissor(box);
+  return box;
+}
+
+// The pixels of a triangle (screen points -1..1) inside a box of a target of `width` x `height`: the
+// polygon cut by the box's four sides, its area by the shoelace formula.
+double coveredPixels(const Vec2 (&tri)[3], PixelBox box, int width, int height) {
+  Vec2 poly[16], next[16];
+  int n = 3;
+  for (int i = 0; i < 3; ++i)
+    poly[i] = {(tri[i].x + 1) / 2 * float(width), (tri[i].y + 1) / 2 * float(height)};
+  const float edges[4] = {float(box.x0), float(box.y0), float(box.x1), float(box.y1)};
+  for (int side = 0; side < 4 && n > 0; ++side) {
+    auto inside = [&](Vec2 p) {
+      const float v = side % 2 == 0 ? p.x : p.y;
+      return side < 2 ? v >= edges[side] : v <= edges[side];
+    };
+    int m = 0;
+    for (int i = 0; i < n && m < 15; ++i) {
+      const Vec2 a = poly[i], b = poly[(i + 1) % n];
+      const bool ina = inside(a), inb = inside(b);
+      if (ina) next[m++] = a;
+      if (ina != inb) {
+        const float va = side % 2 == 0 ? a.x : a.y, vb = side % 2 == 0 ? b.x : b.y;
+        const float t = (edges[side] - va) / (vb - va);
+        next[m++] = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+      }
+    }
+    n = m;
+    std::copy(next, next + m, poly);
+  }
+  double twice = 0;
+  for (int i = 0; i < n; ++i) {
+    const Vec2 a = poly[i], b = poly[(i + 1) % n];
+    twice += double(a.x) * double(b.y) - double(b.x) * double(a.y);
+  }
+  return std::abs(twice) / 2;
 }
 
 // Two box passes of radius 2 along x, then along y, over RGBA floats (edges clamped).
@@ -216,6 +244,9 @@ struct Renderer::Gpu {
   GLuint white = 0, transparent = 0;
   GLint maxTextureSize = 0;
   Target scene, post;
+  // The last frame drawn by regions (see FrameMemory::changes), and whether it holds that frame.
+  Target retained;
+  bool retainedValid = false;
   std::vector<uint8_t> staging;
   std::vector<float> fieldStaging;
   // GL error codes already reported (each is logged once).
@@ -420,6 +451,7 @@ Renderer::~Renderer() {
   window_.makeCurrent();
   g.scene.release();
   g.post.release();
+  g.retained.release();
   g.field.release();
   if (g.blobProgram) glDeleteProgram(g.blobProgram);
   if (g.uiProgram) glDeleteProgram(g.uiProgram);
@@ -450,14 +482,27 @@ void Renderer::onPhase(FramePhase phase, float) {
   const int w = window_.width(), h = window_.height();
   // A window that lost its picture (uncovered, resized) is drawn again whatever the scene holds.
   if (window_.takeDamage()) memory_.forget();
-  if (!onDemand_ && memory_.same(list_, w, h)) {
-    stats_ = {};
-    return;
+  FrameMemory::Change change = FrameMemory::Change::All;
+  if (!onDemand_) {
+    const float lens = list_.distortion > 0 && list_.distortion <= kBakedLensLimit
+                           ? fisheyeParams(list_.distortion).strength
+                           : 0;
+    change = memory_.changes(list_, w, h, lens, regions_);
+    if (change == FrameMemory::Change::None) {
+      stats_ = {};
+      return;
+    }
   }
-  render(list_, w, h);
+  // Drawn by regions over the retained last frame when every frame is drawn (the window, --draw-frames);
+  // a frame drawn on demand is drawn whole.
+  const bool byRegions = !onDemand_ && regionRedraw_;
+  if (change != FrameMemory::Change::Regions || !byRegions) regions_.clear();
+  draw(list_, w, h, regions_, byRegions);
   memory_.remember(list_, w, h);
   drewFrame_ = true;
   ++framesDrawn_;
+  pixelsShaded_ += stats_.pixelsShaded;
+  pixelsCopied_ += stats_.pixelsCopied;
   drawnAtFrame_ = engine ? engine->frameCount() : 0;
 }
 
@@ -472,7 +517,10 @@ void Renderer::collect(Engine* engine) {
 
 void Renderer::render(const DrawList& list) { render(list, window_.width(), window_.height()); }
 
-void Renderer::render(const DrawList& list, int width, int height) {
+void Renderer::render(const DrawList& list, int width, int height) { draw(list, width, height, {}, false); }
+
+void Renderer::draw(const DrawList& list, int width, int height, std::span<const PixelBox> regions,
+                    bool retained) {
   stats_ = {};
   if (!ok() || width <= 0 || height <= 0) return;
   Gpu& g = *gpu_;
@@ -485,11 +533,25 @@ void Renderer::render(const DrawList& list, int width, int height) {
   const float bakedStrength = !lensPass && list.distortion > 0 ? fisheyeParams(list.distortion).strength : 0;
   const bool toWindow = width == window_.width() && height == window_.height();
   const float aspect = float(width) / float(height);
+  const PixelBox whole{0, 0, width, height};
   GLuint target = 0;
+  retained = retained && toWindow && !lensPass;
+  if (!retained) {
+    g.retainedValid = false;
+    regions = {};
+  }
   if (lensPass || !toWindow) {
     if (!g.scene.ensure(width, height)) return;
     target = g.scene.fbo;
+  } else if (retained) {
+    // The last frame stays in its own target: only the changed regions are drawn over it, then it is
+    // copied into the window (whose buffer is undefined once presented).
+    const bool kept = g.retained.fbo && g.retained.width == width && g.retained.height == height;
+    if (!g.retained.ensure(width, height)) return;
+    if (!kept || !g.retainedValid) regions = {};
+    target = g.retained.fbo;
   }
+  if (regions.empty()) regions = std::span<const PixelBox>(&whole, 1);
 
   // The triangles as drawn: cut finer for the baked lens, else the list's own.
   const std::vector<DrawVertex>* vertices = &list.vertices();
@@ -516,19 +578,32 @@ void Renderer::render(const DrawList& list, int width, int height) {
   glViewport(0, 0, width, height);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
-  glDisable(GL_SCISSOR_TEST);
   glEnable(GL_BLEND);
   // Premultiplied alpha: the shaders output it, the textures are uploaded so.
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  const Color bg = list.background;
-  glClearColor(bg.r, bg.g, bg.b, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
 
-  // The lens strength the vertex shaders bend by in the pass being drawn.
+  // The region being drawn, the lens strength the vertex shaders bend by in the pass being drawn, and
+  // (for the pixel count) the scissor box, the pass's matrix and the size of the target drawn into.
+  PixelBox region = whole;
   float passLens = 0;
+  PixelBox box = whole;
+  const Mat4* viewProjection = nullptr;
+  int targetWidth = width, targetHeight = height;
   auto setLens = [&](GLint strength, GLint aspectAt) {
     glUniform1f(strength, passLens);
     glUniform1f(aspectAt, aspect);
+  };
+  auto countPixels = [&](LensMesh::Range range) {
+    if (!countPixels_ || !viewProjection) return;
+    for (uint32_t i = 0; i + 2 < range.indexCount; i += 3) {
+      Vec2 tri[3];
+      for (int k = 0; k < 3; ++k) {
+        const DrawVertex& v = (*vertices)[(*indices)[range.firstIndex + i + uint32_t(k)]];
+        const Vec3 p = viewProjection->transformPoint({v.x, v.y, v.z});
+        tri[k] = fisheyeScreenPoint({p.x, p.y}, aspect, passLens);
+      }
+      stats_.pixelsShaded += coveredPixels(tri, box, targetWidth, targetHeight);
+    }
   };
   auto drawBatch = [&](const DrawList::Batch& batch, LensMesh::Range range, bool shape = false) {
     glBindTexture(GL_TEXTURE_2D,
@@ -538,9 +613,10 @@ void Renderer::render(const DrawList& list, int width, int height) {
     ++stats_.drawCalls;
     ++stats_.batches;
     stats_.triangles += range.indexCount / 3;
+    countPixels(range);
   };
   // A blob surface: its shapes summed into the field (half the frame's resolution, within the surface's
-  // bounds on screen), then the surface drawn from it into the frame.
+  // bounds on screen and near the region), then the surface drawn from it into the frame.
   auto drawSurface = [&](const DrawList::Pass& pass, const DrawList::Batch& batch, size_t batchIndex) {
     const DrawList::Surface& surface = list.surfaces()[size_t(batch.surface)];
     const int fw = (width + 1) / 2, fh = (height + 1) / 2;
@@ -563,22 +639,27 @@ void Renderer::render(const DrawList& list, int width, int height) {
     int y1 = std::clamp(int(std::ceil((maxY + 1) / 2 * height)) + 4, 0, height);
     const float* vp = pass.viewProjection.m;
     if (vp[3] != 0 || vp[7] != 0 || vp[11] != 0) x0 = 0, y0 = 0, x1 = width, y1 = height;
-    if (x1 <= x0 || y1 <= y0) return;
-    PixelBox drawn{x0, y0, x1, y1};
+    PixelBox drawn = intersect({x0, y0, x1, y1}, region);
     if (batch.clip >= 0)
       drawn = intersect(
           drawn, clipPixels(pass.viewProjection, list.clips()[size_t(batch.clip)], width, height, passLens));
     if (drawn.empty()) return;
-    glEnable(GL_SCISSOR_TEST);
+    // The surface reads the field up to two of its pixels (four of the frame's) around each of its own:
+    // the field is summed a little beyond the pixels drawn.
+    const PixelBox summed =
+        intersect({x0, y0, x1, y1}, {drawn.x0 - 8, drawn.y0 - 8, drawn.x1 + 8, drawn.y1 + 8});
     // The field's pixels are two of the frame's across: its scissor rounded outwards.
-    glScissor(x0 / 2, y0 / 2, (x1 + 1) / 2 - x0 / 2, (y1 + 1) / 2 - y0 / 2);
+    box = {summed.x0 / 2, summed.y0 / 2, (summed.x1 + 1) / 2, (summed.y1 + 1) / 2};
+    scissor(box);
     glBindFramebuffer(GL_FRAMEBUFFER, g.field.fbo);
     glViewport(0, 0, fw, fh);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     glBlendFunc(GL_ONE, GL_ONE);
+    targetWidth = fw, targetHeight = fh;
     for (uint32_t b = surface.firstShapeBatch; b < surface.firstShapeBatch + surface.shapeBatchCount; ++b)
       drawBatch(list.shapeBatches()[b], rangeOf(list.shapeBatches()[b], b, true), true);
+    targetWidth = width, targetHeight = height;
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, width, height);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -599,9 +680,9 @@ void Renderer::render(const DrawList& list, int width, int height) {
     glBindTexture(GL_TEXTURE_2D, g.field.texture);
     glActiveTexture(GL_TEXTURE0);
     // The field is summed over the layer's own bounds; the surface also keeps within its clip.
-    glScissor(drawn.x0, drawn.y0, drawn.x1 - drawn.x0, drawn.y1 - drawn.y0);
+    box = drawn;
+    scissor(box);
     drawBatch(batch, range);
-    glDisable(GL_SCISSOR_TEST);
     glUseProgram(g.uiProgram);
   };
   auto drawPasses = [&](bool overlay) {
@@ -614,15 +695,18 @@ void Renderer::render(const DrawList& list, int width, int height) {
     for (const auto& pass : list.passes()) {
       if (pass.overlay != overlay) continue;
       ++stats_.passes;
+      viewProjection = &pass.viewProjection;
       if (pass.clearColor) {
         const Color c = *pass.clearColor;
+        scissor(region);
         glClearColor(c.r, c.g, c.b, 1);
         glClear(GL_COLOR_BUFFER_BIT);
       }
       glUniformMatrix4fv(g.uiViewProjection, 1, GL_FALSE, pass.viewProjection.m);
       for (uint32_t b = pass.firstBatch; b < pass.firstBatch + pass.batchCount; ++b) {
         const auto& batch = list.batches()[b];
-        applyClip(list, pass, batch.clip, width, height, passLens);
+        box = applyClip(list, pass, batch.clip, width, height, passLens, region);
+        if (box.empty()) continue;
         if (batch.surface >= 0) {
           drawSurface(pass, batch, b);
           glUniformMatrix4fv(g.uiViewProjection, 1, GL_FALSE, pass.viewProjection.m);
@@ -630,33 +714,46 @@ void Renderer::render(const DrawList& list, int width, int height) {
           drawBatch(batch, rangeOf(batch, b, false));
         }
       }
-      glDisable(GL_SCISSOR_TEST);
     }
+    viewProjection = nullptr;
   };
-  drawPasses(false);
 
-  if (lensPass) {
-    // The lens over the frame, into the window (or the post target off the window's size).
-    target = 0;
-    if (!toWindow) {
-      if (!g.post.ensure(width, height)) return;
-      target = g.post.fbo;
+  glEnable(GL_SCISSOR_TEST);
+  for (const PixelBox& r : regions) {
+    region = r;
+    scissor(region);
+    const Color bg = list.background;
+    glClearColor(bg.r, bg.g, bg.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawPasses(false);
+    if (lensPass) {
+      // The lens over the frame, into the window (or the post target off the window's size).
+      target = 0;
+      if (!toWindow) {
+        if (!g.post.ensure(width, height)) return;
+        target = g.post.fbo;
+      }
+      const FisheyeParams f = fisheyeParams(list.distortion);
+      glBindFramebuffer(GL_FRAMEBUFFER, target);
+      glDisable(GL_SCISSOR_TEST);
+      glDisable(GL_BLEND);
+      glUseProgram(g.fisheyeProgram);
+      glUniform1f(g.fisheyeStrength, f.strength);
+      glUniform1f(g.fisheyeSoftness, f.softness);
+      glUniform1f(g.fisheyeAspect, aspect);
+      glBindTexture(GL_TEXTURE_2D, g.scene.texture);
+      glBindVertexArray(g.emptyVao);
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      glEnable(GL_SCISSOR_TEST);
+      ++stats_.drawCalls;
+      stats_.pixelsShaded += double(width) * double(height);
     }
-    const FisheyeParams f = fisheyeParams(list.distortion);
-    glBindFramebuffer(GL_FRAMEBUFFER, target);
-    glDisable(GL_BLEND);
-    glUseProgram(g.fisheyeProgram);
-    glUniform1f(g.fisheyeStrength, f.strength);
-    glUniform1f(g.fisheyeSoftness, f.softness);
-    glUniform1f(g.fisheyeAspect, aspect);
-    glBindTexture(GL_TEXTURE_2D, g.scene.texture);
-    glBindVertexArray(g.emptyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats_.drawCalls;
+    drawPasses(true);
   }
-  drawPasses(true);
+  glDisable(GL_SCISSOR_TEST);
   glBindVertexArray(0);
   g.finishedValid = true;
+  g.retainedValid = retained;
   drawnAtPresent_ = window_.presentCount();
   g.finishedFbo = target;
   g.finishedWidth = width;
@@ -668,6 +765,7 @@ void Renderer::render(const DrawList& list, int width, int height) {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, width, height, 0, 0, window_.width(), window_.height(), GL_COLOR_BUFFER_BIT,
                       GL_LINEAR);
+    stats_.pixelsCopied += double(window_.width()) * double(window_.height());
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
@@ -675,6 +773,12 @@ void Renderer::render(const DrawList& list, int width, int height) {
     g.reportedErrors.push_back(e);
     log::error("render: GL error 0x", std::hex, e, std::dec, " while drawing a frame");
   }
+}
+
+void Renderer::finishFrame() {
+  if (!ok()) return;
+  window_.makeCurrent();
+  glFinish();
 }
 
 image::Image Renderer::readFrame() const {

@@ -12,7 +12,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/engine/engine.h"
 #include "platform/image/image_codec.h"
@@ -33,6 +35,11 @@ struct FrameStats {
   int passes = 0;
   size_t triangles = 0;
   int textureUploads = 0;
+  // Pixels the fragment shaders ran for (the blob fields' at their own resolution), counted from the
+  // triangles drawn within their scissor boxes when counting is on (setCountPixels); and pixels copied
+  // into the window from an off-screen frame.
+  double pixelsShaded = 0;
+  double pixelsCopied = 0;
 };
 
 class Renderer : public System {
@@ -77,10 +84,23 @@ class Renderer : public System {
   bool screenshot(const std::string& path);
 
   const FrameStats& lastFrame() const { return stats_; }
+  // Counts the pixels every draw shades (FrameStats::pixelsShaded; costs some CPU per triangle).
+  void setCountPixels(bool count) { countPixels_ = count; }
+  // Over the frames the render phase drew so far (counted while counting was on).
+  double pixelsShaded() const { return pixelsShaded_; }
+  double pixelsCopied() const { return pixelsCopied_; }
+  // Whether a frame that changed in a few places redraws only them over the last frame (on by default;
+  // off draws every changed frame whole).
+  void setRegionRedraw(bool on) { regionRedraw_ = on; }
+  // Waits until the GPU has finished what was drawn (the start-up figures time a finished frame).
+  void finishFrame();
 
  private:
   struct Gpu;
   void collect(Engine* engine);
+  // Draws `list`; with `retained`, into the kept copy of the last frame (only within `regions` when it
+  // holds that frame; none: all of it), then into the window.
+  void draw(const DrawList& list, int width, int height, std::span<const PixelBox> regions, bool retained);
   bool holdsCurrentFrame() const;
 
   Window& window_;
@@ -95,6 +115,11 @@ class Renderer : public System {
   bool drewFrame_ = false;
   uint64_t framesDrawn_ = 0;
   int programsFromCache_ = 0;
+  std::vector<PixelBox> regions_;
+  bool regionRedraw_ = true;
+  bool countPixels_ = false;
+  double pixelsShaded_ = 0;
+  double pixelsCopied_ = 0;
   bool onDemand_ = false;
   bool frameRequested_ = false;
   uint64_t drawnAtFrame_ = ~uint64_t(0);

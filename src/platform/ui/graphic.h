@@ -13,11 +13,11 @@ class Graphic : public Component {
   MaterialPtr material;
   // Whether the element takes pointer hits.
   bool raycastTarget = true;
-  // Whether a hit at this point of the element's rectangle (local units) counts: everywhere, unless a kind of
-  // element takes hits only on part of it.
-  virtual bool takesHitAt(Vec2 localPoint) const {
+  // Whether a hit at this point (local units; `insideRect` when it lies in the element's rectangle) counts:
+  // inside the rectangle, unless a kind of element takes hits on its own shape.
+  virtual bool takesHitAt(Vec2 localPoint, bool insideRect) const {
     (void)localPoint;
-    return true;
+    return insideRect;
   }
 
   // What is drawn: the element's colour times its material's colour.

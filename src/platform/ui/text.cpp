@@ -54,8 +54,8 @@ int Text::linkAtScreen(Vec2 px) const {
   return layout()->linkAt({local.x, local.y});
 }
 
-bool Text::takesHitAt(Vec2 localPoint) const {
-  if (!lettersTakeHits) return true;
+bool Text::takesHitAt(Vec2 localPoint, bool insideRect) const {
+  if (!lettersTakeHits) return insideRect;
   const auto& laid = layout();
   const int k = laid->characterAt(localPoint);
   if (k < 0 || size_t(k) >= laid->characters.size()) return false;

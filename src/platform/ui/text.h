@@ -43,10 +43,10 @@ class Text : public GraphicOf<Text> {
   float halo = 0;
   Color haloColor = Color::white();
   static constexpr float kMaxHalo = 0.1f;
-  // With raycastTarget, a hit counts only over a shown letter (not a space): pictures under the text's empty
-  // room keep their taps.
+  // With raycastTarget, a hit counts only over a shown letter (not a space), inside the rectangle or past it
+  // where the text overflows: pictures under the text's empty room keep their taps.
   bool lettersTakeHits = false;
-  bool takesHitAt(Vec2 localPoint) const override;
+  bool takesHitAt(Vec2 localPoint, bool insideRect) const override;
 
   // The layout in the label's rectangle (its local units, relative to the pivot), made again only when
   // the text, the style, the rectangle or the fonts changed. Never null.

@@ -122,9 +122,9 @@ Graphic* hitIn(Node& node, Vec2 parentSize, Canvas* root, bool isRoot, Vec3 poin
     Component& c = *components[i];
     if (c.destroyed() || kindOf(c) != UiKind::Graphic || !c.enabled()) continue;
     auto& g = static_cast<Graphic&>(c);
-    if (!g.raycastTarget || !elementContains({&g, p.world, p.rect, root}, point)) continue;
+    if (!g.raycastTarget) continue;
     const Vec3 local = p.world.inverse().transformPoint(point);
-    if (g.takesHitAt({local.x, local.y})) return &g;
+    if (g.takesHitAt({local.x, local.y}, elementContains({&g, p.world, p.rect, root}, point))) return &g;
   }
   return nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "ar_fixtures.h"
@@ -313,6 +314,21 @@ TEST(ImageTrackerSystemTest, ACameraThatDoesNotOpenGivesWayToTheVirtualCamera) {
     if (c.fallsBack) {
       EXPECT_EQ(system.intrinsics().width, 360) << c.camera;
     }
+  }
+}
+
+TEST(ImageTrackerSystemTest, WithoutAWebcamTheVirtualCameraStandsInOnlyWhereADeviceWasLookedFor) {
+  if (std::filesystem::exists("/dev/video0")) GTEST_SKIP() << "this machine has a camera";
+  sw::test::TempFolder folder;
+  // A window looks for a device (none here): the practice wall stands in. A headless run never looks.
+  for (bool deterministic : {false, true}) {
+    ImageTrackerOptions o;
+    o.deterministic = deterministic;
+    o.picturesFolder = folder.path();
+    ImageTrackerSystem system(o);
+    ASSERT_NE(system.virtualCamera(), nullptr);
+    EXPECT_EQ(system.cameraFellBack(), !deterministic) << "deterministic " << deterministic;
+    EXPECT_EQ(system.virtualCameraIfOpen(), system.virtualCamera());
   }
 }
 

@@ -6,16 +6,23 @@
 
 #include <algorithm>
 #include <regex>
+#include <set>
 #include <string>
 
+#include "core/narration_timing.h"
 #include "core/shared_object.h"
 #include "decorations/line.h"
 #include "listening/ecoute_page_controller.h"
+#include "listening/narration_caption.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
+#include "platform/image/image_codec.h"
 #include "platform/input/input_system.h"
+#include "platform/json/json.h"
+#include "platform/storage/asset_source.h"
 #include "platform/storage/storage.h"
 #include "platform/storage/temp_folder.h"
+#include "platform/text/rich_text.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
@@ -131,6 +138,110 @@ TEST(ListeningScene, CharactersCaptionAndKnobStayClearAtEveryScreenShape) {
       EXPECT_TRUE(boxOf(*end.get()).inside(screen)) << boxOf(*end.get());
     }
   }
+  core::SharedObject::resetClassState();
+}
+
+// Every sentence of every story of the pack, as the caption shows it (in parts when long): no letter and no
+// word's stroke touches the pill's rim or leaves it, and no part is smaller than 48 units or over two lines.
+TEST(ListeningScene, EveryCaptionStaysInsideItsPillAtAReadableSize) {
+  const std::string pack = std::string(STORYWALL_BINARY_DIR) + "/streaming";
+  if (!storage::exists(pack + "/json/titles.json")) GTEST_SKIP() << "no content pack in " << pack;
+  test::TempFolder data;
+  storage::setStreamingAssetsPath(pack);
+  storage::setPersistentDataPath(data.path());
+  core::SharedObject::resetClassState();
+  core::SharedObject::setCurrentCharacterId(3);
+  core::SharedObject::setCharacterNumber(1);
+  core::SharedObject::setCurrentAssetId(3);
+  Engine engine;
+  engine.registerScene(4, "listening", buildListening);
+  engine.loadScene(4);
+  for (int i = 0; i < 10; ++i) engine.frame(1.0 / 60);
+  Scene& scene = *engine.activeScene();
+  auto* caption = scene.find("Canvas")->getComponent<listening::NarrationCaption>();
+  ASSERT_NE(caption, nullptr);
+  ASSERT_TRUE(caption->mark);
+  const Node& pill = *caption->frame.get();
+  const ui::Rect pillRect = pill.getComponent<ui::RectTransform>()->rect();
+  auto picture = image::readImageFile(pack + "/textures/ui/listening/frame.png");
+  ASSERT_TRUE(picture);
+  // A point of the label is clear of the rim when the pill's picture is its white inside all around it.
+  const int clearance = 3;
+  auto clear = [&](const Node& from, Vec2 p) {
+    const Vec3 local =
+        pill.worldMatrix().inverse().transformPoint(from.worldMatrix().transformPoint({p.x, p.y, 0}));
+    const int px = int((local.x - pillRect.x) / pillRect.width * float(picture->width));
+    const int py = int((1 - (local.y - pillRect.y) / pillRect.height) * float(picture->height));
+    for (int dy = -clearance; dy <= clearance; ++dy)
+      for (int dx = -clearance; dx <= clearance; ++dx) {
+        const int x = px + dx, y = py + dy;
+        if (x < 0 || y < 0 || x >= picture->width || y >= picture->height) return false;
+        const uint8_t* c = &picture->rgba[size_t(4 * (y * picture->width + x))];
+        if (c[3] < 250 || std::min({c[0], c[1], c[2]}) < 230) return false;
+      }
+    return true;
+  };
+  const Json titles = Json::parse(*storage::readAsset("json/titles.json"));
+  int sentences = 0, cut = 0, touching = 0, small = 0, words = 0;
+  std::set<int> stories;
+  std::string first;
+  for (const Json& t : titles["titres"]) {
+    const int id = t["assetid"].get<int>();
+    if (!stories.insert(id).second) continue;
+    auto timingText = storage::readAsset(core::paths::storyTiming(id));
+    auto storyText = storage::readAsset("json/" + std::to_string(id) + ".json");
+    if (!timingText || !storyText) continue;
+    auto timing = core::NarrationTiming::parse(*timingText, "timing");
+    ASSERT_TRUE(timing) << id;
+    const std::string story = Json::parse(*storyText)["texte"].template get<std::string>();
+    if (!timing->hasWords()) {
+      // Strokes under every run of letters between spaces, where the pack does not time words yet.
+      const std::u32string chars = text::parseRichText(story, {}).characters;
+      std::vector<core::SentenceSpan> spans = timing->spans();
+      for (core::SentenceSpan& span : spans)
+        for (int k = span.from; k < span.to;) {
+          int j = k;
+          while (j < span.to && chars[size_t(j)] != U' ' && chars[size_t(j)] != 0xA0) ++j;
+          if (j > k) span.words.push_back({span.start, span.start, k, j});
+          k = j + 1;
+        }
+      timing = core::NarrationTiming(std::move(spans));
+    }
+    const core::NarrationTiming copy = *timing;
+    caption->follow(std::move(timing), story);
+    for (int i = 0; i < int(copy.spans().size()); ++i) {
+      ++sentences;
+      caption->show(i);
+      bool touches = false;
+      if (caption->parts().size() > 1) ++cut;
+      for (int p = 0; p < int(caption->parts().size()); ++p) {
+        caption->showPart(p);
+        const auto& laid = *caption->caption->layout();
+        if (caption->caption->fontSize < 48 || laid.lines.size() > 2) ++small;
+        for (const text::CharacterInfo& c : laid.characters)
+          if (c.drawn)
+            for (Vec2 corner : {c.bottomLeft, c.topLeft, c.topRight, c.bottomRight})
+              touches = touches || !clear(caption->caption->node(), corner);
+        const auto& span = copy.spans()[size_t(i)];
+        for (int w = 0; w < int(span.words.size()); ++w) {
+          caption->markWord(core::WordIndex{i, w});
+          if (!caption->mark->node().activeSelf()) continue;
+          ++words;
+          const ui::Rect r = caption->mark->node().getComponent<ui::RectTransform>()->rect();
+          for (Vec2 corner : {Vec2{r.x, r.y}, Vec2{r.x + r.width, r.y + r.height}})
+            touches = touches || !clear(caption->mark->node(), corner);
+        }
+      }
+      if (touches && ++touching == 1)
+        first = std::to_string(id) + " #" + std::to_string(i) + ": " + caption->text();
+    }
+  }
+  std::printf(
+      "%d sentences of %zu stories: %d shown in parts, %d touching the rim, %d small; %d word strokes\n",
+      sentences, stories.size(), cut, touching, small, words);
+  EXPECT_GT(sentences, 100);
+  EXPECT_EQ(touching, 0) << "first: " << first;
+  EXPECT_EQ(small, 0);
   core::SharedObject::resetClassState();
 }
 
