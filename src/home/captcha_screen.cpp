@@ -92,12 +92,13 @@ void CaptchaScreen::randomize() {
 }
 
 std::string CaptchaScreen::drawAnswer() {
-  for (;;) {
-    std::string answer;
-    for (int i = 0; i < kAnswerLength; ++i) answer.push_back(char('1' + engine().random().range(0, 4)));
-    // Pressing one button over and over is what a child does first.
-    if (answer.find_first_not_of(answer[0]) != std::string::npos) return answer;
+  std::string answer(1, char('1' + engine().random().range(0, 4)));
+  while (int(answer.size()) < kAnswerLength) {
+    // One of the three other digits: 1 to 3 steps on from the last one, round the four.
+    const int next = (answer.back() - '1' + engine().random().range(1, 4)) % 4;
+    answer.push_back(char('1' + next));
   }
+  return answer;
 }
 
 void CaptchaScreen::startRest(double seconds) {

@@ -1,7 +1,7 @@
 // The parental gate: four shuffled number buttons and a French sentence of number words naming the buttons an
-// adult presses, in order; the only way to a web page outside the application. The sentence names six digits
-// drawn apart from the buttons, and wrong answers in a row make the gate rest longer each time before it
-// asks again, so a child pressing at random passes less than once in a hundred spells of 100 minutes.
+// adult presses, in order; the only way to a web page outside the application. The sentence names seven
+// digits drawn apart from the buttons, and wrong answers in a row make the gate rest longer each time before
+// it asks again, so a child pressing at random passes less than once in a hundred spells of 100 minutes.
 #pragma once
 #include <functional>
 #include <string>
@@ -41,9 +41,9 @@ class CaptchaScreen : public Behaviour<CaptchaScreen> {
   bool resting = false;
 
   static constexpr const char* kSound = core::paths::kReverseButton;
-  // The sentence names this many digits, each any of the four (a digit may come back): 4,092 answers once the
-  // four that press one button only are left out, so a try at random passes once in about 4,000.
-  static constexpr int kAnswerLength = 6;
+  // The sentence names this many digits, never one twice in a row (a second press of the same button so soon
+  // would pass for a bouncing tap): 2,916 answers, so a try at random passes once in about 3,000.
+  static constexpr int kAnswerLength = 7;
   // After a wrong answer the gate asks again at once; after a second one in a row it rests a short while,
   // after a third the first long rest, each further one twice as long, up to the longest: pressing at random
   // for 100 minutes makes about a dozen tries.
@@ -83,7 +83,7 @@ class CaptchaScreen : public Behaviour<CaptchaScreen> {
 
  private:
   void hideWithBulge();
-  // The digits the sentence names, in order: kAnswerLength of them, not all the same.
+  // The digits the sentence names, in order: kAnswerLength of them, none twice in a row.
   std::string drawAnswer();
   void startRest(double seconds);
   void endRest();

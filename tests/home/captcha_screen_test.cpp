@@ -61,7 +61,7 @@ struct CaptchaScreenTest : HomeSceneFixture {
   }
 };
 
-TEST_F(CaptchaScreenTest, TheButtonsComeUpInEveryOrderAndTheSentenceNamesSixDigits) {
+TEST_F(CaptchaScreenTest, TheButtonsComeUpInEveryOrderAndTheSentenceNamesSevenDigits) {
   std::set<std::string> shuffles, answers;
   for (int i = 0; i < 3000; ++i) {
     gate->randomize();
@@ -69,8 +69,9 @@ TEST_F(CaptchaScreenTest, TheButtonsComeUpInEveryOrderAndTheSentenceNamesSixDigi
     for (int b = 0; b < 4; ++b) EXPECT_EQ(shown(b), std::string(1, gate->words[size_t(b)]));
     ASSERT_EQ(gate->responseNum.size(), size_t(CaptchaScreen::kAnswerLength));
     EXPECT_EQ(gate->responseNum.find_first_not_of("1234"), std::string::npos);
-    // Never one button pressed over and over.
-    EXPECT_NE(gate->responseNum.find_first_not_of(gate->responseNum[0]), std::string::npos);
+    // Never one digit twice in a row.
+    for (size_t k = 1; k < gate->responseNum.size(); ++k)
+      EXPECT_NE(gate->responseNum[k], gate->responseNum[k - 1]);
     std::string spoken;
     for (char d : gate->responseNum) spoken += (spoken.empty() ? "" : ", ") + CaptchaScreen::getWord(d);
     EXPECT_EQ(gate->question, spoken);
@@ -79,13 +80,13 @@ TEST_F(CaptchaScreenTest, TheButtonsComeUpInEveryOrderAndTheSentenceNamesSixDigi
     answers.insert(gate->responseNum);
   }
   EXPECT_EQ(shuffles.size(), 24u);
-  // Of 4,092 answers, 3,000 draws meet about 2,100.
-  EXPECT_GT(answers.size(), 1900u);
+  // Of 2,916 answers, 3,000 draws meet about 1,880.
+  EXPECT_GT(answers.size(), 1700u);
 }
 
 TEST_F(CaptchaScreenTest, PressingWithoutReadingAlmostNeverPasses) {
-  // 1,000 seeded tries of each way a child presses: the digits counted 1-2-3-4-1-2, the buttons from left to
-  // right and again, six presses at random.
+  // 1,000 seeded tries of each way a child presses: the digits counted 1-2-3-4-1-2-3, the buttons from left
+  // to right and on, seven presses at random.
   Random child(99);
   int byDigits = 0, byPlace = 0, atRandom = 0, byReading = 0;
   for (uint64_t seed = 1; seed <= 1000; ++seed) {
@@ -99,10 +100,10 @@ TEST_F(CaptchaScreenTest, PressingWithoutReadingAlmostNeverPasses) {
     };
     byDigits += tryWith([&] {
       std::vector<int> order;
-      for (char d : std::string("123412")) order.push_back(int(gate->words.find(d)));
+      for (char d : std::string("1234123")) order.push_back(int(gate->words.find(d)));
       return order;
     });
-    byPlace += tryWith([] { return std::vector<int>{0, 1, 2, 3, 0, 1}; });
+    byPlace += tryWith([] { return std::vector<int>{0, 1, 2, 3, 0, 1, 2}; });
     atRandom += tryWith([&] {
       std::vector<int> order;
       for (int i = 0; i < CaptchaScreen::kAnswerLength; ++i) order.push_back(child.range(0, 4));
@@ -112,7 +113,7 @@ TEST_F(CaptchaScreenTest, PressingWithoutReadingAlmostNeverPasses) {
   }
   std::cout << "gate passes in 1000 tries: digit order " << byDigits << ", left to right " << byPlace
             << ", at random " << atRandom << ", reading " << byReading << "\n";
-  // One chance in 4,092 a try.
+  // One chance in 2,916 a try.
   EXPECT_LE(byDigits, 2);
   EXPECT_LE(byPlace, 2);
   EXPECT_LE(atRandom, 2);
@@ -308,7 +309,11 @@ TEST_F(CaptchaScreenTest, ADoubleTapOnADigitEntersItOnce) {
 }
 
 TEST_F(CaptchaScreenTest, TheNumberBadgesTakeRealTaps) {
-  for (int b : answerPresses(*gate)) tap(gate->btns[size_t(b)]->node());
+  // An adult's pace: a button pressed again after others is no bouncing tap.
+  for (int b : answerPresses(*gate)) {
+    tap(gate->btns[size_t(b)]->node());
+    run(0.3);
+  }
   EXPECT_EQ(tutoCalls, 1);
 }
 
