@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Builds the libraries of the web version with Emscripten from Debian's own source packages, of the versions the
-# desktop build uses, into a cache in the web build folder: $WEB_DEPS (default build-web/deps), prefix/ holding
-# the result. A library built once is kept (a stamp per source version); nothing comes from Emscripten's ports.
+# desktop build uses, into a cache outside the checkout: $WEB_DEPS, by default
+# ${XDG_CACHE_HOME:-~/.cache}/storywall/web-deps/KEY, where KEY names the Debian source versions, the compiler and
+# the build flags (a change of any gives a new folder); prefix/ holds the result. A library built once is kept (a
+# stamp per source version); nothing comes from Emscripten's ports.
+#   build-deps.sh            builds what is missing
+#   build-deps.sh --prefix   prints the prefix folder, builds nothing
+#   build-deps.sh --check    builds nothing; status 0 when every library is there, else says what is missing
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-deps="${WEB_DEPS:-$root/build-web/deps}"
 jobs="${JOBS:-4}"
-src="$deps/src"
-work="$deps/work"
-prefix="$deps/prefix"
-mkdir -p "$src" "$work" "$prefix"
+mode="${1:-build}"
 
 # Every object of the page shares one memory with the tracker's worker threads.
 # Debian puts node modules (acorn, for emcc) in /usr/share/nodejs; a node from elsewhere does not look there.
@@ -17,6 +18,34 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 export CFLAGS="-O2 -pthread"
 export CXXFLAGS="-O2 -pthread -fexceptions"
 export LDFLAGS="-pthread"
+
+# The libraries: Debian source package, and the -dev package whose version the desktop build links against.
+LIBRARIES=(zlib:zlib1g-dev libpng1.6:libpng-dev libjpeg-turbo:libjpeg62-turbo-dev freetype:libfreetype-dev
+           harfbuzz:libharfbuzz-dev mpg123:libmpg123-dev libsdl2:libsdl2-dev opencv:libopencv-core-dev)
+
+# The source package's version that the desktop build is linked against (from the installed -dev package).
+installed_source_version() {
+  dpkg-query -W -f='${source:Version}' "$1" 2>/dev/null || true
+}
+
+cache_key() {
+  local lib
+  {
+    emcc --version 2>/dev/null | head -n 1
+    echo "$CFLAGS|$CXXFLAGS|$LDFLAGS"
+    for lib in "${LIBRARIES[@]}"; do echo "${lib%%:*}=$(installed_source_version "${lib#*:}")"; done
+    echo "nlohmann-json=$(dpkg-query -W -f='${Version}' nlohmann-json3-dev 2>/dev/null || true)"
+  } | sha256sum | cut -c1-16
+}
+
+deps="${WEB_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/storywall/web-deps/$(cache_key)}"
+src="$deps/src"
+work="$deps/work"
+prefix="$deps/prefix"
+if [ "$mode" = "--prefix" ]; then
+  echo "$prefix"
+  exit 0
+fi
 export EM_PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
@@ -34,11 +63,6 @@ ensure_deb_src() {
   elif ! apt-cache showsrc zlib >/dev/null 2>&1 || [ -z "$(apt-cache showsrc zlib 2>/dev/null)" ]; then
     $sudo apt-get update -qq
   fi
-}
-
-# The source package's version that the desktop build is linked against (from the installed -dev package).
-installed_source_version() {
-  dpkg-query -W -f='${source:Version}' "$1" 2>/dev/null || true
 }
 
 # fetch SOURCE DEVPACKAGE: unpacks the source package into $work/SOURCE-VERSION and prints that folder.
@@ -78,8 +102,9 @@ all_listed_files_present() {
   done
 }
 
-stamp_ok() { [ -f "$prefix/.stamp-$1" ] && [ "$(cat "$prefix/.stamp-$1")" = "$2" ]; }
-stamp() { echo "$2" >"$prefix/.stamp-$1"; }
+# A stamp per library: the source version it was made for (the installed one), then the one built.
+stamp_ok() { [ -f "$prefix/.stamp-$1" ] && [ "$(head -n 1 "$prefix/.stamp-$1")" = "$2" ]; }
+stamp() { printf '%s\n%s\n' "$2" "${3:-$2}" >"$prefix/.stamp-$1"; }
 
 cmake_build() {
   local name="$1" srcdir="$2"
@@ -95,13 +120,13 @@ cmake_build() {
 }
 
 build() {
-  local pkg="$1" dev="$2" dir ver
+  local pkg="$1" dev="$2" dir want
+  want="$(installed_source_version "$dev")"
+  if stamp_ok "$pkg" "$want"; then return 0; fi
   dir="$(fetch "$pkg" "$dev")"
-  ver="$(basename "$dir")"
-  if stamp_ok "$pkg" "$ver"; then return 0; fi
-  echo "web deps: building $ver"
+  echo "web deps: building $(basename "$dir")"
   "build_$pkg" "$dir"
-  stamp "$pkg" "$ver"
+  stamp "$pkg" "$want" "$(basename "$dir")"
 }
 
 # The plain configure script: Debian's tree lacks the Windows resource file that zlib's CMake list names.
@@ -194,15 +219,29 @@ relocate_cache() {
   done
 }
 
-ensure_deb_src
+if [ "$mode" = "--check" ]; then
+  missing=()
+  stamp_ok nlohmann-json "$(dpkg-query -W -f='${Version}' nlohmann-json3-dev 2>/dev/null || true)" ||
+    missing+=(nlohmann-json)
+  for lib in "${LIBRARIES[@]}"; do
+    stamp_ok "${lib%%:*}" "$(installed_source_version "${lib#*:}")" || missing+=("${lib%%:*}")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "web deps: not built in $prefix: ${missing[*]} (bash scripts/web/build-deps.sh builds them)"
+    exit 1
+  fi
+  echo "web deps: ready in $prefix"
+  exit 0
+fi
+
+mkdir -p "$src" "$work" "$prefix"
 relocate_cache
 copy_json
-build zlib zlib1g-dev
-build libpng1.6 libpng-dev
-build libjpeg-turbo libjpeg62-turbo-dev
-build freetype libfreetype-dev
-build harfbuzz libharfbuzz-dev
-build mpg123 libmpg123-dev
-build libsdl2 libsdl2-dev
-build opencv libopencv-core-dev
+for lib in "${LIBRARIES[@]}"; do
+  want="$(installed_source_version "${lib#*:}")"
+  if ! stamp_ok "${lib%%:*}" "$want"; then
+    ensure_deb_src
+    build "${lib%%:*}" "${lib#*:}"
+  fi
+done
 echo "web deps: ready in $prefix"

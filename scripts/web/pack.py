@@ -1,18 +1,24 @@
 #!/usr/bin/env python3
 """Makes the web build's content folder from the desktop build's content pack.
 
-Every file of the pack is linked (or copied) into OUT; each video becomes the sequence of its pictures
-(NAME.frames/index.json, 1.jpg, 2.jpg ...) beside it, which the browser build's video decoder reads in place of
-FFmpeg; manifest.json lists every file with its size, so that the page knows the folder without fetching it,
-and which files each page opens (PAGES, FOLLOW), so that the page fetches them ahead of time.
+Every file of the pack is linked (or copied) into OUT under a name holding the first 16 hex digits of its
+SHA-256 (textures/ui/a.png as textures/ui/a.0123456789abcdef.png): an address that always holds the same
+bytes, which a server may let a browser keep for good and a new build never overwrites. Each video becomes the
+sequence of its pictures (NAME.frames/index.json, 1.jpg, 2.jpg ...), which the browser build's video decoder
+reads in place of FFmpeg; text files get their precompressed copies (compress.py). manifest.json lists every
+file as [path in the pack, size, address in OUT], so that the page knows the folder without fetching it, and
+which files each page opens (PAGES, FOLLOW), so that the page fetches them ahead of time.
 """
 import argparse
+import hashlib
 import json
 import os
 import re
 import shutil
 import subprocess
 import sys
+
+import compress
 
 VIDEO = (".mp4", ".mov", ".webm", ".mkv", ".avi")
 
@@ -102,6 +108,23 @@ def frames(video, folder):
         json.dump({"frames": count, "fps": fps, "width": width, "height": height}, f)
 
 
+def digest(path):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        for chunk in iter(lambda: f.read(1 << 20), b""):
+            h.update(chunk)
+    return h.hexdigest()[:16]
+
+
+def hashed_name(rel, hex16):
+    """rel with the hash before its extension: "fonts/a b.ttf" gives "fonts/a b.HASH.ttf"."""
+    folder, name = os.path.split(rel)
+    stem, ext = os.path.splitext(name)
+    if not stem:  # a name such as ".keep"
+        stem, ext = name, ""
+    return os.path.join(folder, "%s.%s%s" % (stem, hex16, ext))
+
+
 def place(src, dst):
     if os.path.exists(dst) and os.path.getmtime(dst) >= os.path.getmtime(src) and \
             os.path.getsize(dst) == os.path.getsize(src):
@@ -122,31 +145,52 @@ def main():
     a = ap.parse_args()
     if not os.path.isdir(a.pack):
         sys.exit("pack.py: no content pack at " + a.pack)
-    wanted = set()
+    compress.tools()
+    # The videos' pictures are made in a working folder of their own, then placed as the pack's files are.
+    work = os.path.join(a.out, ".frames")
+    sources = {}  # path in the pack -> file to place
     for root, _, names in os.walk(a.pack):
         for name in names:
             src = os.path.join(root, name)
             rel = os.path.relpath(src, a.pack)
             if name.lower().endswith(VIDEO):
-                folder = os.path.join(a.out, rel + ".frames")
+                folder = os.path.join(work, rel + ".frames")
                 frames(src, folder)
                 for f in os.listdir(folder):
-                    wanted.add(os.path.relpath(os.path.join(folder, f), a.out))
+                    sources[os.path.join(rel + ".frames", f)] = os.path.join(folder, f)
                 # The video itself stays listed (pages look for it), though only its pictures are fetched.
-            place(src, os.path.join(a.out, rel))
-            wanted.add(rel)
-    # Files the pack no longer has go.
-    for root, _, names in os.walk(a.out):
+            sources[rel] = src
+    files, kept = [], {"manifest.json"}
+    for rel, src in sorted(sources.items()):
+        served = hashed_name(rel, digest(src))
+        place(src, os.path.join(a.out, served))
+        kept.add(served)
+        if compress.compressible(rel):
+            kept.update(os.path.relpath(c, a.out) for c in compress.precompress(os.path.join(a.out, served)))
+        files.append([rel.replace(os.sep, "/"), os.path.getsize(src), served.replace(os.sep, "/")])
+    # Files the pack no longer has (and the copies of older builds) go.
+    for root, dirs, names in os.walk(a.out):
+        if os.path.abspath(root) == os.path.abspath(a.out) and ".frames" in dirs:
+            dirs.remove(".frames")
         for name in names:
             rel = os.path.relpath(os.path.join(root, name), a.out)
-            if rel != "manifest.json" and rel not in wanted:
+            if rel not in kept and not (rel.startswith("manifest.json.") and rel[len("manifest.json."):] in ("gz", "br")):
                 os.remove(os.path.join(root, name))
-    files = sorted([rel.replace(os.sep, "/"), os.path.getsize(os.path.join(a.out, rel))] for rel in wanted)
-    paths = [p for p, _ in files]
+    files.sort(key=lambda f: f[0])
+    paths = [p for p, _, _ in files]
     manifest = {"files": files, "pages": page_groups(paths), "follow": follow_rules(paths)}
-    with open(os.path.join(a.out, "manifest.json"), "w", encoding="utf-8") as f:
-        json.dump(manifest, f, separators=(",", ":"))
-    total = sum(size for _, size in files)
+    index = os.path.join(a.out, "manifest.json")
+    text = json.dumps(manifest, separators=(",", ":"))
+    old = None
+    if os.path.exists(index):
+        with open(index, encoding="utf-8") as f:
+            old = f.read()
+    # Unchanged, the index keeps its time (and so its ETag and the page's version).
+    if text != old:
+        with open(index, "w", encoding="utf-8") as f:
+            f.write(text)
+    compress.precompress(index)
+    total = sum(size for _, size, _ in files)
     print("web pack: %d files, %.1f MB in %s" % (len(files), total / 1e6, a.out))
 
 

@@ -41,6 +41,12 @@ class PageGroups(unittest.TestCase):
                                               "textures/ui/home2/y.png"])
         self.assertEqual(groups[2]["files"], [])
 
+    def test_a_hashed_name_keeps_the_folder_and_the_extension(self):
+        for path, want in (("fonts/a b.ttf", "fonts/a b.0123456789abcdef.ttf"), ("10.jpg", "10.0123456789abcdef.jpg"),
+                           ("video/home.mp4.frames/1.jpg", "video/home.mp4.frames/1.0123456789abcdef.jpg"),
+                           ("a/.keep", "a/.keep.0123456789abcdef")):
+            self.assertEqual(pack.hashed_name(path, "0123456789abcdef"), want)
+
     def test_an_opened_file_brings_its_character_and_no_other(self):
         pack.FOLLOW = [(re.compile(r"^textures/loadercharacters/(\d+)\.png$"), ["textures/{0}/"])]
         paths = ["textures/loadercharacters/4.png", "textures/loadercharacters/1.png", "textures/4/4-0.json",
@@ -58,7 +64,7 @@ class RealFolder(unittest.TestCase):
                         os.environ["STORYWALL_PACK"], "--out", cls.out], check=True, stdout=subprocess.DEVNULL)
         with open(os.path.join(cls.out, "manifest.json")) as f:
             cls.manifest = json.load(f)
-        cls.paths = [p for p, _ in cls.manifest["files"]]
+        cls.paths = [p for p, _, _ in cls.manifest["files"]]
 
     @classmethod
     def tearDownClass(cls):
@@ -74,9 +80,14 @@ class RealFolder(unittest.TestCase):
             self.assertTrue(brought, opened)
 
     def test_the_index_lists_the_folder_as_it_is(self):
-        sizes = dict(self.manifest["files"])
-        for path, size in sizes.items():
-            self.assertEqual(os.path.getsize(os.path.join(self.out, path)), size, path)
+        sizes = {p: size for p, size, _ in self.manifest["files"]}
+        for path, size, served in self.manifest["files"]:
+            # Served under a name holding its content's hash, the rest of the name as in the pack.
+            self.assertEqual(os.path.getsize(os.path.join(self.out, served)), size, path)
+            self.assertEqual(served, pack.hashed_name(path, pack.digest(os.path.join(self.out, served))), path)
+        for path in ("settings.json", "json/titles.json"):
+            served = next(s for p, _, s in self.manifest["files"] if p == path)
+            self.assertTrue(os.path.exists(os.path.join(self.out, served + ".gz")), "no gzip copy of " + path)
         grouped = [p for g in self.manifest["pages"] for p in g["files"]]
         self.assertEqual(len(grouped), len(set(grouped)), "a file in two groups is fetched twice")
         self.assertTrue(set(grouped) <= set(sizes))

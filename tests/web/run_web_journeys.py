@@ -253,6 +253,102 @@ def interrupted_saves(chromium, site, streaming, app, pack, clip, out, size):
     return failures
 
 
+def serve_offline(site, streaming, port, report_dir, journeys):
+    """serve.py on PORT answering only the journeys and the report: the page as with no network."""
+    return subprocess.Popen([sys.executable, os.path.join(ROOT, "scripts", "web", "serve.py"), "--site", site,
+                             "--streaming", streaming, "--journeys", journeys, "--report", report_dir, "--port",
+                             str(port), "--once", "--offline"], stdout=subprocess.DEVNULL)
+
+
+# Offline start: a first visit plays a story (web_story.journey); then, on the same profile and origin with the
+# server answering nothing but the test's own requests, the page starts from the service worker's copy and plays
+# the same story again (status 0, the same pictures as the first visit; the tutorial, seen on the first visit, no
+# longer shows); and a story it never fetched (web_reading.journey) leaves the application running, with the
+# page's notice saying so.
+OFFLINE_FIRST = "web_story.journey"
+OFFLINE_UNFETCHED = ("web_reading.journey", "json/9.json")
+
+
+def offline_start(chromium, site, streaming, clip, out, size, timeout):
+    failures = 0
+    base = os.path.join(out, "offline")
+    shutil.rmtree(base, ignore_errors=True)
+    profile = tempfile.mkdtemp(prefix="storywall-chromium-")
+    port = free_port()
+    reports = {}
+    again = os.path.join(base, "journeys")
+    os.makedirs(again)
+    for name in os.listdir(JOURNEYS):
+        with open(os.path.join(JOURNEYS, name)) as f:
+            text = f.read()
+        with open(os.path.join(again, name), "w") as f:
+            f.write(text.replace("click @tutoController.close\n", ""))
+    try:
+        for step, name, offline in (("first", OFFLINE_FIRST, False), ("offline", OFFLINE_FIRST, True),
+                                    ("unfetched", OFFLINE_UNFETCHED[0], True)):
+            with open(os.path.join(JOURNEYS, name)) as f:
+                args = run_options(f.read())
+            step_out = os.path.join(base, step)
+            os.makedirs(step_out)
+            if offline:
+                server = serve_offline(site, streaming, port, step_out, again)
+            else:
+                server = subprocess.Popen([sys.executable, os.path.join(ROOT, "scripts", "web", "serve.py"), "--site",
+                                           site, "--streaming", streaming, "--journeys", JOURNEYS, "--report",
+                                           step_out, "--port", str(port), "--once"], stdout=subprocess.DEVNULL)
+            time.sleep(0.3)
+            query = "script=%s&report=1&size=%s" % (name, size)
+            if args:
+                query += "&args=" + "%20".join(args)
+            browser = open_browser(chromium, profile, size, clip, "http://localhost:%d/?%s" % (port, query),
+                                   os.path.join(step_out, "chromium.log"))
+            try:
+                got = wait_for(os.path.join(step_out, "report.json"), timeout, server)
+            finally:
+                stop((browser, server))
+            report = None
+            if got:
+                with open(os.path.join(step_out, "report.json")) as f:
+                    report = json.load(f)
+            reports[step] = report
+            if report is None:
+                print("FAIL offline start, %s: no report from the page (log: %s)" % (step, step_out))
+                failures += 1
+                break
+            problems = []
+            if report.get("status") != 0:
+                problems.append("status %s" % report.get("status"))
+                problems += ["    " + line for line in report.get("log", [])[-10:]]
+            if step == "first" and not report.get("controlled"):
+                problems.append("the service worker did not take the page")
+            if step == "offline":
+                # Not the home screen: a second visit's shows the story read on the first (its title coloured,
+                # the read-stories button).
+                for shot in sorted(f for f in os.listdir(step_out) if f.endswith(".png") and f != "home.png"):
+                    share, what = compare(os.path.join(step_out, shot), os.path.join(base, "first", shot))
+                    if share is None or share > MAX_SHARE.get(shot, DEFAULT_SHARE):
+                        problems.append("%s against the first visit: %s" % (shot, what))
+                if report.get("missing"):
+                    problems.append("could not have: %s" % " ".join(report["missing"]))
+            if step == "unfetched":
+                if OFFLINE_UNFETCHED[1] not in (report.get("missing") or []):
+                    problems.append("%s was not reported missing (missing: %s)" % (OFFLINE_UNFETCHED[1],
+                                                                                  report.get("missing")))
+                if not report.get("missingShown"):
+                    problems.append("the page did not show its notice")
+            print("%s offline start, %s: %s" % ("FAIL" if problems else "ok  ", step,
+                                                 "; ".join(p for p in problems if not p.startswith("    ")) or
+                                                 "status 0, %d content files fetched" % len(report.get("fetches")
+                                                                                            or [])))
+            for p in problems:
+                if p.startswith("    "):
+                    print(p)
+            failures += bool(problems)
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+    return failures
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--web", default=os.path.join(ROOT, "build-web"), help="the web build (scripts/web/build.sh)")
@@ -261,7 +357,7 @@ def main():
     ap.add_argument("--timeout", type=float, default=600, help="seconds a journey may take in the browser")
     ap.add_argument("--size", default="540x960")
     ap.add_argument("journeys", nargs="*",
-                    help="names in tests/web/journeys, interrupted-saves or touch (default: all)")
+                    help="names in tests/web/journeys, interrupted-saves, touch or offline-start (default: all)")
     a = ap.parse_args()
     out = a.out or os.path.join(a.web, "journeys")
     chromium = find_chromium()
@@ -276,13 +372,17 @@ def main():
     subprocess.run([tool, "camera-clip", "--pictures", pack, "--target", "4", "--distance", "1.2", "--frames", "60",
                     "--out", clip], check=True)
     names = a.journeys or sorted(n for n in os.listdir(JOURNEYS) if n.endswith(".journey")) + ["interrupted-saves",
-                                                                                                  "touch"]
+                                                                                                  "touch", "offline-start"]
     failures = 0
     if "touch" in names:
         names.remove("touch")
         import touch_journeys
         failures += touch_journeys.run(chromium, os.path.join(a.web, "site"), os.path.join(a.web, "streaming"), app,
                                        pack, clip, out)
+    if "offline-start" in names:
+        names.remove("offline-start")
+        failures += offline_start(chromium, os.path.join(a.web, "site"), os.path.join(a.web, "streaming"), clip, out,
+                                  a.size, a.timeout)
     if "interrupted-saves" in names:
         names.remove("interrupted-saves")
         failures += interrupted_saves(chromium, os.path.join(a.web, "site"), os.path.join(a.web, "streaming"), app,

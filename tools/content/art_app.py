@@ -1,5 +1,5 @@
 """The application's icon (desktop entry, window): two wallpaper characters peeking out of a round pastel
-blob with the thick dark outline of the look. Made at 256 pixels and scaled down for the window."""
+blob with the thick dark outline of the look. Made at 512 pixels and scaled down for the window and the web page's launcher."""
 import math
 import os
 
@@ -8,7 +8,8 @@ from PIL import Image
 import art
 from art import INK, surface, to_image, _fill_stroke
 
-ICON_SIZES = (256, 64)
+# 512 and 192 for the web build's app manifest (an installed page's launcher and splash icons).
+ICON_SIZES = (512, 256, 192, 64)
 # The two heroes on the icon: Léon the lion in front, Oscar the whale behind him.
 FRONT, BACK = 0, 7
 

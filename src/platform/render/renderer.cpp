@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "platform/engine/log.h"
+#include "platform/input/input_system.h"
 #include "platform/render/fisheye.h"
 #include "platform/render/gl.h"
 #include "platform/render/lens_mesh.h"
@@ -488,7 +489,7 @@ void Renderer::onPhase(FramePhase phase, float) {
                            ? fisheyeParams(list_.distortion).strength
                            : 0;
     change = memory_.changes(list_, w, h, lens, regions_);
-    if (change == FrameMemory::Change::None) {
+    if (change == FrameMemory::Change::None || ambientWaits(engine, change)) {
       stats_ = {};
       return;
     }
@@ -501,9 +502,27 @@ void Renderer::onPhase(FramePhase phase, float) {
   memory_.remember(list_, w, h);
   drewFrame_ = true;
   ++framesDrawn_;
+  if (engine) drawnAt_ = engine->time();
   pixelsShaded_ += stats_.pixelsShaded;
   pixelsCopied_ += stats_.pixelsCopied;
   drawnAtFrame_ = engine ? engine->frameCount() : 0;
+}
+
+bool Renderer::ambientWaits(Engine* engine, FrameMemory::Change change) {
+  if (!engine) return false;
+  const double now = engine->time();
+  auto& input = input::InputSystem::of(*engine);
+  const Vec2 at = input.pointerPosition();
+  if (input.pointerPressed() || at.x != pointerAt_.x || at.y != pointerAt_.y) touchedAt_ = now;
+  pointerAt_ = at;
+  const bool sameMakeUp = change == FrameMemory::Change::Regions || change == FrameMemory::Change::Most;
+  const double quiet = now - touchedAt_;
+  if (!sameMakeUp || ambient_.rate <= 0 || quiet < ambient_.afterSeconds || engine->fullFrameRateWanted())
+    return false;
+  const float rate =
+      quiet >= ambient_.restAfterSeconds && ambient_.restRate > 0 ? ambient_.restRate : ambient_.rate;
+  // Half a frame of slack, so that 30 a second out of 60 is every other frame.
+  return now - drawnAt_ + 0.5 * double(engine->deltaTime()) < 1.0 / double(rate);
 }
 
 void Renderer::collect(Engine* engine) {

@@ -1,10 +1,13 @@
 // The web build's folders, set up before main() runs.
 //
 // /streaming: the content pack, served beside the page. Its index (streaming/manifest.json: every file with
-// its size, and the files each page opens) is fetched at start. The home screen's first files are fetched, side
-// by side, before the application starts; then the next pages' files one page after the other in the
-// background. A file the application opens before its bytes have come is fetched there and then (synchronously,
-// as the application's reads are), so every read sees the whole file whichever way it came.
+// its size and the address it is served at, a name holding its hash; and the files each page opens) is fetched
+// at start. The home screen's first files are fetched, side by side, before the application starts; then the
+// next pages' files one page after the other in the background. A file the application opens before its bytes
+// have come is fetched there and then (synchronously, as the application's reads are), so every read sees the
+// whole file whichever way it came. Every file fetched is kept in the page's content cache, which the service
+// worker (sw.js) answers from without the network; a file that cannot be had (no network, never fetched) is a
+// read error for the application and a notice on the page (storywallPage.contentMissing).
 //
 // /data: the persistent data folder, kept in IndexedDB. Every completed write (the application writes a
 // temporary file and renames it over the old one) saves the folder in one IndexedDB transaction: after a
@@ -29,8 +32,35 @@ var storywallStorage = {
   backgroundLimit: 4,
   firstLimit: 6,
 
+  // The address of a pack file: its hashed name from the index (the path itself for an index without one).
   url: function (relative) {
-    return storywallStorage.base + relative.split("/").map(encodeURIComponent).join("/");
+    var node = storywallStorage.nodes[relative];
+    var served = (node && node.packUrl) || relative;
+    return storywallStorage.base + served.split("/").map(encodeURIComponent).join("/");
+  },
+
+  // The cache the service worker answers content from (sw.js reads the same name). Once the worker controls the
+  // page it keeps what passes through it; before that (the first visit) the page keeps what it fetched.
+  contentCache: "storywall-content",
+  keep: function (relative, bytes) {
+    if (typeof caches === "undefined" || !storywallStorage.nodes[relative]) return;
+    if (navigator.serviceWorker && navigator.serviceWorker.controller) return;
+    var url = new URL(storywallStorage.url(relative), location.href).href;
+    caches
+      .open(storywallStorage.contentCache)
+      .then(function (cache) {
+        return cache.put(url, new Response(bytes, { headers: { "Content-Length": String(bytes.length) } }));
+      })
+      .catch(function (e) {
+        console.warn("storywall: " + relative + " not kept for offline use (" + e + ")");
+      });
+  },
+
+  // A file the application needs and cannot have: a read error, and the page says so once.
+  missing: function (relative, why) {
+    console.warn("storywall: " + relative + " could not be fetched (" + why + ")");
+    if (typeof storywallPage !== "undefined" && storywallPage.contentMissing) storywallPage.contentMissing(relative);
+    return new FS.ErrnoError(29);
   },
 
   // Synchronous, as the application's reads are; the text decoding of "x-user-defined" keeps every byte.
@@ -39,14 +69,20 @@ var storywallStorage = {
     var xhr = new XMLHttpRequest();
     xhr.open("GET", storywallStorage.url(relative), false);
     xhr.overrideMimeType("text/plain; charset=x-user-defined");
-    xhr.send(null);
-    if (xhr.status < 200 || xhr.status >= 300) throw new FS.ErrnoError(29);
+    try {
+      xhr.send(null);
+    } catch (e) {
+      // No network and no service worker to answer.
+      throw storywallStorage.missing(relative, e);
+    }
+    if (xhr.status < 200 || xhr.status >= 300) throw storywallStorage.missing(relative, "HTTP " + xhr.status);
     var text = xhr.responseText;
     var bytes = new Uint8Array(text.length);
     for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) & 0xff;
     storywallStorage.fetched++;
     storywallStorage.fetchedBytes += bytes.length;
     storywallStorage.trace.push([relative, Math.round(t0), Math.round(performance.now() - t0), "on demand"]);
+    storywallStorage.keep(relative, bytes);
     return bytes;
   },
 
@@ -67,6 +103,7 @@ var storywallStorage = {
         storywallStorage.fetched++;
         storywallStorage.fetchedBytes += bytes.length;
         storywallStorage.trace.push([node.packPath, Math.round(t0), Math.round(performance.now() - t0), "ahead"]);
+        storywallStorage.keep(node.packPath, bytes);
       })
       .catch(function (e) {
         console.warn("storywall: " + node.packPath + " could not be fetched ahead (" + e + "); fetched when opened");
@@ -126,7 +163,7 @@ var storywallStorage = {
     }, 0);
   },
 
-  lazyFile: function (path, size) {
+  lazyFile: function (path, size, served) {
     var slash = path.lastIndexOf("/");
     var dir = "/streaming" + (slash > 0 ? "/" + path.substring(0, slash) : "");
     FS.mkdirTree(dir);
@@ -134,6 +171,7 @@ var storywallStorage = {
     node.contents = null;
     node.packSize = size;
     node.packPath = path;
+    node.packUrl = served;
     Object.defineProperties(node, {
       usedBytes: {
         get: function () {
@@ -215,7 +253,7 @@ Module["preRun"].push(function () {
     })
     .then(function (manifest) {
       manifest.files.forEach(function (f) {
-        storywallStorage.lazyFile(f[0], f[1]);
+        storywallStorage.lazyFile(f[0], f[1], f[2]);
       });
       storywallStorage.follow = manifest.follow || {};
       var pages = manifest.pages || [];

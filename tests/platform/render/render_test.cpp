@@ -310,6 +310,48 @@ TEST(Render, DrawsTheActiveSceneAtTheRenderPhaseAndTakesScreenshots) {
   EXPECT_EQ(shot->rgba, frame.rgba);
 }
 
+// Slow motion alone, untouched, is drawn at the ambient rate; a touch, a frame that asks for the full rate
+// and a new make-up are drawn at once.
+TEST(Render, AmbientMotionUntouchedIsDrawnLessOften) {
+  SW_REQUIRE_GL();
+  Engine engine;
+  engine.registerScene(0, "test", [](Scene& s) { s.createNode("thing"); });
+  engine.loadScene(0);
+  auto& input = input::InputSystem::of(engine);
+  auto* renderer = engine.addSystem(std::make_unique<Renderer>(*gl().window));
+  bool fullRate = false, another = false;
+  renderer->setCollector([&](Scene&, DrawList& list, int w, int h) {
+    list.beginPass(canvasProjection(w, h), rgb(10, 200, 30));
+    // A square drifting a little every frame.
+    const float x = float(engine.frameCount() % 600);
+    list.addQuad(Quad::rect(x - 300, -100, x - 200, 0));
+    if (another) list.addQuad(Quad::rect(0, 200, 100, 300));
+    if (fullRate) engine.keepFullFrameRate();
+  });
+  auto drawnOver = [&](int frames) {
+    const uint64_t before = renderer->framesDrawn();
+    for (int i = 0; i < frames; ++i) engine.frame(1.0 / 60);
+    return int(renderer->framesDrawn() - before);
+  };
+  EXPECT_EQ(drawnOver(120), 120) << "the first two seconds, as if just touched";
+  EXPECT_EQ(drawnOver(120), 60) << "then 30 a second";
+  input.pointerDown(0, 10, 10);
+  EXPECT_EQ(drawnOver(60), 60) << "a finger down";
+  input.pointerUp(0, 10, 10);
+  EXPECT_EQ(drawnOver(120), 120) << "two seconds after the touch";
+  fullRate = true;
+  EXPECT_EQ(drawnOver(60), 60) << "asked for the full rate";
+  fullRate = false;
+  EXPECT_EQ(drawnOver(60), 30);
+  // Just after a drawn frame: the next one of ambient motion would wait.
+  while (!renderer->frameDrawn()) engine.frame(1.0 / 60);
+  another = true;
+  engine.frame(1.0 / 60);
+  EXPECT_TRUE(renderer->frameDrawn()) << "a new make-up is drawn at once";
+  drawnOver(600);
+  EXPECT_EQ(drawnOver(60), 20) << "untouched for ten seconds: 20 a second";
+}
+
 // A page as the scenes build it: a camera with world sprites, a canvas it carries (button, label, a
 // half-filled loader) at the resting lens, and an overlay canvas the lens leaves alone.
 TEST(Render, UiModelPageThroughTheMainCamera) {
