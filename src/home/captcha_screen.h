@@ -49,7 +49,7 @@ class CaptchaScreen : public Behaviour<CaptchaScreen> {
   // A quiet spell this long after a rest starts the doubling again from the first rest.
   static constexpr double kRestMemorySeconds = 600;
   static constexpr const char* kRestMessage =
-      "<font=\"Bariol_Regular SDF\">UNE PETITE PAUSE...</font>\nUNE NOUVELLE QUESTION DANS UN INSTANT";
+      "<font=\"Bariol_Regular SDF\">UNE PETITE PAUSE…</font>\nUNE NOUVELLE QUESTION DANS UN INSTANT";
 
   void randomize();
   static std::string getWord(char nb);
