@@ -330,6 +330,8 @@ std::unique_ptr<render::Window> openSurface(const Options& o) {
   wo.width = o.width;
   wo.height = o.height;
   wo.offscreen = o.headless && !render::pageHost();
+  // A landscape window keeps the pages' portrait layouts, in a centred column.
+  wo.portraitColumn = true;
   auto window = std::make_unique<render::Window>(wo);
   if (!window->ok()) {
     log::error("cannot open ", o.headless ? "an off-screen surface" : "a window", ": ", window->error(),
@@ -415,7 +417,9 @@ int run(const Options& o) {
     renderer->setCountPixels(o.frameStats);
     renderer->setRegionRedraw(!o.wholeFrames);
   } else {
-    input.setScreenSize(o.width, o.height);
+    // The screen a window of this size would give the pages.
+    const render::PixelRect screen = render::portraitColumnOf(o.width, o.height);
+    input.setScreenSize(screen.width, screen.height);
   }
   // The camera and the image tracker: idle until the scan page starts tracking.
   auto* tracker = engine.addSystem(std::make_unique<ar::ImageTrackerSystem>(trackerOptions(o)));

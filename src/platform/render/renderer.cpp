@@ -257,6 +257,8 @@ struct Renderer::Gpu {
   bool finishedValid = false;
   GLuint finishedFbo = 0;
   int finishedWidth = 0, finishedHeight = 0;
+  // The colours that fill the left and right sides of a portrait column.
+  Color finishedSides[2];
 
   // The half-float copy of a shape's picture (made on first use, again when its pixels change).
   GLuint fieldTextureFor(const Texture* t, FrameStats& stats) {
@@ -534,6 +536,19 @@ void Renderer::collect(Engine* engine) {
     scene_.collect(*engine->activeScene(), list_, window_.width(), window_.height());
 }
 
+Color Renderer::edgeColor(int x, int height) {
+  // One column of the frame just drawn (the read framebuffer), averaged.
+  std::vector<uint8_t> column(size_t(std::max(0, height)) * 4);
+  if (column.empty()) return Color{0, 0, 0, 1};
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, 0, 1, height, GL_RGBA, GL_UNSIGNED_BYTE, column.data());
+  double sum[3] = {0, 0, 0};
+  for (size_t i = 0; i < column.size(); i += 4)
+    for (int k = 0; k < 3; ++k) sum[k] += column[i + size_t(k)];
+  const double n = double(height) * 255.0;
+  return Color{float(sum[0] / n), float(sum[1] / n), float(sum[2] / n), 1};
+}
+
 void Renderer::render(const DrawList& list) { render(list, window_.width(), window_.height()); }
 
 void Renderer::render(const DrawList& list, int width, int height) { draw(list, width, height, {}, false); }
@@ -550,7 +565,8 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
   // through the post pass from an off-screen frame.
   const bool lensPass = list.distortion > kBakedLensLimit;
   const float bakedStrength = !lensPass && list.distortion > 0 ? fisheyeParams(list.distortion).strength : 0;
-  const bool toWindow = width == window_.width() && height == window_.height();
+  // A portrait column of a wider window is drawn off the window, then copied into its place.
+  const bool toWindow = width == window_.width() && height == window_.height() && !window_.columned();
   const float aspect = float(width) / float(height);
   const PixelBox whole{0, 0, width, height};
   GLuint target = 0;
@@ -779,12 +795,30 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
   g.finishedHeight = height;
 
   if (target != 0) {
-    // Onto the window's own surface, scaled to the drawable's size.
+    // Onto the window's own surface, scaled to the drawable's size; a column into its place, the page's
+    // background at its sides.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, window_.width(), window_.height(), GL_COLOR_BUFFER_BIT,
-                      GL_LINEAR);
-    stats_.pixelsCopied += double(window_.width()) * double(window_.height());
+    const PixelRect c = window_.column();
+    if (window_.columned()) {
+      // Each side takes the mean colour of the page's own edge beside it.
+      glEnable(GL_SCISSOR_TEST);
+      const int dh = window_.drawableHeight();
+      const int sides[2][2] = {{0, c.x}, {c.x + c.width, window_.drawableWidth() - c.x - c.width}};
+      for (int side = 0; side < 2; ++side) {
+        const Color mean = edgeColor(side == 0 ? 0 : width - 1, height);
+        g.finishedSides[side] = mean;
+        glScissor(sides[side][0], 0, std::max(0, sides[side][1]), dh);
+        glClearColor(mean.r, mean.g, mean.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+      }
+      glDisable(GL_SCISSOR_TEST);
+    }
+    // GL rows go bottom-up: the column's place measured from the drawable's bottom.
+    const int y0 = window_.drawableHeight() - c.y - c.height;
+    glBlitFramebuffer(0, 0, width, height, c.x, y0, c.x + c.width, y0 + c.height, GL_COLOR_BUFFER_BIT,
+                      width == c.width && height == c.height ? GL_NEAREST : GL_LINEAR);
+    stats_.pixelsCopied += double(c.width) * double(c.height);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
@@ -816,6 +850,28 @@ image::Image Renderer::readFrame() const {
   out.height = h;
   out.rgba.resize(raw.size());
   const size_t row = size_t(w) * 4;
+  const PixelRect c = window_.column();
+  if (window_.columned() && w == c.width && h == c.height) {
+    // The whole window as shown: the column in its place, the page's background at its sides.
+    const int dw = window_.drawableWidth(), dh = window_.drawableHeight();
+    out.width = dw;
+    out.height = dh;
+    out.rgba.resize(size_t(dw) * size_t(dh) * 4);
+    for (int side = 0; side < 2; ++side) {
+      const Color bg = g.finishedSides[side];
+      const uint8_t fill[4] = {uint8_t(std::lround(std::clamp(bg.r, 0.0f, 1.0f) * 255)),
+                               uint8_t(std::lround(std::clamp(bg.g, 0.0f, 1.0f) * 255)),
+                               uint8_t(std::lround(std::clamp(bg.b, 0.0f, 1.0f) * 255)), 255};
+      const int x0 = side == 0 ? 0 : c.x + c.width, x1 = side == 0 ? c.x : dw;
+      for (int y = 0; y < dh; ++y)
+        for (int x = x0; x < x1; ++x)
+          std::memcpy(out.rgba.data() + (size_t(y) * size_t(dw) + size_t(x)) * 4, fill, 4);
+    }
+    for (int y = 0; y < h; ++y)
+      std::memcpy(out.rgba.data() + (size_t(c.y + y) * size_t(dw) + size_t(c.x)) * 4,
+                  raw.data() + size_t(h - 1 - y) * row, row);
+    return out;
+  }
   for (int y = 0; y < h; ++y)
     std::memcpy(out.rgba.data() + size_t(y) * row, raw.data() + size_t(h - 1 - y) * row, row);
   return out;

@@ -109,6 +109,8 @@ class Renderer : public System {
  private:
   struct Gpu;
   void collect(Engine* engine);
+  // The mean colour of column x of the bound read framebuffer, height pixels high.
+  static Color edgeColor(int x, int height);
   // Whether a changed frame of ambient motion alone waits for its turn (see setAmbientRate).
   bool ambientWaits(Engine* engine, FrameMemory::Change change);
   // Draws `list`; with `retained`, into the kept copy of the last frame (only within `regions` when it
