@@ -193,6 +193,9 @@ const Breakage kBreakages[] = {
      "json/0.json", "word 1 \"PLOC\": its bubble covers"},
     // The same word without its room, laid out as the page lays out the dyslexia-friendly font and the large
     // text: the page fits the rooms the pads keep, and has none to fit here.
+    {"TitleWithAPlainSpaceBeforeItsMark",
+     [](const ContentPack& p) { editStory0(p, [](Json& s) { s["titre"] = "Où est Léon ?"; }); },
+     "json/0.json", "\"titre\" has a plain space before"},
     {"BubbleWithoutItsRoomInTheDyslexiaFont",
      [](const ContentPack& p) { editText0(p, "<pad=0.7em 1.33em 0.7em 1.33em>PLOC</pad>", "PLOC"); },
      "json/0.json (dyslexia font)", "word 1 \"PLOC\": its bubble covers"},
