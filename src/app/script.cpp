@@ -221,6 +221,15 @@ std::optional<std::string> badArguments(const std::string& verb, const std::vect
     bool ok = allNumbers(args, 1) && ((sub == "look" && n >= 2 && n <= 4) || (sub == "pan" && n == 2) ||
                                       (sub == "zoom" && n == 1) || (sub == "away" && n == 0));
     if (!ok) return std::string("camera takes: look T DISTANCE [TILT [ROLL]], pan DX DY, zoom FACTOR, away");
+    // The virtual camera holds the ten targets of the wall; a zoom scales the picture by a factor above 0.
+    if (sub == "look") {
+      double target = *number(args[1]);
+      if (target != std::floor(target) || target < 0 || target > 9)
+        return "camera look takes a target 0 to 9, not " + args[1];
+      if (!(*number(args[2]) > 0)) return "camera look takes a distance above 0, not " + args[2];
+    }
+    if (sub == "zoom" && !(*number(args[1]) > 0 && std::isfinite(*number(args[1]))))
+      return "camera zoom takes a factor above 0, not " + args[1];
   }
   if (verb == "expect") {
     if (args.size() < 2) return std::string("expect takes a value, an operator and a value");
