@@ -215,6 +215,7 @@ std::optional<std::string> badArguments(const std::string& verb, const std::vect
       (args.empty() || args.size() > 2 || (args.size() == 2 && args[1] != "down" && args[1] != "up")))
     return std::string("key takes NAME [down|up]");
   if ((verb == "snapshot" || verb == "screenshot") && args.size() != 1) return verb + " takes a file";
+  if (verb == "wheel" && (args.size() != 2 || !allNumbers(args, 0))) return std::string("wheel takes DX DY");
   if (verb == "camera") {
     const std::string sub = args.empty() ? "" : args[0];
     size_t n = args.empty() ? 0 : args.size() - 1;
@@ -263,8 +264,8 @@ std::optional<double> parseNumber(const std::string& s) {
 
 std::optional<std::vector<ScriptCommand>> parseScript(const std::string& text, std::string& error) {
   static const std::vector<std::string> verbs = {
-      "at",  "wait",     "press",      "move",   "release", "click", "drag", "accel",
-      "key", "snapshot", "screenshot", "camera", "expect",  "log",   "quit", "where"};
+      "at",       "wait",       "press",  "move",   "release", "click", "drag",  "accel", "key",
+      "snapshot", "screenshot", "camera", "expect", "log",     "quit",  "where", "wheel"};
   std::vector<ScriptCommand> out;
   std::istringstream in(text);
   std::string line;
@@ -434,6 +435,11 @@ bool ScriptRunner::run(const ScriptCommand& c) {
     const std::string name = unquote(c.args[0]);
     actions_.key(name, down);
     if (c.args.size() < 2) actions_.key(name, false);
+    return true;
+  }
+  if (v == "wheel") {
+    if (!actions_.wheel) return fail(c, "this run has no mouse wheel");
+    actions_.wheel(float(*number(c.args[0])), float(*number(c.args[1])));
     return true;
   }
   if (v == "snapshot") return writeSnapshot(engine_, c.args[0]) || fail(c, "cannot write the snapshot");
