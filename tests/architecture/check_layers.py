@@ -40,7 +40,7 @@ LIBRARIES = [
 ]
 # The operating system's own headers (POSIX, Linux, glibc): platform backends, tools, tests and benchmarks only.
 SYSTEM_HEADERS = (r"^(sys|linux|asm|netinet|arpa|net|bits)/|^(unistd|fcntl|dlfcn|spawn|poll|malloc|pthread|dirent|"
-                  r"termios|sched|semaphore|syslog|pwd|grp|glob|fnmatch|poll|libgen|execinfo|endian|err|getopt|"
+                  r"termios|sched|semaphore|syslog|pwd|grp|glob|fnmatch|libgen|execinfo|endian|err|getopt|"
                   r"netdb|ifaddrs|strings|alloca)\.h$")
 # The C++ and C standard libraries: anywhere.
 STANDARD_HEADERS = set("""
