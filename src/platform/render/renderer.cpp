@@ -28,6 +28,8 @@ struct GpuTexture : Texture::GpuData {
   int width = -1;
   int height = -1;
   bool smooth = true;
+  // Every texel of the last upload was opaque.
+  bool opaque = false;
   std::weak_ptr<void> context;
   // The same picture in half floats, for the soft shapes of blob layers: filtered in float, a shape
   // stretched thirty times still gives a smooth field (8-bit filtering would give it steps).
@@ -296,6 +298,42 @@ struct Renderer::Gpu {
     return gpu->fieldId;
   }
 
+  // Whether the batch begins with a quad that hides the whole screen: opaque colour and texture, plain or
+  // dithered, not clipped, an axis-aligned rectangle over the screen's corners (the resting lens only
+  // pushes its edges further out).
+  bool hidesScreen(const DrawList& list, const DrawList::Pass& pass, const DrawList::Batch& batch,
+                   FrameStats& stats) {
+    if (batch.surface >= 0 || batch.clip >= 0 || batch.indexCount < 6) return false;
+    const auto& v = list.vertices();
+    const auto& idx = list.indices();
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+    Vec2 at[6];
+    for (uint32_t i = 0; i < 6; ++i) {
+      const DrawVertex& d = v[idx[batch.firstIndex + i]];
+      if (d.rgba[3] != 255 || (d.mode != 0 && d.mode != 32)) return false;
+      const Vec3 p = pass.viewProjection.transformPoint({d.x, d.y, d.z});
+      at[i] = {p.x, p.y};
+      minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+      minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    if (minX > -1 || maxX < 1 || minY > -1 || maxY < 1) return false;
+    constexpr float kNear = 1e-4f;
+    for (const Vec2& p : at)
+      if ((std::abs(p.x - minX) > kNear && std::abs(p.x - maxX) > kNear) ||
+          (std::abs(p.y - minY) > kNear && std::abs(p.y - maxY) > kNear))
+        return false;
+    // Two triangles over the rectangle, not two over one half: their areas make the whole.
+    auto area = [](Vec2 a, Vec2 b, Vec2 c) {
+      return std::abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
+    };
+    const float whole = (maxX - minX) * (maxY - minY);
+    if (std::abs(area(at[0], at[1], at[2]) + area(at[3], at[4], at[5]) - whole) > whole * 1e-3f) return false;
+    if (!batch.texture) return true;
+    textureFor(batch.texture, stats);
+    auto* gpu = dynamic_cast<GpuTexture*>(batch.texture->gpu.get());
+    return gpu && !gpu->refused && gpu->opaque && batch.texture->pixels().size() > 0;
+  }
+
   GLuint textureFor(const Texture* t, FrameStats& stats) {
     if (!t) return white;
     if (t->width() <= 0 || t->height() <= 0 ||
@@ -330,7 +368,8 @@ struct Renderer::Gpu {
       const size_t bytes = size_t(t->width()) * size_t(t->height()) * 4;
       const uint8_t* data = t->pixels().data();
       // Opaque pictures (camera, video, JPEG) are the same premultiplied: sent as they are.
-      if (!opaque(data, bytes)) {
+      gpu->opaque = opaque(data, bytes);
+      if (!gpu->opaque) {
         staging.resize(bytes);
         premultiply(data, staging.data(), bytes);
         data = staging.data();
@@ -617,6 +656,18 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
   // Premultiplied alpha: the shaders output it, the textures are uploaded so.
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
+  // What an opaque picture over the whole screen hides (the home page's background under its video) is not
+  // drawn: the last such batch of the lens passes and the batches after it are.
+  size_t firstPass = 0;
+  uint32_t firstBatch = 0;
+  for (size_t p = 0; p < list.passes().size(); ++p) {
+    const auto& pass = list.passes()[p];
+    if (pass.overlay) continue;
+    for (uint32_t b = pass.firstBatch; b < pass.firstBatch + pass.batchCount; ++b)
+      if (g.hidesScreen(list, pass, list.batches()[b], stats_)) firstPass = p, firstBatch = b;
+  }
+  const bool hidden = firstBatch > 0 || firstPass > 0;
+
   // The region being drawn, the lens strength the vertex shaders bend by in the pass being drawn, and
   // (for the pixel count) the scissor box, the pass's matrix and the size of the target drawn into.
   PixelBox region = whole;
@@ -727,18 +778,20 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
     glActiveTexture(GL_TEXTURE0);
     passLens = overlay ? 0 : bakedStrength;
     setLens(g.uiLensStrength, g.uiLensAspect);
-    for (const auto& pass : list.passes()) {
-      if (pass.overlay != overlay) continue;
+    for (size_t p = 0; p < list.passes().size(); ++p) {
+      const auto& pass = list.passes()[p];
+      if (pass.overlay != overlay || (!overlay && p < firstPass)) continue;
       ++stats_.passes;
       viewProjection = &pass.viewProjection;
-      if (pass.clearColor) {
+      const bool covered = !overlay && hidden && p == firstPass;
+      if (pass.clearColor && !covered) {
         const Color c = *pass.clearColor;
         scissor(region);
         glClearColor(c.r, c.g, c.b, 1);
         glClear(GL_COLOR_BUFFER_BIT);
       }
       glUniformMatrix4fv(g.uiViewProjection, 1, GL_FALSE, pass.viewProjection.m);
-      for (uint32_t b = pass.firstBatch; b < pass.firstBatch + pass.batchCount; ++b) {
+      for (uint32_t b = covered ? firstBatch : pass.firstBatch; b < pass.firstBatch + pass.batchCount; ++b) {
         const auto& batch = list.batches()[b];
         box = applyClip(list, pass, batch.clip, width, height, passLens, region);
         if (box.empty()) continue;
@@ -757,9 +810,11 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
   for (const PixelBox& r : regions) {
     region = r;
     scissor(region);
-    const Color bg = list.background;
-    glClearColor(bg.r, bg.g, bg.b, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    if (!hidden) {
+      const Color bg = list.background;
+      glClearColor(bg.r, bg.g, bg.b, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
     drawPasses(false);
     if (lensPass) {
       // The lens over the frame, into the window (or the post target off the window's size).

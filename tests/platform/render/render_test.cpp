@@ -310,6 +310,43 @@ TEST(Render, DrawsTheActiveSceneAtTheRenderPhaseAndTakesScreenshots) {
   EXPECT_EQ(shot->rgba, frame.rgba);
 }
 
+// An opaque picture over the whole screen hides what is under it: that is not drawn at all; a picture with
+// one texel not quite opaque hides nothing.
+TEST(Render, WhatAnOpaqueFullScreenPictureHidesIsNotDrawn) {
+  SW_REQUIRE_GL();
+  auto blue = [](uint8_t firstAlpha) {
+    auto t = std::make_shared<Texture>(4, 4);
+    for (size_t i = 0; i < t->editPixels().size(); i += 4) {
+      uint8_t* p = &t->editPixels()[i];
+      p[0] = 20, p[1] = 40, p[2] = 200, p[3] = i == 0 ? firstAlpha : 255;
+    }
+    return t;
+  };
+  auto opaque = blue(255), nearly = blue(254);
+  const float halfHeight = kUnitsHigh / 2, halfWidth = kCanvasReferenceWidth / 2;
+  auto frame = [&](const Texture* cover, float coverAlpha) {
+    DrawList list;
+    list.beginPass(canvasProjection(kW, kH), rgb(250, 240, 225));
+    list.addQuad(image(0, 0, 800, 800, nullptr, rgb(255, 0, 0)));
+    list.addQuad(image(0, 0, 2 * halfWidth, 2 * halfHeight, cover, rgb(255, 255, 255, coverAlpha)));
+    list.addQuad(image(0, 0, 200, 200, nullptr, rgb(0, 0, 0)));
+    gl().renderer->setCountPixels(true);
+    Image shot = draw(list);
+    gl().renderer->setCountPixels(false);
+    return std::pair{shot, gl().renderer->lastFrame().pixelsShaded / (kW * kH)};
+  };
+  auto [hidden, hiddenScreens] = frame(opaque.get(), 1);
+  EXPECT_TRUE(near(hidden, 5, 5, 20, 40, 200));
+  EXPECT_TRUE(near(hidden, kW / 2, kH / 2, 0, 0, 0));
+  // The cover and the black square: the red square under the cover is left out.
+  EXPECT_NEAR(hiddenScreens, 1.0 + 200.0 * 200.0 / (2 * halfWidth * 2 * halfHeight), 0.02);
+  for (auto [cover, alpha, why] : {std::tuple{nearly.get(), 1.0f, "a texel not opaque"},
+                                   std::tuple{opaque.get(), 0.99f, "the colour not opaque"}}) {
+    auto [shot, screens] = frame(cover, alpha);
+    EXPECT_GT(screens, hiddenScreens + 0.1) << why << ": the red square is drawn";
+  }
+}
+
 // Slow motion alone, untouched, is drawn at the ambient rate; a touch, a frame that asks for the full rate
 // and a new make-up are drawn at once.
 TEST(Render, AmbientMotionUntouchedIsDrawnLessOften) {
