@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 
 #include "app/qa_record.h"
 #include "app/script.h"
@@ -234,6 +235,7 @@ class WindowInput : public render::WindowEvents {
     input_.keyDown(lower(name));
   }
   void keyUp(std::string_view name) override { input_.keyUp(lower(name)); }
+  void wheel(float dx, float dy) override { input_.wheel(dx, dy); }
   void resized(int width, int height) override { input_.setScreenSize(width, height); }
 
  private:
@@ -330,6 +332,8 @@ std::unique_ptr<render::Window> openSurface(const Options& o) {
   wo.width = o.width;
   wo.height = o.height;
   wo.offscreen = o.headless && !render::pageHost();
+  // A landscape window keeps the pages' portrait layouts, in a centred column.
+  wo.portraitColumn = true;
   auto window = std::make_unique<render::Window>(wo);
   if (!window->ok()) {
     log::error("cannot open ", o.headless ? "an off-screen surface" : "a window", ": ", window->error(),
@@ -395,7 +399,7 @@ int run(const Options& o) {
                                             : video::VideoPlayer::Opening::Background);
   scenes::decodePicturesInBackground(o.headless);
   EngineConfig config;
-  config.seed = o.seed;
+  config.seed = runSeed(o);
   Engine engine(config);
   auto& input = input::InputSystem::of(engine);
   ui::UiEventRouter::install(engine);
@@ -415,7 +419,9 @@ int run(const Options& o) {
     renderer->setCountPixels(o.frameStats);
     renderer->setRegionRedraw(!o.wholeFrames);
   } else {
-    input.setScreenSize(o.width, o.height);
+    // The screen a window of this size would give the pages.
+    const render::PixelRect screen = render::portraitColumnOf(o.width, o.height);
+    input.setScreenSize(screen.width, screen.height);
   }
   // The camera and the image tracker: idle until the scan page starts tracking.
   auto* tracker = engine.addSystem(std::make_unique<ar::ImageTrackerSystem>(trackerOptions(o)));
@@ -546,6 +552,13 @@ int run(const Options& o) {
     return status;
   };
   return render::runHostLoop(frame, finish);
+}
+
+uint64_t runSeed(const Options& o) {
+  if (o.seed) return *o.seed;
+  if (o.headless) return 1;
+  std::random_device entropy;
+  return (uint64_t(entropy()) << 32) ^ uint64_t(entropy());
 }
 
 }  // namespace sw::app

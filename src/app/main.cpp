@@ -1,18 +1,12 @@
 // storywall: the application (a window, or headless on the deterministic clock for QA and tests).
 #include <cstdio>
 #include <string>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "app/host.h"
+#include "platform/engine/allocator.h"
 
 int main(int argc, char** argv) {
-#if defined(__GLIBC__)
-  // Pictures, camera frames and the virtual camera's wall are large blocks that come and go: from their own
-  // mappings they go back to the system when freed, instead of staying in the heap's free lists.
-  mallopt(M_MMAP_THRESHOLD, 64 * 1024);
-#endif
+  sw::tuneAllocatorForFrames();
   // For the process's whole life: in the browser run() hands control to the page at its first frame and the
   // frames go on after main() has gone; what run() keeps on the stack must not be given back by main().
   static std::string error;

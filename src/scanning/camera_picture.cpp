@@ -20,6 +20,10 @@ void CameraPicture::onFrame(float) {
     sprite->width = float(tex->width());
     sprite->height = float(tex->height());
     sprite->name = "camera";
+    if (backdrop) {
+      backdrop->sprite = sprite;
+      backdrop->color = backdropColor;
+    }
     picture->sprite = std::move(sprite);
     picture->color = Color::white();
   }
@@ -29,6 +33,11 @@ void CameraPicture::onFrame(float) {
   float tw = float(tex->width()), th = float(tex->height());
   // Cover: the picture fills the canvas, its overflow is cut off the screen.
   pixelScale_ = std::max(size.x / tw, size.y / th);
+  if (backdrop) {
+    ui::RectTransform& back = ui::rectOf(backdrop->node());
+    back.setAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+    back.setSizeDelta({tw * pixelScale_ * backdropOverscan, th * pixelScale_ * backdropOverscan});
+  }
   const ar::CameraIntrinsics& k = tracker->intrinsics();
   double fx = k.width > 0 ? k.fx * tw / double(k.width) : k.fx;
   frameWidth_ = float(fx / frameDistance) * pixelScale_;
@@ -58,6 +67,8 @@ void CameraPicture::onFrame(float) {
 
 void CameraPicture::visitFields(FieldVisitor& v) {
   v.field("picture", picture);
+  v.field("backdrop", backdrop);
+  v.field("backdropOverscan", backdropOverscan);
   v.field("frameArea", frameArea);
   v.field("frame", frame);
   v.field("frameWorlds", frameWorlds);

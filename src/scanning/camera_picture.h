@@ -1,6 +1,6 @@
 // The live camera picture behind the scan page: the tracker's newest frame, cropped to fill the canvas
-// (never stretched; on very tall screens drawn smaller, see maxFrameShare), and the frame area sized to where
-// a target held at the accepted distance appears.
+// (never stretched; on very tall screens drawn smaller, see maxFrameShare, over a copy that fills the
+// screen), and the frame area sized to where a target held at the accepted distance appears.
 #pragma once
 #include <vector>
 
@@ -17,6 +17,12 @@ class CameraPicture : public Behaviour<CameraPicture> {
   ar::ImageTrackerSystem* tracker = nullptr;
   // The image that shows the picture (on this node).
   Watch<ui::Image> picture;
+  // Behind it, the same picture covering the whole screen and past its edges (the lens pulls them in):
+  // where the picture is drawn smaller than the screen (very tall screens), the camera still fills it.
+  Watch<ui::Image> backdrop;
+  float backdropOverscan = 1.3f;
+  // A little softer than the picture, so that the picture the frame measures stands out.
+  Color backdropColor{0.82f, 0.82f, 0.82f, 1};
   // Sized to a target's width on screen at frameDistance, with the margin (its children stretch over it).
   Watch<Node> frameArea;
   // Sized to the frame area divided by frameScale (the frame image, drawn at that scale).

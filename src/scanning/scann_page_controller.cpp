@@ -302,6 +302,8 @@ void ScannPageController::goTo(int id) {
                                      whileAlive(&ScannPageController::playSound));
 }
 
+void ScannPageController::onFrame(float) { engine().keepFullFrameRate(); }
+
 void ScannPageController::onDestroy() {
   // The loader picture goes with the page; the scene's pictures nothing holds any more are released now.
   if (character) character->sprite.reset();

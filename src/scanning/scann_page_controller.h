@@ -91,6 +91,8 @@ class ScannPageController : public Behaviour<ScannPageController> {
 
  protected:
   void onStart() override;
+  // The camera's picture and the loader are watched: the page is drawn at the full rate.
+  void onFrame(float dt) override;
   void onDestroy() override;
 
  private:

@@ -207,14 +207,17 @@ Prompt buildPrompt(PageBuilder& b, Node* controls) {
   b.image("bulleImage", bulle, "textures/ui/scan/bulle.png").stretch().raycast(false);
   auto text = b.text("text", bulle, kOneCharacter)
                   .font("Comfortaa Bold")
-                  .fontSize(50 * k)
+                  // At least 22 pixels on a phone 540 pixels wide.
+                  .fontSize(63 * k)
                   .color(core::palette::kInk)
                   .align(ui::TextAlignment::Center)
                   .size(900 * k, 240 * k)
                   .at(0, 34 * k);
+  // At the bubble's left end, clear of "AJOUTE L’AUTRE HÉROS" (831 units at this size, moved 50 right) once
+  // it has grown to 1.4 times this size.
   auto picto = b.image("picto", bulle, "textures/ui/pictos/0.png")
-                   .size(150 * k, 150 * k)
-                   .at(-420 * k, 34 * k)
+                   .size(120 * k, 120 * k)
+                   .at(-475 * k, 34 * k)
                    .scale(0, 0, 1)
                    .raycast(false);
 
@@ -255,6 +258,7 @@ void buildScan(Scene& scene) {
   // Soft wall colour until the first camera picture arrives, and above and below a picture drawn smaller
   // than the screen (very tall screens).
   b.image("wall", canvas).stretch().color("f4efe6ff").raycast(false);
+  auto backdrop = b.image("cameraBackdrop", canvas).stretch().color("f4efe6ff").raycast(false);
   auto picture = b.image("cameraPicture", canvas).stretch().color("f4efe6ff").raycast(false);
   auto cameraWhite = b.image("cameraWhiteLayer", canvas).stretch().color("ffffffff").alpha(0).raycast(false);
   auto controls = b.canvas("canvasParent", canvas);
@@ -281,6 +285,7 @@ void buildScan(Scene& scene) {
   auto* view = picture.add<scanning::CameraPicture>();
   view->tracker = tracker;
   view->picture = picture.get();
+  view->backdrop = backdrop.get();
   view->frameArea = area.node();
   view->frame = prompt.cadre.node();
   view->frameWorlds = {fill.world.node(), fill.dropWorld.node()};

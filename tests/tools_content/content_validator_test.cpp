@@ -52,6 +52,17 @@ void editStory0(const ContentPack& p, const std::function<void(Json&)>& edit) {
   p.editJson("json/0.json", edit);
 }
 
+// A paragraph added at the end of a story's text, inside its last read-along span.
+void appendToStory(const ContentPack& p, int asset, const std::string& paragraph) {
+  size_t count = 0;
+  p.editJson(core::paths::story(asset), [&](Json& s) {
+    s["texte"] = s["texte"].get<std::string>() + "\n\n" + paragraph;
+    count = text::parseRichText(s["texte"].get<std::string>(), {}).characters.size();
+  });
+  p.editJson("sounds/histoires/" + std::to_string(asset) + ".timing.json",
+             [&](Json& spans) { spans.back()["to"] = int(count); });
+}
+
 // The file's bytes, cut to `keep` of them.
 std::string head(const ContentPack& p, const std::string& rel, size_t keep) {
   std::ifstream in(p.dir() + "/" + rel, std::ios::binary);
@@ -182,6 +193,9 @@ const Breakage kBreakages[] = {
      "json/0.json", "word 1 \"PLOC\": its bubble covers"},
     // The same word without its room, laid out as the page lays out the dyslexia-friendly font and the large
     // text: the page fits the rooms the pads keep, and has none to fit here.
+    {"TitleWithAPlainSpaceBeforeItsMark",
+     [](const ContentPack& p) { editStory0(p, [](Json& s) { s["titre"] = "Où est Léon ?"; }); },
+     "json/0.json", "\"titre\" has a plain space before"},
     {"BubbleWithoutItsRoomInTheDyslexiaFont",
      [](const ContentPack& p) { editText0(p, "<pad=0.7em 1.33em 0.7em 1.33em>PLOC</pad>", "PLOC"); },
      "json/0.json (dyslexia font)", "word 1 \"PLOC\": its bubble covers"},
@@ -274,6 +288,27 @@ const Breakage kBreakages[] = {
        });
      },
      "json/13.json", "shares 100 % of its five-word sequences with json/12.json"},
+    {"SentenceInTwoStories",
+     // Told of the same hero or not, a sentence is one story's own; its hero's name does not count as a word.
+     [](const ContentPack& p) {
+       for (int story : {0, 5}) appendToStory(p, story, "Léon regarde la lune se lever.");
+     },
+     "json/5.json", "repeats the sentence \"· regarde la lune se lever\" of json/0.json"},
+    {"SentenceInTwoStoriesWithoutItsSoundWord",
+     // Every story opens on "Il était une fois Léon et PLOC.", which is not a repeat while PLOC is its sound
+     // word; a story whose sound word sits elsewhere repeats it.
+     [](const ContentPack& p) {
+       for (const char* story : {"json/4.json", "json/6.json"})
+         p.editJson(story, [](Json& s) { s["words"][1]["pos"] = ContentPack::kPlocPos + 60; });
+     },
+     "json/6.json", "repeats the sentence \"il était une fois · et ploc\" of json/4.json"},
+    {"FormulaInFourStories",
+     [](const ContentPack& p) {
+       for (int story = 0; story < 4; ++story) appendToStory(p, story, "Léon réfléchit.");
+     },
+     "json/3.json",
+     "uses \"· réfléchit\", a formula 4 stories use (json/0.json, json/1.json, json/2.json, "
+     "json/3.json), more than 3"},
     {"StoryWithDeLe",
      [](const ContentPack& p) {
        editStory0(p, [](Json& s) { s["texte"] = s["texte"].get<std::string>() + " Il parle de le chat."; });
@@ -528,10 +563,101 @@ const Breakage kBreakages[] = {
     {"TimingLeavesASentenceOut",
      [](const ContentPack& p) { p.editJson("sounds/histoires/7.timing.json", [](Json& t) { t.erase(1); }); },
      "sounds/histoires/7.timing.json", "(\"Fin de l’histoire."},
+    {"WordSpansOutOfOrder",
+     [](const ContentPack& p) {
+       p.editJson("sounds/histoires/7.timing.json",
+                  [](Json& t) { std::swap(t[0]["words"][1], t[0]["words"][2]); });
+     },
+     "sounds/histoires/7.timing.json", "span 0, word 2: the characters 3..8 are out of order"},
+    {"WordSpanBeforeItsSentence",
+     [](const ContentPack& p) {
+       p.editJson("sounds/histoires/7.timing.json", [](Json& t) { t[0]["words"][0]["start"] = 0.0; });
+     },
+     "sounds/histoires/7.timing.json", "span 0, word 0: the time span 0.000.."},
+    {"WordSpanStartsBeforeTheWordBeforeEnds",
+     [](const ContentPack& p) {
+       p.editJson("sounds/histoires/7.timing.json", [](Json& t) {
+         t[0]["words"][3]["start"] = t[0]["words"][2]["start"].get<double>() + 0.001;
+       });
+     },
+     "sounds/histoires/7.timing.json", "span 0, word 3: starts at"},
+    {"WordSpanCutsAWord",
+     [](const ContentPack& p) {
+       p.editJson("sounds/histoires/7.timing.json", [](Json& t) { t[0]["words"][1]["to"] = 6; });
+     },
+     "sounds/histoires/7.timing.json", "span 0, word 1: the characters 3..6 start or end inside a word"},
+    {"WordSpanOverTwoWords",
+     [](const ContentPack& p) {
+       p.editJson("sounds/histoires/7.timing.json", [](Json& t) {
+         t[0]["words"][0]["to"] = 8;
+         t[0]["words"].erase(1);
+       });
+     },
+     "sounds/histoires/7.timing.json", "span 0, word 0: the characters 0..8 are not one word"},
+    {"AWordWithoutItsSpan",
+     [](const ContentPack& p) {
+       p.editJson("sounds/histoires/7.timing.json", [](Json& t) { t[0]["words"].erase(3); });
+     },
+     "sounds/histoires/7.timing.json", "span 0: the word \"fois\" has 0 word spans"},
+    {"WordsNotAnArray",
+     [](const ContentPack& p) {
+       p.editJson("sounds/histoires/7.timing.json", [](Json& t) { t[0]["words"] = "Il"; });
+     },
+     "sounds/histoires/7.timing.json", "span 0: \"words\" is not an array"},
+    // The narration of story 7 read its sound word (PLOC) aloud as a word: it placed no sound.
+    {"NarrationReadsASoundWordAsText",
+     [](const ContentPack& p) {
+       p.editJson("sounds/histoires/voice.json", [](Json& v) { v["stories"]["7"]["soundWords"] = 0; });
+     },
+     "sounds/histoires/voice.json", "story 7: its narration places 0 sound words as sounds, its text has 1"},
+    {"NarrationSoundWordsUnrecorded",
+     [](const ContentPack& p) {
+       p.editJson("sounds/histoires/voice.json", [](Json& v) { v["stories"]["7"].erase("soundWords"); });
+     },
+     "sounds/histoires/voice.json", "story 7: does not say how many sound words"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, BrokenPack, ::testing::ValuesIn(kBreakages),
                          [](const ::testing::TestParamInfo<Breakage>& info) { return info.param.name; });
+
+// The plot devices of a story bible: none in more stories than it allows, the bible read from a file beside
+// the pack as the pipeline keeps it.
+TEST(ContentValidator, APlotDeviceIsLimitedToTheStoriesTheBibleAllows) {
+  const char* kBible = R"({"heros": [{"objet": {"cle": "tambour"}}, {"objet": {"cle": "pot"}}],
+    "ressorts": [{"id": "objet-donne", "dit": "un héros donne son objet", "max": 2,
+                  "mots": [["{objet}"], ["donn", "offr"]]}]})";
+  auto run = [&](int stories, const char* bible) {
+    ContentPack pack;
+    // Léon's stories: 0, then 0_1 and 0_2.
+    const int kLeon[] = {0, 10, 11};
+    const char* kGiving[] = {"Il lui donne son tambour.", "Le tambour, il le donne au singe.",
+                             "Elle offre vite son tambour au chat."};
+    for (int k = 0; k < stories; ++k) appendToStory(pack, kLeon[k], kGiving[k]);
+    // Zoé's own story gives a drum away: not the object of its hero.
+    appendToStory(pack, 1, "Zoé donne un tambour.");
+    pack.write("bible.json", bible);
+    ValidateOptions options;
+    options.audio = options.targets = false;
+    options.bible = pack.dir() + "/bible.json";
+    return validatePack(pack.dir(), options);
+  };
+  EXPECT_TRUE(run(2, kBible).ok()) << run(2, kBible).text();
+  const Report three = run(3, kBible);
+  EXPECT_TRUE(
+      three.has("uses the plot device \"objet-donne\" (un héros donne son objet), as 3 stories do "
+                "(json/0.json, json/10.json, json/11.json): the story bible allows 2",
+                "json/11.json"))
+      << three.text();
+  // A bible that does not read is named, and the devices go unchecked.
+  ContentPack pack;
+  pack.write("bible.json", "{\"heros\": 3}");
+  ValidateOptions options;
+  options.audio = options.targets = false;
+  options.bible = pack.dir() + "/bible.json";
+  EXPECT_TRUE(validatePack(pack.dir(), options).has("is not a story bible", pack.dir() + "/bible.json"));
+  options.bible = pack.dir() + "/none.json";
+  EXPECT_TRUE(validatePack(pack.dir(), options).has("missing or unreadable", pack.dir() + "/none.json"));
+}
 
 TEST(ContentValidator, ARecordedNarrationMayGoWithoutTimings) {
   ContentPack pack;

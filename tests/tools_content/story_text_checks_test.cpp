@@ -1,8 +1,11 @@
 // The checks on the words of the stories: French contractions and elisions, words with the heroes' names set
-// aside, and the part of their five-word sequences two stories share.
+// aside, the part of their five-word sequences two stories share, their sentences, and the plot devices of
+// the story bible.
 #include "content/story_text_checks.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "platform/text/rich_text.h"
 
@@ -79,6 +82,66 @@ TEST(SharedFiveGrams, MeasuresHowMuchTwoStoriesHaveInCommon) {
   EXPECT_DOUBLE_EQ(sharedFiveGrams(a, words("ne veulent pas dormir")), 0.0);
   // "ne veulent pas dormir ce" and "veulent pas dormir ce soir" of the shorter one's six sequences.
   EXPECT_NEAR(sharedFiveGrams(a, words("Ils ne veulent pas dormir ce soir du tout, non")), 2.0 / 6, 1e-9);
+}
+
+TEST(StorySentences, EndAfterTheirMarksAndAtLineFeeds) {
+  const std::u32string text =
+      u32("« Oh non ! crie-t-il. J’ai brisé la lune… » Puis rien\n\nUn autre ?! Fin.");
+  std::vector<std::string> got;
+  for (auto [begin, end] : storySentences(text)) got.push_back(text::toUtf8(text.substr(begin, end - begin)));
+  const std::vector<std::string> expected = {"« Oh non !",   " crie-t-il.", " J’ai brisé la lune…",
+                                             " » Puis rien", "Un autre ?!", " Fin."};
+  EXPECT_EQ(got, expected);
+  EXPECT_TRUE(storySentences(u32(" ... \n « » ")).empty());
+}
+
+TEST(PlotDevices, ShowWhenEveryGroupHasAWord) {
+  std::string error;
+  auto bible =
+      parseStoryBible(R"({"heros": [{"objet": {"cle": "Tambour"}}, {"objet": {"cle": "cerf-volant"}}],
+      "ressorts": [{"id": "objet-donne", "dit": "un héros donne son objet", "mots": [["{objet}"], ["donn", "offr"]]},
+                   {"id": "perdu", "dans": "paragraphe", "max": 3, "mots": [["cerf-volant"], ["s’envol"]]}]})",
+                      error);
+  ASSERT_TRUE(bible) << error;
+  ASSERT_EQ(bible->devices.size(), 2u);
+  EXPECT_EQ(bible->objects, (std::vector<std::u32string>{U"tambour", U"cerf-volant"}));
+  EXPECT_FALSE(bible->devices[0].paragraph);
+  EXPECT_EQ(bible->devices[0].max, 2);
+  EXPECT_TRUE(bible->devices[1].paragraph);
+  EXPECT_EQ(bible->devices[1].max, 3);
+  const std::vector<std::u32string> names = {U"léon"};
+  auto shows = [&](int device, const char* text, std::vector<std::u32string> objects) {
+    return showsPlotDevice(bible->devices[size_t(device)], storyWords(u32(text), names), objects);
+  };
+  EXPECT_TRUE(shows(0, "Léon lui donne son tambour.", {U"tambour"}));
+  EXPECT_TRUE(shows(0, "Il offre son TAMBOUR.", {U"tambour"}));
+  // Someone else's object, or the object without the giving.
+  EXPECT_FALSE(shows(0, "Léon lui donne son tambour.", {U"pelote"}));
+  EXPECT_FALSE(shows(0, "Léon joue du tambour.", {U"tambour"}));
+  EXPECT_TRUE(shows(1, "Le cerf-volant s’envole !", {}));
+  EXPECT_FALSE(shows(1, "Le cerf-volant vole haut.", {}));
+
+  const char* broken[][2] = {
+      {"[]", "is not a story bible"},
+      {R"({"heros": [{"nom": "Léon"}]})", "hero 0 has no \"objet\" with its \"cle\""},
+      {R"({"heros": [], "ressorts": {}})", "\"ressorts\" is not an array"},
+      {R"({"heros": [], "ressorts": [{"id": "x"}]})", "lacks its \"id\" or its \"mots\""},
+      {R"({"heros": [], "ressorts": [{"id": "x", "mots": [["a"], []]}]})", "\"x\" has an empty group"},
+  };
+  for (auto& [json, fault] : broken) {
+    error.clear();
+    EXPECT_FALSE(parseStoryBible(json, error)) << json;
+    EXPECT_NE(error.find(fault), std::string::npos) << json << ": " << error;
+  }
+}
+
+TEST(WatchedFormulas, AreWordsAsStoryWordsGivesThem) {
+  // "NOM réfléchit" is the hero's name set aside, then the verb.
+  const auto words = storyWords(u32("Puis Zoé réfléchit."), {U"zoé"});
+  const auto& formulas = watchedFormulas();
+  EXPECT_NE(std::find(formulas.begin(), formulas.end(), std::vector<std::u32string>{U"·", U"réfléchit"}),
+            formulas.end());
+  EXPECT_TRUE(std::search(words.begin(), words.end(), formulas[0].begin(), formulas[0].end()) != words.end());
 }
 
 }  // namespace

@@ -49,8 +49,17 @@ def browser_flags(clip):
     return flags
 
 
+def portrait_column(width, height, aspect=0.75):
+    """The part of a window the pages draw in (as render::portraitColumnOf): (x, width)."""
+    if width * 4 <= height * 3:
+        return 0, width
+    w = max(1, min(width, int(round(height * min(max(aspect, 0.3), 0.75)))))
+    return (width - w) // 2, w
+
+
 def desktop_places(app, pack, size, names):
-    """{name: (x, y)} in screen pixels, where the desktop build at this size shows each button."""
+    """{name: (x, y)} in screen pixels, where the desktop build at this size shows each button (in the
+    window: a landscape one shows the pages in a centred portrait column)."""
     found = {}
     for key in names:
         node, options, lines = PLACES[key]
@@ -67,7 +76,8 @@ def desktop_places(app, pack, size, names):
         m = re.search(r"where %s ([-\d.e]+) ([-\d.e]+)" % re.escape(node), run.stdout)
         if not m:
             raise RuntimeError("the desktop build shows no %s at %s:\n%s" % (node, size, run.stdout[-2000:]))
-        found[key] = (float(m.group(1)), float(m.group(2)))
+        w, h = (int(v) for v in size.split("x"))
+        found[key] = (float(m.group(1)) + portrait_column(w, h)[0], float(m.group(2)))
     return found
 
 
@@ -214,10 +224,57 @@ def journey(camera):
     return run
 
 
+def turned(chromium, site, streaming, app, pack, clip, out, size, scale):
+    """The tablet or phone turned: home in portrait, turned to landscape (the canvas follows, the page in a
+    centred column), the one-character button tapped there, the scan page turned back to portrait."""
+    w, h = (int(v) for v in size.split("x"))
+    portrait = desktop_places(app, pack, size, ["tutorial close", "one character"])
+    # Turned, the page keeps its upright layout in a column of the upright shape: the same places, scaled.
+    x0, cw = portrait_column(h, w, w / h)
+    landscape = {k: (x0 + x * cw / w, y * cw / w) for k, (x, y) in portrait.items()}
+    page = Page(chromium, site, streaming, out, clip, w, h, scale, landscape=False)
+
+    def canvas_follows(cw, ch):
+        size = page.browser.evaluate("[document.getElementById('canvas').width, "
+                                     "document.getElementById('canvas').height]")
+        want = [int(cw * scale), int(ch * scale)]
+        if size != want:
+            page.problems.append("the canvas is %s pixels in a %dx%d page, not %s" % (size, cw, ch, want))
+
+    try:
+        if not page.first_frame() or not page.wait_for("the home page", page.scene_loaded(0), 30):
+            return page
+        page.browser.pump(2.5)
+        page.tap("the tutorial's close button", *portrait["tutorial close"])
+        page.browser.pump(2.5)
+        page.shot("home-portrait.png")
+        page.browser.emulate(h, w, scale, landscape=True)
+        page.browser.pump(2)
+        canvas_follows(h, w)
+        page.shot("home-landscape.png")
+        page.tap("the one-character button (landscape)", *landscape["one character"])
+        if not page.wait_for("the scan page after the tap in landscape", page.scene_loaded(1), 20):
+            page.shot("home-landscape-after-tap.png")
+            return page
+        page.browser.pump(2.5)
+        page.shot("scan-landscape.png")
+        page.browser.emulate(w, h, scale, landscape=False)
+        page.browser.pump(2)
+        canvas_follows(w, h)
+        page.shot("scan-portrait.png")
+    except cdp.CdpError as e:
+        page.problems.append("the browser: %s" % e)
+    finally:
+        page.close()
+    return page
+
+
 # Each journey: (what it does, the sizes it runs at by default).
 JOURNEYS = {"story-by-touch": (journey("allowed"), SIZES),
             # The camera refused: the practice wall by touch, at the smallest and the squarest screen.
-            "camera-refused": (journey("refused"), ["540x960", "768x1024"])}
+            "camera-refused": (journey("refused"), ["540x960", "768x1024"]),
+            # Turned a quarter: a phone and a tablet.
+            "turned": (turned, ["540x960", "768x1024"])}
 
 
 def run(chromium, site, streaming, app, pack, clip, out, sizes=None, scale=SCALE, names=None):

@@ -212,8 +212,8 @@ def _normal(text):
 
 
 def _says(text, phrase):
-    """Whether the normalised `text` holds `phrase` as whole words."""
-    return re.search(r"(?<![\w’-])" + re.escape(_normal(phrase)) + r"(?![\w’-])", text) is not None
+    """Whether the normalised `text` holds `phrase` as whole words ("eau" in "l’eau", not in "beau")."""
+    return re.search(r"(?<![\w-])" + re.escape(_normal(phrase)) + r"(?![\w’-])", text) is not None
 
 
 def bible_faults(facts, plain, cast, sounds_used, bible):

@@ -91,6 +91,11 @@ class Engine {
   bool resting() const { return resting_; }
   float fixedStep() const { return config_.fixedStep; }
   Random& random() { return random_; }
+  // Motion someone follows (the scan page's camera and loader, a scroll gliding on) asks, every frame it
+  // lasts, for that frame to be drawn at the window's full rate; slow ambient motion alone may be drawn less
+  // often once nobody has touched the screen for a while (see render::Renderer).
+  void keepFullFrameRate() { fullRateFrame_ = frameCount_; }
+  bool fullFrameRateWanted() const { return fullRateFrame_ == frameCount_; }
 
   template <class T>
   T* addSystem(std::unique_ptr<T> system) {
@@ -125,6 +130,7 @@ class Engine {
   double dt_ = 0;
   double fixedAccumulator_ = 0;
   uint64_t frameCount_ = 0;
+  uint64_t fullRateFrame_ = ~uint64_t(0);
   bool resting_ = false;
   bool inFrame_ = false;
   int pendingScene_ = -1;

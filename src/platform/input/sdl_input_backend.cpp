@@ -40,23 +40,28 @@ bool SdlInputBackend::handle(const SDL_Event& e) {
       // Touch screens also send synthesised mouse events; the finger events carry them already.
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return false;
       mouseDown_ = true;
-      input_.pointerDown(kMousePointer, float(e.button.x) * pixelScale_, float(e.button.y) * pixelScale_);
+      input_.pointerDown(kMousePointer, float(e.button.x) * pixelScale_ - viewX_,
+                         float(e.button.y) * pixelScale_ - viewY_);
       return true;
     case SDL_MOUSEBUTTONUP:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return false;
       mouseDown_ = false;
-      input_.pointerUp(kMousePointer, float(e.button.x) * pixelScale_, float(e.button.y) * pixelScale_);
+      input_.pointerUp(kMousePointer, float(e.button.x) * pixelScale_ - viewX_,
+                       float(e.button.y) * pixelScale_ - viewY_);
       return true;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
-      input_.pointerMove(kMousePointer, float(e.motion.x) * pixelScale_, float(e.motion.y) * pixelScale_);
+      input_.pointerMove(kMousePointer, float(e.motion.x) * pixelScale_ - viewX_,
+                         float(e.motion.y) * pixelScale_ - viewY_);
       return true;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
-      // Finger positions are normalised to the window.
-      float x = e.tfinger.x * float(input_.screenWidth());
-      float y = e.tfinger.y * float(input_.screenHeight());
+      // Finger positions are normalised to the window (the whole drawable, when the screen is a part).
+      const float w = drawableWidth_ > 0 ? drawableWidth_ : float(input_.screenWidth());
+      const float h = drawableHeight_ > 0 ? drawableHeight_ : float(input_.screenHeight());
+      float x = e.tfinger.x * w - viewX_;
+      float y = e.tfinger.y * h - viewY_;
       int id = fingerPointer(e.tfinger.fingerId);
       if (e.type == SDL_FINGERDOWN)
         input_.pointerDown(id, x, y);

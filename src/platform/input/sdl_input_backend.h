@@ -16,6 +16,14 @@ class SdlInputBackend {
   SdlInputBackend& operator=(const SdlInputBackend&) = delete;
 
   void setPixelScale(float scale) { pixelScale_ = scale; }
+  // The application's screen as a part of the drawable (a portrait column of a landscape window): its
+  // top-left corner there and the drawable's whole size, in drawable pixels. Pointers arrive relative to it.
+  void setView(float x, float y, float drawableWidth, float drawableHeight) {
+    viewX_ = x;
+    viewY_ = y;
+    drawableWidth_ = drawableWidth;
+    drawableHeight_ = drawableHeight;
+  }
   // Opens the device accelerometer when SDL has one (phones); returns whether it did.
   // Starts SDL's sensor subsystem when it is not running yet.
   bool openAccelerometer();
@@ -28,6 +36,9 @@ class SdlInputBackend {
  private:
   InputSystem& input_;
   float pixelScale_;
+  float viewX_ = 0, viewY_ = 0;
+  // 0: the drawable is the screen the input system knows.
+  float drawableWidth_ = 0, drawableHeight_ = 0;
   _SDL_Sensor* sensor_ = nullptr;
   bool mouseDown_ = false;
 };

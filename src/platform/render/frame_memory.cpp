@@ -175,7 +175,7 @@ FrameMemory::Change FrameMemory::changes(const DrawList& list, int width, int he
         }
       }
       if (!whole && !rangeChanged(batch.firstIndex, batch.indexCount)) continue;
-      if (perspective(pass.viewProjection)) return Change::All;
+      if (perspective(pass.viewProjection)) return Change::Most;
       for (uint32_t t = batch.firstIndex; t + 2 < batch.firstIndex + batch.indexCount; t += 3)
         if (whole || vertexMoved(idx[t]) || vertexMoved(idx[t + 1]) || vertexMoved(idx[t + 2]))
           addTriangle(t, pass.viewProjection, lens);
@@ -187,7 +187,7 @@ FrameMemory::Change FrameMemory::changes(const DrawList& list, int width, int he
   for (const PixelBox& b : boxes) area += b.area();
   if (double(area) > kWholeShare * double(width) * double(height)) {
     boxes.clear();
-    return Change::All;
+    return Change::Most;
   }
   return Change::Regions;
 }

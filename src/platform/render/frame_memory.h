@@ -28,6 +28,8 @@ class FrameMemory {
     None,
     // Only the rectangles given differ from the remembered picture.
     Regions,
+    // The same make-up, changed over most of the screen: drawn whole.
+    Most,
     // The whole frame (another make-up, size, lens above the resting amount, or nothing remembered).
     All,
   };

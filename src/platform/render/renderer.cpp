@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <span>
 #include <string_view>
 #include <tuple>
 
 #include "platform/engine/log.h"
+#include "platform/input/input_system.h"
 #include "platform/render/fisheye.h"
 #include "platform/render/gl.h"
 #include "platform/render/lens_mesh.h"
@@ -27,6 +29,8 @@ struct GpuTexture : Texture::GpuData {
   int width = -1;
   int height = -1;
   bool smooth = true;
+  // Every texel of the last upload was opaque.
+  bool opaque = false;
   std::weak_ptr<void> context;
   // The same picture in half floats, for the soft shapes of blob layers: filtered in float, a shape
   // stretched thirty times still gives a smooth field (8-bit filtering would give it steps).
@@ -256,6 +260,8 @@ struct Renderer::Gpu {
   bool finishedValid = false;
   GLuint finishedFbo = 0;
   int finishedWidth = 0, finishedHeight = 0;
+  // The colours that fill the left and right sides of a portrait column.
+  Color finishedSides[2];
 
   // The half-float copy of a shape's picture (made on first use, again when its pixels change).
   GLuint fieldTextureFor(const Texture* t, FrameStats& stats) {
@@ -293,6 +299,42 @@ struct Renderer::Gpu {
     return gpu->fieldId;
   }
 
+  // Whether the batch begins with a quad that hides the whole screen: opaque colour and texture, plain or
+  // dithered, not clipped, an axis-aligned rectangle over the screen's corners (the resting lens only
+  // pushes its edges further out).
+  bool hidesScreen(const DrawList& list, const DrawList::Pass& pass, const DrawList::Batch& batch,
+                   FrameStats& stats) {
+    if (batch.surface >= 0 || batch.clip >= 0 || batch.indexCount < 6) return false;
+    const auto& v = list.vertices();
+    const auto& idx = list.indices();
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+    Vec2 at[6];
+    for (uint32_t i = 0; i < 6; ++i) {
+      const DrawVertex& d = v[idx[batch.firstIndex + i]];
+      if (d.rgba[3] != 255 || (d.mode != 0 && d.mode != 32)) return false;
+      const Vec3 p = pass.viewProjection.transformPoint({d.x, d.y, d.z});
+      at[i] = {p.x, p.y};
+      minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+      minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    if (minX > -1 || maxX < 1 || minY > -1 || maxY < 1) return false;
+    constexpr float kNear = 1e-4f;
+    for (const Vec2& p : at)
+      if ((std::abs(p.x - minX) > kNear && std::abs(p.x - maxX) > kNear) ||
+          (std::abs(p.y - minY) > kNear && std::abs(p.y - maxY) > kNear))
+        return false;
+    // Two triangles over the rectangle, not two over one half: their areas make the whole.
+    auto area = [](Vec2 a, Vec2 b, Vec2 c) {
+      return std::abs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
+    };
+    const float whole = (maxX - minX) * (maxY - minY);
+    if (std::abs(area(at[0], at[1], at[2]) + area(at[3], at[4], at[5]) - whole) > whole * 1e-3f) return false;
+    if (!batch.texture) return true;
+    textureFor(batch.texture, stats);
+    auto* gpu = dynamic_cast<GpuTexture*>(batch.texture->gpu.get());
+    return gpu && !gpu->refused && gpu->opaque && batch.texture->pixels().size() > 0;
+  }
+
   GLuint textureFor(const Texture* t, FrameStats& stats) {
     if (!t) return white;
     if (t->width() <= 0 || t->height() <= 0 ||
@@ -327,7 +369,8 @@ struct Renderer::Gpu {
       const size_t bytes = size_t(t->width()) * size_t(t->height()) * 4;
       const uint8_t* data = t->pixels().data();
       // Opaque pictures (camera, video, JPEG) are the same premultiplied: sent as they are.
-      if (!opaque(data, bytes)) {
+      gpu->opaque = opaque(data, bytes);
+      if (!gpu->opaque) {
         staging.resize(bytes);
         premultiply(data, staging.data(), bytes);
         data = staging.data();
@@ -488,7 +531,7 @@ void Renderer::onPhase(FramePhase phase, float) {
                            ? fisheyeParams(list_.distortion).strength
                            : 0;
     change = memory_.changes(list_, w, h, lens, regions_);
-    if (change == FrameMemory::Change::None) {
+    if (change == FrameMemory::Change::None || ambientWaits(engine, change)) {
       stats_ = {};
       return;
     }
@@ -501,9 +544,27 @@ void Renderer::onPhase(FramePhase phase, float) {
   memory_.remember(list_, w, h);
   drewFrame_ = true;
   ++framesDrawn_;
+  if (engine) drawnAt_ = engine->time();
   pixelsShaded_ += stats_.pixelsShaded;
   pixelsCopied_ += stats_.pixelsCopied;
   drawnAtFrame_ = engine ? engine->frameCount() : 0;
+}
+
+bool Renderer::ambientWaits(Engine* engine, FrameMemory::Change change) {
+  if (!engine) return false;
+  const double now = engine->time();
+  auto& input = input::InputSystem::of(*engine);
+  const Vec2 at = input.pointerPosition();
+  if (input.pointerPressed() || at.x != pointerAt_.x || at.y != pointerAt_.y) touchedAt_ = now;
+  pointerAt_ = at;
+  const bool sameMakeUp = change == FrameMemory::Change::Regions || change == FrameMemory::Change::Most;
+  const double quiet = now - touchedAt_;
+  if (!sameMakeUp || ambient_.rate <= 0 || quiet < ambient_.afterSeconds || engine->fullFrameRateWanted())
+    return false;
+  const float rate =
+      quiet >= ambient_.restAfterSeconds && ambient_.restRate > 0 ? ambient_.restRate : ambient_.rate;
+  // Half a frame of slack, so that 30 a second out of 60 is every other frame.
+  return now - drawnAt_ + 0.5 * double(engine->deltaTime()) < 1.0 / double(rate);
 }
 
 void Renderer::collect(Engine* engine) {
@@ -513,6 +574,19 @@ void Renderer::collect(Engine* engine) {
     collector_(*engine->activeScene(), list_, window_.width(), window_.height());
   else
     scene_.collect(*engine->activeScene(), list_, window_.width(), window_.height());
+}
+
+Color Renderer::edgeColor(int x, int height) {
+  // One column of the frame just drawn (the read framebuffer), averaged.
+  std::vector<uint8_t> column(size_t(std::max(0, height)) * 4);
+  if (column.empty()) return Color{0, 0, 0, 1};
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(x, 0, 1, height, GL_RGBA, GL_UNSIGNED_BYTE, column.data());
+  double sum[3] = {0, 0, 0};
+  for (size_t i = 0; i < column.size(); i += 4)
+    for (int k = 0; k < 3; ++k) sum[k] += column[i + size_t(k)];
+  const double n = double(height) * 255.0;
+  return Color{float(sum[0] / n), float(sum[1] / n), float(sum[2] / n), 1};
 }
 
 void Renderer::render(const DrawList& list) { render(list, window_.width(), window_.height()); }
@@ -531,7 +605,8 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
   // through the post pass from an off-screen frame.
   const bool lensPass = list.distortion > kBakedLensLimit;
   const float bakedStrength = !lensPass && list.distortion > 0 ? fisheyeParams(list.distortion).strength : 0;
-  const bool toWindow = width == window_.width() && height == window_.height();
+  // A portrait column of a wider window is drawn off the window, then copied into its place.
+  const bool toWindow = width == window_.width() && height == window_.height() && !window_.columned();
   const float aspect = float(width) / float(height);
   const PixelBox whole{0, 0, width, height};
   GLuint target = 0;
@@ -581,6 +656,18 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
   glEnable(GL_BLEND);
   // Premultiplied alpha: the shaders output it, the textures are uploaded so.
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+  // What an opaque picture over the whole screen hides (the home page's background under its video) is not
+  // drawn: the last such batch of the lens passes and the batches after it are.
+  size_t firstPass = 0;
+  uint32_t firstBatch = 0;
+  for (size_t p = 0; p < list.passes().size(); ++p) {
+    const auto& pass = list.passes()[p];
+    if (pass.overlay) continue;
+    for (uint32_t b = pass.firstBatch; b < pass.firstBatch + pass.batchCount; ++b)
+      if (g.hidesScreen(list, pass, list.batches()[b], stats_)) firstPass = p, firstBatch = b;
+  }
+  const bool hidden = firstBatch > 0 || firstPass > 0;
 
   // The region being drawn, the lens strength the vertex shaders bend by in the pass being drawn, and
   // (for the pixel count) the scissor box, the pass's matrix and the size of the target drawn into.
@@ -692,18 +779,20 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
     glActiveTexture(GL_TEXTURE0);
     passLens = overlay ? 0 : bakedStrength;
     setLens(g.uiLensStrength, g.uiLensAspect);
-    for (const auto& pass : list.passes()) {
-      if (pass.overlay != overlay) continue;
+    for (size_t p = 0; p < list.passes().size(); ++p) {
+      const auto& pass = list.passes()[p];
+      if (pass.overlay != overlay || (!overlay && p < firstPass)) continue;
       ++stats_.passes;
       viewProjection = &pass.viewProjection;
-      if (pass.clearColor) {
+      const bool covered = !overlay && hidden && p == firstPass;
+      if (pass.clearColor && !covered) {
         const Color c = *pass.clearColor;
         scissor(region);
         glClearColor(c.r, c.g, c.b, 1);
         glClear(GL_COLOR_BUFFER_BIT);
       }
       glUniformMatrix4fv(g.uiViewProjection, 1, GL_FALSE, pass.viewProjection.m);
-      for (uint32_t b = pass.firstBatch; b < pass.firstBatch + pass.batchCount; ++b) {
+      for (uint32_t b = covered ? firstBatch : pass.firstBatch; b < pass.firstBatch + pass.batchCount; ++b) {
         const auto& batch = list.batches()[b];
         box = applyClip(list, pass, batch.clip, width, height, passLens, region);
         if (box.empty()) continue;
@@ -722,9 +811,11 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
   for (const PixelBox& r : regions) {
     region = r;
     scissor(region);
-    const Color bg = list.background;
-    glClearColor(bg.r, bg.g, bg.b, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
+    if (!hidden) {
+      const Color bg = list.background;
+      glClearColor(bg.r, bg.g, bg.b, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
     drawPasses(false);
     if (lensPass) {
       // The lens over the frame, into the window (or the post target off the window's size).
@@ -760,12 +851,30 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
   g.finishedHeight = height;
 
   if (target != 0) {
-    // Onto the window's own surface, scaled to the drawable's size.
+    // Onto the window's own surface, scaled to the drawable's size; a column into its place, the page's
+    // background at its sides.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, window_.width(), window_.height(), GL_COLOR_BUFFER_BIT,
-                      GL_LINEAR);
-    stats_.pixelsCopied += double(window_.width()) * double(window_.height());
+    const PixelRect c = window_.column();
+    if (window_.columned()) {
+      // Each side takes the mean colour of the page's own edge beside it.
+      glEnable(GL_SCISSOR_TEST);
+      const int dh = window_.drawableHeight();
+      const int sides[2][2] = {{0, c.x}, {c.x + c.width, window_.drawableWidth() - c.x - c.width}};
+      for (int side = 0; side < 2; ++side) {
+        const Color mean = edgeColor(side == 0 ? 0 : width - 1, height);
+        g.finishedSides[side] = mean;
+        glScissor(sides[side][0], 0, std::max(0, sides[side][1]), dh);
+        glClearColor(mean.r, mean.g, mean.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+      }
+      glDisable(GL_SCISSOR_TEST);
+    }
+    // GL rows go bottom-up: the column's place measured from the drawable's bottom.
+    const int y0 = window_.drawableHeight() - c.y - c.height;
+    glBlitFramebuffer(0, 0, width, height, c.x, y0, c.x + c.width, y0 + c.height, GL_COLOR_BUFFER_BIT,
+                      width == c.width && height == c.height ? GL_NEAREST : GL_LINEAR);
+    stats_.pixelsCopied += double(c.width) * double(c.height);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
@@ -797,6 +906,28 @@ image::Image Renderer::readFrame() const {
   out.height = h;
   out.rgba.resize(raw.size());
   const size_t row = size_t(w) * 4;
+  const PixelRect c = window_.column();
+  if (window_.columned() && w == c.width && h == c.height) {
+    // The whole window as shown: the column in its place, the page's background at its sides.
+    const int dw = window_.drawableWidth(), dh = window_.drawableHeight();
+    out.width = dw;
+    out.height = dh;
+    out.rgba.resize(size_t(dw) * size_t(dh) * 4);
+    for (int side = 0; side < 2; ++side) {
+      const Color bg = g.finishedSides[side];
+      const uint8_t fill[4] = {uint8_t(std::lround(std::clamp(bg.r, 0.0f, 1.0f) * 255)),
+                               uint8_t(std::lround(std::clamp(bg.g, 0.0f, 1.0f) * 255)),
+                               uint8_t(std::lround(std::clamp(bg.b, 0.0f, 1.0f) * 255)), 255};
+      const int x0 = side == 0 ? 0 : c.x + c.width, x1 = side == 0 ? c.x : dw;
+      for (int y = 0; y < dh; ++y)
+        for (int x = x0; x < x1; ++x)
+          std::memcpy(out.rgba.data() + (size_t(y) * size_t(dw) + size_t(x)) * 4, fill, 4);
+    }
+    for (int y = 0; y < h; ++y)
+      std::memcpy(out.rgba.data() + (size_t(c.y + y) * size_t(dw) + size_t(c.x)) * 4,
+                  raw.data() + size_t(h - 1 - y) * row, row);
+    return out;
+  }
   for (int y = 0; y < h; ++y)
     std::memcpy(out.rgba.data() + size_t(y) * row, raw.data() + size_t(h - 1 - y) * row, row);
   return out;
@@ -813,6 +944,13 @@ bool Renderer::holdsCurrentFrame() const {
 }
 
 bool Renderer::screenshot(const std::string& path) {
+  // A screenshot goes into a folder that is there: a mistyped path is a failure, not a new folder.
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+    log::error("render: no folder ", folder.string(), " for the screenshot ", path);
+    return false;
+  }
   if (ok() && !holdsCurrentFrame()) {
     Engine* engine = engine_ ? engine_ : Engine::current();
     collect(engine);

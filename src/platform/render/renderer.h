@@ -92,12 +92,27 @@ class Renderer : public System {
   // Whether a frame that changed in a few places redraws only them over the last frame (on by default;
   // off draws every changed frame whole).
   void setRegionRedraw(bool on) { regionRedraw_ = on; }
+  // Slow ambient motion (a frame of the same make-up as the last, with no lens bulge, while nobody has
+  // touched the screen for `afterSeconds` of game time and nothing asked for the full rate) is drawn at most
+  // `rate` times a second, and `restRate` once untouched for `restAfterSeconds`. The skipped changes are in
+  // the next frame drawn. 0 draws every changed frame.
+  struct AmbientRate {
+    float rate = 30;
+    float afterSeconds = 2;
+    float restRate = 20;
+    float restAfterSeconds = 10;
+  };
+  void setAmbientRate(AmbientRate ambient) { ambient_ = ambient; }
   // Waits until the GPU has finished what was drawn (the start-up figures time a finished frame).
   void finishFrame();
 
  private:
   struct Gpu;
   void collect(Engine* engine);
+  // The mean colour of column x of the bound read framebuffer, height pixels high.
+  static Color edgeColor(int x, int height);
+  // Whether a changed frame of ambient motion alone waits for its turn (see setAmbientRate).
+  bool ambientWaits(Engine* engine, FrameMemory::Change change);
   // Draws `list`; with `retained`, into the kept copy of the last frame (only within `regions` when it
   // holds that frame; none: all of it), then into the window.
   void draw(const DrawList& list, int width, int height, std::span<const PixelBox> regions, bool retained);
@@ -116,6 +131,11 @@ class Renderer : public System {
   uint64_t framesDrawn_ = 0;
   int programsFromCache_ = 0;
   std::vector<PixelBox> regions_;
+  AmbientRate ambient_;
+  // Game time of the last frame drawn and of the last touch (a pointer down or moved).
+  double drawnAt_ = -1e9;
+  double touchedAt_ = 0;
+  Vec2 pointerAt_{-1e9f, -1e9f};
   bool regionRedraw_ = true;
   bool countPixels_ = false;
   double pixelsShaded_ = 0;

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/log.h"
 #include "platform/input/input_system.h"
@@ -16,7 +17,15 @@ SDL_Window* sdlWindow(void* w) { return static_cast<SDL_Window*>(w); }
 
 }  // namespace
 
-Window::Window(const WindowOptions& options) : offscreen_(options.offscreen) {
+PixelRect portraitColumnOf(int width, int height, float aspect) {
+  // Up to 3:4 every page has a layout of its own; wider, the pages keep an upright one in a centred column.
+  if (width <= 0 || height <= 0 || width * 4 <= height * 3) return {0, 0, width, height};
+  const int w = std::clamp(int(std::lround(float(height) * std::clamp(aspect, 0.3f, 0.75f))), 1, width);
+  return {(width - w) / 2, 0, w, height};
+}
+
+Window::Window(const WindowOptions& options)
+    : offscreen_(options.offscreen), portraitColumn_(options.portraitColumn) {
   if (offscreen_) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   // The application draws its own pointer feedback; touches must not also arrive as mouse clicks.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -83,8 +92,12 @@ Window::~Window() {
 void Window::updateSize() {
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(sdlWindow(window_), &w, &h);
-  width_ = w;
-  height_ = h;
+  drawableWidth_ = w;
+  drawableHeight_ = h;
+  if (w > 0 && h > 0 && w * 4 <= h * 3) uprightAspect_ = float(w) / float(h);
+  column_ = portraitColumn_ ? portraitColumnOf(w, h, uprightAspect_) : PixelRect{0, 0, w, h};
+  width_ = column_.width;
+  height_ = column_.height;
 }
 
 void Window::setSize(int width, int height) {
@@ -116,10 +129,15 @@ bool Window::poll(input::InputSystem* input, WindowEvents* events) {
   if (!events) events = &none;
   int winW = 1, winH = 1;
   SDL_GetWindowSize(sdlWindow(window_), &winW, &winH);
-  // Mouse positions come in window points; the renderer and the input layer work in drawable pixels.
-  const float sx = winW > 0 ? float(width_) / float(winW) : 1.0f;
-  const float sy = winH > 0 ? float(height_) / float(winH) : 1.0f;
-  if (inputBackend_) inputBackend_->setPixelScale(sx);
+  // Mouse positions come in window points; the renderer and the input layer work in drawable pixels, from
+  // the column's top-left corner.
+  const float sx = winW > 0 ? float(drawableWidth_) / float(winW) : 1.0f;
+  const float sy = winH > 0 ? float(drawableHeight_) / float(winH) : 1.0f;
+  const float cx = float(column_.x), cy = float(column_.y);
+  if (inputBackend_) {
+    inputBackend_->setPixelScale(sx);
+    inputBackend_->setView(cx, cy, float(drawableWidth_), float(drawableHeight_));
+  }
   bool open = true;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -129,6 +147,8 @@ bool Window::poll(input::InputSystem* input, WindowEvents* events) {
       if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         updateSize();
         input->setScreenSize(width_, height_);
+        inputBackend_->setView(float(column_.x), float(column_.y), float(drawableWidth_),
+                               float(drawableHeight_));
       }
     }
     switch (e.type) {
@@ -152,21 +172,22 @@ bool Window::poll(input::InputSystem* input, WindowEvents* events) {
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-          events->pointerDown(0, float(e.button.x) * sx, float(e.button.y) * sy);
+          events->pointerDown(0, float(e.button.x) * sx - cx, float(e.button.y) * sy - cy);
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-          events->pointerUp(0, float(e.button.x) * sx, float(e.button.y) * sy);
+          events->pointerUp(0, float(e.button.x) * sx - cx, float(e.button.y) * sy - cy);
         break;
       case SDL_MOUSEMOTION:
         if (e.motion.which != SDL_TOUCH_MOUSEID)
-          events->pointerMove(0, float(e.motion.x) * sx, float(e.motion.y) * sy);
+          events->pointerMove(0, float(e.motion.x) * sx - cx, float(e.motion.y) * sy - cy);
         break;
       case SDL_FINGERDOWN:
       case SDL_FINGERMOTION:
       case SDL_FINGERUP: {
         const int id = fingerPointer(e.tfinger.fingerId, e.type == SDL_FINGERUP);
-        const float x = e.tfinger.x * float(width_), y = e.tfinger.y * float(height_);
+        const float x = e.tfinger.x * float(drawableWidth_) - float(column_.x);
+        const float y = e.tfinger.y * float(drawableHeight_) - float(column_.y);
         if (e.type == SDL_FINGERDOWN) events->pointerDown(id, x, y);
         if (e.type == SDL_FINGERMOTION) events->pointerMove(id, x, y);
         if (e.type == SDL_FINGERUP) events->pointerUp(id, x, y);
@@ -177,6 +198,9 @@ bool Window::poll(input::InputSystem* input, WindowEvents* events) {
         break;
       case SDL_KEYUP:
         events->keyUp(SDL_GetKeyName(e.key.keysym.sym));
+        break;
+      case SDL_MOUSEWHEEL:
+        events->wheel(e.wheel.preciseX, e.wheel.preciseY);
         break;
       default:
         break;

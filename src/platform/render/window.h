@@ -38,6 +38,8 @@ class WindowEvents {
   // Key names as SDL spells them ("Left", "Space", "F12", "A"...).
   virtual void keyDown(std::string_view /*name*/) {}
   virtual void keyUp(std::string_view /*name*/) {}
+  // A turn of the mouse wheel, in its own steps.
+  virtual void wheel(float /*dx*/, float /*dy*/) {}
   // The drawable size in pixels changed.
   virtual void resized(int /*width*/, int /*height*/) {}
 };
@@ -51,7 +53,21 @@ struct WindowOptions {
   bool offscreen = false;
   bool vsync = true;
   bool resizable = true;
+  // A window wider than 3:4 (a landscape one) gives the application a portrait column of its whole height,
+  // centred, as wide as the window's upright shape gives: width() and height() are the column's, pointers
+  // arrive in its pixels, and the renderer fills the sides with the colours of the page's edges.
+  bool portraitColumn = false;
 };
+
+// A rectangle of drawable pixels, origin top-left.
+struct PixelRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The portrait column of a drawable of this size: the whole of it up to 3:4, else a column of its whole
+// height and `aspect` times as wide (the aspect the window had upright, so that a page laid out then keeps
+// its layout when the device is turned), centred.
+PixelRect portraitColumnOf(int width, int height, float aspect = 0.75f);
 
 class Window {
  public:
@@ -65,9 +81,14 @@ class Window {
   const std::string& error() const { return error_; }
   bool offscreen() const { return offscreen_; }
 
-  // Drawable size in pixels.
+  // Size in pixels of what the application draws: the drawable, or its portrait column.
   int width() const { return width_; }
   int height() const { return height_; }
+  // Where that lies in the drawable, and whether it is narrower than the drawable.
+  PixelRect column() const { return column_; }
+  bool columned() const { return column_.width != drawableWidth_ || column_.height != drawableHeight_; }
+  int drawableWidth() const { return drawableWidth_; }
+  int drawableHeight() const { return drawableHeight_; }
   // Changes the size (off-screen: the drawable size exactly).
   void setSize(int width, int height);
 
@@ -119,9 +140,15 @@ class Window {
   void* window_ = nullptr;   // SDL_Window
   void* context_ = nullptr;  // SDL_GLContext
   bool offscreen_ = false;
+  bool portraitColumn_ = false;
   bool sdlStarted_ = false;
   int width_ = 0;
   int height_ = 0;
+  int drawableWidth_ = 0;
+  int drawableHeight_ = 0;
+  PixelRect column_;
+  // Width over height of the window the last time it stood upright (3:4 until then).
+  float uprightAspect_ = 0.75f;
   uint64_t lastTicks_ = 0;
   uint64_t restEnded_ = 0;
   bool visible_ = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/engine.h"
 #include "platform/engine/node.h"
 #include "platform/ui/canvas.h"
 
@@ -182,7 +183,10 @@ void ScrollView::onStart() { prevPosition_ = contentPosition(); }
 void ScrollView::onFrame(float dt) {
   if (!content || dt <= 0) return;
   Vec2 offset = offsetFor({});
-  if (!dragging_ && (offset.x != 0 || offset.y != 0 || velocity_.x != 0 || velocity_.y != 0)) {
+  const bool gliding = !dragging_ && (offset.x != 0 || offset.y != 0 || velocity_.x != 0 || velocity_.y != 0);
+  // A scroll is followed by the eye: drawn at the full rate while it is dragged or glides on.
+  if (dragging_ || gliding) engine().keepFullFrameRate();
+  if (gliding) {
     Vec2 pos = contentPosition();
     float* p[2] = {&pos.x, &pos.y};
     float* vel[2] = {&velocity_.x, &velocity_.y};

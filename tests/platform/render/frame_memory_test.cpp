@@ -152,7 +152,7 @@ TEST(FrameMemory, AChangeRedrawsTheRectanglesItCoversNowAndCoveredBefore) {
        },
        FrameMemory::Change::Regions,
        {{70, 70, 80, 80}}},
-      {"most of the screen", [](Moves& m) { m.size = 85; }, FrameMemory::Change::All, {}},
+      {"most of the screen", [](Moves& m) { m.size = 85; }, FrameMemory::Change::Most, {}},
   };
   for (auto& c : cases) {
     DrawList first, second;

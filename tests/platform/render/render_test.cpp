@@ -310,6 +310,85 @@ TEST(Render, DrawsTheActiveSceneAtTheRenderPhaseAndTakesScreenshots) {
   EXPECT_EQ(shot->rgba, frame.rgba);
 }
 
+// An opaque picture over the whole screen hides what is under it: that is not drawn at all; a picture with
+// one texel not quite opaque hides nothing.
+TEST(Render, WhatAnOpaqueFullScreenPictureHidesIsNotDrawn) {
+  SW_REQUIRE_GL();
+  auto blue = [](uint8_t firstAlpha) {
+    auto t = std::make_shared<Texture>(4, 4);
+    for (size_t i = 0; i < t->editPixels().size(); i += 4) {
+      uint8_t* p = &t->editPixels()[i];
+      p[0] = 20, p[1] = 40, p[2] = 200, p[3] = i == 0 ? firstAlpha : 255;
+    }
+    return t;
+  };
+  auto opaque = blue(255), nearly = blue(254);
+  const float halfHeight = kUnitsHigh / 2, halfWidth = kCanvasReferenceWidth / 2;
+  auto frame = [&](const Texture* cover, float coverAlpha) {
+    DrawList list;
+    list.beginPass(canvasProjection(kW, kH), rgb(250, 240, 225));
+    list.addQuad(image(0, 0, 800, 800, nullptr, rgb(255, 0, 0)));
+    list.addQuad(image(0, 0, 2 * halfWidth, 2 * halfHeight, cover, rgb(255, 255, 255, coverAlpha)));
+    list.addQuad(image(0, 0, 200, 200, nullptr, rgb(0, 0, 0)));
+    gl().renderer->setCountPixels(true);
+    Image shot = draw(list);
+    gl().renderer->setCountPixels(false);
+    return std::pair{shot, gl().renderer->lastFrame().pixelsShaded / (kW * kH)};
+  };
+  auto [hidden, hiddenScreens] = frame(opaque.get(), 1);
+  EXPECT_TRUE(near(hidden, 5, 5, 20, 40, 200));
+  EXPECT_TRUE(near(hidden, kW / 2, kH / 2, 0, 0, 0));
+  // The cover and the black square: the red square under the cover is left out.
+  EXPECT_NEAR(hiddenScreens, 1.0 + 200.0 * 200.0 / (2 * halfWidth * 2 * halfHeight), 0.02);
+  for (auto [cover, alpha, why] : {std::tuple{nearly.get(), 1.0f, "a texel not opaque"},
+                                   std::tuple{opaque.get(), 0.99f, "the colour not opaque"}}) {
+    auto [shot, screens] = frame(cover, alpha);
+    EXPECT_GT(screens, hiddenScreens + 0.1) << why << ": the red square is drawn";
+  }
+}
+
+// Slow motion alone, untouched, is drawn at the ambient rate; a touch, a frame that asks for the full rate
+// and a new make-up are drawn at once.
+TEST(Render, AmbientMotionUntouchedIsDrawnLessOften) {
+  SW_REQUIRE_GL();
+  Engine engine;
+  engine.registerScene(0, "test", [](Scene& s) { s.createNode("thing"); });
+  engine.loadScene(0);
+  auto& input = input::InputSystem::of(engine);
+  auto* renderer = engine.addSystem(std::make_unique<Renderer>(*gl().window));
+  bool fullRate = false, another = false;
+  renderer->setCollector([&](Scene&, DrawList& list, int w, int h) {
+    list.beginPass(canvasProjection(w, h), rgb(10, 200, 30));
+    // A square drifting a little every frame.
+    const float x = float(engine.frameCount() % 600);
+    list.addQuad(Quad::rect(x - 300, -100, x - 200, 0));
+    if (another) list.addQuad(Quad::rect(0, 200, 100, 300));
+    if (fullRate) engine.keepFullFrameRate();
+  });
+  auto drawnOver = [&](int frames) {
+    const uint64_t before = renderer->framesDrawn();
+    for (int i = 0; i < frames; ++i) engine.frame(1.0 / 60);
+    return int(renderer->framesDrawn() - before);
+  };
+  EXPECT_EQ(drawnOver(120), 120) << "the first two seconds, as if just touched";
+  EXPECT_EQ(drawnOver(120), 60) << "then 30 a second";
+  input.pointerDown(0, 10, 10);
+  EXPECT_EQ(drawnOver(60), 60) << "a finger down";
+  input.pointerUp(0, 10, 10);
+  EXPECT_EQ(drawnOver(120), 120) << "two seconds after the touch";
+  fullRate = true;
+  EXPECT_EQ(drawnOver(60), 60) << "asked for the full rate";
+  fullRate = false;
+  EXPECT_EQ(drawnOver(60), 30);
+  // Just after a drawn frame: the next one of ambient motion would wait.
+  while (!renderer->frameDrawn()) engine.frame(1.0 / 60);
+  another = true;
+  engine.frame(1.0 / 60);
+  EXPECT_TRUE(renderer->frameDrawn()) << "a new make-up is drawn at once";
+  drawnOver(600);
+  EXPECT_EQ(drawnOver(60), 20) << "untouched for ten seconds: 20 a second";
+}
+
 // A page as the scenes build it: a camera with world sprites, a canvas it carries (button, label, a
 // half-filled loader) at the resting lens, and an overlay canvas the lens leaves alone.
 TEST(Render, UiModelPageThroughTheMainCamera) {

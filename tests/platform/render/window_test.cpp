@@ -108,5 +108,54 @@ TEST(Window, FeedsTheInputSystemWithTheDrawableSize) {
   EXPECT_EQ(keys.seen.back(), "key S");
 }
 
+TEST(Window, PortraitColumnOfAWideDrawable) {
+  struct Case {
+    int width, height;
+    float aspect;
+    PixelRect column;
+  };
+  const Case cases[] = {
+      {540, 960, 0.75f, {0, 0, 540, 960}},      // upright: all of it
+      {768, 1024, 0.75f, {0, 0, 768, 1024}},    // 3:4 still has its own layouts
+      {1024, 768, 0.75f, {224, 0, 576, 768}},   // a landscape window: a 3:4 column
+      {960, 540, 0.5625f, {328, 0, 304, 540}},  // a phone turned: its upright 9:16 shape
+      {960, 540, 5.0f, {277, 0, 405, 540}},     // never wider than 3:4
+      {100, 10, 0.01f, {48, 0, 3, 10}},         // nor narrower than 0.3
+      {0, 0, 0.75f, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    PixelRect r = portraitColumnOf(c.width, c.height, c.aspect);
+    EXPECT_EQ(r.x, c.column.x) << c.width << "x" << c.height;
+    EXPECT_EQ(r.width, c.column.width) << c.width << "x" << c.height;
+    EXPECT_EQ(r.height, c.column.height) << c.width << "x" << c.height;
+  }
+}
+
+TEST(Window, ATurnedWindowGivesItsColumnAndPointersInIt) {
+  SW_REQUIRE_GL();
+  Window window({.width = 540, .height = 960, .offscreen = true, .portraitColumn = true});
+  ASSERT_TRUE(window.ok());
+  EXPECT_FALSE(window.columned());
+  window.setSize(960, 540);
+  EXPECT_TRUE(window.columned());
+  EXPECT_EQ(window.width(), 304);
+  EXPECT_EQ(window.height(), 540);
+  EXPECT_EQ(window.column().x, 328);
+  Engine engine;
+  auto& input = input::InputSystem::of(engine);
+  Recorder drain;
+  window.pollEvents(drain);
+  pushFinger(SDL_FINGERDOWN, 3, 0.5f, 0.5f);
+  Recorder r;
+  EXPECT_TRUE(window.pollEvents(input, &r));
+  EXPECT_EQ(input.screenWidth(), 304);
+  ASSERT_FALSE(r.seen.empty());
+  // The middle of the window is the middle of the column.
+  EXPECT_EQ(r.seen.back(), "down 1 152,270");
+  window.setSize(540, 960);
+  EXPECT_FALSE(window.columned());
+  EXPECT_EQ(window.width(), 540);
+}
+
 }  // namespace
 }  // namespace sw::render

@@ -184,7 +184,7 @@ TEST(ListeningScene, EveryCaptionStaysInsideItsPillAtAReadableSize) {
   const Json titles = Json::parse(*storage::readAsset("json/titles.json"));
   int sentences = 0, cut = 0, touching = 0, small = 0, words = 0;
   std::set<int> stories;
-  std::string first;
+  std::string first, firstCut;
   for (const Json& t : titles["titres"]) {
     const int id = t["assetid"].get<int>();
     if (!stories.insert(id).second) continue;
@@ -213,7 +213,7 @@ TEST(ListeningScene, EveryCaptionStaysInsideItsPillAtAReadableSize) {
       ++sentences;
       caption->show(i);
       bool touches = false;
-      if (caption->parts().size() > 1) ++cut;
+      if (caption->parts().size() > 1 && ++cut == 1) firstCut = std::to_string(id) + " #" + std::to_string(i);
       for (int p = 0; p < int(caption->parts().size()); ++p) {
         caption->showPart(p);
         const auto& laid = *caption->caption->layout();
@@ -237,8 +237,9 @@ TEST(ListeningScene, EveryCaptionStaysInsideItsPillAtAReadableSize) {
     }
   }
   std::printf(
-      "%d sentences of %zu stories: %d shown in parts, %d touching the rim, %d small; %d word strokes\n",
-      sentences, stories.size(), cut, touching, small, words);
+      "%d sentences of %zu stories: %d shown in parts (first: %s), %d touching the rim, %d small; %d word "
+      "strokes\n",
+      sentences, stories.size(), cut, firstCut.c_str(), touching, small, words);
   EXPECT_GT(sentences, 100);
   EXPECT_EQ(touching, 0) << "first: " << first;
   EXPECT_EQ(small, 0);
