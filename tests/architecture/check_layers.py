@@ -5,6 +5,7 @@ another library's header is backed by a dependency declared in CMake (every stor
 branch), where the headers of outside libraries and of the operating system may appear, and that no platform
 header hands an outside library's types to code outside its folder."""
 import pathlib
+import posixpath
 import re
 import sys
 
@@ -98,7 +99,10 @@ class Tree:
                                   if p.name == "CMakeLists.txt" or p.suffix == ".cmake")
         self.cmake_files.append(root / "CMakeLists.txt")
         self.calls = read_libraries(self)
-        self.include_dirs = read_include_dirs(self)
+        self.include_dirs = [d.relative_to(root).as_posix() for d in read_include_dirs(self)]
+        # Every file of the project, relative to ROOT: headers are looked up here, not on the disk.
+        self.files = {p.relative_to(root).as_posix() for top in TOPS + ("cmake",) for p in (root / top).rglob("*")
+                      if p.is_file()}
 
     def rule_problems(self):
         """Rules of this script that name what the tree no longer has."""
@@ -153,12 +157,13 @@ def read_include_dirs(tree):
     return dirs
 
 
-def effective_deps(tree):
-    """Library name -> the sw_ libraries it names in every one of its calls (what each build branch links)."""
+def effective_closures(tree):
+    """Library name -> every sw_ library it reaches through the dependencies it names in every one of its calls
+    (what each build branch links)."""
     deps = {}
     for call in tree.calls:
         deps[call.name] = deps[call.name] & call.deps if call.name in deps else set(call.deps)
-    return deps
+    return {name: closure(name, deps) for name in deps}
 
 
 def closure(name, deps, seen=None):
@@ -184,11 +189,11 @@ def resolve(tree, target, including, quoted):
     """Where an include points among the project's files (relative to ROOT), or None. A quoted include is looked
     up beside the including file first, as the compiler does; one that names a folder of src/ points there even
     when the file is missing."""
-    bases = ([including.parent] if quoted else []) + tree.include_dirs
+    bases = ([posixpath.dirname(including)] if quoted else []) + tree.include_dirs
     for base in bases:
-        p = base / target
-        if p.is_file():
-            return p.resolve().relative_to(tree.root).as_posix()
+        p = posixpath.normpath(posixpath.join(base, target))
+        if p in tree.files:
+            return p
     if target.split("/")[0] in tree.src_folders and "/" in target:
         return "src/" + target
     return None
@@ -250,7 +255,7 @@ def check_folders(tree, rel, target):
     return None
 
 
-def check_project_include(tree, rel, target, deps, folder_calls):
+def check_project_include(tree, rel, target, closures, folder_calls):
     why = check_folders(tree, rel, target)
     if why or layer_of(rel)[0] not in {"src", "tools"}:
         return why
@@ -262,7 +267,7 @@ def check_project_include(tree, rel, target, deps, folder_calls):
         builders = [c for c in folder_calls[mine] if rel in c.sources] or folder_calls[mine]
         names = {c.name for c in folder_calls[theirs]}
         for call in builders:
-            reach = set(call.deps).union(*(closure(d, deps) for d in call.deps))
+            reach = set(call.deps).union(*(closures.get(d, set()) for d in call.deps))
             if not reach & names:
                 return (f"{call.name} ({call.folder}/CMakeLists.txt:{call.line}) does not depend on "
                         f"{'/'.join(sorted(names))} in CMake")
@@ -358,7 +363,7 @@ def check_handed_through(tree, graph, outside):
 
 def main():
     tree = Tree(ROOT)
-    deps = effective_deps(tree)
+    closures = effective_closures(tree)
     folder_calls = {}
     for call in tree.calls:
         folder_calls.setdefault(call.folder, []).append(call)
@@ -374,10 +379,10 @@ def main():
             if not m:
                 continue
             kind, target = m.groups()
-            resolved = resolve(tree, target, path, kind == '"')
+            resolved = resolve(tree, target, rel, kind == '"')
             if resolved is not None:
                 graph[rel].append((n, target, resolved))
-                why = check_project_include(tree, rel, resolved, deps, folder_calls)
+                why = check_project_include(tree, rel, resolved, closures, folder_calls)
             elif kind == '"':
                 why = "names no file of the project"
             else:
