@@ -56,6 +56,8 @@ unordered_map unordered_set utility valarray variant vector version
 assert.h ctype.h errno.h fenv.h float.h inttypes.h limits.h locale.h math.h setjmp.h signal.h stdarg.h stddef.h
 stdint.h stdio.h stdlib.h string.h time.h uchar.h wchar.h wctype.h
 """.split())
+# Includes through a macro (the header a library's own convention names) and the platform folders they belong in.
+MACRO_INCLUDES = [(r"^FT_", {"text"})]
 # The floor of the figures: SDL2 and GLES alone, none of storywall's code, so it names them directly.
 FLOOR_PROGRAM = "bench/startup/floor.cpp"
 # Test and benchmark frameworks, for tests/ and bench/ only.
@@ -74,7 +76,7 @@ TEMPORARY = {
         "the host marks the shader cache itself; program_cache.h includes gl.h, so the host sees GLES",
 }
 
-INCLUDE = re.compile(r'^\s*#\s*(?:include|import)\s*([<"])([^>"]+)[>"]')
+INCLUDE = re.compile(r'^\s*#\s*(?:include|include_next|import)\s*(?:([<"])([^>"]+)[>"]|([A-Za-z_]\w*))')
 LIBRARY_CALL = re.compile(r"storywall_library\s*\((.*?)\)", re.S)
 INCLUDE_DIRS_CALL = re.compile(r"target_include_directories\s*\((.*?)\)", re.S)
 
@@ -378,7 +380,14 @@ def main():
             m = INCLUDE.match(line)
             if not m:
                 continue
-            kind, target = m.groups()
+            kind, target, macro = m.groups()
+            if macro:
+                folders = next((f for pattern, f in MACRO_INCLUDES if re.search(pattern, macro)), set())
+                if platform_folder(rel) not in folders:
+                    problems.append(f"{rel}:{n}: {macro}: an include through a macro the check cannot follow; "
+                                    "only " + (f"src/platform/{'|'.join(sorted(folders))}" if folders else
+                                               "MACRO_INCLUDES' folders") + " may")
+                continue
             resolved = resolve(tree, target, rel, kind == '"')
             if resolved is not None:
                 graph[rel].append((n, target, resolved))

@@ -51,6 +51,8 @@ PLANTS = [
     include("src/choice/planted.cpp", "#include <opencv2/core.hpp>\n", "belongs in src/platform/ar"),
     include("src/platform/ui/planted.cpp", "#include <SDL.h>\n", "belongs in src/platform/audio|input|render"),
     include("src/core/planted.cpp", "#include <gtest/gtest.h>\n", "belongs in tests/ or bench/"),
+    include("src/home/planted.cpp", "#include FT_FREETYPE_H\n", "only src/platform/text may"),
+    include("src/platform/audio/planted.cpp", "#include AUDIO_HEADER\n", "a macro the check cannot follow"),
     include("tools/content/planted.cpp", '#include "reading/text_controler.h"\n',
             "tools/ may include only core/ and platform/"),
     include("tools/records/planted.cpp", "#include <scenes/scenes.h>\n", "tools/ may include only core/ and platform/"),
