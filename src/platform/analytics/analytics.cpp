@@ -19,6 +19,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/json/json.h"
+#include "platform/storage/durable_folder.h"
 
 namespace sw::analytics {
 namespace {
@@ -153,6 +154,8 @@ void record(Json hit, const std::string& line) {
     std::string text = hit.dump() + "\n";
     std::fwrite(text.data(), 1, text.size(), s.file);
     std::fflush(s.file);
+    // A whole line appended: a completed write, which the browser build stores.
+    storage::persistChange(s.config.logPath);
   }
   if (s.sending) s.sender.push(std::move(hit));
 }
