@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 
 #include "app/qa_record.h"
 #include "app/script.h"
@@ -397,7 +398,7 @@ int run(const Options& o) {
                                             : video::VideoPlayer::Opening::Background);
   scenes::decodePicturesInBackground(o.headless);
   EngineConfig config;
-  config.seed = o.seed;
+  config.seed = runSeed(o);
   Engine engine(config);
   auto& input = input::InputSystem::of(engine);
   ui::UiEventRouter::install(engine);
@@ -550,6 +551,13 @@ int run(const Options& o) {
     return status;
   };
   return render::runHostLoop(frame, finish);
+}
+
+uint64_t runSeed(const Options& o) {
+  if (o.seed) return *o.seed;
+  if (o.headless) return 1;
+  std::random_device entropy;
+  return (uint64_t(entropy()) << 32) ^ uint64_t(entropy());
 }
 
 }  // namespace sw::app

@@ -17,7 +17,8 @@ struct Options {
   bool headless = false;
   double fps = 60;
   std::optional<double> until;
-  uint64_t seed = 1;
+  // --seed: the random generator's seed; without it see runSeed().
+  std::optional<uint64_t> seed;
   std::string script;
   std::vector<std::pair<double, std::string>> snapshots;
   std::vector<std::pair<double, std::string>> screenshots;
@@ -45,6 +46,10 @@ struct Options {
   // Not an option: told the steps of every frame (bench/pages times them). Borrowed.
   FrameStepObserver* stepObserver = nullptr;
 };
+
+// The seed of a run: --seed when given; else 1 for a headless run (reproducible), and for a window or the
+// browser a fresh one from the system's entropy at every start (a parental gate asks new questions).
+uint64_t runSeed(const Options& o);
 
 // The day a headless run without --date lives on, so that the dates it records are reproducible.
 inline constexpr const char* kHeadlessDate = "2026-03-14";

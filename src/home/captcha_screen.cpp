@@ -12,15 +12,19 @@
 namespace sw::home {
 
 int32_t CaptchaScreen::wrongCount_ = 0;
-int32_t CaptchaScreen::restsInARow_ = 0;
 double CaptchaScreen::restUntil_ = 0;
-double CaptchaScreen::lastRestEnd_ = -1e9;
+double CaptchaScreen::lastWrong_ = -1e9;
 
 void CaptchaScreen::resetClassState() {
   wrongCount_ = 0;
-  restsInARow_ = 0;
   restUntil_ = 0;
-  lastRestEnd_ = -1e9;
+  lastWrong_ = -1e9;
+}
+
+double CaptchaScreen::restAfterWrong(int32_t n) {
+  if (n <= 1) return 0;
+  if (n == 2) return kSecondWrongRestSeconds;
+  return std::min(kRestSeconds * double(int64_t(1) << std::min(n - 3, 20)), kLongestRestSeconds);
 }
 
 double CaptchaScreen::restLeft() const {
@@ -88,16 +92,13 @@ void CaptchaScreen::randomize() {
 }
 
 std::string CaptchaScreen::drawAnswer() {
-  // Without four buttons there is no order to keep apart from; the sentence still names four digits.
-  for (;;) {
-    std::string pool = "1234", answer;
-    while (!pool.empty()) {
-      int j = engine().random().range(0, int(pool.size()));
-      answer.push_back(pool[size_t(j)]);
-      pool.erase(size_t(j), 1);
-    }
-    if (answer != "1234" && answer != words) return answer;
+  std::string answer(1, char('1' + engine().random().range(0, 4)));
+  while (int(answer.size()) < kAnswerLength) {
+    // One of the three other digits: 1 to 3 steps on from the last one, round the four.
+    const int next = (answer.back() - '1' + engine().random().range(1, 4)) % 4;
+    answer.push_back(char('1' + next));
   }
+  return answer;
 }
 
 void CaptchaScreen::startRest(double seconds) {
@@ -122,8 +123,6 @@ void CaptchaScreen::startRest(double seconds) {
 void CaptchaScreen::endRest() {
   if (!resting) return;
   resting = false;
-  wrongCount_ = 0;
-  lastRestEnd_ = engine().time();
   for (auto& b : btns)
     if (b) b->node().setActive(true);
   randomize();
@@ -133,13 +132,12 @@ void CaptchaScreen::onNumber(const std::string& digit) {
   if (resting || digit.empty()) return;
   response += digit;
   ++responseId;
-  if (responseId != int32_t(words.size())) return;
+  if (responseId != int32_t(responseNum.size())) return;
   if (response != responseNum) {
-    if (++wrongCount_ >= kWrongBeforeRest) {
-      // After a long quiet spell the rests start again from the shortest.
-      if (engine().time() - lastRestEnd_ > kRestMemorySeconds) restsInARow_ = 0;
-      double seconds = std::min(kRestSeconds * double(1 << std::min(restsInARow_, 8)), kLongestRestSeconds);
-      ++restsInARow_;
+    // After a long quiet spell the count starts again: the rests are for pressing without a pause.
+    if (engine().time() - lastWrong_ > kWrongMemorySeconds) wrongCount_ = 0;
+    lastWrong_ = engine().time();
+    if (double seconds = restAfterWrong(++wrongCount_); seconds > 0) {
       startRest(seconds);
       return;
     }
@@ -147,7 +145,6 @@ void CaptchaScreen::onNumber(const std::string& digit) {
     return;
   }
   wrongCount_ = 0;
-  restsInARow_ = 0;
   hideWithBulge();
   if (_responseCallBack) _responseCallBack();
   if (_responseCallBackAide) _responseCallBackAide();

@@ -1,7 +1,7 @@
-// The parental gate: four shuffled number buttons and a French sentence of number words naming the order
-// in which an adult presses them; the only way to a web page outside the application. The order the words
-// name is drawn apart from the buttons, so neither pressing left to right nor counting 1-2-3-4 passes, and
-// wrong answers in a row make the gate rest before it asks again.
+// The parental gate: four shuffled number buttons and a French sentence of number words naming the buttons an
+// adult presses, in order; the only way to a web page outside the application. The sentence names seven
+// digits drawn apart from the buttons, and wrong answers in a row make the gate rest longer each time before
+// it asks again, so a child pressing at random passes less than once in a hundred spells of 100 minutes.
 #pragma once
 #include <functional>
 #include <string>
@@ -41,15 +41,21 @@ class CaptchaScreen : public Behaviour<CaptchaScreen> {
   bool resting = false;
 
   static constexpr const char* kSound = core::paths::kReverseButton;
-  static constexpr int kWrongBeforeRest = 3;
-  // The first rest; each further rest without a right answer in between lasts twice as long, up to the
-  // longest one, so that pressing at random passes less than once in 100 minutes.
+  // The sentence names this many digits, never one twice in a row (a second press of the same button so soon
+  // would pass for a bouncing tap): 2,916 answers, so a try at random passes once in about 3,000.
+  static constexpr int kAnswerLength = 7;
+  // After a wrong answer the gate asks again at once; after a second one in a row it rests a short while,
+  // after a third the first long rest, each further one twice as long, up to the longest: pressing at random
+  // for 100 minutes makes about a dozen tries.
+  static constexpr double kSecondWrongRestSeconds = 10;
   static constexpr double kRestSeconds = 30;
-  static constexpr double kLongestRestSeconds = 120;
-  // A quiet spell this long after a rest starts the doubling again from the first rest.
-  static constexpr double kRestMemorySeconds = 600;
+  static constexpr double kLongestRestSeconds = 900;
+  // A quiet spell this long after the last wrong answer starts the count of wrong answers again.
+  static constexpr double kWrongMemorySeconds = 1800;
   static constexpr const char* kRestMessage =
       "<font=\"Bariol_Regular SDF\">UNE PETITE PAUSE...</font>\nUNE NOUVELLE QUESTION DANS UN INSTANT";
+  // The rest after the n-th wrong answer in a row, in seconds (0: asks again at once).
+  static double restAfterWrong(int32_t n);
 
   void randomize();
   static std::string getWord(char nb);
@@ -77,17 +83,16 @@ class CaptchaScreen : public Behaviour<CaptchaScreen> {
 
  private:
   void hideWithBulge();
-  // The order of the four digits the sentence names: any order but 1-2-3-4 and the buttons' own.
+  // The digits the sentence names, in order: kAnswerLength of them, none twice in a row.
   std::string drawAnswer();
   void startRest(double seconds);
   void endRest();
 
   // Class-level, so that leaving the home screen and coming back neither ends a rest nor forgets the wrong
-  // answers counted: wrong answers since the last rest or success, rests since the last success.
+  // answers counted: wrong answers since the last success (or quiet spell), and when the last one came.
   static int32_t wrongCount_;
-  static int32_t restsInARow_;
   static double restUntil_;
-  static double lastRestEnd_;
+  static double lastWrong_;
   RoutineHandle restDelay_;
 
   std::function<void()> _responseCallBack;

@@ -16,6 +16,19 @@ std::optional<Options> parse(std::vector<const char*> args, std::string& error) 
   return parseOptions(int(args.size()), const_cast<char**>(args.data()), error);
 }
 
+TEST(OptionsTest, AWindowDrawsItsSeedFromTheSystemAtEveryStartAndAHeadlessRunKeepsOne) {
+  std::string error;
+  auto window = parse({}, error);
+  auto headless = parse({"--headless"}, error);
+  auto seeded = parse({"--seed", "7"}, error);
+  ASSERT_TRUE(window && headless && seeded) << error;
+  // Two starts of the window: two seeds (equal once in 2^64), so the gate's questions differ.
+  EXPECT_NE(runSeed(*window), runSeed(*window));
+  EXPECT_EQ(runSeed(*headless), 1u);
+  EXPECT_EQ(runSeed(*headless), runSeed(*headless));
+  EXPECT_EQ(runSeed(*seeded), 7u);
+}
+
 TEST(OptionsTest, ReadsEveryOption) {
   std::string error;
   auto o = parse({"--headless", "--fps",         "30",       "--until",       "2.5",      "--seed",

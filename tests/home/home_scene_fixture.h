@@ -108,8 +108,10 @@ struct HomeSceneFixture : ::testing::Test {
     for (char d : gate.responseNum) order.push_back(int(gate.words.find(d)));
     return order;
   }
+  // The digits of the answer as the buttons' clicks hand them over, all in one frame (a button's own guard
+  // against a bouncing tap is tested apart).
   static void passGate(CaptchaScreen& gate) {
-    for (int b : answerPresses(gate)) gate.btns[size_t(b)]->onClick();
+    for (char d : gate.responseNum) gate.onNumber(std::string(1, d));
   }
   // A drag from one screen point to another in a few steps.
   void swipe(Vec2 from, Vec2 to) {

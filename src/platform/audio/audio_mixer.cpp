@@ -29,9 +29,15 @@ void AudioMixer::advance(double seconds) {
   auto target = int64_t(std::llround(mixedTime_ * config_.sampleRate));
   int frames = int(std::max<int64_t>(0, target - framesMixed_));
   framesMixed_ += frames;
-  buffer_.assign(size_t(frames) * kChannels, 0.f);
   // A copy: a source never goes away while mixing, but the list must not shift under the loop.
   std::vector<AudioSource*> sources = AudioSource::all();
+  // Offline with nothing playing and nothing kept: silence costs nothing, however long the span.
+  if (!capture_ && !device_ &&
+      std::none_of(sources.begin(), sources.end(), [](AudioSource* s) { return s->isPlaying(); })) {
+    lastPeak_ = 0;
+    return;
+  }
+  buffer_.assign(size_t(frames) * kChannels, 0.f);
   for (AudioSource* s : sources)
     if (s->isPlaying() && s->isActiveAndEnabled()) s->mixInto(buffer_.data(), frames, config_.sampleRate);
   float peak = 0;
