@@ -53,7 +53,7 @@ class CaptchaScreen : public Behaviour<CaptchaScreen> {
   // A quiet spell this long after the last wrong answer starts the count of wrong answers again.
   static constexpr double kWrongMemorySeconds = 1800;
   static constexpr const char* kRestMessage =
-      "<font=\"Bariol_Regular SDF\">UNE PETITE PAUSE...</font>\nUNE NOUVELLE QUESTION DANS UN INSTANT";
+      "<font=\"Bariol_Regular SDF\">UNE PETITE PAUSE…</font>\nUNE NOUVELLE QUESTION DANS UN INSTANT";
   // The rest after the n-th wrong answer in a row, in seconds (0: asks again at once).
   static double restAfterWrong(int32_t n);
 

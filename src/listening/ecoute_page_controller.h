@@ -108,6 +108,9 @@ class EcoutePageController : public Behaviour<EcoutePageController> {
   void animateMeta(Node& meta, float phase, Vec3 start, Vec3 startScale, int i, float dt);
   void deactivate();
   void deactivateAnim(Node& target);
+  // Counts the night light's comings and goings: a collapse that ends after the light came back hides
+  // nothing.
+  int collapses_ = 0;
   void activate();
   void showControls(bool shown);
   // Taps and switches allowed again 3 s from now.

@@ -124,6 +124,7 @@ void EcoutePageController::showControls(bool shown) {
 
 void EcoutePageController::deactivate() {
   log::info("deactivate");
+  ++collapses_;
   if (auto* t = core::Tools::Instance()) t->trackGAEvent("etat", "Mode Veilleuse Inactif");
   _accessActivate = false;
   access = false;
@@ -169,11 +170,16 @@ void EcoutePageController::deactivate() {
 void EcoutePageController::deactivateAnim(Node& target) {
   animationEnded = false;
   float x = metaballsContent ? metaballsContent->worldPosition().x : 0;
+  const int collapse = collapses_;
   anim::moveWorld(&target, {x, 0, 0}, speedCoef * 0.75f)
       .setEase(Ease::InCubic)
-      .onComplete(whileAlive([](EcoutePageController* self) {
+      .onComplete(whileAlive([collapse](EcoutePageController* self) {
         self->_accessActivate = true;
         self->animationEnded = true;
+        // Gathered into one ball, the blobs would sit as a disc between the heroes: hidden until the night
+        // light comes on again.
+        if (collapse == self->collapses_)
+          if (Node* content = self->metaballsContent.get()) content->setActive(false);
       }));
 }
 
@@ -183,6 +189,8 @@ void EcoutePageController::activate() {
   if (auto* t = core::Tools::Instance()) t->trackGAEvent("etat", "Mode Veilleuse Actif");
   _accessActivate = false;
   showControls(false);
+  ++collapses_;
+  if (Node* content = metaballsContent.get()) content->setActive(true);
   for (size_t i = 0; i < metaballs.size(); ++i) {
     Node* blob = metaballs[i].get();
     if (!blob) continue;

@@ -37,7 +37,7 @@ void ReadAlong::onStart() {
 }
 
 void ReadAlong::onClick() {
-  // A second tap of the same finger bounce, or a child tapping twice, leaves the first one's effect.
+  // A quick second tap (a bounce, or a child tapping twice) leaves what the first one started.
   const double now = engine().time();
   if (now - lastClick_ < doubleTapGuard) return;
   lastClick_ = now;

@@ -271,7 +271,7 @@ home::tutoController* buildTutorial(PageBuilder& b, Node* canvas, ui::Camera* ca
   const char* texts[] = {
       ("<color=#333333>Colle <link=\"site\"><color=#279fda><b>le papier peint</b></color></link> au mur, ou "
        "imprime <link=\"pdf\"><color=#279fda><b>les personnages</b></color></link>.</color>"),
-      "Montre un personnage à la caméra : il se réveille !",
+      "Montre un personnage à la caméra\u00a0: il se réveille\u00a0!",
       "Lis son histoire, ou écoute-la blotti dans ton lit.",
   };
   for (int i = 0; i < 3; ++i) {
@@ -460,7 +460,7 @@ home::AIdePanelController* buildHelp(PageBuilder& b, Node* canvas, ui::Camera* c
   float viewY = frame.roomCentre(height);
   auto view = b.rect("view", panel).size(1240, 1700).at(0, viewY).scale(fit);
   auto content = b.rect("container", view).stretch();
-  b.text("heading", content, "COMMENT JOUER ?")
+  b.text("heading", content, "COMMENT JOUER\u00a0?")
       .font("Comfortaa Bold")
       .fontSize(80)
       .color(core::palette::kInk)

@@ -243,16 +243,31 @@ class ContentPack {
     const int finFrom = int(text::parseRichText(kTexte, {}).characters.find(U"Fin de"));
     for (int a = 0; a < asset; ++a) {
       const int count = int(text::parseRichText(texte(a), {}).characters.size());
+      // The first sentence has its words timed too ("Il était une fois Léon et PLOC.").
+      Json words = Json::array();
+      const int wordChars[][2] = {{0, 2}, {3, 8}, {9, 12}, {13, 17}, {18, 22}, {23, 25}, {26, 30}};
+      for (int w = 0; w < 7; ++w)
+        words.push_back({{"start", (0.1 + 0.04 * w) * toneLength},
+                         {"end", (0.14 + 0.04 * w) * toneLength},
+                         {"from", wordChars[w][0]},
+                         {"to", wordChars[w][1]}});
       writeJson(
           "sounds/histoires/" + std::to_string(a) + ".timing.json",
-          {{{"start", 0.1 * toneLength}, {"end", 0.4 * toneLength}, {"from", 0}, {"to", 31}},
+          {{{"start", 0.1 * toneLength},
+            {"end", 0.4 * toneLength},
+            {"from", 0},
+            {"to", 31},
+            {"words", words}},
            {{"start", 0.5 * toneLength}, {"end", 0.8 * toneLength}, {"from", finFrom}, {"to", finFrom + 18}},
            {{"start", 0.85 * toneLength},
             {"end", 0.95 * toneLength},
             {"from", finFrom + 18},
             {"to", count}}});
     }
-    writeJson("sounds/histoires/voice.json", {{"voice", "test voice"}});
+    // The voice, and the sound words each narration placed as sounds (PLOC).
+    Json made = Json::object();
+    for (int a = 0; a < asset; ++a) made[std::to_string(a)] = {{"soundWords", 1}};
+    writeJson("sounds/histoires/voice.json", {{"voice", "test voice"}, {"stories", made}});
   }
 
   std::filesystem::path dir_;

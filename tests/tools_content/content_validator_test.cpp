@@ -193,6 +193,9 @@ const Breakage kBreakages[] = {
      "json/0.json", "word 1 \"PLOC\": its bubble covers"},
     // The same word without its room, laid out as the page lays out the dyslexia-friendly font and the large
     // text: the page fits the rooms the pads keep, and has none to fit here.
+    {"TitleWithAPlainSpaceBeforeItsMark",
+     [](const ContentPack& p) { editStory0(p, [](Json& s) { s["titre"] = "Où est Léon ?"; }); },
+     "json/0.json", "\"titre\" has a plain space before"},
     {"BubbleWithoutItsRoomInTheDyslexiaFont",
      [](const ContentPack& p) { editText0(p, "<pad=0.7em 1.33em 0.7em 1.33em>PLOC</pad>", "PLOC"); },
      "json/0.json (dyslexia font)", "word 1 \"PLOC\": its bubble covers"},
@@ -560,6 +563,58 @@ const Breakage kBreakages[] = {
     {"TimingLeavesASentenceOut",
      [](const ContentPack& p) { p.editJson("sounds/histoires/7.timing.json", [](Json& t) { t.erase(1); }); },
      "sounds/histoires/7.timing.json", "(\"Fin de l’histoire."},
+    {"WordSpansOutOfOrder",
+     [](const ContentPack& p) {
+       p.editJson("sounds/histoires/7.timing.json",
+                  [](Json& t) { std::swap(t[0]["words"][1], t[0]["words"][2]); });
+     },
+     "sounds/histoires/7.timing.json", "span 0, word 2: the characters 3..8 are out of order"},
+    {"WordSpanBeforeItsSentence",
+     [](const ContentPack& p) {
+       p.editJson("sounds/histoires/7.timing.json", [](Json& t) { t[0]["words"][0]["start"] = 0.0; });
+     },
+     "sounds/histoires/7.timing.json", "span 0, word 0: the time span 0.000.."},
+    {"WordSpanStartsBeforeTheWordBeforeEnds",
+     [](const ContentPack& p) {
+       p.editJson("sounds/histoires/7.timing.json", [](Json& t) {
+         t[0]["words"][3]["start"] = t[0]["words"][2]["start"].get<double>() + 0.001;
+       });
+     },
+     "sounds/histoires/7.timing.json", "span 0, word 3: starts at"},
+    {"WordSpanCutsAWord",
+     [](const ContentPack& p) {
+       p.editJson("sounds/histoires/7.timing.json", [](Json& t) { t[0]["words"][1]["to"] = 6; });
+     },
+     "sounds/histoires/7.timing.json", "span 0, word 1: the characters 3..6 start or end inside a word"},
+    {"WordSpanOverTwoWords",
+     [](const ContentPack& p) {
+       p.editJson("sounds/histoires/7.timing.json", [](Json& t) {
+         t[0]["words"][0]["to"] = 8;
+         t[0]["words"].erase(1);
+       });
+     },
+     "sounds/histoires/7.timing.json", "span 0, word 0: the characters 0..8 are not one word"},
+    {"AWordWithoutItsSpan",
+     [](const ContentPack& p) {
+       p.editJson("sounds/histoires/7.timing.json", [](Json& t) { t[0]["words"].erase(3); });
+     },
+     "sounds/histoires/7.timing.json", "span 0: the word \"fois\" has 0 word spans"},
+    {"WordsNotAnArray",
+     [](const ContentPack& p) {
+       p.editJson("sounds/histoires/7.timing.json", [](Json& t) { t[0]["words"] = "Il"; });
+     },
+     "sounds/histoires/7.timing.json", "span 0: \"words\" is not an array"},
+    // The narration of story 7 read its sound word (PLOC) aloud as a word: it placed no sound.
+    {"NarrationReadsASoundWordAsText",
+     [](const ContentPack& p) {
+       p.editJson("sounds/histoires/voice.json", [](Json& v) { v["stories"]["7"]["soundWords"] = 0; });
+     },
+     "sounds/histoires/voice.json", "story 7: its narration places 0 sound words as sounds, its text has 1"},
+    {"NarrationSoundWordsUnrecorded",
+     [](const ContentPack& p) {
+       p.editJson("sounds/histoires/voice.json", [](Json& v) { v["stories"]["7"].erase("soundWords"); });
+     },
+     "sounds/histoires/voice.json", "story 7: does not say how many sound words"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, BrokenPack, ::testing::ValuesIn(kBreakages),

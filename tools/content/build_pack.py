@@ -434,7 +434,7 @@ def build_steps(ctx):
     recorded_files = [os.path.join(recorded, f) for f in sorted(os.listdir(recorded))] if os.path.isdir(
         recorded) else []
     steps.append(Step("narration", [chars_json, sounds_json] + story_files + recorded_files, narration_step,
-                      {"voice": ctx.voice, "layout": tool_id, "pace": narration.TARGET_WPM,
+                      {"voice": ctx.voice, "layout": tool_id, "pace": narration.SPEED_LEVEL,
                        "loudness": narration.TARGET_LUFS}))
 
     def effects(pool):
@@ -563,8 +563,10 @@ def build_narrations(ctx, pool):
             story = json.load(f)
         timed = not os.path.exists(os.path.join(recorded, f"{aid}.mp3")) or os.path.exists(
             os.path.join(recorded, f"{aid}.timing.json"))
+        # Every sound word of the text has its bubble (head -1): the narration must place as many sounds.
+        sound_words = sum(1 for w in story.get("words", []) if w.get("head") == -1)
         jobs.append([aid, story["titre"], story["texte"], None, ctx.sounds["words"], ctx.voice,
-                     ctx.path("sounds/histoires"), 48, timed])
+                     ctx.path("sounds/histoires"), 48, timed, sound_words])
     # The sentences index the characters the reading page lays out: the text engine's, as for the bubbles.
     end = stories.MARGIN_BOTTOM + "fin"
     laid = pool.map(job_layout, [(ctx.tool, ctx.path("fonts"), job[2], []) for job in jobs])
@@ -580,12 +582,12 @@ def build_narrations(ctx, pool):
     except (OSError, ValueError):
         cache = {}
     code = hashlib.sha256()
-    hash_files(code, [os.path.join(HERE, "narration.py")])
+    hash_files(code, [os.path.join(HERE, "narration.py"), os.path.join(HERE, "word_align.py")])
     keys, todo = {}, []
     for job in jobs:
         aid = str(job[0])
         h = hashlib.sha256(code.digest())
-        h.update(json.dumps(job[1:6] + [job[8]], ensure_ascii=False, sort_keys=True).encode())
+        h.update(json.dumps(job[1:6] + job[8:], ensure_ascii=False, sort_keys=True).encode())
         keys[aid] = h.hexdigest()
         made = [ctx.path(f"sounds/histoires/{aid}.mp3")] + ([ctx.path(f"sounds/histoires/{aid}.timing.json")]
                                                              if job[8] else [])
@@ -601,13 +603,14 @@ def build_narrations(ctx, pool):
     done = [tuple(cache[str(job[0])]["result"]) for job in jobs]
     outs = []
     lengths, report = {}, {}
-    for (aid, seconds, words, lufs, count, tempo), job in zip(done, jobs):
+    for (aid, seconds, words, lufs, count, level, placed, speech), job in zip(done, jobs):
         outs.append(f"sounds/histoires/{aid}.mp3")
-        if job[-1]:
+        if job[8]:
             outs.append(f"sounds/histoires/{aid}.timing.json")
         lengths[str(aid)] = seconds
         report[str(aid)] = {"seconds": seconds, "words": words, "wpm": round(words / seconds * 60, 1),
-                            "lufs": lufs, "sentences": count, "tempo": tempo}
+                            "speechSeconds": speech, "speechWpm": round(words / max(speech, 1e-3) * 60, 1),
+                            "lufs": lufs, "sentences": count, "speed": level, "soundWords": placed}
     # The length each narration was made with, so that the validator can tell a cut file from a short one, and
     # the CRC-32 of its bytes, so that a damaged copy (a flipped bit the decoder plays through) is told too.
     write(ctx.path(NARRATION_LENGTHS), json.dumps(lengths, indent=1, sort_keys=True) + "\n")
@@ -616,12 +619,15 @@ def build_narrations(ctx, pool):
         with open(ctx.path(f"sounds/histoires/{aid}.mp3"), "rb") as f:
             checksums[aid] = "%08x" % zlib.crc32(f.read())
     write(ctx.path(NARRATION_CHECKSUMS), json.dumps(checksums, indent=1, sort_keys=True) + "\n")
-    write(ctx.path(NARRATION_VOICE), json.dumps({"voice": ctx.voice, "wordsPerMinute": narration.TARGET_WPM,
+    write(ctx.path(NARRATION_VOICE), json.dumps({"voice": ctx.voice, "speed": narration.SPEED_LEVEL,
                                                  "loudness": narration.TARGET_LUFS, "stories": report},
                                                 ensure_ascii=False, indent=1, sort_keys=True) + "\n")
     rates = [r["wpm"] for r in report.values()]
+    speech_rates = [r["speechWpm"] for r in report.values()]
     louds = [r["lufs"] for r in report.values()]
-    ctx.note = (f"{ctx.voice}, {min(rates):.0f} to {max(rates):.0f} words a minute, "
+    ctx.note = (f"{ctx.voice}, {min(rates):.0f} to {max(rates):.0f} words a minute "
+                f"({min(speech_rates):.0f} to {max(speech_rates):.0f} without the pauses), "
+                f"{sum(r['soundWords'] for r in report.values())} sound words, "
                 f"loudness spread {max(louds) - min(louds):.1f} LU")
     return outs + [NARRATION_LENGTHS, NARRATION_CHECKSUMS, NARRATION_VOICE]
 

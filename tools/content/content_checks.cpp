@@ -14,6 +14,7 @@
 #include "content/story_text_checks.h"
 #include "content/timing_checks.h"
 #include "core/bubble_layout.h"
+#include "core/french_typography.h"
 #include "core/narration_length.h"
 #include "core/parent_settings.h"
 #include "core/story_geometry.h"
@@ -169,6 +170,9 @@ std::optional<core::Titles> checkTitles(const Pack& pack, Report& report) {
       report.add(path, where + ": assetid " + str(t.assetid) + " differs from its position " + str(int(i)));
     }
     if (t.text.empty()) report.add(path, where + ": empty title text");
+    // The title shows on the choice page, the already-read panel and the story pages.
+    if (std::string fault = core::typographyFault(t.text); !fault.empty())
+      report.add(path, where + ": title \"" + t.text + "\" has " + fault);
     requireFile(pack, core::paths::story(t.assetid), where + " reads it", report);
     requireFile(pack, core::paths::storyAudio(t.assetid), where + " plays it", report);
   }
@@ -224,6 +228,8 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
     return;
   }
   if (story.titre.empty()) report.add(path, "empty \"titre\"");
+  if (std::string fault = core::typographyFault(story.titre); !fault.empty())
+    report.add(path, "\"titre\" has " + fault);
 
   PackFonts& fonts = fontsFor(pack);
   std::shared_ptr<const text::TextLayout> laid;

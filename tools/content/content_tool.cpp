@@ -1,6 +1,7 @@
 #include "content/content_tool.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -16,17 +17,38 @@ int usage() {
   std::fprintf(
       stderr,
       "usage: storywall-tool content validate [--quick] [--scores] [--verbose] [--bible FILE] [DIR]\n"
+      "       storywall-tool content words N [DIR]\n"
       "Checks a content folder the way the application reads it and prints one line per problem;\n"
       "exits 1 when there is any. DIR defaults to the application's own pack (%s).\n"
       "--quick skips decoding the MP3 files and scoring the target pictures; --scores prints every\n"
       "target's quality; --verbose keeps the engine's log lines; --bible checks the stories against\n"
-      "the plot devices of a story bible (content/stories/bible.json).\n",
+      "the plot devices of a story bible (content/stories/bible.json).\n"
+      "words N prints story N's sentences and words with their times in its narration.\n",
       storage::streamingAssetsPath().c_str());
   return 2;
+}
+
+int wordsMain(int argc, char** argv) {
+  if (argc < 3 || argc > 4) return usage();
+  char* end = nullptr;
+  long id = std::strtol(argv[2], &end, 10);
+  if (end == argv[2] || *end != '\0' || id < 0 || id > 100000) return usage();
+  std::string dir = argc == 4 ? argv[3] : storage::streamingAssetsPath();
+  log::setStderr(false);
+  std::string error;
+  std::string text = storyWords(Pack(dir), int(id), error);
+  log::setStderr(true);
+  if (text.empty()) {
+    std::fprintf(stderr, "content: %s (in %s)\n", error.c_str(), dir.c_str());
+    return 1;
+  }
+  std::fputs(text.c_str(), stdout);
+  return 0;
 }
 }  // namespace
 
 int contentToolMain(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "words") == 0) return wordsMain(argc, argv);
   if (argc < 2 || std::strcmp(argv[1], "validate") != 0) return usage();
   // As the application finds it: $STORYWALL_ASSETS, the installed share/storywall/streaming, or the build's.
   std::string dir = storage::streamingAssetsPath();

@@ -20,22 +20,47 @@ import wave
 import numpy as np
 
 import stories
+import word_align
 from pack_files import write
 
 SAMPLE_RATE = 22050
 # Pauses between the parts of a narration, in seconds.
-SENTENCE_PAUSE = 0.35
-PARAGRAPH_PAUSE = 0.7
+SENTENCE_PAUSE = 0.3
+PARAGRAPH_PAUSE = 0.6
 TITLE_PAUSE = 0.9
 SOUND_GAP = 0.12
 LEAD_IN = 0.25
 TAIL = 0.6
-# Pico reads our stories at 160 to 190 words a minute with the pauses below; each story's speech is slowed by
-# sox's tempo (which keeps the pitch) to TARGET_WPM, within TEMPO_RANGE. Words and names alone keep
-# PICO_TEMPO.
-TARGET_WPM = 135
-TEMPO_RANGE = (0.66, 0.9)
-PICO_TEMPO = 0.85
+# Pico's own speed markup slows its voice (100 is its normal pace; lower is slower, and keeps the consonants
+# sharp, unlike a time-stretch afterwards): SPEED_LEVEL for the stories, WORD_LEVEL for words and names
+# alone. PICO_PITCH is its pitch level (100 is its own).
+SPEED_LEVEL = 55
+LEVEL_RANGE = (50, 75)
+LEVEL_EXPONENT = 0.9
+# The made narration's speech runs this much faster than the estimate it is chosen from (measured over the 55
+# stories: the sentences joined and filtered find fewer of the voice's short pauses).
+ESTIMATE_BIAS = 1.035
+WORD_LEVEL = 85
+PICO_PITCH = 100
+# The rates the stories are made for: speech alone (pauses of word_align.PAUSE or more taken out) and the
+# whole narration, in words a minute.
+SPEECH_WPM = (150, 170)
+SPEECH_GOAL = 160
+# How far inside those ranges a story's level aims when the two pull apart.
+RATE_MARGIN = 3
+# How many times a story may be made again a level faster or slower to bring it inside the rates.
+MAKE_AGAIN = 2
+OVERALL_WPM = (115, 130)
+# The pauses between sentences are scaled within these bounds to bring a story to OVERALL_WPM.
+PAUSE_SCALE = (0.5, 1.8)
+# The voice's own pauses inside a sentence (at its commas, slowed with it) are kept to this length.
+LONGEST_INNER_PAUSE = 0.25
+# The words of a part said one by one (word timings) are said in one run with breaks this long between them.
+WORD_BREAK_MS = 400
+# Samples an MP3 decoder adds before the first sample lame was given (its encoder delay and the decoder's
+# filter bank, 576 + 529): the application's decoder (mpg123) does not drop them from a file without a LAME
+# tag, and lame writes none at 48 kbit/s and 22.05 kHz (the frame is too small for it).
+DECODER_DELAY = 1105
 ESPEAK_SPEED = 140
 # Integrated loudness of every narration (EBU R128), and the ceiling of its peaks.
 TARGET_LUFS = -19.0
@@ -49,11 +74,13 @@ VOICE_PICO = "SVOX Pico fr-FR"
 VOICE_ESPEAK = "espeak-ng fr"
 
 # The tags the text engine knows; anything else that looks like a tag is text to it, and so here.
-_ENGINE_TAG = re.compile(r"</?(?:b|i)>|<(?:font|size|color|link)=[^<>]*>|</(?:font|size|color|link)>|<br>",
+_ENGINE_TAG = re.compile(r"</?(?:b|i)>|<(?:font|size|color|pad|link)=[^<>]*>|</(?:font|size|color|pad|link)>|<br>",
                          re.IGNORECASE)
 _SPACES = "\u00a0\u202f\u2009\u2007"
 _TERMINATORS = ".!?\u2026"
 _CLOSERS = "\u00bb\u201d)\"'\u2019"
+# A run of characters between spaces (a word, with any punctuation around it).
+_WORD_RUN = re.compile("[^\\s" + _SPACES + "]+")
 
 
 def choose_voice():
@@ -223,7 +250,7 @@ def _trimmed(samples, rate):
 
 
 class Said:
-    """One piece of text as the voice said it, trimmed, at the voice's own rate and speed."""
+    """One piece of text as the voice said it, trimmed, at the voice's own sample rate."""
 
     def __init__(self, samples, rate, path):
         self.samples, self.rate, self.path = samples, rate, path
@@ -233,56 +260,34 @@ class Said:
         return len(self.samples) / self.rate
 
 
-def say_raw(text, voice, tmp, name="voice"):
+def _plain_for_pico(text):
+    return text.replace("<", " ").replace(">", " ").replace("&", " et ")
+
+
+def pico_markup(text, level):
+    """The text for pico2wave at speed `level` (100 is Pico's own pace) and PICO_PITCH; the markup's own
+    characters are taken out of the text. A list of texts is said with a break of WORD_BREAK_MS after each."""
+    if isinstance(text, str):
+        text = _plain_for_pico(text)
+    else:
+        text = f' <break time="{WORD_BREAK_MS}ms"/> '.join(_plain_for_pico(t) for t in text)
+    return f'<speed level="{level}"><pitch level="{PICO_PITCH}">{text}</pitch></speed>'
+
+
+def say_raw(text, voice, tmp, name="voice", level=100):
+    """`text` said by the voice (at speed `level`, for Pico; a list of texts with breaks between), trimmed."""
     raw = os.path.join(tmp, name + ".raw.wav")
     if voice == VOICE_PICO:
         # pico2wave takes the text as an argument; "--" keeps a text starting with a dash a text.
-        _run(["pico2wave", "-l", "fr-FR", "-w", raw, "--", text])
+        _run(["pico2wave", "-l", "fr-FR", "-w", raw, "--", pico_markup(text, level)])
     else:
         txt = os.path.join(tmp, name + ".txt")
         with open(txt, "w", encoding="utf-8") as f:
-            f.write(text)
+            f.write(text if isinstance(text, str) else " ".join(text))
         _run(["espeak-ng", "-v", "fr", "-p", "50", "-s", str(ESPEAK_SPEED), "-g", "3", "-f", txt, "-w", raw])
     samples, rate = _read_any_wav(raw)
     samples = _trimmed(samples, rate)
-    path = os.path.join(tmp, name + ".wav")
-    data = np.clip(np.round(samples * 32767.0), -32768, 32767).astype("<i2")
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(data.tobytes())
-    return Said(samples, rate, path)
-
-
-def paced(said, tmp, tempo, effects=()):
-    """The samples at SAMPLE_RATE, slowed by `tempo` (sox's tempo keeps the pitch)."""
-    if len(said.samples) == 0:
-        return np.zeros(0, dtype=np.float32)
-    out = os.path.join(tmp, "paced.wav")
-    chain = [] if abs(tempo - 1) < 1e-6 else ["tempo", "-s", f"{tempo:.4f}"]
-    _run(["sox", "-R", "-V1", said.path, "-r", str(SAMPLE_RATE), "-c", "1", "-b", "16", out] + chain +
-         list(effects))
-    return _read_wav(out)
-
-
-def speak(text, voice, tmp, effects=(), tempo=None):
-    """The samples (float, SAMPLE_RATE) of one piece of text, trimmed of silence at both ends."""
-    said = say_raw(text, voice, tmp)
-    if tempo is None:
-        tempo = PICO_TEMPO if voice == VOICE_PICO else 1.0
-    return paced(said, tmp, tempo, effects)
-
-
-def story_tempo(voice, words, speech, fixed):
-    """The tempo that brings a narration of `words` words to TARGET_WPM, given `speech` seconds of voice at
-    its own speed and `fixed` seconds of pauses and sounds; within TEMPO_RANGE. espeak-ng keeps its speed."""
-    if voice != VOICE_PICO:
-        return 1.0
-    room = words / TARGET_WPM * 60 - fixed
-    if room <= 0 or speech <= 0:
-        return TEMPO_RANGE[0]
-    return min(max(speech / room, TEMPO_RANGE[0]), TEMPO_RANGE[1])
+    return Said(samples, rate, raw)
 
 
 def synthesised(recipe, tmp):
@@ -319,62 +324,160 @@ def _relocated(spans, parsed, laid):
 
 
 def plan(title, rich, sounds, laid=None):
-    """The parts of a narration in order: ("say", text), ("sound", key) and ("pause", seconds), with
-    ("mark", sentence index) before each sentence's first part and ("end", index) after its last; and the
-    sentence ranges (from, to) in the laid-out text: `laid`, the text engine's characters of the rich text,
-    when given (what the reading page indexes, whatever tags the text carries), else the rich text less the
-    tags this file knows."""
+    """The parts of a narration in order: ("say", text, (from, to)), ("sound", key, (from, to)) and ("pause",
+    seconds, None), with ("mark", sentence index, None) before each sentence's first part and ("end", index,
+    None) after its last, (from, to) being the characters the part reads; and the sentence ranges (from, to)
+    in the laid-out text: `laid`, the text engine's characters of the rich text, when given (what the reading
+    page indexes, whatever tags the text carries), else the rich text less the tags this file knows. The
+    title's part has no characters (None): the page does not show it."""
     plain, sound_spans = plain_and_sounds(rich, sounds)
     if laid is not None and laid != plain:
         sound_spans = _relocated(sound_spans, plain, laid)
         plain = laid
     parts = []
     if has_words(title):
-        parts += [("say", spoken(title)), ("pause", TITLE_PAUSE)]
+        parts += [("say", spoken(title), None), ("pause", TITLE_PAUSE, None)]
     ranges = []
     for si, (a, b, para_end) in enumerate(sentences(plain)):
         ranges.append((a, b))
-        parts.append(("mark", si))
+        parts.append(("mark", si, None))
         cursor = a
         for s, e, key in sound_spans:
             if s < a or e > b:
                 continue
             before = plain[cursor:s]
             if has_words(before):
-                parts.append(("say", spoken(before)))
-            recipe = sounds[key]
-            if "say" in recipe:
-                parts.append(("say", spoken(recipe["say"].rstrip(" !?."))))
-            else:
-                parts += [("pause", SOUND_GAP), ("sound", key), ("pause", SOUND_GAP)]
+                parts.append(("say", spoken(before), (cursor, s)))
+            if "say" not in sounds[key]:
+                parts.append(("pause", SOUND_GAP, None))
+            parts.append(("sound", key, (s, e)))
+            if "say" not in sounds[key]:
+                parts.append(("pause", SOUND_GAP, None))
             cursor = e
         rest = plain[cursor:b]
         if has_words(rest):
-            parts.append(("say", spoken(rest)))
-        parts.append(("end", si))
-        parts.append(("pause", PARAGRAPH_PAUSE if para_end else SENTENCE_PAUSE))
+            parts.append(("say", spoken(rest), (cursor, b)))
+        parts.append(("end", si, None))
+        parts.append(("pause", PARAGRAPH_PAUSE if para_end else SENTENCE_PAUSE, None))
     return plain, ranges, parts
 
 
-def render(parts, ranges, voice, sounds, tmp, words):
-    """The joined samples, every sentence's (start, end) in seconds, and the tempo used. Every piece is said
-    first, so that the story's tempo can be chosen from the length of its speech, then slowed and joined."""
-    said, fixed = {}, LEAD_IN + TAIL
-    for k, (kind, value) in enumerate(parts):
-        if kind == "say":
-            said[k] = say_raw(value, voice, tmp, f"p{k}")
-        elif kind == "sound":
-            said[k] = synthesised(sounds[value]["sox"], tmp)
-            fixed += len(said[k]) / SAMPLE_RATE
+def check_sounds(parts, expected):
+    """Refuses a plan that places fewer sound words than the text has (`expected`: the story's sound words)."""
+    placed = sum(1 for kind, _, _ in parts if kind == "sound")
+    if placed < expected:
+        raise RuntimeError(f"{expected} sound words in the text, {placed} placed as sounds in the narration: "
+                           "the others would be read as text")
+    return placed
+
+
+def word_ranges(text, a=0, b=None):
+    """The words of text[a:b] as a reader counts them, as (from, to): runs of characters between spaces that
+    hold a letter or a digit, less the punctuation and quotes at either end."""
+    b = len(text) if b is None else b
+    out = []
+    for m in _WORD_RUN.finditer(text, a, b):
+        s, e = m.start(), m.end()
+        while s < e and not text[s].isalnum():
+            s += 1
+        while e > s and not text[e - 1].isalnum():
+            e -= 1
+        if e > s:
+            out.append((s, e))
+    return out
+
+
+def _resampled(samples, rate, tmp):
+    """`samples` at SAMPLE_RATE (sox's resampler)."""
+    if rate == SAMPLE_RATE or len(samples) == 0:
+        return samples.astype(np.float32)
+    src, out = os.path.join(tmp, "in.wav"), os.path.join(tmp, "resampled.wav")
+    data = np.clip(np.round(samples * 32767.0), -32768, 32767).astype("<i2")
+    with wave.open(src, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(data.tobytes())
+    _run(["sox", "-R", "-V1", src, "-r", str(SAMPLE_RATE), "-c", "1", "-b", "16", out])
+    return _read_wav(out)
+
+
+def _one_by_one(words, voice, tmp, level):
+    """Each of `words` said alone by the voice, trimmed: one run of the voice with long breaks between the
+    words, cut at those breaks; a word at a time when the cut does not give one piece per word."""
+    if voice == VOICE_PICO and len(words) > 1:
+        run = say_raw(words, voice, tmp, "words", level)
+        gaps = word_align.pauses(run.samples, run.rate, WORD_BREAK_MS / 2000.0)
+        inner = [(a, e) for a, e in gaps if a > 0 and e < run.seconds]
+        if len(inner) == len(words) - 1:
+            cuts = [0.0] + [x for a, e in inner for x in (a, e)] + [run.seconds]
+            return [_trimmed(run.samples[int(cuts[2 * k] * run.rate):int(cuts[2 * k + 1] * run.rate)], run.rate)
+                    for k in range(len(words))], run.rate
+    out, rate = [], None
+    for k, w in enumerate(words):
+        said = say_raw(w, voice, tmp, f"w{k}", level)
+        out.append(said.samples)
+        rate = said.rate
+    return out, rate
+
+
+def _part_words(said, spoken_words, voice, tmp, level):
+    """Where each word of a said part starts, in seconds from the part's first sample."""
+    lead = word_align.onset(said.samples, said.rate)
+    if len(spoken_words) < 2:
+        return [lead]
+    alone, rate = _one_by_one(spoken_words, voice, tmp, level)
+    if rate != said.rate:
+        return [lead + (said.seconds - lead) * k / len(spoken_words) for k in range(len(spoken_words))]
+    alone = [w if len(w) else np.zeros(int(0.02 * rate), dtype=np.float32) for w in alone]
+    return word_align.word_starts(said.samples, said.rate, alone, lead, [opens_on_stop(w) for w in spoken_words])
+
+
+def opens_on_stop(word):
+    """Whether a French word is said starting with a stop consonant (p, b, t, d, k, g)."""
+    w = word.lower()
+    if not w:
+        return False
+    if w[0] in "pbtdgkq":
+        return not w.startswith(("ph", "gn")) and not (w[0] == "g" and w[1:2] in ("e", "i", "y", "é", "è", "ê"))
+    return w[0] == "c" and w[1:2] not in ("e", "i", "y", "h", "é", "è", "ê", "'", "’", "")
+
+
+def render(parts, ranges, plain, voice, sounds, tmp, level, words_said):
+    """The joined samples and, for every sentence, its (start, end) in seconds and its words as (start, end,
+    from, to). Every part is said at the voice's speed `level`; a sentence starts where its speech does. The
+    pauses between sentences, paragraphs and after the title are then scaled together (within PAUSE_SCALE)
+    so that the whole narration of `words_said` words reads at the middle of OVERALL_WPM."""
+    words = word_ranges(plain)
+    # Every part said, with its words' starts (seconds into the part) and the ends of words before its pauses.
+    made = []
+    for k, (kind, value, chars) in enumerate(parts):
+        starts, piece = [], None
+        if kind == "sound":
+            piece = sound_part(sounds[value], voice, tmp, level)
+            lead = word_align.onset(piece, SAMPLE_RATE)
+            inside = [w for w in words if chars[0] <= w[0] < chars[1]]
+            step = (len(piece) / SAMPLE_RATE - lead) / max(1, len(inside))
+            starts = [(lead + i * step, w) for i, w in enumerate(inside)] or [(lead, None)]
+        elif kind == "say":
+            said = say_raw(value, voice, tmp, f"p{k}", level)
+            said.samples = word_align.shorten_pauses(said.samples, said.rate, LONGEST_INNER_PAUSE)
+            piece = _resampled(said.samples, said.rate, tmp)
+            if chars is None:
+                starts = [(word_align.onset(said.samples, said.rate), None)]
+            else:
+                inside = [w for w in words if chars[0] <= w[0] < chars[1]]
+                times = _part_words(said, [spoken(plain[a:b]) for a, b in inside], voice, tmp, level)
+                starts = list(zip(times, inside))
         elif kind == "pause":
-            fixed += value
-    speech = sum(p.seconds for p in said.values() if isinstance(p, Said))
-    tempo = story_tempo(voice, words, speech, fixed)
+            piece = np.zeros(int(round(value * SAMPLE_RATE)), dtype=np.float32)
+        made.append((kind, value, piece, starts))
+    scale = _pause_scale(made, words_said)
     pieces = [np.zeros(int(LEAD_IN * SAMPLE_RATE), dtype=np.float32)]
     length = len(pieces[0])
-    spans = [[None, None] for _ in ranges]
+    spans = [[None, None, []] for _ in ranges]
     open_sentence = None
-    for k, (kind, value) in enumerate(parts):
+    for kind, value, piece, starts in made:
         if kind == "mark":
             open_sentence = value
             continue
@@ -382,35 +485,142 @@ def render(parts, ranges, voice, sounds, tmp, words):
             spans[value][1] = length
             open_sentence = None
             continue
-        if kind == "pause":
-            piece = np.zeros(int(round(value * SAMPLE_RATE)), dtype=np.float32)
-        elif kind == "sound":
-            piece = said[k]
-        else:
-            piece = paced(said[k], tmp, tempo)
-        if open_sentence is not None and spans[open_sentence][0] is None and kind != "pause":
-            spans[open_sentence][0] = length
+        if kind == "pause" and value != SOUND_GAP:
+            piece = np.zeros(int(round(value * scale * SAMPLE_RATE)), dtype=np.float32)
+        if open_sentence is not None and kind != "pause" and starts:
+            span = spans[open_sentence]
+            if span[0] is None:
+                span[0] = length + int(round(starts[0][0] * SAMPLE_RATE))
+            timed = []
+            for t, w in starts:
+                if w is not None:
+                    timed.append([length + int(round(t * SAMPLE_RATE)), None, w])
+            # The part's last word ends with the part, and a word before a pause of the part where it begins.
+            gaps = [(length + int(a * SAMPLE_RATE), length + int(e * SAMPLE_RATE))
+                    for a, e in word_align.pauses(piece, SAMPLE_RATE)]
+            for i, x in enumerate(timed):
+                nxt = timed[i + 1][0] if i + 1 < len(timed) else length + len(piece)
+                x[1] = nxt
+                for pa, pe in gaps:
+                    if x[0] < pa < nxt <= pe + 1:
+                        x[1] = pa
+            span[2] += timed
         pieces.append(piece)
         length += len(piece)
     pieces.append(np.zeros(int(TAIL * SAMPLE_RATE), dtype=np.float32))
     samples = np.concatenate(pieces)
     # A sentence with nothing to say (punctuation alone) takes the instant where it stands.
-    times = []
-    for start, end in spans:
+    out = []
+    for start, end, ws in spans:
         end = length if end is None else end
         start = end if start is None else start
-        times.append((start / SAMPLE_RATE, end / SAMPLE_RATE))
-    return samples, times, tempo
+        out.append((start / SAMPLE_RATE, end / SAMPLE_RATE,
+                    [(a / SAMPLE_RATE, min(b, end) / SAMPLE_RATE, w[0], w[1]) for a, b, w in ws]))
+    return samples, out
+
+
+def _pause_scale(made, words):
+    """The factor on the pauses between sentences (all but the short gaps around sound words) that brings
+    the narration of `words` words to the middle of OVERALL_WPM, within PAUSE_SCALE."""
+    fixed = LEAD_IN + TAIL
+    scalable = 0.0
+    said = []
+    for kind, value, piece, _ in made:
+        if kind == "pause" and value != SOUND_GAP:
+            scalable += value
+        elif piece is not None:
+            said.append(piece)
+            fixed += len(piece) / SAMPLE_RATE
+    goal = words * 60 / (0.5 * (OVERALL_WPM[0] + OVERALL_WPM[1]))
+    if scalable <= 0:
+        return 1.0
+    return min(max((goal - fixed) / scalable, PAUSE_SCALE[0]), PAUSE_SCALE[1])
+
+
+def story_level(parts, voice, sounds, tmp, words):
+    """Pico's speed level for a story. The narration is put together at SPEED_LEVEL (parts, sounds and
+    pauses) and its speech measured as the made narration's is (pauses of word_align.PAUSE or more left out);
+    the speech's length follows the level to the power -LEVEL_EXPONENT. The level is the one that brings the
+    speech to SPEECH_GOAL, or a faster one (the speech up to SPEECH_WPM's top less a margin) when the whole
+    narration would otherwise read slower than OVERALL_WPM's bottom with its pauses at their shortest; within
+    LEVEL_RANGE. espeak-ng keeps its own speed."""
+    if voice != VOICE_PICO:
+        return 100
+    pieces = [np.zeros(int(LEAD_IN * SAMPLE_RATE), dtype=np.float32)]
+    said_seconds, other_seconds, scalable = 0.0, LEAD_IN + TAIL, 0.0
+    for k, (kind, value, _) in enumerate(parts):
+        if kind == "say":
+            said = say_raw(value, voice, tmp, f"s{k}", SPEED_LEVEL)
+            samples = word_align.shorten_pauses(said.samples, said.rate, LONGEST_INNER_PAUSE)
+            n = int(round(len(samples) * SAMPLE_RATE / said.rate))
+            pieces.append(np.interp(np.arange(n) * said.rate / SAMPLE_RATE, np.arange(len(samples)),
+                                    samples).astype(np.float32))
+            said_seconds += n / SAMPLE_RATE
+        elif kind == "sound":
+            pieces.append(sound_part(sounds[value], voice, tmp, SPEED_LEVEL))
+            other_seconds += len(pieces[-1]) / SAMPLE_RATE
+        elif kind == "pause":
+            pieces.append(np.zeros(int(round(value * SAMPLE_RATE)), dtype=np.float32))
+            if value == SOUND_GAP:
+                other_seconds += value
+            else:
+                scalable += value
+    pieces.append(np.zeros(int(TAIL * SAMPLE_RATE), dtype=np.float32))
+    speech = word_align.speech_seconds(np.concatenate(pieces), SAMPLE_RATE)
+    if speech <= 0:
+        return SPEED_LEVEL
+
+    def stretch(level):
+        return (SPEED_LEVEL / level) ** LEVEL_EXPONENT
+
+    def speech_rate(level):
+        return ESTIMATE_BIAS * words * 60 / (speech * stretch(level))
+
+    def overall_rate(level):
+        return words * 60 / (said_seconds * stretch(level) + other_seconds + scalable * PAUSE_SCALE[0])
+
+    level = SPEED_LEVEL * (SPEECH_GOAL / speech_rate(SPEED_LEVEL)) ** (1 / LEVEL_EXPONENT)
+    level = int(round(min(max(level, LEVEL_RANGE[0]), LEVEL_RANGE[1])))
+    while (level < LEVEL_RANGE[1] and overall_rate(level) < OVERALL_WPM[0] + RATE_MARGIN and
+           speech_rate(level + 1) <= SPEECH_WPM[1] - RATE_MARGIN):
+        level += 1
+    return level
+
+
+def sound_part(recipe, voice, tmp, level):
+    """A sound word as its recipe makes it: the sox synthesis, or its spoken form said by the voice with the
+    recipe's effects."""
+    if "say" not in recipe:
+        return synthesised(recipe["sox"], tmp)
+    said = say_raw(spoken(recipe["say"].rstrip(" !?.")), voice, tmp, "sound", level)
+    samples = _resampled(said.samples, said.rate, tmp)
+    effects = recipe.get("pico_fx", recipe.get("fx", [])) if voice == VOICE_PICO else recipe.get("fx", [])
+    if not effects or len(samples) == 0:
+        return samples
+    src, out = os.path.join(tmp, "sound_in.wav"), os.path.join(tmp, "sound_fx.wav")
+    _write_wav(src, samples)
+    _run(["sox", "-R", "-V1", src, out] + list(effects))
+    return _read_wav(out)
 
 
 def job_story(args):
     """Makes one narration (MP3) and its timing file. Returns (asset id, seconds, words, LUFS, sentences,
-    tempo)."""
-    asset_id, title, rich, laid, sounds, voice, out_dir, bitrate, timed = args
+    speed level, sound words placed, speech seconds)."""
+    asset_id, title, rich, laid, sounds, voice, out_dir, bitrate, timed, expected_sounds = args
     plain, ranges, parts = plan(title, rich, sounds, laid)
+    placed = check_sounds(parts, expected_sounds)
     words = word_count(title) + word_count(plain)
     with tempfile.TemporaryDirectory() as tmp:
-        samples, times, tempo = render(parts, ranges, voice, sounds, tmp, words)
+        level = story_level(parts, voice, sounds, tmp, words)
+        samples, times = render(parts, ranges, plain, voice, sounds, tmp, level, words)
+        # The level was chosen from an estimate: a story that still falls outside the rates is made again a
+        # level faster or slower.
+        for _ in range(MAKE_AGAIN):
+            step = _level_step(samples, words) if voice == VOICE_PICO else 0
+            if step == 0 or not LEVEL_RANGE[0] <= level + step <= LEVEL_RANGE[1]:
+                break
+            level += step
+            samples, times = render(parts, ranges, plain, voice, sounds, tmp, level, words)
         joined = os.path.join(tmp, "joined.wav")
         _write_wav(joined, samples)
         soft = os.path.join(tmp, "soft.wav")
@@ -423,8 +633,9 @@ def job_story(args):
         if peak > 10 ** (PEAK_CEILING_DB / 20):
             _run(["sox", "-R", "-V1", soft, final, "gain", "-l", f"{gain:.2f}", "norm", str(PEAK_CEILING_DB)])
         lufs = loudness(final)
-        with wave.open(final, "rb") as w:
-            seconds = w.getnframes() / w.getframerate()
+        final_samples = _read_wav(final)
+        seconds = len(final_samples) / SAMPLE_RATE
+        speech = word_align.speech_seconds(final_samples, SAMPLE_RATE)
         mp3 = os.path.join(tmp, "n.mp3")
         _run(["lame", "--quiet", "-m", "m", "-b", str(bitrate), final, mp3])
         with open(mp3, "rb") as f:
@@ -432,10 +643,38 @@ def job_story(args):
     write(os.path.join(out_dir, f"{asset_id}.mp3"), data)
     timing_path = os.path.join(out_dir, f"{asset_id}.timing.json")
     if timed:
-        spans = [{"start": round(s, 3), "end": round(e, 3), "from": a, "to": b}
-                 for (s, e), (a, b) in zip(times, ranges)]
-        write(timing_path, timing_json(spans))
-    return asset_id, round(seconds, 3), words, round(lufs, 2), len(ranges), round(tempo, 3)
+        write(timing_path, timing_json(timing_spans(times, ranges)))
+    return (asset_id, round(seconds, 3), words, round(lufs, 2), len(ranges), level, placed,
+            round(speech, 3))
+
+
+def _level_step(samples, words):
+    """+1 (faster) or -1 (slower) when the narration's speech or whole rate is outside SPEECH_WPM or
+    OVERALL_WPM and a level's step can mend it; 0 when both are inside."""
+    total = len(samples) / SAMPLE_RATE
+    speech = word_align.speech_seconds(samples, SAMPLE_RATE)
+    speech_rate, overall = words * 60 / max(speech, 1e-3), words * 60 / total
+    if speech_rate > SPEECH_WPM[1] or overall > OVERALL_WPM[1]:
+        return -1 if speech_rate > SPEECH_WPM[0] + 1 else 0
+    if speech_rate < SPEECH_WPM[0] or overall < OVERALL_WPM[0]:
+        return 1 if speech_rate < SPEECH_WPM[1] - 1 else 0
+    return 0
+
+
+def timing_spans(times, ranges):
+    """The timing file's spans: every time moved by the decoder's delay, in milliseconds."""
+    shift = DECODER_DELAY / SAMPLE_RATE
+
+    def at(t):
+        return round(t + shift, 3)
+
+    out = []
+    for (s, e, ws), (a, b) in zip(times, ranges):
+        span = {"start": at(s), "end": at(e), "from": a, "to": b}
+        span["words"] = [{"start": at(ws_s), "end": at(max(ws_s, ws_e)), "from": f, "to": t}
+                         for ws_s, ws_e, f, t in ws]
+        out.append(span)
+    return out
 
 
 def timing_json(spans):
@@ -447,8 +686,13 @@ def word_effect(args):
     """A spoken word effect or a character's name: (text, effects, output wav path, voice)."""
     text, effects, wav, voice = args
     with tempfile.TemporaryDirectory() as tmp:
-        samples = speak(spoken(text) if voice == VOICE_PICO else text, voice, tmp, effects,
-                        tempo=0.95 if voice == VOICE_PICO else None)
+        said = say_raw(spoken(text) if voice == VOICE_PICO else text, voice, tmp, "word", WORD_LEVEL)
+        samples = _resampled(said.samples, said.rate, tmp)
+        if effects and len(samples):
+            src, out = os.path.join(tmp, "word_in.wav"), os.path.join(tmp, "word_fx.wav")
+            _write_wav(src, samples)
+            _run(["sox", "-R", "-V1", src, out] + list(effects))
+            samples = _read_wav(out)
     pad = np.zeros(int(0.05 * SAMPLE_RATE), dtype=np.float32)
     _write_wav(wav, np.concatenate([pad, samples, pad]))
     return wav
