@@ -6,8 +6,13 @@
 # cannot hold.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# STORYWALL_DESKTOP_BUILD=DIR takes a desktop build made already (CI: the test command's build-test).
 bash "$root/scripts/install-deps.sh" web
-bash "$root/scripts/build.sh"
-STORYWALL_PACK="$root/build/streaming" bash "$root/scripts/web/build.sh"
+desktop="${STORYWALL_DESKTOP_BUILD:-}"
+if [ -z "$desktop" ]; then
+  bash "$root/scripts/build.sh"
+  desktop="$root/build"
+fi
+STORYWALL_PACK="$desktop/streaming" bash "$root/scripts/web/build.sh"
 # Debian's python3, with Pillow for the comparison.
-/usr/bin/python3 "$root/tests/web/run_web_journeys.py" "$@"
+/usr/bin/python3 "$root/tests/web/run_web_journeys.py" --desktop "$desktop" "$@"

@@ -236,6 +236,7 @@ class WindowInput : public render::WindowEvents {
     input_.keyDown(lower(name));
   }
   void keyUp(std::string_view name) override { input_.keyUp(lower(name)); }
+  void wheel(float dx, float dy) override { input_.wheel(dx, dy); }
   void resized(int width, int height) override { input_.setScreenSize(width, height); }
 
  private:

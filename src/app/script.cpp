@@ -215,12 +215,22 @@ std::optional<std::string> badArguments(const std::string& verb, const std::vect
       (args.empty() || args.size() > 2 || (args.size() == 2 && args[1] != "down" && args[1] != "up")))
     return std::string("key takes NAME [down|up]");
   if ((verb == "snapshot" || verb == "screenshot") && args.size() != 1) return verb + " takes a file";
+  if (verb == "wheel" && (args.size() != 2 || !allNumbers(args, 0))) return std::string("wheel takes DX DY");
   if (verb == "camera") {
     const std::string sub = args.empty() ? "" : args[0];
     size_t n = args.empty() ? 0 : args.size() - 1;
     bool ok = allNumbers(args, 1) && ((sub == "look" && n >= 2 && n <= 4) || (sub == "pan" && n == 2) ||
                                       (sub == "zoom" && n == 1) || (sub == "away" && n == 0));
     if (!ok) return std::string("camera takes: look T DISTANCE [TILT [ROLL]], pan DX DY, zoom FACTOR, away");
+    // The virtual camera holds the ten targets of the wall; a zoom scales the picture by a factor above 0.
+    if (sub == "look") {
+      double target = *number(args[1]);
+      if (target != std::floor(target) || target < 0 || target > 9)
+        return "camera look takes a target 0 to 9, not " + args[1];
+      if (!(*number(args[2]) > 0)) return "camera look takes a distance above 0, not " + args[2];
+    }
+    if (sub == "zoom" && !(*number(args[1]) > 0 && std::isfinite(*number(args[1]))))
+      return "camera zoom takes a factor above 0, not " + args[1];
   }
   if (verb == "expect") {
     if (args.size() < 2) return std::string("expect takes a value, an operator and a value");
@@ -254,8 +264,8 @@ std::optional<double> parseNumber(const std::string& s) {
 
 std::optional<std::vector<ScriptCommand>> parseScript(const std::string& text, std::string& error) {
   static const std::vector<std::string> verbs = {
-      "at",  "wait",     "press",      "move",   "release", "click", "drag", "accel",
-      "key", "snapshot", "screenshot", "camera", "expect",  "log",   "quit", "where"};
+      "at",       "wait",       "press",  "move",   "release", "click", "drag",  "accel", "key",
+      "snapshot", "screenshot", "camera", "expect", "log",     "quit",  "where", "wheel"};
   std::vector<ScriptCommand> out;
   std::istringstream in(text);
   std::string line;
@@ -425,6 +435,11 @@ bool ScriptRunner::run(const ScriptCommand& c) {
     const std::string name = unquote(c.args[0]);
     actions_.key(name, down);
     if (c.args.size() < 2) actions_.key(name, false);
+    return true;
+  }
+  if (v == "wheel") {
+    if (!actions_.wheel) return fail(c, "this run has no mouse wheel");
+    actions_.wheel(float(*number(c.args[0])), float(*number(c.args[1])));
     return true;
   }
   if (v == "snapshot") return writeSnapshot(engine_, c.args[0]) || fail(c, "cannot write the snapshot");

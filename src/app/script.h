@@ -24,6 +24,8 @@ struct ScriptActions {
   std::function<void(PointerAction, float x, float y)> pointer;
   std::function<void(float x, float y, float z)> accelerometer;
   std::function<void(const std::string& name, bool down)> key;
+  // A turn of the mouse wheel.
+  std::function<void(float dx, float dy)> wheel;
   std::function<bool(const std::string& file)> screenshot;
   // The virtual camera: "camera look T DISTANCE [TILT [ROLL]]", "camera pan DX DY", "camera away".
   std::function<bool(const std::vector<std::string>& args, std::string& error)> camera;

@@ -109,6 +109,7 @@ ScriptActions scriptActions(input::InputSystem& input, ar::ImageTrackerSystem* t
     else
       input.keyUp(name);
   };
+  actions.wheel = [&input](float dx, float dy) { input.wheel(dx, dy); };
   actions.screenshot = std::move(screenshot);
   actions.camera = [tracker](const std::vector<std::string>& args, std::string& error) {
     return moveVirtualCamera(tracker ? tracker->virtualCamera() : nullptr, args, error);

@@ -10,6 +10,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/engine/node.h"
+#include "platform/input/input_system.h"
 
 namespace sw::listening {
 namespace {
@@ -64,6 +65,12 @@ void SleepTimer::storyEnded() {
 }
 
 void SleepTimer::onFrame(float dt) {
+  // Once the screen is going black, any hand on the device wakes it: a key, the mouse moved, the wheel.
+  if ((phase_ == Phase::FadingOut || phase_ == Phase::Resting) &&
+      input::InputSystem::of(engine()).activity() != activityAtFade_) {
+    onVeilPressed();
+    return;
+  }
   if (phase_ == Phase::Idle || phase_ == Phase::Resting) return;
   // The child asked for the story again: the evening goes on.
   if ((phase_ == Phase::NightLight || phase_ == Phase::Dimming) && page && page->storyPlaying()) {
@@ -93,6 +100,7 @@ void SleepTimer::onFrame(float dt) {
 
 void SleepTimer::startFade() {
   phase_ = Phase::FadingOut;
+  activityAtFade_ = input::InputSystem::of(engine()).activity();
   fadeElapsed_ = 0;
   fadeFromAlpha_ = veil && veil->node().activeSelf() ? veil->color.a : 0;
   fadeFromVolume_ = loop_ && loop_->isPlaying() ? loop_->volume() : 0;
@@ -108,7 +116,7 @@ void SleepTimer::cancel() {
 
 void SleepTimer::onVeilPressed() {
   if (phase_ != Phase::FadingOut && phase_ != Phase::Resting) return;
-  log::info("sleep timer: woken up by a touch");
+  log::info("sleep timer: woken up");
   phase_ = Phase::Idle;
   if (loop_) loop_->stop();
   engine().setResting(false);

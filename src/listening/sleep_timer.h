@@ -1,6 +1,7 @@
 // The sleep timer of the listening page: after the story, the night light stays on for the minutes a parent
 // chose with a calm loop, dims over the last minute, then the sound fades out, the screen goes black and the
-// application rests until a touch, which brings back the home page. Off (the default) it does nothing.
+// application rests until a touch, a key, a mouse move or a wheel turn, which brings back the home page. Off
+// (the default) it does nothing.
 #pragma once
 #include "listening/ecoute_page_controller.h"
 #include "platform/audio/audio_source.h"
@@ -57,6 +58,8 @@ class SleepTimer : public Behaviour<SleepTimer> {
   float fadeFromAlpha_ = 0;
   float fadeFromVolume_ = 0;
   float loopElapsed_ = 0;
+  // The input system's activity count when the fade to black began: any input since wakes the page.
+  uint64_t activityAtFade_ = 0;
   Watch<audio::AudioSource> loop_;
 };
 

@@ -349,6 +349,109 @@ def offline_start(chromium, site, streaming, clip, out, size, timeout):
     return failures
 
 
+# Two tabs on one data folder (tests/web/two_tabs): both open at once on an empty folder; tab A finishes
+# character 4's story on the listening page (the read list and the story's date saved), then tab B, opened before
+# A's saves, turns the music off in the settings. Both tabs end with status 0, and the folder read back by a
+# third page holds A's read list and date and B's setting: no tab rewrote what the other saved.
+TWO_TABS = os.path.join(ROOT, "tests", "web", "two_tabs")
+
+
+def two_tabs(chromium, site, streaming, clip, out, size, timeout):
+    import base64
+    import cdp
+
+    case_out = os.path.join(out, "two-tabs")
+    shutil.rmtree(case_out, ignore_errors=True)
+    os.makedirs(case_out)
+    port = free_port()
+    server = subprocess.Popen([sys.executable, os.path.join(ROOT, "scripts", "web", "serve.py"), "--site", site,
+                               "--streaming", streaming, "--journeys", TWO_TABS, "--port", str(port)],
+                              stdout=subprocess.DEVNULL)
+    w, h = (int(v) for v in size.split("x"))
+    browser = None
+    problems = []
+    try:
+        time.sleep(0.3)
+        browser = cdp.Browser(chromium, ["--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream",
+                                         "--use-file-for-fake-video-capture=" + clip,
+                                         "--autoplay-policy=no-user-gesture-required", "--enable-unsafe-swiftshader",
+                                         "--use-angle=swiftshader", "--ignore-gpu-blocklist"],
+                              log=os.path.join(case_out, "chromium.log"))
+
+        def url(script, extra=""):
+            with open(os.path.join(TWO_TABS, script)) as f:
+                args = run_options(f.read())
+            q = "script=%s&size=%s" % (script, size) + extra
+            if args:
+                q += "&args=" + "%20".join(args)
+            return "http://localhost:%d/?%s" % (port, q)
+
+        # Tab A is the browser's first tab; tab B a second one, each with its own DevTools session.
+        sessions = {"A": browser.session}
+        browser.emulate(w, h, 1)
+        target = browser.call("Target.createTarget", {"url": "about:blank"}, session=False)["targetId"]
+        sessions["B"] = browser.call("Target.attachToTarget", {"targetId": target, "flatten": True},
+                                     session=False)["sessionId"]
+
+        def on(tab, method, params=None):
+            browser.session = sessions[tab]
+            return browser.call(method, params)
+
+        def value(tab, expression):
+            r = on(tab, "Runtime.evaluate", {"expression": expression, "returnByValue": True})
+            return r.get("result", {}).get("value")
+
+        on("B", "Emulation.setDeviceMetricsOverride", {"width": w, "height": h, "deviceScaleFactor": 1,
+                                                      "mobile": True})
+        # Both pages draw as if shown (a hidden tab gets no animation frames).
+        for tab in ("A", "B"):
+            on(tab, "Emulation.setFocusEmulationEnabled", {"enabled": True})
+        on("A", "Page.navigate", {"url": url("finish.journey")})
+        on("B", "Page.navigate", {"url": url("setting.journey")})
+        status = {}
+        deadline = time.time() + timeout
+        while time.time() < deadline and len(status) < 2:
+            browser.pump(0.5)
+            for tab in ("A", "B"):
+                if tab not in status:
+                    got = value(tab, "typeof storywallPage == 'undefined' ? null : storywallPage.status")
+                    if got is not None:
+                        status[tab] = got
+        for tab in ("A", "B"):
+            log = value(tab, "typeof storywallPage == 'undefined' ? [] : storywallPage.log") or []
+            with open(os.path.join(case_out, "log-%s.txt" % tab), "w") as f:
+                f.write("\n".join(log) + "\n")
+            if status.get(tab) != 0:
+                problems.append("tab %s ended with status %s (log: %s)" % (tab, status.get(tab), case_out))
+        # The folder as a page opened now reads it, before its application runs.
+        on("A", "Page.navigate", {"url": "http://localhost:%d/?check=data&size=%s&args=--until%%200.2" % (port, size)})
+        data = None
+        deadline = time.time() + 60
+        while time.time() < deadline and data is None:
+            browser.pump(0.5)
+            data = value("A", "typeof storywallPage == 'undefined' ? null : storywallPage.dataAtStart || null")
+        if data is None:
+            problems.append("the data folder could not be read back")
+        else:
+            files = {k: base64.b64decode(v) for k, v in data.items()}
+            record = files.get("playerInfo.dat", b"")
+            if b"4," not in record:
+                problems.append("playerInfo.dat lost tab A's story 4 (%r)" % record[-40:])
+            if b'"story": 4' not in files.get("readDates.json", b"").replace(b'"story":4', b'"story": 4'):
+                problems.append("readDates.json lost tab A's date (%r)" % files.get("readDates.json"))
+            if b"musicOn\t0" not in files.get("preferences.txt", b""):
+                problems.append("preferences.txt lost tab B's music setting (%r)" % files.get("preferences.txt"))
+    except cdp.CdpError as e:
+        problems.append("the browser: %s" % e)
+    finally:
+        if browser:
+            browser.close()
+        stop((server,))
+    print("%s two tabs: %s" % ("FAIL" if problems else "ok  ", "; ".join(problems) or
+                               "tab A's story and date and tab B's setting all kept"))
+    return 1 if problems else 0
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--web", default=os.path.join(ROOT, "build-web"), help="the web build (scripts/web/build.sh)")
@@ -357,7 +460,7 @@ def main():
     ap.add_argument("--timeout", type=float, default=600, help="seconds a journey may take in the browser")
     ap.add_argument("--size", default="540x960")
     ap.add_argument("journeys", nargs="*",
-                    help="names in tests/web/journeys, interrupted-saves, touch or offline-start (default: all)")
+                    help="names in tests/web/journeys, interrupted-saves, touch, offline-start or two-tabs (default: all)")
     a = ap.parse_args()
     out = a.out or os.path.join(a.web, "journeys")
     chromium = find_chromium()
@@ -372,13 +475,17 @@ def main():
     subprocess.run([tool, "camera-clip", "--pictures", pack, "--target", "4", "--distance", "1.2", "--frames", "60",
                     "--out", clip], check=True)
     names = a.journeys or sorted(n for n in os.listdir(JOURNEYS) if n.endswith(".journey")) + ["interrupted-saves",
-                                                                                                  "touch", "offline-start"]
+                                                                                                  "touch", "offline-start", "two-tabs"]
     failures = 0
     if "touch" in names:
         names.remove("touch")
         import touch_journeys
         failures += touch_journeys.run(chromium, os.path.join(a.web, "site"), os.path.join(a.web, "streaming"), app,
                                        pack, clip, out)
+    if "two-tabs" in names:
+        names.remove("two-tabs")
+        failures += two_tabs(chromium, os.path.join(a.web, "site"), os.path.join(a.web, "streaming"), clip, out, a.size,
+                             a.timeout)
     if "offline-start" in names:
         names.remove("offline-start")
         failures += offline_start(chromium, os.path.join(a.web, "site"), os.path.join(a.web, "streaming"), clip, out,

@@ -282,7 +282,9 @@ bool showsPlotDevice(const PlotDevice& device, const std::vector<std::u32string>
 
 namespace {
 
-// The words of each sentence of `text` that holds no sound word, when they are enough to count.
+// Reports every sentence of kMinSharedSentenceWords words or more (names aside) that an earlier story already
+// has; a sentence holding a sound word is left out (« Il chante : CROA ! » may come back
+// from story to story).
 template <typename TextT>
 void checkSharedSentences(const std::vector<TextT>& texts, const std::vector<std::u32string>& names,
                           Report& report) {

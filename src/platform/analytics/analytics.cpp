@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <random>
@@ -17,6 +19,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/log.h"
 #include "platform/json/json.h"
+#include "platform/storage/durable_folder.h"
 
 namespace sw::analytics {
 namespace {
@@ -122,12 +125,19 @@ State& state() {
 
 // The log lives in the data folder: a link there must not make us append to a file elsewhere, and a pipe
 // must not block the start.
-std::FILE* openLog(const std::string& path) {
+// The log file opened for appending, or none with why in `problem`.
+std::FILE* openLog(const std::string& path, std::string& problem) {
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    const int err = errno;
+    // O_NOFOLLOW refuses a link with ELOOP; anything else is the folder's or the disk's own answer.
+    problem = err == ELOOP ? "a regular file, not a link, is needed" : std::strerror(err);
+    return nullptr;
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
+    problem = "a regular file is needed";
     return nullptr;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -144,6 +154,8 @@ void record(Json hit, const std::string& line) {
     std::string text = hit.dump() + "\n";
     std::fwrite(text.data(), 1, text.size(), s.file);
     std::fflush(s.file);
+    // A whole line appended: a completed write, which the browser build stores.
+    storage::persistChange(s.config.logPath);
   }
   if (s.sending) s.sender.push(std::move(hit));
 }
@@ -155,9 +167,9 @@ void configure(const Config& config) {
   shutdown();
   s.config = config;
   if (!config.logPath.empty()) {
-    s.file = openLog(config.logPath);
-    if (!s.file)
-      log::warn("analytics: cannot open ", config.logPath, " (a regular file, not a link, is needed)");
+    std::string problem;
+    s.file = openLog(config.logPath, problem);
+    if (!s.file) log::warn("analytics: cannot open ", config.logPath, " (", problem, ")");
   }
   if (!config.collectorUrl.empty()) {
     if (browser::isOpenable(config.collectorUrl)) {

@@ -31,7 +31,10 @@ void InputSystem::pointerDown(int id, float x, float y) { push(PointerAction::Do
 void InputSystem::pointerMove(int id, float x, float y) { push(PointerAction::Move, id, x, y); }
 void InputSystem::pointerUp(int id, float x, float y) { push(PointerAction::Up, id, x, y); }
 
+void InputSystem::wheel(float /*dx*/, float /*dy*/) { ++activity_; }
+
 void InputSystem::push(PointerAction action, int id, float x, float y) {
+  ++activity_;
   if (!std::isfinite(x) || !std::isfinite(y)) {
     log::warn("input: pointer event with a non-finite position ignored");
     return;
@@ -77,6 +80,7 @@ int InputSystem::takeBackPresses() {
 }
 
 void InputSystem::keyDown(std::string_view name) {
+  ++activity_;
   std::string key = lower(name);
   if (isBackKey(key) && !keys_.count(key)) ++backPresses_;
   if (key == kShakeKey && !keys_.count(key)) {

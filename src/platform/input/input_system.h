@@ -78,6 +78,11 @@ class InputSystem : public System {
   // Back-key presses since the last call (each press counted once).
   int takeBackPresses();
 
+  // A turn of the mouse wheel (it scrolls nothing yet; it counts as the user's hand).
+  void wheel(float dx, float dy);
+  // Grows at every press, move, release, key press and wheel turn: a resting page wakes on any of them.
+  uint64_t activity() const { return activity_; }
+
   void addListener(PointerListener* listener);
   void removeListener(PointerListener* listener);
   // Expires when the input system is freed (listeners that outlive it check it before removing themselves).
@@ -98,6 +103,7 @@ class InputSystem : public System {
   Vec3 base_ = kLyingFlat;
   std::set<std::string, std::less<>> keys_;
   int backPresses_ = 0;
+  uint64_t activity_ = 0;
   // Seconds left of the current shake, and its phase in seconds.
   float shakeLeft_ = 0;
   float shakeClock_ = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <filesystem>
 #include <span>
 #include <string_view>
 #include <tuple>
@@ -946,6 +947,13 @@ bool Renderer::holdsCurrentFrame() const {
 }
 
 bool Renderer::screenshot(const std::string& path) {
+  // A screenshot goes into a folder that is there: a mistyped path is a failure, not a new folder.
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+    log::error("render: no folder ", folder.string(), " for the screenshot ", path);
+    return false;
+  }
   if (ok() && !holdsCurrentFrame()) {
     Engine* engine = engine_ ? engine_ : Engine::current();
     collect(engine);

@@ -199,6 +199,9 @@ bool Window::poll(input::InputSystem* input, WindowEvents* events) {
       case SDL_KEYUP:
         events->keyUp(SDL_GetKeyName(e.key.keysym.sym));
         break;
+      case SDL_MOUSEWHEEL:
+        events->wheel(e.wheel.preciseX, e.wheel.preciseY);
+        break;
       default:
         break;
     }

@@ -38,6 +38,8 @@ class WindowEvents {
   // Key names as SDL spells them ("Left", "Space", "F12", "A"...).
   virtual void keyDown(std::string_view /*name*/) {}
   virtual void keyUp(std::string_view /*name*/) {}
+  // A turn of the mouse wheel, in its own steps.
+  virtual void wheel(float /*dx*/, float /*dy*/) {}
   // The drawable size in pixels changed.
   virtual void resized(int /*width*/, int /*height*/) {}
 };

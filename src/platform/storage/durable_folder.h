@@ -5,7 +5,7 @@
 
 namespace sw::storage {
 
-// Called after a file was written, renamed or removed.
+// Called after a file was written or removed, and with each name of a renamed file.
 void persistChange(const std::string& path);
 
 }  // namespace sw::storage

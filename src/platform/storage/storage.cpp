@@ -351,7 +351,9 @@ bool removeFile(const std::string& path) {
 
 bool renameFile(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) == 0) {
+    // The new name first: cut between the two, both names hold the file rather than neither.
     persistChange(to);
+    persistChange(from);
     return true;
   }
   log::warn("storage: cannot rename ", from, " to ", to, ": ", errnoText(errno));

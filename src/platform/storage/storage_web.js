@@ -9,15 +9,16 @@
 // worker (sw.js) answers from without the network; a file that cannot be had (no network, never fetched) is a
 // read error for the application and a notice on the page (storywallPage.contentMissing).
 //
-// /data: the persistent data folder, kept in IndexedDB. Every completed write (the application writes a
-// temporary file and renames it over the old one) saves the folder in one IndexedDB transaction: after a
-// reload or a closed tab a file is there whole, as it was after its last completed save, or not at all.
+// /data: the persistent data folder, kept in IndexedDB one record per file. Every completed write (the
+// application writes a temporary file and renames it over the old one) stores that file alone in one IndexedDB
+// transaction: after a reload or a closed tab a file is there whole, as it was after its last completed save,
+// or not at all; a tab never rewrites the files it did not write. Two tabs of the page tell each other of the
+// files they store (a BroadcastChannel), so each reads the other's latest records: a read-list save merges
+// with what the record holds (core/persisted_records.h), as two copies of the desktop application do.
 var storywallStorage = {
   base: "streaming/",
   fetched: 0,
   fetchedBytes: 0,
-  saving: false,
-  again: false,
   saves: 0,
   savesBegun: 0,
   // Test hooks of the page: a save of the data folder has begun (its number); the folder was read at start.
@@ -206,24 +207,172 @@ var storywallStorage = {
     node.stream_ops = ops;
   },
 
+  // The data folder in IndexedDB: one record per file (its bytes and time), keyed by its path in /data.
+  dbName: "storywall-data",
+  storeName: "files",
+  db: null,
+  // Tabs of the same page tell each other of every file they stored, which the others take into their copy
+  // of the folder: a save that reads a record before writing it (the read list's) reads the other tab's.
+  channel: null,
+  tab: Math.random().toString(36).slice(2) + Date.now().toString(36),
+
+  // A completed write (a temporary file renamed over the file), a rename or a removal of a file of /data: that
+  // file alone is stored, in one IndexedDB transaction made now, so that the saves of one tab are stored in the
+  // order they happened and each file is whole after a reload or a closed tab (or absent, or as it was).
   changed: function (path) {
     if (path.indexOf("/data/") !== 0) return;
-    if (storywallStorage.saving) {
-      storywallStorage.again = true;
-      return;
+    var key = path.substring("/data/".length);
+    var record = null;
+    try {
+      var st = FS.stat(path);
+      if (FS.isFile(st.mode)) record = { contents: FS.readFile(path), mtime: st.mtime.getTime() };
+    } catch (e) {
+      // Removed (or renamed away): the stored file goes too.
     }
-    storywallStorage.saving = true;
-    storywallStorage.savesBegun++;
-    FS.syncfs(false, function (err) {
-      storywallStorage.saving = false;
-      storywallStorage.saves++;
-      if (err) console.warn("storywall: the data folder could not be saved in IndexedDB: " + err);
-      if (storywallStorage.again) {
-        storywallStorage.again = false;
-        storywallStorage.changed("/data/");
+    var db = storywallStorage.db;
+    if (!db) return;
+    var n = ++storywallStorage.savesBegun;
+    try {
+      var tx = db.transaction(storywallStorage.storeName, "readwrite");
+      var files = tx.objectStore(storywallStorage.storeName);
+      if (record) files.put(record, key);
+      else files.delete(key);
+      tx.oncomplete = function () {
+        storywallStorage.saves++;
+        if (storywallStorage.channel)
+          storywallStorage.channel.postMessage({ from: storywallStorage.tab, key: key, record: record });
+      };
+      tx.onabort = tx.onerror = function () {
+        console.warn("storywall: " + key + " could not be saved in IndexedDB: " + (tx.error || "aborted"));
+      };
+    } catch (e) {
+      console.warn("storywall: " + key + " could not be saved in IndexedDB: " + e);
+    }
+    if (storywallStorage.onSaveBegun) storywallStorage.onSaveBegun(n);
+  },
+
+  // A file another tab stored: into this tab's copy of the folder (not stored again).
+  foreign: function (message) {
+    if (!message || message.from === storywallStorage.tab || typeof message.key !== "string") return;
+    if (message.key.indexOf("..") >= 0) return;
+    var path = "/data/" + message.key;
+    try {
+      if (message.record) {
+        var slash = path.lastIndexOf("/");
+        if (slash > "/data".length) FS.mkdirTree(path.substring(0, slash));
+        FS.writeFile(path, message.record.contents);
+        FS.utime(path, message.record.mtime, message.record.mtime);
+      } else if (FS.analyzePath(path).exists) {
+        FS.unlink(path);
       }
-    });
-    if (storywallStorage.onSaveBegun) storywallStorage.onSaveBegun(storywallStorage.savesBegun);
+      storywallStorage.foreignFiles++;
+    } catch (e) {
+      console.warn("storywall: another tab's " + message.key + " could not be taken: " + e);
+    }
+  },
+  foreignFiles: 0,
+
+  // Opens the folder's database and reads every file into /data; done() in any case.
+  loadData: function (done) {
+    var fail = function (why) {
+      console.warn("storywall: the data folder could not be read from IndexedDB (" + why + "); it starts empty");
+      done();
+    };
+    if (typeof indexedDB === "undefined") return fail("no IndexedDB");
+    var open = indexedDB.open(storywallStorage.dbName, 1);
+    open.onupgradeneeded = function () {
+      open.result.createObjectStore(storywallStorage.storeName);
+    };
+    open.onerror = function () {
+      fail(open.error);
+    };
+    open.onsuccess = function () {
+      var db = open.result;
+      storywallStorage.db = db;
+      // Another tab of a newer build wants the database: this one lets go (its next saves are skipped).
+      db.onversionchange = function () {
+        db.close();
+        storywallStorage.db = null;
+      };
+      var tx = db.transaction(storywallStorage.storeName, "readonly");
+      var files = tx.objectStore(storywallStorage.storeName);
+      var count = 0;
+      var cursor = files.openCursor();
+      cursor.onsuccess = function () {
+        var c = cursor.result;
+        if (!c) return;
+        storywallStorage.foreign({ from: "", key: String(c.key), record: c.value });
+        count++;
+        c.continue();
+      };
+      tx.oncomplete = function () {
+        storywallStorage.foreignFiles = 0;
+        if (count > 0) return done();
+        storywallStorage.migrate(done);
+      };
+      tx.onerror = function () {
+        fail(tx.error);
+      };
+    };
+  },
+
+  // The folder as an earlier build kept it (Emscripten's IDBFS: a database named after the mount point, one
+  // FILE_DATA record per path), taken over once when the folder's own database is empty.
+  migrate: function (done) {
+    var old = "/data";
+    var take = function () {
+      var open = indexedDB.open(old);
+      open.onupgradeneeded = function () {
+        // Not there after all: nothing to take.
+        open.transaction.abort();
+      };
+      open.onerror = function () {
+        done();
+      };
+      open.onsuccess = function () {
+        var db = open.result;
+        if (!db.objectStoreNames.contains("FILE_DATA")) {
+          db.close();
+          return done();
+        }
+        var tx = db.transaction("FILE_DATA", "readonly");
+        var cursor = tx.objectStore("FILE_DATA").openCursor();
+        var taken = [];
+        cursor.onsuccess = function () {
+          var c = cursor.result;
+          if (!c) return;
+          var key = String(c.key);
+          if (key.indexOf(old + "/") === 0 && c.value && c.value.contents && FS.isFile(c.value.mode)) {
+            var rel = key.substring(old.length + 1);
+            storywallStorage.foreign({ from: "", key: rel, record: {
+              contents: c.value.contents, mtime: new Date(c.value.timestamp).getTime() } });
+            taken.push(rel);
+          }
+          c.continue();
+        };
+        tx.oncomplete = function () {
+          db.close();
+          storywallStorage.foreignFiles = 0;
+          // Stored in the folder's own database, file by file.
+          taken.forEach(function (rel) {
+            storywallStorage.changed("/data/" + rel);
+          });
+          if (taken.length) console.log("storywall: " + taken.length + " files taken from the earlier data folder");
+          done();
+        };
+        tx.onerror = function () {
+          done();
+        };
+      };
+    };
+    if (indexedDB.databases) {
+      indexedDB.databases().then(function (list) {
+        if (list.some(function (d) { return d.name === old; })) take();
+        else done();
+      }, done);
+    } else {
+      take();
+    }
   },
 };
 
@@ -231,9 +380,13 @@ Module["preRun"] = Module["preRun"] || [];
 Module["preRun"].push(function () {
   addRunDependency("storywall-data");
   FS.mkdir("/data");
-  FS.mount(IDBFS, {}, "/data");
-  FS.syncfs(true, function (err) {
-    if (err) console.warn("storywall: the data folder could not be read from IndexedDB: " + err);
+  if (typeof BroadcastChannel !== "undefined") {
+    storywallStorage.channel = new BroadcastChannel("storywall-data");
+    storywallStorage.channel.onmessage = function (e) {
+      storywallStorage.foreign(e.data);
+    };
+  }
+  storywallStorage.loadData(function () {
     if (storywallStorage.onDataLoaded) storywallStorage.onDataLoaded();
     removeRunDependency("storywall-data");
   });

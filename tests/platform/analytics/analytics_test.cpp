@@ -8,10 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/engine/log.h"
 #include "platform/storage/temp_folder.h"
 
 namespace sw::analytics {
@@ -49,6 +52,25 @@ TEST(Analytics, TheLogIsNeverALinkOrAPipe) {
   configure({dir / "pipe.jsonl", "", "id"});  // returns at once, no reader needed
   screen("Home");
   shutdown();
+}
+
+TEST(Analytics, ALogThatCannotBeOpenedSaysWhy) {
+  test::TempFolder dir, elsewhere;
+  std::filesystem::create_symlink(elsewhere / "outside.txt", dir / "link.jsonl");
+  struct Case {
+    std::string path, said;
+  } cases[] = {
+      {dir / "link.jsonl", "a regular file, not a link, is needed"},
+      // A folder that is not there, or that refuses new files (/sys refuses them to a root user too).
+      {dir / "missing/analytics.jsonl", std::strerror(ENOENT)},
+      {"/sys/analytics.jsonl", std::strerror(EACCES)},
+  };
+  for (const Case& c : cases) {
+    log::Capture capture;
+    configure({c.path, "", "id"});
+    shutdown();
+    EXPECT_TRUE(capture.contains("cannot open " + c.path + " (" + c.said + ")")) << capture.text();
+  }
 }
 
 // A collector on the loopback that accepts connections and never answers.
