@@ -15,7 +15,9 @@ bool PracticeWall::offered() const { return tracker && tracker->cameraFellBack()
 
 void PracticeWall::onFrame(float) {
   const bool show = offered();
-  if (panel && panel->activeSelf() != show) panel->setActive(show);
+  if (!panel || panel->activeSelf() == show) return;
+  panel->setActive(show);
+  if (show) log::info("practice wall: shown (the virtual camera stands in for the camera)");
 }
 
 bool PracticeWall::holdUp(int target) {

@@ -85,7 +85,7 @@ class Page:
     """One page in the browser, served by scripts/web/serve.py."""
 
     def __init__(self, chromium, site, streaming, out, clip, width, height, scale, query="", landscape=None,
-                 camera="allowed"):
+                 camera="allowed", extra_flags=()):
         self.out = out
         os.makedirs(out, exist_ok=True)
         port_file = os.path.join(out, "port")
@@ -99,7 +99,7 @@ class Page:
                 break
             time.sleep(0.1)
         self.port = open(port_file).read().strip()
-        flags = browser_flags(clip)
+        flags = browser_flags(clip) + list(extra_flags)
         if camera != "allowed":
             # The family says no: the browser's answer to the page's question (the fake device stays).
             flags = [f for f in flags if f != "--use-fake-ui-for-media-stream"]
@@ -186,10 +186,11 @@ def to_story(page, places, camera="allowed"):
         return
     page.browser.pump(2)
     if camera != "allowed":
-        if not page.wait_for("the virtual camera standing in for the refused camera", lambda: any(
-                "virtual camera stands in" in line for line in page.log()), 20):
+        if not page.wait_for("the practice wall in place of the refused camera", lambda: any(
+                "practice wall: shown" in line for line in page.log()), 30):
             return
-        page.browser.pump(1.5)
+        # The panel grows in with the frame's next picture.
+        page.browser.pump(1)
         page.shot("practice-wall.png")
         page.tap("the practice wall's character %d" % CHARACTER, *places["practice wall head"])
     page.shot("scan.png")
@@ -269,12 +270,45 @@ def turned(chromium, site, streaming, app, pack, clip, out, size, scale):
     return page
 
 
+def no_webgl2(chromium, site, streaming, app, pack, clip, out, size, scale):
+    """A browser without WebGL 2: the parent reads, in French, what is missing and which browsers work;
+    nothing of the application's is fetched or shown."""
+    w, h = (int(v) for v in size.split("x"))
+    page = Page(chromium, site, streaming, out, clip, w, h, scale, extra_flags=["--disable-webgl2"])
+    try:
+        shown = page.wait_for("the page for a browser without WebGL 2", lambda: page.browser.evaluate(
+            "(function(){var e=document.getElementById('no-webgl');"
+            "return !!e && !e.hidden && getComputedStyle(e).display != 'none';})()"), 30)
+        if shown:
+            page.browser.pump(1.5)
+            text = page.browser.evaluate("document.getElementById('no-webgl').innerText")
+            for words in ("WebGL", "Firefox", "Safari", "Chrome"):
+                if words not in text:
+                    page.problems.append("the page for a browser without WebGL 2 does not name %s" % words)
+            # Inside the viewport: nothing cut.
+            box = page.browser.evaluate("(function(){var r=document.querySelector('#no-webgl .card')"
+                                        ".getBoundingClientRect();return [r.left,r.top,r.right,r.bottom];})()")
+            if box[0] < 0 or box[1] < 0 or box[2] > w + 0.5 or box[3] > h + 0.5:
+                page.problems.append("the page's text runs off a %dx%d screen: %s" % (w, h, box))
+            fetched = page.browser.evaluate("performance.getEntriesByType('resource').map(function(e){"
+                                            "return e.name;}).filter(function(n){return /\\.wasm/.test(n);})")
+            if fetched:
+                page.problems.append("the application's code was fetched anyway: %s" % fetched)
+            page.shot("no-webgl2.png")
+    except cdp.CdpError as e:
+        page.problems.append("the browser: %s" % e)
+    finally:
+        page.close()
+    return page
+
+
 # Each journey: (what it does, the sizes it runs at by default).
 JOURNEYS = {"story-by-touch": (journey("allowed"), SIZES),
             # The camera refused: the practice wall by touch, at the smallest and the squarest screen.
             "camera-refused": (journey("refused"), ["540x960", "768x1024"]),
             # Turned a quarter: a phone and a tablet.
-            "turned": (turned, ["540x960", "768x1024"])}
+            "turned": (turned, ["540x960", "768x1024"]),
+            "no-webgl2": (no_webgl2, SIZES)}
 
 
 def run(chromium, site, streaming, app, pack, clip, out, sizes=None, scale=SCALE, names=None):

@@ -1,10 +1,11 @@
 """Narrations: every story read aloud sentence by sentence, and the read-along timing file beside it.
 
-Each sentence (and each part of a sentence around a sound word) is synthesised alone, its leading and trailing
-silence trimmed and its tempo lowered, then the parts are joined with fixed pauses. The time span of every
-sentence is therefore known to the sample, and written with the character range it covers in the story text as
-the reading page lays it out (the rich text without its tags). The whole narration is then softened (a gentle
-low-pass and a little warmth) and brought to one integrated loudness.
+Each sentence (and each part of a sentence around a sound word, which is placed as its sound) is synthesised
+alone at the voice's own slowed speed, its leading and trailing silence trimmed, then the parts are joined with
+pauses. The time span of every sentence is therefore known to the sample, and written with the character range
+it covers in the story text as the reading page lays it out (the rich text without its tags), with the span of
+each of its words (word_align). The whole narration is then softened (a gentle low-pass and a little warmth)
+and brought to one integrated loudness.
 
 Voices: SVOX Pico's fr-FR (pico2wave, Debian's libttspico-utils) when it is installed, else espeak-ng's French
 voice; STORYWALL_VOICE=espeak chooses espeak-ng on any machine.
@@ -222,12 +223,12 @@ def _read_wav(path):
         return np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").astype(np.float32) / 32768.0
 
 
-def _write_wav(path, samples):
+def _write_wav(path, samples, rate=SAMPLE_RATE):
     data = np.clip(np.round(samples * 32767.0), -32768, 32767).astype("<i2")
     with wave.open(path, "wb") as w:
         w.setnchannels(1)
         w.setsampwidth(2)
-        w.setframerate(SAMPLE_RATE)
+        w.setframerate(rate)
         w.writeframes(data.tobytes())
 
 
@@ -261,6 +262,7 @@ class Said:
 
 
 def _plain_for_pico(text):
+    """A text without the characters of the voices' markup."""
     return text.replace("<", " ").replace(">", " ").replace("&", " et ")
 
 
@@ -282,9 +284,13 @@ def say_raw(text, voice, tmp, name="voice", level=100):
         _run(["pico2wave", "-l", "fr-FR", "-w", raw, "--", pico_markup(text, level)])
     else:
         txt = os.path.join(tmp, name + ".txt")
+        markup = [] if isinstance(text, str) else ["-m"]
         with open(txt, "w", encoding="utf-8") as f:
-            f.write(text if isinstance(text, str) else " ".join(text))
-        _run(["espeak-ng", "-v", "fr", "-p", "50", "-s", str(ESPEAK_SPEED), "-g", "3", "-f", txt, "-w", raw])
+            # A list is said with SSML breaks between its texts (-m).
+            f.write(text if isinstance(text, str) else f' <break time="{WORD_BREAK_MS}ms"/> '.join(
+                _plain_for_pico(t) for t in text))
+        _run(["espeak-ng", "-v", "fr", "-p", "50", "-s", str(ESPEAK_SPEED), "-g", "3"] + markup +
+             ["-f", txt, "-w", raw])
     samples, rate = _read_any_wav(raw)
     samples = _trimmed(samples, rate)
     return Said(samples, rate, raw)
@@ -392,12 +398,7 @@ def _resampled(samples, rate, tmp):
     if rate == SAMPLE_RATE or len(samples) == 0:
         return samples.astype(np.float32)
     src, out = os.path.join(tmp, "in.wav"), os.path.join(tmp, "resampled.wav")
-    data = np.clip(np.round(samples * 32767.0), -32768, 32767).astype("<i2")
-    with wave.open(src, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(data.tobytes())
+    _write_wav(src, samples, rate)
     _run(["sox", "-R", "-V1", src, "-r", str(SAMPLE_RATE), "-c", "1", "-b", "16", out])
     return _read_wav(out)
 
@@ -405,7 +406,7 @@ def _resampled(samples, rate, tmp):
 def _one_by_one(words, voice, tmp, level):
     """Each of `words` said alone by the voice, trimmed: one run of the voice with long breaks between the
     words, cut at those breaks; a word at a time when the cut does not give one piece per word."""
-    if voice == VOICE_PICO and len(words) > 1:
+    if len(words) > 1:
         run = say_raw(words, voice, tmp, "words", level)
         gaps = word_align.pauses(run.samples, run.rate, WORD_BREAK_MS / 2000.0)
         inner = [(a, e) for a, e in gaps if a > 0 and e < run.seconds]
@@ -595,9 +596,14 @@ def sound_part(recipe, voice, tmp, level):
     said = say_raw(spoken(recipe["say"].rstrip(" !?.")), voice, tmp, "sound", level)
     samples = _resampled(said.samples, said.rate, tmp)
     effects = recipe.get("pico_fx", recipe.get("fx", [])) if voice == VOICE_PICO else recipe.get("fx", [])
+    return _with_effects(samples, effects, tmp)
+
+
+def _with_effects(samples, effects, tmp):
+    """`samples` (at SAMPLE_RATE) through a chain of sox effects."""
     if not effects or len(samples) == 0:
         return samples
-    src, out = os.path.join(tmp, "sound_in.wav"), os.path.join(tmp, "sound_fx.wav")
+    src, out = os.path.join(tmp, "fx_in.wav"), os.path.join(tmp, "fx_out.wav")
     _write_wav(src, samples)
     _run(["sox", "-R", "-V1", src, out] + list(effects))
     return _read_wav(out)
@@ -687,12 +693,7 @@ def word_effect(args):
     text, effects, wav, voice = args
     with tempfile.TemporaryDirectory() as tmp:
         said = say_raw(spoken(text) if voice == VOICE_PICO else text, voice, tmp, "word", WORD_LEVEL)
-        samples = _resampled(said.samples, said.rate, tmp)
-        if effects and len(samples):
-            src, out = os.path.join(tmp, "word_in.wav"), os.path.join(tmp, "word_fx.wav")
-            _write_wav(src, samples)
-            _run(["sox", "-R", "-V1", src, out] + list(effects))
-            samples = _read_wav(out)
+        samples = _with_effects(_resampled(said.samples, said.rate, tmp), effects, tmp)
     pad = np.zeros(int(0.05 * SAMPLE_RATE), dtype=np.float32)
     _write_wav(wav, np.concatenate([pad, samples, pad]))
     return wav
