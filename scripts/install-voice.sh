@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the narration voice (SVOX Pico, libttspico-utils): it lives in Debian's non-free component, which is
-# enabled only when Pico is missing, through its own sources file copying the system's own Debian entries.
+# enabled only when Pico is missing, through its own sources file copying the system's own Debian archive
+# entries (scripts/voice/debian_sources.py: Debian's URIs and keyring only, options kept).
 # Any failure leaves the espeak-ng voice in place; the content build says which voice it used.
 set -uo pipefail
 if command -v pico2wave >/dev/null 2>&1 || [ "${STORYWALL_VOICE:-}" = "espeak" ]; then
@@ -20,49 +21,12 @@ has_candidate() { apt-cache policy libttspico-utils 2>/dev/null | grep -q 'Candi
 if ! has_candidate; then $sudo apt-get update -qq >/dev/null 2>&1 || true; fi
 if [ -n "$codename" ] && ! has_candidate; then
   echo "install-voice: enabling Debian's non-free component (for the SVOX Pico narration voice, libttspico-utils)"
-  entries="$(
-    {
-      # deb822 files: every enabled "deb" stanza of this release signed by Debian's archive key (or by the
-      # trusted keys), with its URIs, suites and key.
-      for f in /etc/apt/sources.list.d/*.sources; do
-        [ -e "$f" ] && [ "$f" != "$target" ] && cat "$f" && printf '\n\n'
-      done
-    } | awk -v rel="$codename" '
-      function flush() {
-        if (types ~ /(^| )deb( |$)/ && enabled != "no" && (key == "" || key ~ /debian-archive-keyring/) &&
-            (" " suites " ") ~ (" " rel "[- ]")) {
-          printf "Types: deb\nURIs: %s\nSuites: %s\nComponents: non-free\n", uris, suites
-          if (key != "") printf "Signed-By: %s\n", key
-          printf "\n"
-        }
-        types = ""; uris = ""; suites = ""; key = ""; enabled = ""
-      }
-      /^[ \t]*#/ { next }
-      /^[ \t]*$/ { flush(); next }
-      { line = $0; name = tolower(line); sub(/:.*/, "", name); val = line; sub(/^[^:]*:[ \t]*/, "", val) }
-      name == "types" { types = val } name == "uris" { uris = val } name == "suites" { suites = val }
-      name == "signed-by" { key = val } name == "enabled" { enabled = tolower(val) }
-      END { flush() }'
-    # One-line sources.list entries of this release, as stanzas.
-    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-      [ -e "$f" ] || continue
-      awk -v rel="$codename" '
-        $1 == "deb" {
-          i = 2; key = ""
-          if ($2 ~ /^\[/) {
-            opts = ""
-            while (i <= NF) { opts = opts " " $i; if ($i ~ /\]$/) { i++; break } i++ }
-            if (match(opts, /signed-by=[^] ]+/)) key = substr(opts, RSTART + 10, RLENGTH - 10)
-          }
-          uri = $i; suite = $(i + 1)
-          if ((suite == rel || index(suite, rel "-") == 1) && (key == "" || key ~ /debian-archive-keyring/)) {
-            printf "Types: deb\nURIs: %s\nSuites: %s\nComponents: non-free\n", uri, suite
-            if (key != "") printf "Signed-By: %s\n", key
-            printf "\n"
-          }
-        }' "$f"
-    done
-  )"
+  # Only the entries whose URIs are Debian's own archive, with their options; the helper says which it copied.
+  sources=()
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] && [ "$f" != "$target" ] && sources+=("$f")
+  done
+  entries="$(python3 "$(dirname "${BASH_SOURCE[0]}")/voice/debian_sources.py" "$codename" "${sources[@]}")"
   if [ -z "$entries" ]; then
     echo "install-voice: no Debian entry for $codename in the apt sources: the narration keeps the espeak-ng voice"
     exit 0

@@ -31,12 +31,8 @@ PAGES = [
     ("listening", 4, figures.TWO + ["--set", "currentAssetId=35"], None, 0),
     # Put down flat: the night light comes on 3 s later.
     ("night light", 4, figures.TWO + ["--set", "currentAssetId=35"], "at 0.5\naccel 0 0 -1\n", 4),
-    # Through the settings pop-up and the gate (the seed's questions: 4 3 1 2 is right on the second).
-    ("parents' corner", 0, [], "at 3.5\nclick @SettingPanelController.open\nwait 1\n"
-     "click @Canvas/settingPanel/parentsBtn\nwait 0.5\n"
-     + "".join(f"click @CaptchaScreen.btns.{i}\nwait 0.1\n" for i in (0, 1, 2, 3)) + "wait 0.5\n"
-     + "".join(f"click @CaptchaScreen.btns.{i}\nwait 0.1\n" for i in (0, 1, 3, 2)) + "wait 1\n"
-     "expect node[ParentsCorner.parentContainer].active == true\n", 9),
+    # Through the settings pop-up and the gate (its answer read from a snapshot first: see gate_script).
+    ("parents' corner", 0, [], "GATE", 9),
 ]
 
 
@@ -56,8 +52,29 @@ def stats(log):
     return int(m.group(1)), int(m.group(2)), float(m.group(3)), float(m.group(4))
 
 
+GATE_OPEN = "at 3.5\nclick @SettingPanelController.open\nwait 1\nclick @Canvas/settingPanel/parentsBtn\nwait 0.5\n"
+
+
+def gate_script(binary, tool, tmp):
+    """The clicks that open the parents' corner: the gate's digits (`words`, as its buttons show them) and
+    the answer asked (`responseNum`) from a snapshot of the same run, the seed's."""
+    data = figures.tutorial_seen(tool, os.path.join(tmp, "data-gate"))
+    path, snap = os.path.join(tmp, "gate.script"), os.path.join(tmp, "gate.json")
+    with open(path, "w") as f:
+        f.write(GATE_OPEN)
+    run([binary, "--headless", "--data-dir", data, "--script", path, "--until", "5.2", "--snapshot-at",
+         f"5.1={snap}"])
+    text = open(snap).read()
+    words = re.search(r'"words": *"([0-9]*)"', text).group(1)
+    answer = re.search(r'"responseNum": *"([0-9]*)"', text).group(1)
+    clicks = "".join(f"click @CaptchaScreen.btns.{words.index(d)}\nwait 0.4\n" for d in answer)
+    return GATE_OPEN + clicks + "wait 1.2\nexpect node[ParentsCorner.parentContainer].active == true\n"
+
+
 def page_command(binary, tool, tmp, page, until, size, extra):
     name, scene, opts, script, _ = page
+    if script == "GATE":
+        script = gate_script(binary, tool, tmp)
     data = figures.tutorial_seen(tool, os.path.join(tmp, f"data-{scene}-{len(name)}"))
     cmd = [binary, "--headless", "--scene", str(scene), "--until", str(until), "--data-dir", data,
            "--size", size] + opts + extra

@@ -87,7 +87,8 @@ std::string helpText() {
       "  --draw-frames          headless: draw off-screen every frame whose picture changed, as a window\n"
       "                         does (benchmarks)\n"
       "  --frame-stats          count the pixels each drawn frame shades; the totals are logged at the end\n"
-      "  --whole-frames         draw every changed frame whole, not only the regions that changed\n"
+      "  --whole-frames         draw every changed frame, whole (no regions, no lower rate for ambient "
+      "motion)\n"
       "  --date YYYY-MM-DD      the day of the run (headless default: " +
       std::string(kHeadlessDate) +
       ")\n"
@@ -418,6 +419,7 @@ int run(const Options& o) {
     }
     renderer->setCountPixels(o.frameStats);
     renderer->setRegionRedraw(!o.wholeFrames);
+    if (o.wholeFrames) renderer->setAmbientRate({.rate = 0});
   } else {
     // The screen a window of this size would give the pages.
     const render::PixelRect screen = render::portraitColumnOf(o.width, o.height);

@@ -33,7 +33,8 @@ struct Options {
   bool drawFrames = false;
   // Count the pixels each drawn frame shades and log the totals at the end (benchmarks).
   bool frameStats = false;
-  // Draw every changed frame whole instead of only its changed regions (to compare the two).
+  // Draw every changed frame, whole: not only its changed regions, ambient motion at the full rate (to
+  // compare).
   bool wholeFrames = false;
   // --help and --version: the program prints the text and ends (status 0) without running.
   bool help = false;

@@ -4,10 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "core/scene_assets.h"
 #include "platform/engine/log.h"
 #include "platform/json/json.h"
-#include "platform/text/rich_text.h"
 
 namespace sw::core {
 
@@ -139,21 +137,6 @@ std::optional<WordIndex> NarrationTiming::wordHolding(int index) const {
       std::lower_bound(words.begin(), words.end(), index, [](const WordSpan& w, int i) { return w.to <= i; });
   if (it == words.end() || it->from > index) return std::nullopt;
   return WordIndex{s, int(it - words.begin())};
-}
-
-std::optional<NarrationTiming> loadStoryTiming(Scene& scene, int assetId) {
-  const std::string path = paths::storyTiming(assetId);
-  auto text = SceneAssets::of(scene).text(path);
-  if (!text) return std::nullopt;
-  return NarrationTiming::parse(*text, path);
-}
-
-std::string storyCharacters(std::string_view richText, int from, int to) {
-  std::u32string chars = text::parseRichText(richText, {}).characters;
-  const int n = int(chars.size());
-  from = std::clamp(from, 0, n);
-  to = std::clamp(to, from, n);
-  return text::toUtf8(std::u32string_view(chars).substr(size_t(from), size_t(to - from)));
 }
 
 namespace paths {

@@ -33,6 +33,10 @@ std::string readDatesPath();
 // a day outside kFirstReadDate..kLastReadDate) are passed over with one warning, the others kept.
 std::vector<ReadDate> loadReadDates();
 
+// The text of a dates record read as loadReadDates reads it: false, with the problem, when it is not a dates
+// record of this version; damaged entries counted in `skipped` and passed over, repeats dropped.
+bool parseReadDates(const std::string& text, std::vector<ReadDate>& out, std::string& problem, int& skipped);
+
 // Counts today as the day a story finished now was first finished, unless it has a date already. Nothing is
 // written here: the read list's next save (saveReadList, under the records' lock) writes the date beside the
 // list, and a save that fails keeps it owed, as the list is.

@@ -8,6 +8,7 @@
 
 namespace sw::core {
 namespace {
+constexpr uint64_t kMaxSettingsBytes = 64 << 10;
 
 struct AnalyticsSettings {
   std::string collector;
@@ -26,7 +27,8 @@ struct SettingsFile {
 };
 
 void applyFile(const std::string& path, Settings& s) {
-  auto text = storage::readFile(path);
+  // Two addresses and the analytics choice: a larger file is damaged and is not read.
+  auto text = storage::readFile(path, kMaxSettingsBytes);
   if (!text) return;
   SettingsFile f{s.pdfUrl, s.siteUrl, {s.analyticsCollector}};
   if (!readJsonRecord(*text, f, path)) {

@@ -1,5 +1,6 @@
 #include "reading/text_backdrop.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/engine/node.h"
@@ -38,12 +39,26 @@ void TextBackdrop::rebuild() {
     if (!label) continue;
     laidOut_[k] = label->layout();
     const Mat4 toWorld = label->node().worldMatrix();
+    // One band for each run of lines closer than mergeGap: a blob passing behind a paragraph is dimmed
+    // evenly, never sliced into stripes between its lines.
+    struct Block {
+      float x0, y0, x1, y1;
+    };
+    std::vector<Block> blocks;
     for (const text::LineInfo& line : laidOut_[k]->lines) {
       if (!line.visible || line.width <= 0) continue;
-      const Vec3 a =
-          toBands.transformPoint(toWorld.transformPoint({line.left - padX, line.descender - padY, 0}));
-      const Vec3 b = toBands.transformPoint(
-          toWorld.transformPoint({line.left + line.width + padX, line.ascender + padY, 0}));
+      Block b{line.left - padX, line.descender - padY, line.left + line.width + padX, line.ascender + padY};
+      if (!blocks.empty() && blocks.back().y0 - b.y1 <= mergeGap) {
+        Block& last = blocks.back();
+        last = {std::min(last.x0, b.x0), std::min(last.y0, b.y0), std::max(last.x1, b.x1),
+                std::max(last.y1, b.y1)};
+      } else {
+        blocks.push_back(b);
+      }
+    }
+    for (const Block& block : blocks) {
+      const Vec3 a = toBands.transformPoint(toWorld.transformPoint({block.x0, block.y0, 0}));
+      const Vec3 b = toBands.transformPoint(toWorld.transformPoint({block.x1, block.y1, 0}));
       if (used == pool_.size() || !pool_[used]) {
         Node* n = scene().instantiate(*band.get(), bands.get(), true);
         n->setName("backdrop" + std::to_string(used));
@@ -72,6 +87,7 @@ void TextBackdrop::visitFields(FieldVisitor& v) {
   v.field("padX", padX);
   v.field("padY", padY);
   v.field("alpha", alpha);
+  v.field("mergeGap", mergeGap);
 }
 
 void TextBackdrop::describe(FieldSink& out) const { out.field("bandCount", bandCount()); }

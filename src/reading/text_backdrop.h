@@ -1,5 +1,6 @@
-// Soft bands of the sheet's colour under the lines of the reading page's texts: the blobs and the wave line
-// pass under the words, and their dark rims never show between the letters of a line.
+// Soft bands of the sheet's colour under the reading page's texts, one for each run of close lines: the blobs
+// and the wave line pass under the words, their dark rims never show between the letters, and a blob passing
+// behind a paragraph is not sliced into stripes.
 #pragma once
 #include <memory>
 #include <vector>
@@ -28,6 +29,8 @@ class TextBackdrop : public Behaviour<TextBackdrop> {
   float padY = 10;
   // How much of what passes under a line the bands hide: a blob still shows through, its rim only faintly.
   float alpha = 0.75f;
+  // Lines whose bands lie closer than this (the labels' units) share one band.
+  float mergeGap = 48;
 
   int bandCount() const { return int(placed_.size()); }
 

@@ -222,14 +222,15 @@ home::CaptchaScreen* buildGate(PageBuilder& b, Node* canvas, ui::Camera* cam) {
       .color(core::palette::kInk)
       .align(ui::TextAlignment::Center)
       .lineSpacing(20)
+      // Below the close button's reach even when the sentence takes three lines.
       .size(1160, 420)
-      .at(0, 240)
+      .at(0, 180)
       .raycast(false);
   gate->text = cardNode.node()->findChild("text")->getComponent<ui::Text>();
   for (int i = 0; i < 4; ++i) {
     auto badge = b.image("btn" + std::to_string(i), cardNode, art("dot"))
                      .size(250, 250)
-                     .at(-435 + 290 * float(i), -200);
+                     .at(-435 + 290 * float(i), -240);
     badge.get()->renewMaterial().color = scenes::hex(core::palette::kSun);
     auto digit = b.text("digit", badge)
                      .font("Comfortaa Bold")

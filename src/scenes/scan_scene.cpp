@@ -309,13 +309,18 @@ void buildScan(Scene& scene) {
   page->close = prompt.close.get();
   // The back key returns home as the close button does.
   b.node("BackKey")->addComponent<navigation::BackKey>()->buttons = {page->close};
-  page->targetSprite = b.sprite("textures/ui/cadre.png");
+  // The ten characters' pictures, shown once one is found: decoded on the worker pool from the page's first
+  // frame and handed over as they arrive, long before a character can be held up and found.
+  const auto arrival = b.setPictureArrival(core::SceneAssets::Arrival::WhenDecoded);
+  Node& shown = *controls.node();
+  page->targetSprite = b.spriteFor("textures/ui/cadre.png", shown);
   for (int i = 0; i < scanning::InitARTarget::targetNbr; ++i) {
     std::string id = std::to_string(i);
-    page->contourSprite.push_back(b.sprite("textures/ui/contours/" + id + ".png"));
-    page->pictos.push_back(b.sprite("textures/ui/pictos/" + id + ".png"));
-    page->fillMasks.push_back(b.sprite("textures/characters/" + id + ".png"));
+    page->contourSprite.push_back(b.spriteFor("textures/ui/contours/" + id + ".png", shown));
+    page->pictos.push_back(b.spriteFor("textures/ui/pictos/" + id + ".png", shown));
+    page->fillMasks.push_back(b.spriteFor("textures/characters/" + id + ".png", shown));
   }
+  b.setPictureArrival(arrival);
   page->fillLayers = {fill.liquid, fill.foam};
   page->canvasParent = controls.get();
   page->mainCamera = cam;

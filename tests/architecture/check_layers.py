@@ -71,10 +71,7 @@ HANDED_THROUGH = {
 }
 # Violations on main awaiting their mend, by (file, include as written): why they stand for now. Each is listed on
 # the team's board; the check fails once one passes, so that the entry goes too.
-TEMPORARY = {
-    ("src/app/host.cpp", "platform/render/program_cache.h"):
-        "the host marks the shader cache itself; program_cache.h includes gl.h, so the host sees GLES",
-}
+TEMPORARY: dict = {}
 
 INCLUDE = re.compile(r'^\s*#\s*(?:include|include_next|import)\s*(?:([<"])([^>"]+)[>"]|([A-Za-z_]\w*))')
 LIBRARY_CALL = re.compile(r"storywall_library\s*\((.*?)\)", re.S)

@@ -146,7 +146,13 @@ FrameMemory::Change FrameMemory::changes(const DrawList& list, int width, int he
   const float aspect = float(width) / float(std::max(height, 1));
   // While the boxes are gathered a few more are kept than are given back, so that nearby ones join well.
   std::vector<PixelBox>& boxes = regions;
-  auto vertexMoved = [&](uint32_t i) { return std::memcmp(&now[i], &vertices_[i], sizeof(DrawVertex)) != 0; };
+  auto vertexMoved = [&](uint32_t i) {
+    const DrawVertex& a = now[i];
+    const DrawVertex& b = vertices_[i];
+    return a.x != b.x || a.y != b.y || a.z != b.z || a.u != b.u || a.v != b.v ||
+           std::memcmp(a.rgba, b.rgba, sizeof a.rgba) != 0 || a.localX != b.localX || a.localY != b.localY ||
+           a.fill != b.fill || a.mode != b.mode;
+  };
   // Both where a triangle is now and where it was.
   auto addTriangle = [&](uint32_t at, const Mat4& vp, float lens) {
     const uint32_t a = idx[at], b = idx[at + 1], c = idx[at + 2];

@@ -5,12 +5,16 @@
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/engine/log.h"
+#include "platform/render/gl.h"
 #include "platform/storage/storage.h"
 
 namespace sw::render {
+
+static_assert(std::is_same_v<GLuint, unsigned int>, "ProgramCache::link hands a GLuint on as unsigned int");
 namespace {
 
 std::string gFolder;
@@ -254,7 +258,7 @@ std::string ProgramCache::fileOf(const char* name) {
   return storage::join(gFolder, std::string("program-") + name + ".bin");
 }
 
-GLuint ProgramCache::link(const char* vert, const char* frag, const char* name, bool* fromCache) {
+unsigned int ProgramCache::link(const char* vert, const char* frag, const char* name, bool* fromCache) {
   if (fromCache) *fromCache = false;
   const bool cached = !gFolder.empty() && binariesSupported();
   if (!cached) return compileAndLink(vert, frag, name, false);

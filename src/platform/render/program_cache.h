@@ -3,8 +3,6 @@
 #pragma once
 #include <string>
 
-#include "platform/render/gl.h"
-
 namespace sw::render {
 
 class ProgramCache {
@@ -16,7 +14,8 @@ class ProgramCache {
   // The program of these two shaders: the kept binary when this driver made it from these very sources,
   // else compiled and linked (then kept). A kept file that is damaged, or that the driver refuses, is
   // passed over with a log line. 0 when the shaders do not compile or link. The context must be current.
-  static GLuint link(const char* vert, const char* frag, const char* name, bool* fromCache = nullptr);
+  // A GLuint, named plainly so that this header (which the host includes) brings no GL with it.
+  static unsigned int link(const char* vert, const char* frag, const char* name, bool* fromCache = nullptr);
 
   // The file that keeps the program called name.
   static std::string fileOf(const char* name);

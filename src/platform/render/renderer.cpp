@@ -537,9 +537,12 @@ void Renderer::onPhase(FramePhase phase, float) {
     }
   }
   // Drawn by regions over the retained last frame when every frame is drawn (the window, --draw-frames);
-  // a frame drawn on demand is drawn whole.
-  const bool byRegions = !onDemand_ && regionRedraw_;
-  if (change != FrameMemory::Change::Regions || !byRegions) regions_.clear();
+  // a frame drawn on demand is drawn whole. While frames keep changing all over (a camera's picture), they
+  // are drawn straight into the window: keeping a copy would only add a screen of copying to each.
+  const bool regionsNow = change == FrameMemory::Change::Regions;
+  wholeInARow_ = regionsNow ? 0 : wholeInARow_ + 1;
+  const bool byRegions = !onDemand_ && regionRedraw_ && (regionsNow || wholeInARow_ < kWholeBeforeDirect);
+  if (!regionsNow || !byRegions) regions_.clear();
   draw(list_, w, h, regions_, byRegions);
   memory_.remember(list_, w, h);
   drewFrame_ = true;

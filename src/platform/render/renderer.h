@@ -131,6 +131,9 @@ class Renderer : public System {
   uint64_t framesDrawn_ = 0;
   int programsFromCache_ = 0;
   std::vector<PixelBox> regions_;
+  // Frames drawn whole since the last drawn by regions; from this many on they skip the kept copy.
+  static constexpr int kWholeBeforeDirect = 8;
+  int wholeInARow_ = 0;
   AmbientRate ambient_;
   // Game time of the last frame drawn and of the last touch (a pointer down or moved).
   double drawnAt_ = -1e9;

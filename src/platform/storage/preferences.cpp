@@ -10,6 +10,7 @@
 
 namespace sw::prefs {
 namespace {
+constexpr uint64_t kMaxPreferencesBytes = 1 << 20;
 
 // One line per key: a type letter (s, i, f), a tab, the escaped key, a tab, the escaped value.
 constexpr std::string_view kFileName = "preferences.txt";
@@ -168,7 +169,8 @@ std::map<std::string, Value>& values() {
     s.values.clear();
     std::string path = filePath();
     if (storage::exists(path)) {
-      auto text = storage::readFile(path);
+      // A few keys take a few hundred bytes: a larger file is damaged and is not read.
+      auto text = storage::readFile(path, kMaxPreferencesBytes);
       auto parsed = text ? parse(*text) : std::nullopt;
       if (parsed) {
         s.values = std::move(*parsed);
