@@ -128,16 +128,21 @@ bool Window::poll(input::InputSystem* input, WindowEvents* events) {
   WindowEvents none;
   if (!events) events = &none;
   int winW = 1, winH = 1;
-  SDL_GetWindowSize(sdlWindow(window_), &winW, &winH);
   // Mouse positions come in window points; the renderer and the input layer work in drawable pixels, from
   // the column's top-left corner.
-  const float sx = winW > 0 ? float(drawableWidth_) / float(winW) : 1.0f;
-  const float sy = winH > 0 ? float(drawableHeight_) / float(winH) : 1.0f;
-  const float cx = float(column_.x), cy = float(column_.y);
-  if (inputBackend_) {
-    inputBackend_->setPixelScale(sx);
-    inputBackend_->setView(cx, cy, float(drawableWidth_), float(drawableHeight_));
-  }
+  float sx = 1, sy = 1, cx = 0, cy = 0;
+  // Again after a resize, for the events that follow it in the queue.
+  auto measure = [&] {
+    SDL_GetWindowSize(sdlWindow(window_), &winW, &winH);
+    sx = winW > 0 ? float(drawableWidth_) / float(winW) : 1.0f;
+    sy = winH > 0 ? float(drawableHeight_) / float(winH) : 1.0f;
+    cx = float(column_.x), cy = float(column_.y);
+    if (inputBackend_) {
+      inputBackend_->setPixelScale(sx);
+      inputBackend_->setView(cx, cy, float(drawableWidth_), float(drawableHeight_));
+    }
+  };
+  measure();
   bool open = true;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -147,8 +152,7 @@ bool Window::poll(input::InputSystem* input, WindowEvents* events) {
       if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         updateSize();
         input->setScreenSize(width_, height_);
-        inputBackend_->setView(float(column_.x), float(column_.y), float(drawableWidth_),
-                               float(drawableHeight_));
+        measure();
       }
     }
     switch (e.type) {
@@ -158,6 +162,7 @@ bool Window::poll(input::InputSystem* input, WindowEvents* events) {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           updateSize();
+          measure();
           damaged_ = true;
           events->resized(width_, height_);
         } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
