@@ -41,14 +41,6 @@ std::string crc32Text(std::string_view bytes) {
   return out;
 }
 
-std::string recordedNarrationChecksum(std::string_view checksumsJson, int assetId) {
-  auto doc = parseJson(checksumsJson, paths::kNarrationChecksums);
-  if (!doc || !doc->is_object()) return {};
-  auto it = doc->find(std::to_string(assetId));
-  if (it == doc->end() || !it->is_string()) return {};
-  return it->get<std::string>();
-}
-
 namespace {
 
 // The recorded file's text from the scene's assets; none, and nothing said, when the pack has no such file (a

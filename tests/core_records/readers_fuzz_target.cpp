@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/narration_length.h"
 #include "core/narration_timing.h"
 #include "core/parent_settings.h"
 #include "core/read_dates.h"
@@ -19,7 +20,7 @@ void require(bool promise) {
 void readJsonRecordsFromFuzzInput(const uint8_t* data, size_t size) {
   if (size == 0) return;
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  switch (data[0] % 3) {
+  switch (data[0] % 4) {
     case 0: {
       core::ParentSettings s;
       std::string problem;
@@ -44,6 +45,11 @@ void readJsonRecordsFromFuzzInput(const uint8_t* data, size_t size) {
           for (size_t j = 0; j < i; ++j) require(dates[j].assetId != dates[i].assetId);
         }
       }
+      break;
+    }
+    case 2: {
+      // A checksum is the file's text for the story, or none.
+      for (int id : {0, 1, 42, -1}) core::recordedNarrationChecksum(text, id);
       break;
     }
     default: {

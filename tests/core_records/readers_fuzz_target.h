@@ -1,6 +1,6 @@
 // One fuzz input through the JSON readers of the data folder and the pack: the first byte picks the reader
-// (parent settings, read dates, a narration's timings), the rest is the file's text. Shared by the libFuzzer
-// target and the corpus replay test.
+// (parent settings, read dates, the narrations' checksums, a narration's timings), the rest is the file's
+// text. Shared by the libFuzzer target and the corpus replay test.
 #pragma once
 #include <cstddef>
 #include <cstdint>
