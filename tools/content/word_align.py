@@ -187,17 +187,16 @@ def warp(piece, template):
     total = np.full((n, m), np.inf)
     back = np.zeros((n, m), dtype=np.int8)
     total[0, 0] = cost[0, 0]
+    # Row s of `ways` holds the totals of the frame s template frames back (the first minimum wins a tie:
+    # the shortest step).
+    ways = np.full((MAX_STEP + 1, m), np.inf)
+    columns = np.arange(m)
     for i in range(1, n):
         prev = total[i - 1]
-        best = prev.copy()
-        step = np.zeros(m, dtype=np.int8)
-        for s in range(1, MAX_STEP + 1):
-            shifted = np.full(m, np.inf)
-            shifted[s:] = prev[:-s]
-            better = shifted < best
-            best[better] = shifted[better]
-            step[better] = s
-        total[i] = cost[i] + best
+        for s in range(MAX_STEP + 1):
+            ways[s, s:] = prev[:m - s]
+        step = np.argmin(ways, axis=0)
+        total[i] = cost[i] + ways[step, columns]
         back[i] = step
     # Backtrack from the last frames of both.
     j = m - 1
