@@ -7,6 +7,7 @@
 #include "core/narration_timing.h"
 #include "core/parent_settings.h"
 #include "core/read_dates.h"
+#include "platform/render/kept_program.h"
 
 namespace sw::test {
 namespace {
@@ -20,7 +21,7 @@ void require(bool promise) {
 void readJsonRecordsFromFuzzInput(const uint8_t* data, size_t size) {
   if (size == 0) return;
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  switch (data[0] % 4) {
+  switch (data[0] % 5) {
     case 0: {
       core::ParentSettings s;
       std::string problem;
@@ -44,6 +45,14 @@ void readJsonRecordsFromFuzzInput(const uint8_t* data, size_t size) {
                   dates[i].date.year <= core::kLastReadDate.year);
           for (size_t j = 0; j < i; ++j) require(dates[j].assetId != dates[i].assetId);
         }
+      }
+      break;
+    }
+    case 4: {
+      // A kept shader program: what is read is written back byte for byte.
+      if (auto kept = render::readKeptProgram(text)) {
+        require(kept->binary.size() <= render::kMaxKeptBinary);
+        require(render::keptProgramFile(kept->key, kept->format, kept->binary) == text);
       }
       break;
     }

@@ -10,6 +10,7 @@
 
 #include "platform/engine/log.h"
 #include "platform/render/gl.h"
+#include "platform/render/kept_program.h"
 #include "platform/storage/storage.h"
 
 namespace sw::render {
@@ -24,35 +25,13 @@ enum class CacheState { Unchecked, Trusted, Marked, Distrusted };
 CacheState gState = CacheState::Unchecked;
 
 #if !defined(__EMSCRIPTEN__)
-// A kept program: this header, then the driver's binary.
-constexpr char kMagic[8] = {'S', 'W', 'P', 'R', 'O', 'G', '1', '\0'};
-struct Header {
-  char magic[8];
-  // Of the driver's name and version and of the two sources: another driver or another shader, another key.
-  uint64_t key;
-  // Of the binary that follows, so that a damaged file never reaches the driver.
-  uint64_t checksum;
-  uint32_t format;
-  uint32_t length;
-};
-// Far above any program of ours; a larger length is a damaged header.
-constexpr uint32_t kMaxBinary = 64u << 20;
-
-uint64_t fnv1a(uint64_t h, std::string_view bytes) {
-  for (unsigned char c : bytes) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return h;
-}
-
 std::string_view glText(GLenum which) {
   const auto* s = reinterpret_cast<const char*>(glGetString(which));
   return s ? std::string_view(s) : std::string_view();
 }
 
 uint64_t keyOf(const char* vert, const char* frag) {
-  uint64_t h = 14695981039346656037ull;
+  uint64_t h = kFnvStart;
   for (std::string_view part :
        {glText(GL_VENDOR), glText(GL_RENDERER), glText(GL_VERSION), glText(GL_SHADING_LANGUAGE_VERSION),
         std::string_view(vert), std::string_view(frag)}) {
@@ -162,7 +141,7 @@ void crashDrill() {
 }
 
 // The largest file a kept program can be: a header and the largest binary.
-constexpr uint64_t kMaxFileBytes = sizeof(Header) + kMaxBinary;
+constexpr uint64_t kMaxFileBytes = kKeptHeaderBytes + kMaxKeptBinary;
 
 // The kept program, or 0 (with a log line when the file is there but of no use).
 GLuint fromFile(const std::string& file, uint64_t key, const char* name) {
@@ -176,19 +155,13 @@ GLuint fromFile(const std::string& file, uint64_t key, const char* name) {
   }
   auto& bytes = read.bytes;
   if (!bytes) return 0;
-  Header h{};
-  if (bytes->size() < sizeof h) {
-    log::warn("render: kept program ", file, " is damaged (cut short); compiling ", name, " again");
-    return 0;
-  }
-  std::memcpy(&h, bytes->data(), sizeof h);
-  const std::string_view binary = std::string_view(*bytes).substr(sizeof h);
-  if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.length > kMaxBinary ||
-      h.length != binary.size() || fnv1a(14695981039346656037ull, binary) != h.checksum) {
+  std::optional<KeptProgram> kept = readKeptProgram(*bytes);
+  if (!kept) {
     log::warn("render: kept program ", file, " is damaged; compiling ", name, " again");
     return 0;
   }
-  if (h.key != key) {
+  const std::string_view binary = kept->binary;
+  if (kept->key != key) {
     log::debug("render: kept program ", name, " was made by another driver or from other shaders");
     return 0;
   }
@@ -203,7 +176,7 @@ GLuint fromFile(const std::string& file, uint64_t key, const char* name) {
   }
   crashDrill();
   GLuint p = glCreateProgram();
-  glProgramBinary(p, GLenum(h.format), binary.data(), GLsizei(binary.size()));
+  glProgramBinary(p, GLenum(kept->format), binary.data(), GLsizei(binary.size()));
   if (!linked(p)) {
     glDeleteProgram(p);
     // Whatever error the driver raised is not the frame's.
@@ -218,20 +191,14 @@ GLuint fromFile(const std::string& file, uint64_t key, const char* name) {
 void keep(GLuint program, const std::string& file, uint64_t key, const char* name) {
   GLint length = 0;
   glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
-  if (length <= 0 || uint32_t(length) > kMaxBinary) return;
-  std::string out(sizeof(Header) + size_t(length), '\0');
+  if (length <= 0 || uint32_t(length) > kMaxKeptBinary) return;
+  std::string binary(size_t(length), '\0');
   GLenum format = 0;
   GLsizei written = 0;
-  glGetProgramBinary(program, length, &written, &format, out.data() + sizeof(Header));
+  glGetProgramBinary(program, length, &written, &format, binary.data());
   if (written <= 0) return;
-  out.resize(sizeof(Header) + size_t(written));
-  Header h{};
-  std::memcpy(h.magic, kMagic, sizeof kMagic);
-  h.key = key;
-  h.format = uint32_t(format);
-  h.length = uint32_t(written);
-  h.checksum = fnv1a(14695981039346656037ull, std::string_view(out).substr(sizeof h));
-  std::memcpy(out.data(), &h, sizeof h);
+  binary.resize(size_t(written));
+  const std::string out = keptProgramFile(key, uint32_t(format), binary);
   std::string problem;
   if (!storage::makeDirectories(gFolder) || !storage::writeFileAtomic(file, out, &problem))
     log::info("render: cannot keep the program ", name, " in ", file, ": ", problem);
