@@ -49,7 +49,7 @@ TEST(PageTexts, FollowTheStoriesTypography) {
     visitTree(engine.activeScene()->root(), [&](Node& n) {
       for (const ui::Text* t : n.getComponents<ui::Text>()) {
         ++texts;
-        // The gate's question keeps the words its specification gives it.
+        // The gate's fixed question keeps its own words and spacing.
         if (t->text().find("APPUYEZ SUR LES BOUTONS :") != std::string::npos) continue;
         // A story's own text is the content check's.
         if (t->text().size() > 400) continue;
