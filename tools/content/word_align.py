@@ -160,9 +160,9 @@ def mfcc(samples, rate):
     n = 1 + (len(x) - w) // h
     nfft = 1 << (w - 1).bit_length()
     idx = np.arange(w)[None, :] + h * np.arange(n)[:, None]
-    spec = np.abs(np.fft.rfft(x[idx] * np.hamming(w), nfft)) ** 2
+    power = np.abs(np.fft.rfft(x[idx] * np.hamming(w), nfft)) ** 2
     fb, dct = _mel_filters(rate, nfft)
-    logmel = np.log(np.maximum(spec @ fb.T, 1e-10))
+    logmel = np.log(np.maximum(power @ fb.T, 1e-10))
     return logmel @ dct.T
 
 
