@@ -18,9 +18,9 @@ namespace {
 text::TextEngine& engine() {
   static text::TextEngine* e = [] {
     auto* engine = new text::TextEngine();
-    EXPECT_TRUE(
-        engine->addFontFile("default", "/usr/share/fonts/truetype/comfortaa/Comfortaa-Regular.ttf") &&
-        engine->addFontFile("OpenDyslexic", "/usr/share/fonts/opentype/opendyslexic/OpenDyslexic-Regular.otf"))
+    EXPECT_TRUE(engine->addFontFile("default", "/usr/share/fonts/truetype/comfortaa/Comfortaa-Regular.ttf") &&
+                engine->addFontFile("OpenDyslexic",
+                                    "/usr/share/fonts/opentype/opendyslexic/OpenDyslexic-Regular.otf"))
         << "install the fonts of scripts/deps/text.txt";
     return engine;
   }();
@@ -89,7 +89,8 @@ TEST_P(BubbleRoom, IsTheBubblesAndNoMore) {
         << "from the bubble to \"" << text::toUtf8(std::u32string(1, chars[next])) << "\"";
     // Before: the word before, one space away from the bubble or its head.
     const text::CharacterInfo& before = laid->characters[at - 2];
-    EXPECT_NEAR(left - (before.origin + before.advance), clearance + laid->characters[at - 1].advance, tolerance);
+    EXPECT_NEAR(left - (before.origin + before.advance), clearance + laid->characters[at - 1].advance,
+                tolerance);
     // Above and below: the line keeps what the bubble reaches beyond its ascender and descender lines.
     const text::LineInfo& line = laid->lines[size_t(first.lineNumber)];
     EXPECT_NEAR(line.roomAbove, std::max(0.0f, bubble.yMax + clearance - line.ascender), 0.5f);

@@ -53,9 +53,10 @@ TEST(StoryScroll, ABlobMustBurstBeforeTheEndOnEveryScreen) {
     float burst;
     const char* problem;
   };
-  for (const Case& c : {Case{1900, nullptr}, Case{2200, "not before the end rule at 540x1260 (2008)"},
-                        Case{2600, "not before the end rule at 540x960 (2434), 540x1260 (2008), 1080x1920 (2434)"},
-                        Case{2760, "at 540x960 (2434), 540x1260 (2008), 768x1024 (2776), 1080x1920 (2434)"}}) {
+  for (const Case& c :
+       {Case{1900, nullptr}, Case{2200, "not before the end rule at 540x1260 (2008)"},
+        Case{2600, "not before the end rule at 540x960 (2434), 540x1260 (2008), 1080x1920 (2434)"},
+        Case{2760, "at 540x960 (2434), 540x1260 (2008), 768x1024 (2776), 1080x1920 (2434)"}}) {
     SCOPED_TRACE(c.burst);
     core::Histoire story;
     story.bubbles = {blobBurstingAt(c.burst)};

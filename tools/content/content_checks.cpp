@@ -362,7 +362,8 @@ void checkStoryScroll(const std::string& path, const core::Histoire& story, floa
                 str(int(end)) + ")";
     }
     if (!late.empty())
-      report.add(path, where + ": bursts at content " + str(int(at)) + ", not before the end rule at " + late);
+      report.add(path,
+                 where + ": bursts at content " + str(int(at)) + ", not before the end rule at " + late);
   }
 }
 

@@ -149,12 +149,13 @@ void checkReadingGeometry(const std::string& path, const core::Histoire& story, 
     float spaces = 0;
     int k = b.first + b.count;
     while (k < int(chars.size()) && chars[size_t(k)].lineNumber == last.lineNumber &&
-           (breakingSpace(laid.text[size_t(k)]) || laid.text[size_t(k)] == 0xA0 || laid.text[size_t(k)] == 0x202F)) {
+           (breakingSpace(laid.text[size_t(k)]) || laid.text[size_t(k)] == 0xA0 ||
+            laid.text[size_t(k)] == 0x202F)) {
       if (breakingSpace(laid.text[size_t(k)])) spaces += chars[size_t(k)].advance;
       ++k;
     }
-    if (k < int(chars.size()) && chars[size_t(k)].lineNumber == last.lineNumber && !padded(chars[size_t(k)]) &&
-        laid.text[size_t(k)] != U'\n') {
+    if (k < int(chars.size()) && chars[size_t(k)].lineNumber == last.lineNumber &&
+        !padded(chars[size_t(k)]) && laid.text[size_t(k)] != U'\n') {
       const float more = chars[size_t(k)].origin - b.bubble.xMax - clearance - spaces;
       if (more > kRoomTolerance)
         report.add(path, where(w, b.word) + ": keeps " + std::to_string(int(more + 0.5f)) +
@@ -170,7 +171,8 @@ void checkReadingGeometry(const std::string& path, const core::Histoire& story, 
         !isBlank(laid.text[size_t(k)])) {
       const float more = left - (chars[size_t(k)].origin + chars[size_t(k)].advance) - clearance - spaces;
       if (more > kRoomTolerance)
-        report.add(path, where(w, b.word) + ": keeps " + std::to_string(int(more + 0.5f)) + " units more room before it than its " +
+        report.add(path, where(w, b.word) + ": keeps " + std::to_string(int(more + 0.5f)) +
+                             " units more room before it than its " +
                              (b.head && b.head->xMin < b.bubble.xMin ? "head picture" : "bubble") + " takes");
     }
   }
@@ -179,9 +181,9 @@ void checkReadingGeometry(const std::string& path, const core::Histoire& story, 
     const float above = line.roomAbove - std::max(0.0f, reachAbove[k]);
     const float below = line.roomBelow - std::max(0.0f, reachBelow[k]);
     if (above > kRoomTolerance || below > kRoomTolerance)
-      report.add(path, "line " + std::to_string(k) + " keeps " + std::to_string(int(std::max(above, below) + 0.5f)) +
-                           " units more room " + (above > kRoomTolerance ? "above" : "below") +
-                           " than its bubbles take");
+      report.add(path, "line " + std::to_string(k) + " keeps " +
+                           std::to_string(int(std::max(above, below) + 0.5f)) + " units more room " +
+                           (above > kRoomTolerance ? "above" : "below") + " than its bubbles take");
   }
 
   for (size_t i = 0; i < bubbles.size(); ++i) {
