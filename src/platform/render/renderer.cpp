@@ -32,6 +32,8 @@ struct GpuTexture : Texture::GpuData {
   bool smooth = true;
   // Every texel of the last upload was opaque.
   bool opaque = false;
+  // The texture's pixels were freed before this context had them: said once, drawn as nothing.
+  bool lost = false;
   std::weak_ptr<void> context;
   // The same picture in half floats, for the soft shapes of blob layers: filtered in float, a shape
   // stretched thirty times still gives a smooth field (8-bit filtering would give it steps).
@@ -231,6 +233,56 @@ void blurField(std::vector<float>& px, int w, int h) {
 
 }  // namespace
 
+// Where the still layers of a frame end: the first batch of the lens passes drawn each frame (pass
+// `pass`, batch `batch`; past the last pass when all of them are still), and whether drawing them once
+// and copying them pays: they must cover the screen one and a half times over or more.
+struct LayerCut {
+  size_t pass = 0;
+  uint32_t batch = 0;
+  bool worth = false;
+};
+
+// A batch that has not changed for this many frames is taken for still.
+constexpr uint16_t kStillAfterFrames = 30;
+
+// From the first batch drawn (batch `from` of pass `firstPass`, or that pass's first when 0), the batches of
+// the lens passes in their drawing order that have been still (`steady`: frames unchanged, per batch), up to
+// the first that is not.
+LayerCut stillLayersEnd(const DrawList& list, const std::vector<uint16_t>& steady, size_t firstPass,
+                        uint32_t from) {
+  LayerCut cut{list.passes().size(), 0, false};
+  if (steady.size() != list.batches().size()) return {firstPass, from, false};
+  double covered = 0;
+  bool ended = false;
+  for (size_t p = firstPass; p < list.passes().size() && !ended; ++p) {
+    const auto& pass = list.passes()[p];
+    if (pass.overlay) continue;
+    for (uint32_t b = p == firstPass && from ? from : pass.firstBatch; b < pass.firstBatch + pass.batchCount;
+         ++b) {
+      if (steady[b] < kStillAfterFrames) {
+        cut = {p, b, false};
+        ended = true;
+        break;
+      }
+      // The batch's share of the screen (a blob surface also sums its field: counted twice).
+      const auto& batch = list.batches()[b];
+      double area = 0;
+      for (uint32_t t = batch.firstIndex; t + 2 < batch.firstIndex + batch.indexCount; t += 3) {
+        Vec2 tri[3];
+        for (int k = 0; k < 3; ++k) {
+          const DrawVertex& v = list.vertices()[list.indices()[t + uint32_t(k)]];
+          const Vec3 q = pass.viewProjection.transformPoint({v.x, v.y, v.z});
+          tri[k] = {q.x, q.y};
+        }
+        area += coveredPixels(tri, {0, 0, 1, 1}, 1, 1);
+      }
+      covered += batch.surface >= 0 ? 2 * area : area;
+    }
+  }
+  cut.worth = covered >= 1.5;
+  return cut;
+}
+
 // One variant of the UI shader (see shaders/ui.frag) and the draw it last had its uniforms for.
 struct UiProgram {
   GLuint id = 0;
@@ -273,6 +325,12 @@ struct Renderer::Gpu {
   GLuint white = 0, transparent = 0;
   GLint maxTextureSize = 0;
   Target scene, post;
+  // The still layers (see stillLayersEnd): drawn up to `layersCut`, holding the batches marked in
+  // `layersHold`, valid while none of those changes.
+  Target layers;
+  bool layersValid = false;
+  LayerCut layersCut;
+  std::vector<uint8_t> layersHold;
   // The soft layers drawn at half resolution, and the program that lays them over the frame (linked when
   // first needed).
   Target soft;
@@ -353,24 +411,30 @@ struct Renderer::Gpu {
 
   // The half-float copy of a shape's picture (made on first use, again when its pixels change).
   GLuint fieldTextureFor(const Texture* t, FrameStats& stats) {
-    const GLuint plain = textureFor(t, stats);
+    const GLuint plain = textureFor(t, stats, false);
     auto* gpu = t ? dynamic_cast<GpuTexture*>(t->gpu.get()) : nullptr;
     if (!gpu || gpu->refused || plain == transparent || plain == white) return plain;
     if (!gpu->fieldId) {
       glGenTextures(1, &gpu->fieldId);
       gpu->fieldVersion = ~uint64_t(0);
     }
-    glBindTexture(GL_TEXTURE_2D, gpu->fieldId);
     if (gpu->fieldVersion != t->version()) {
       const int w = t->width(), h = t->height();
       const size_t n = size_t(w) * size_t(h) * 4;
       fieldStaging.resize(n);
-      const uint8_t* px = t->pixels().data();
-      for (size_t i = 0; i < n; i += 4) {
-        const float a = float(px[i + 3]) / 255.0f;
-        for (size_t c = 0; c < 3; ++c) fieldStaging[i + c] = float(px[i + c]) / 255.0f * a;
-        fieldStaging[i + 3] = a;
+      if (t->pixelsDropped()) {
+        // Only the GPU has the picture (drawn plain before it became a shape): read back, premultiplied.
+        readBack(gpu->id, w, h, staging);
+        for (size_t i = 0; i < n; ++i) fieldStaging[i] = float(staging[i]) / 255.0f;
+      } else {
+        const uint8_t* px = t->pixels().data();
+        for (size_t i = 0; i < n; i += 4) {
+          const float a = float(px[i + 3]) / 255.0f;
+          for (size_t c = 0; c < 3; ++c) fieldStaging[i + c] = float(px[i + c]) / 255.0f * a;
+          fieldStaging[i + 3] = a;
+        }
       }
+      glBindTexture(GL_TEXTURE_2D, gpu->fieldId);
       // The 8-bit steps of a soft picture become the contour's jitter once a shape is stretched far: a
       // light blur (two box passes of radius 2 each way, near a Gaussian of 1.4 texels) smooths them.
       blurField(fieldStaging, w, h);
@@ -384,7 +448,31 @@ struct Renderer::Gpu {
       gpu->fieldVersion = t->version();
       ++stats.textureUploads;
     }
+    dropUploaded(t, *gpu);
     return gpu->fieldId;
+  }
+
+  // The RGBA8 texels of a texture of this context, row 0 first, through a framebuffer of its own.
+  static void readBack(GLuint texture, int width, int height, std::vector<uint8_t>& into) {
+    GLint drawing = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &drawing);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    into.assign(size_t(width) * size_t(height) * 4, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, into.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(drawing));
+    glDeleteFramebuffers(1, &fbo);
+  }
+
+  // A picture nothing reads back keeps its pixels only on the GPU once they are there.
+  static void dropUploaded(const Texture* t, const GpuTexture& gpu) {
+    if (t->gpuOnly && !t->pixelsDropped() && gpu.version == t->version() &&
+        (!gpu.fieldId || gpu.fieldVersion == t->version()))
+      // The pixels are the renderer's to free here: the owner gave them up with gpuOnly.
+      const_cast<Texture*>(t)->dropPixels();
   }
 
   // Whether the batch begins with a quad that hides the whole screen: opaque colour and texture, plain or
@@ -420,13 +508,15 @@ struct Renderer::Gpu {
     if (!batch.texture) return true;
     textureFor(batch.texture, stats);
     auto* gpu = dynamic_cast<GpuTexture*>(batch.texture->gpu.get());
-    return gpu && !gpu->refused && gpu->opaque && batch.texture->pixels().size() > 0;
+    return gpu && !gpu->refused && gpu->opaque && gpu->version == batch.texture->version();
   }
 
-  GLuint textureFor(const Texture* t, FrameStats& stats) {
+  // The GPU object of a texture, uploaded when its pixels changed; `drop`: a gpuOnly picture's pixels go
+  // once uploaded (a shape's field is made from them first).
+  GLuint textureFor(const Texture* t, FrameStats& stats, bool drop = true) {
     if (!t) return white;
     if (t->width() <= 0 || t->height() <= 0 ||
-        t->pixels().size() < size_t(t->width()) * size_t(t->height()) * 4)
+        (!t->pixelsDropped() && t->pixels().size() < size_t(t->width()) * size_t(t->height()) * 4))
       return transparent;
     auto* gpu = dynamic_cast<GpuTexture*>(t->gpu.get());
     // A GPU object of another (or a closed) context is no use here: made again in this one.
@@ -450,6 +540,12 @@ struct Renderer::Gpu {
       return transparent;
     }
     gpu->refused = false;
+    if (gpu->version != t->version() && t->pixelsDropped()) {
+      if (!gpu->lost)
+        log::warn("render: texture ", t->name, " has no pixels left to upload to this context; not drawn");
+      gpu->lost = true;
+      return transparent;
+    }
     glBindTexture(GL_TEXTURE_2D, gpu->id);
     if (gpu->version != t->version()) {
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -482,6 +578,7 @@ struct Renderer::Gpu {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
       gpu->smooth = t->smooth;
     }
+    if (drop) dropUploaded(t, *gpu);
     return gpu->id;
   }
 };
@@ -577,6 +674,7 @@ Renderer::~Renderer() {
   g.scene.release();
   g.post.release();
   g.soft.release();
+  g.layers.release();
   if (g.layerProgram) glDeleteProgram(g.layerProgram);
   g.retained.release();
   g.field.release();
@@ -616,6 +714,7 @@ void Renderer::onPhase(FramePhase phase, float) {
                            ? fisheyeParams(list_.distortion).strength
                            : 0;
     change = memory_.changes(list_, w, h, lens, regions_);
+    noteChanges(change);
     if (change == FrameMemory::Change::None || ambientWaits(engine, change)) {
       stats_ = {};
       return;
@@ -628,7 +727,7 @@ void Renderer::onPhase(FramePhase phase, float) {
   wholeInARow_ = regionsNow ? 0 : wholeInARow_ + 1;
   const bool byRegions = !onDemand_ && regionRedraw_ && (regionsNow || wholeInARow_ < kWholeBeforeDirect);
   if (!regionsNow || !byRegions) regions_.clear();
-  draw(list_, w, h, regions_, byRegions);
+  draw(list_, w, h, regions_, byRegions, !onDemand_ && regionRedraw_ ? &steadyFor_ : nullptr);
   memory_.remember(list_, w, h);
   drewFrame_ = true;
   ++framesDrawn_;
@@ -636,6 +735,24 @@ void Renderer::onPhase(FramePhase phase, float) {
   pixelsShaded_ += stats_.pixelsShaded;
   pixelsCopied_ += stats_.pixelsCopied;
   drawnAtFrame_ = engine ? engine->frameCount() : 0;
+}
+
+void Renderer::noteChanges(FrameMemory::Change change) {
+  Gpu& g = *gpu_;
+  if (change == FrameMemory::Change::All) {
+    steadyFor_.assign(list_.batches().size(), 0);
+    g.layersValid = false;
+    return;
+  }
+  const std::vector<uint8_t>& changed = memory_.changedBatches();
+  for (size_t b = 0; b < changed.size() && b < steadyFor_.size(); ++b) {
+    if (!changed[b]) {
+      steadyFor_[b] = uint16_t(std::min<int>(steadyFor_[b] + 1, UINT16_MAX));
+      continue;
+    }
+    steadyFor_[b] = 0;
+    if (b < g.layersHold.size() && g.layersHold[b]) g.layersValid = false;
+  }
 }
 
 bool Renderer::ambientWaits(Engine* engine, FrameMemory::Change change) {
@@ -679,13 +796,17 @@ Color Renderer::edgeColor(int x, int height) {
 
 void Renderer::render(const DrawList& list) { render(list, window_.width(), window_.height()); }
 
-void Renderer::render(const DrawList& list, int width, int height) { draw(list, width, height, {}, false); }
+void Renderer::render(const DrawList& list, int width, int height) {
+  draw(list, width, height, {}, false, nullptr);
+}
 
 void Renderer::draw(const DrawList& list, int width, int height, std::span<const PixelBox> regions,
-                    bool retained) {
+                    bool retained, const std::vector<uint16_t>* steady) {
   stats_ = {};
   if (!ok() || width <= 0 || height <= 0) return;
   Gpu& g = *gpu_;
+  // Only the frames of the render phase follow which batches changed.
+  if (!steady) g.layersValid = false;
   window_.makeCurrent();
   // Any other frame leaves the window's picture unknown to the skip check.
   memory_.forget();
@@ -757,7 +878,7 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
     for (uint32_t b = pass.firstBatch; b < pass.firstBatch + pass.batchCount; ++b)
       if (g.hidesScreen(list, pass, list.batches()[b], stats_)) firstPass = p, firstBatch = b;
   }
-  const bool hidden = firstBatch > 0 || firstPass > 0;
+  bool hidden = firstBatch > 0 || firstPass > 0;
 
   // On a screen of many pixels the soft layers (blob surfaces, plain gradients) are drawn at half its
   // resolution: nobody sees their pixels, and they cover most of it.
@@ -919,6 +1040,9 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
     ++stats_.drawCalls;
     if (countPixels_) stats_.pixelsShaded += double(region.area());
   };
+  // The lens passes are drawn up to this batch of this pass (the still layers' end), when drawing those.
+  size_t stopPass = list.passes().size();
+  uint32_t stopBatch = 0;
   auto drawPasses = [&](bool overlay) {
     frameFbo = target;
     glBindVertexArray(g.vao);
@@ -927,6 +1051,7 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
     passLens = overlay ? 0 : bakedStrength;
     for (size_t p = 0; p < list.passes().size(); ++p) {
       const auto& pass = list.passes()[p];
+      if (!overlay && p > stopPass) break;
       if (pass.overlay != overlay || (!overlay && p < firstPass)) continue;
       ++stats_.passes;
       viewProjection = &pass.viewProjection;
@@ -938,7 +1063,7 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
         glClearColor(c.r, c.g, c.b, 1);
         glClear(GL_COLOR_BUFFER_BIT);
       }
-      const uint32_t end = pass.firstBatch + pass.batchCount;
+      const uint32_t end = !overlay && p == stopPass ? stopBatch : pass.firstBatch + pass.batchCount;
       for (uint32_t b = covered ? firstBatch : pass.firstBatch; b < end; ++b) {
         if (!softHalf || !soft(list.batches()[b])) {
           drawOne(pass, b);
@@ -954,10 +1079,64 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
   };
 
   glEnable(GL_SCISSOR_TEST);
+  // The lens passes' batches that have not changed for a while, from the first drawn, are drawn once into
+  // a layer of their own and copied from it, as long as none of them changes.
+  const LayerCut cut = steady && !lensPass ? stillLayersEnd(list, *steady, firstPass, hidden ? firstBatch : 0)
+                                           : LayerCut{0, 0, false};
+  bool fromLayers = false;
+  if (cut.worth) {
+    const bool kept = g.layersValid && g.layers.width == width && g.layers.height == height &&
+                      g.layersCut.pass == cut.pass && g.layersCut.batch == cut.batch;
+    if (!kept && g.layers.ensure(width, height)) {
+      // Drawn whole, as the frame would be up to the cut.
+      const GLuint frameTarget = target;
+      target = g.layers.fbo;
+      glBindFramebuffer(GL_FRAMEBUFFER, target);
+      region = whole;
+      scissor(region);
+      if (!hidden) {
+        const Color bg = list.background;
+        glClearColor(bg.r, bg.g, bg.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+      }
+      stopPass = cut.pass, stopBatch = cut.batch;
+      drawPasses(false);
+      stopPass = list.passes().size(), stopBatch = 0;
+      target = frameTarget;
+      glBindFramebuffer(GL_FRAMEBUFFER, target);
+      g.layersValid = true;
+      g.layersCut = cut;
+      g.layersHold.assign(list.batches().size(), 0);
+      for (size_t p = firstPass; p < list.passes().size() && p <= cut.pass; ++p) {
+        const auto& pass = list.passes()[p];
+        if (pass.overlay) continue;
+        const uint32_t from = hidden && p == firstPass ? firstBatch : pass.firstBatch;
+        const uint32_t to = p == cut.pass ? cut.batch : pass.firstBatch + pass.batchCount;
+        for (uint32_t b = from; b < to; ++b) g.layersHold[b] = 1;
+      }
+    }
+    fromLayers = g.layersValid && g.layersCut.pass == cut.pass && g.layersCut.batch == cut.batch;
+  }
+  if (!fromLayers) {
+    g.layersValid = false;
+    g.layers.release();
+  } else {
+    // What follows starts at the cut, over the layers' copy.
+    firstPass = cut.pass;
+    firstBatch = cut.batch;
+    hidden = true;
+  }
   for (const PixelBox& r : regions) {
     region = r;
     scissor(region);
-    if (!hidden) {
+    if (fromLayers) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, g.layers.fbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+      glBlitFramebuffer(region.x0, region.y0, region.x1, region.y1, region.x0, region.y0, region.x1,
+                        region.y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      glBindFramebuffer(GL_FRAMEBUFFER, target);
+      stats_.pixelsCopied += double(region.area());
+    } else if (!hidden) {
       const Color bg = list.background;
       glClearColor(bg.r, bg.g, bg.b, 1);
       glClear(GL_COLOR_BUFFER_BIT);

@@ -391,6 +391,55 @@ TEST(Render, AmbientMotionUntouchedIsDrawnLessOften) {
   EXPECT_EQ(drawnOver(60), 20) << "untouched for ten seconds: 20 a second";
 }
 
+// Layers that stay still (a page's background and the paper on it) are drawn once into a layer of their
+// own and copied from it under what moves; a change in one of them draws them again.
+TEST(Render, StillLayersAreDrawnOnceAndAgainWhenOneChanges) {
+  SW_REQUIRE_GL();
+  Engine engine;
+  engine.registerScene(0, "test", [](Scene& s) { s.createNode("thing"); });
+  engine.loadScene(0);
+  auto* renderer = engine.addSystem(std::make_unique<Renderer>(*gl().window));
+  renderer->setAmbientRate({0, 0, 0, 0});
+  renderer->setCountPixels(true);
+  auto disk = diskTexture(64);
+  Color paper = rgb(250, 250, 240);
+  const float halfHeight = kUnitsHigh / 2, halfWidth = kCanvasReferenceWidth / 2;
+  auto build = [&](DrawList& list, int w, int h) {
+    list.beginPass(canvasProjection(w, h), rgb(10, 20, 30));
+    list.addQuad(image(0, 0, 2 * halfWidth, 2 * halfHeight, disk.get(), rgb(40, 120, 200)));
+    list.addQuad(image(0, 0, 1300, 2400, nullptr, paper));
+    // A disk drifting a little every frame (a batch of its own: another texture than the paper's).
+    const float x = float(engine.frameCount() % 100) * 4;
+    list.addQuad(image(x - 200, 300, 100, 100, disk.get(), rgb(200, 30, 30)));
+  };
+  renderer->setCollector([&](Scene&, DrawList& list, int w, int h) { build(list, w, h); });
+  auto step = [&](int frames) {
+    for (int i = 0; i < frames; ++i) engine.frame(1.0 / 60);
+    return renderer->lastFrame();
+  };
+  const FrameStats early = step(10);
+  const FrameStats still = step(40);
+  const double screen = double(kW) * kH;
+  // Copied from the layer (the square's rectangle) besides the frame into the window; the background and
+  // the paper under the square are no longer shaded.
+  EXPECT_GT(still.pixelsCopied, early.pixelsCopied);
+  EXPECT_LT(still.pixelsShaded, early.pixelsShaded / 2);
+  EXPECT_LT(still.pixelsShaded, 0.02 * screen);
+  paper = rgb(230, 250, 230);
+  step(1);
+  const Image changed = renderer->readFrame();
+  EXPECT_TRUE(near(changed, pxX(0), pxY(-800), 230, 250, 230, 1));
+  // The same picture as the frame drawn whole.
+  step(40);
+  const Image kept = renderer->readFrame();
+  DrawList list;
+  build(list, kW, kH);
+  renderer->render(list);
+  const Image whole = renderer->readFrame();
+  ASSERT_EQ(kept.rgba.size(), whole.rgba.size());
+  EXPECT_TRUE(kept.rgba == whole.rgba);
+}
+
 // A page as the scenes build it: a camera with world sprites, a canvas it carries (button, label, a
 // half-filled loader) at the resting lens, and an overlay canvas the lens leaves alone.
 TEST(Render, UiModelPageThroughTheMainCamera) {
@@ -507,6 +556,91 @@ TEST(Render, BlobLayerMeltsSoftShapesIntoOneMaskedSurface) {
   layer->color.a = 0;
   engine.frame(1.0 / 60);
   EXPECT_TRUE(near(renderer->readFrame(), pxX(0), pxY(0), 250, 240, 225));
+}
+
+// A picture nothing reads back (gpuOnly) keeps its pixels only on the GPU once drawn, and is drawn the same
+// from there on; new pixels are uploaded again; a shape that first showed as a plain picture still melts
+// into the same blob surface (its field is read back from the GPU).
+TEST(Render, APictureNothingReadsBackLivesOnTheGpuOnceDrawn) {
+  SW_REQUIRE_GL();
+  auto solid = [](Texture& t, uint8_t r, uint8_t g, uint8_t b) {
+    std::vector<uint8_t> px(16);
+    for (size_t i = 0; i < px.size(); i += 4) px[i] = r, px[i + 1] = g, px[i + 2] = b, px[i + 3] = 255;
+    t.setPixels(2, 2, std::move(px));
+  };
+  Texture picture, atlas;
+  picture.gpuOnly = true;
+  solid(picture, 220, 40, 40);
+  solid(atlas, 40, 200, 60);
+  auto frameWith = [&] {
+    DrawList list;
+    list.beginPass(canvasProjection(kW, kH), rgb(255, 255, 255));
+    list.addQuad(image(-300, 0, 400, 400, &picture, Color::white()));
+    list.addQuad(image(300, 0, 400, 400, &atlas, Color::white()));
+    return draw(list);
+  };
+  for (int round = 0; round < 2; ++round) {
+    Image frame = frameWith();
+    EXPECT_TRUE(near(frame, pxX(-300), pxY(0), 220, 40, 40)) << round;
+    EXPECT_TRUE(near(frame, pxX(300), pxY(0), 40, 200, 60)) << round;
+    EXPECT_TRUE(picture.pixelsDropped() && picture.pixels().empty()) << round;
+    EXPECT_EQ(picture.width(), 2);
+    EXPECT_EQ(atlas.pixels().size(), 16u) << "a texture that may be read back keeps its pixels";
+  }
+  EXPECT_EQ(gl().renderer->lastFrame().textureUploads, 0);
+  solid(picture, 40, 40, 220);
+  EXPECT_FALSE(picture.pixelsDropped());
+  EXPECT_TRUE(near(frameWith(), pxX(-300), pxY(0), 40, 40, 220));
+  EXPECT_TRUE(picture.pixelsDropped());
+
+  // The same blob layer over shapes whose picture is fresh, and over one drawn plain the frame before.
+  auto surface = [](bool drawnPlainFirst) {
+    Engine engine;
+    input::InputSystem::of(engine).setScreenSize(kW, kH);
+    auto soft = testing::softDiskTexture(64);
+    soft->gpuOnly = true;
+    auto sprite = ui::Sprite::fromTexture(soft);
+    Node* plain = nullptr;
+    Node* layerNode = nullptr;
+    engine.registerScene(0, "blobs", [&](Scene& s) {
+      Node* canvasNode = s.createNode("Canvas");
+      canvasNode->addComponent<ui::Canvas>();
+      canvasNode->addComponent<ui::RectTransform>();
+      plain = s.createNode("plain", canvasNode);
+      ui::rectOf(*plain).setSizeDelta({400, 400});
+      plain->addComponent<ui::Image>()->sprite = sprite;
+      layerNode = s.createNode("layer", canvasNode);
+      ui::rectOf(*layerNode).setSizeDelta({1536, 1536});
+      auto* layer = layerNode->addComponent<ui::BlobLayer>();
+      layer->color = rgb(242, 156, 56);
+      layer->threshold = 0.5f;
+      for (float x : {-200.0f, 200.0f}) {
+        Node* n = s.createNode("shape", layerNode);
+        ui::rectOf(*n).setSizeDelta({700, 700});
+        n->setLocalPosition({x, 0, 0});
+        n->addComponent<ui::Image>()->sprite = sprite;
+      }
+    });
+    engine.loadScene(0);
+    auto* renderer = engine.addSystem(std::make_unique<Renderer>(*gl().window));
+    if (drawnPlainFirst) {
+      layerNode->setActive(false);
+      engine.frame(1.0 / 60);
+      EXPECT_TRUE(soft->pixelsDropped());
+      layerNode->setActive(true);
+    }
+    plain->setActive(false);
+    engine.frame(1.0 / 60);
+    EXPECT_TRUE(soft->pixelsDropped()) << "dropped once the field is made too";
+    return renderer->readFrame();
+  };
+  const Image fresh = surface(false), readBack = surface(true);
+  ASSERT_EQ(fresh.rgba.size(), readBack.rgba.size());
+  int worst = 0;
+  for (size_t i = 0; i < fresh.rgba.size(); ++i)
+    worst = std::max(worst, std::abs(fresh.rgba[i] - readBack.rgba[i]));
+  EXPECT_LE(worst, 3);
+  EXPECT_TRUE(near(readBack, pxX(0), pxY(0), 242, 156, 56, 12));
 }
 
 // A quad mesh under a canvas is drawn in canvas units at its place in the hierarchy (over the gradient
