@@ -3,13 +3,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "content/content_checks.h"
 #include "content/content_tool.h"
 #include "content_fixture.h"
+#include "platform/json/json.h"
 
 namespace sw::content {
 namespace {
@@ -706,6 +709,35 @@ TEST(ContentValidator, AWordWithoutHeadKeyShowsNone) {
   Report report;
   checkStory(Pack(pack.dir()), 0, {}, report);
   EXPECT_TRUE(report.ok()) << report.text();
+}
+
+// The pipeline asks for the words and French faults of all its stories in one call.
+TEST(ContentTool, CountsTheWordsAndFindsTheFrenchFaultsOfABatchOfTexts) {
+  auto run = [](const std::string& input, std::string& out) {
+    std::vector<std::string> args = {"content", "texts"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    std::istringstream in(input);
+    std::streambuf* saved = std::cin.rdbuf(in.rdbuf());
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    int rc = contentToolMain(int(argv.size()), argv.data());
+    out = ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
+    std::cin.rdbuf(saved);
+    return rc;
+  };
+  std::string out;
+  ASSERT_EQ(run(R"(["L’eau de la mer, peut-être.", "Il parle de le chat.", ""])", out), 0);
+  Json got = Json::parse(out);
+  ASSERT_EQ(got.size(), 3u) << out;
+  EXPECT_EQ(got[0]["words"], 5);
+  EXPECT_TRUE(got[0]["faults"].empty());
+  EXPECT_EQ(got[1]["words"], 5);
+  ASSERT_EQ(got[1]["faults"].size(), 1u);
+  EXPECT_NE(got[1]["faults"][0].get<std::string>().find("write \"du\""), std::string::npos);
+  EXPECT_EQ(got[2]["words"], 0);
+  for (const char* bad : {"", "{}", "[1]"}) EXPECT_EQ(run(bad, out), 1) << bad;
 }
 
 TEST(ContentValidator, ToolExitsOneWithALinePerProblem) {

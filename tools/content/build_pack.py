@@ -5,7 +5,7 @@ Each step prints one progress line and is skipped when the hash of its inputs (s
 code, its parameters) matches the last build and all its outputs are there. Outputs are deterministic: fixed
 seeds, no timestamps in PNG, JPEG, MP3 or MP4 files.
 
-usage: build_pack.py --content DIR --out DIR [--state DIR] [--tool PATH] [--jobs N]
+usage: build_pack.py --content DIR --out DIR --tool PATH [--state DIR] [--jobs N]
 """
 import argparse
 import hashlib
@@ -40,7 +40,7 @@ import narration  # noqa: E402
 from pack_files import write  # noqa: E402
 import stories  # noqa: E402
 import story_sources  # noqa: E402
-import textlayout  # noqa: E402
+import tool_rules  # noqa: E402
 
 ANIMATION_FRAMES = 48
 FRAME_SIZE = 300
@@ -78,6 +78,7 @@ class Ctx:
         self.state_dir = os.path.abspath(args.state or os.path.join(self.out, os.pardir, "content-state"))
         self.tool = args.tool
         self.jobs = args.jobs
+        self._laid = {}
         os.makedirs(self.out, exist_ok=True)
         os.makedirs(self.state_dir, exist_ok=True)
         self.state_file = os.path.join(self.state_dir, "steps.json")
@@ -97,6 +98,17 @@ class Ctx:
 
     def path(self, rel):
         return os.path.join(self.out, rel)
+
+    def story_layouts(self, richs):
+        """The text engine's layout of each story's rich text followed by the page's bottom margin and end
+        marker, with the pack's fonts; one call of the tool for the texts this build has not laid out yet."""
+        texts = [r + stories.MARGIN_BOTTOM + "fin" for r in richs]
+        todo = [t for t in dict.fromkeys(texts) if t not in self._laid]
+        if todo:
+            laid = tool_rules.layouts(self.tool, todo, stories.READING_FONT, stories.READING_SIZE,
+                                      stories.READING_WIDTH, self.out)
+            self._laid.update(zip(todo, laid))
+        return [self._laid[t] for t in texts]
 
     def save_state(self):
         tmp = self.state_file + ".tmp"
@@ -424,7 +436,7 @@ def build_steps(ctx):
 
     def story_step(pool):
         return build_stories(ctx, pool)
-    tool_id = textlayout.engine_id(ctx.tool)
+    tool_id = tool_rules.tool_id(ctx.tool)
     steps.append(Step("titles and stories", [chars_json, sounds_json] + story_files, story_step,
                       {"layout": tool_id, "size": stories.READING_SIZE, "width": stories.READING_WIDTH}))
 
@@ -569,9 +581,8 @@ def build_narrations(ctx, pool):
                      ctx.path("sounds/histoires"), 48, timed, sound_words])
     # The sentences index the characters the reading page lays out: the text engine's, as for the bubbles.
     end = stories.MARGIN_BOTTOM + "fin"
-    laid = pool.map(job_layout, [(ctx.tool, ctx.path("fonts"), job[2], []) for job in jobs])
-    for job, (chars, _, _) in zip(jobs, laid):
-        text = "".join(chars.chars)
+    for job, laid in zip(jobs, ctx.story_layouts([job[2] for job in jobs])):
+        text = "".join(laid.chars)
         job[3] = text[:-len(end)] if text.endswith(end) else text
     # A story whose text, laid-out characters, sounds and voice are those of its last narration keeps it: the
     # step runs again whenever the text engine is rebuilt, and only changed stories are read again.
@@ -632,9 +643,6 @@ def build_narrations(ctx, pool):
     return outs + [NARRATION_LENGTHS, NARRATION_CHECKSUMS, NARRATION_VOICE]
 
 
-_LAYOUT = {}
-
-
 def reading_font_file(fonts_dir):
     """The file of the font the reading page lays stories out with."""
     with open(os.path.join(fonts_dir, "fonts.json"), encoding="utf-8") as f:
@@ -642,18 +650,6 @@ def reading_font_file(fonts_dir):
     files = {e["name"]: e["file"] for e in table["fonts"]}
     rel = files.get(stories.READING_FONT) or files[table["default"]]
     return os.path.join(fonts_dir, os.pardir, rel)
-
-
-def job_layout(args):
-    """Lays one story out; each worker keeps its own layout engine."""
-    tool, fonts_dir, rich, label_list = args
-    key = (tool, fonts_dir)
-    if key not in _LAYOUT:
-        _LAYOUT[key] = textlayout.Layout(tool, stories.READING_FONT, stories.READING_SIZE, stories.READING_WIDTH,
-                                         fonts_dir)
-    engine = _LAYOUT[key]
-    laid = engine.layout(rich + stories.MARGIN_BOTTOM + "fin")
-    return laid, [engine.width(label) for label in label_list], engine.source
 
 
 def build_stories(ctx, pool):
@@ -671,27 +667,28 @@ def build_stories(ctx, pool):
         played = {b[2] for b in bubbles if b[3] < 0}
         faults += [f"stories/{key}.txt: {f}" for f in story_sources.bible_faults(
             facts, plain, [h.index for h in cast], played, bible)]
-        n = stories.word_count(plain)
-        if not stories.MIN_WORDS <= n <= stories.MAX_WORDS:
-            faults.append(f"stories/{key}.txt: {n} words, outside {stories.MIN_WORDS}..{stories.MAX_WORDS}")
         cast_genders = [(h.recipe["name"], h.fem) for h in cast]
-        faults += [f"stories/{key}.txt: {f}" for f in story_sources.grammar_faults(title + "\n" + plain,
-                                                                                   cast_genders)]
+        faults += [f"stories/{key}.txt: {f}" for f in story_sources.agreement_faults(title + "\n" + plain,
+                                                                                     cast_genders)]
         composed.append((asset_id, key, title, rich, plain, bubbles))
+    checks = tool_rules.text_checks(ctx.tool, [text for c in composed for text in (c[2], c[4])])
+    for k, c in enumerate(composed):
+        (_, title_faults), (n, text_faults) = checks[2 * k], checks[2 * k + 1]
+        if not stories.MIN_WORDS <= n <= stories.MAX_WORDS:
+            faults.append(f"stories/{c[1]}.txt: {n} words, outside {stories.MIN_WORDS}..{stories.MAX_WORDS}")
+        faults += [f"stories/{c[1]}.txt: title: {f}" for f in title_faults]
+        faults += [f"stories/{c[1]}.txt: {f}" for f in text_faults]
     if faults:
         raise RuntimeError("stories refused:\n  " + "\n  ".join(faults))
-    laid_out = pool.map(job_layout, [(ctx.tool, fonts_dir, c[3], [b[1] for b in c[5]]) for c in composed])
-    titles, outs, source = [], [], ""
-    for (asset_id, key, title, rich, plain, bubbles), (laid, widths, source) in zip(composed, laid_out):
+    laid_out = ctx.story_layouts([c[3] for c in composed])
+    titles, outs = [], []
+    for (asset_id, key, title, rich, plain, bubbles), laid in zip(composed, laid_out):
         words = []
-        for (offset, label, action, head), width in zip(bubbles, widths):
+        for offset, label, action, head in bubbles:
             pos = laid.index_of(offset, plain, label)
-            if laid.info:
-                local_x, local_y = bubble_room.bubble_offset(laid.info[pos], laid.info[pos + len(label) - 1],
-                                                             stories.READING_SIZE, metrics.ascender,
-                                                             metrics.descender)
-            else:
-                local_x, local_y = width / 2, -stories.READING_SIZE * 0.55
+            local_x, local_y = bubble_room.bubble_offset(laid.info[pos], laid.info[pos + len(label) - 1],
+                                                         stories.READING_SIZE, metrics.ascender,
+                                                         metrics.descender)
             words.append({"label": label, "pos": pos, "actionID": action, "localX": round(local_x, 1),
                           "localY": round(local_y, 1), "head": head})
         story = {"titre": title, "texte": rich, "words": words,
@@ -700,7 +697,7 @@ def build_stories(ctx, pool):
         outs.append(f"json/{asset_id}.json")
         titles.append({"id": key, "text": title, "assetid": asset_id})
     write(ctx.path("json/titles.json"), json.dumps({"titres": titles}, ensure_ascii=False, indent=1) + "\n")
-    ctx.note = f"{len(titles)} stories, layout by {source}"
+    ctx.note = f"{len(titles)} stories"
     return outs + ["json/titles.json"]
 
 
@@ -709,10 +706,11 @@ def main():
     ap.add_argument("--content", required=True)
     ap.add_argument("--out", required=True)
     ap.add_argument("--state")
-    ap.add_argument("--tool", help="storywall-tool, for the text engine's layout")
+    ap.add_argument("--tool", help="storywall-tool: the text engine's layout and the word rules (required)")
     ap.add_argument("--jobs", type=int, default=int(os.environ.get("STORYWALL_CONTENT_JOBS", "0")) or
                     min(8, os.cpu_count() or 1))
     args = ap.parse_args()
+    tool_rules.check_tool(args.tool)
     ctx = Ctx(args)
     steps = build_steps(ctx)
     code = code_files()
