@@ -1,6 +1,6 @@
 // Scene 3, reading: the story on a white sheet, scrolling in a window under the wave line's strip, the heroes
-// above the title, word bubbles over the text, sound blobs rising behind it to the wave line, the night switch,
-// back and home buttons.
+// above the title, word bubbles over the text, sound blobs rising behind it to the wave line, the night
+// switch, back and home buttons.
 #include "scenes/reading_scene.h"
 
 #include <string>
