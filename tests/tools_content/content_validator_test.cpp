@@ -192,7 +192,7 @@ const Breakage kBreakages[] = {
      "json/0.json", "pos 30 is a character outside every word"},
     // The reading page's geometry: a bubble without the room its pad keeps covers its neighbours.
     {"BubbleWithoutItsRoom",
-     [](const ContentPack& p) { editText0(p, "<pad=0.7em 1.33em 0.7em 1.33em>PLOC</pad>", "PLOC"); },
+     [](const ContentPack& p) { editText0(p, "<pad=0.667em 0.997em 0.667em 0.997em>PLOC</pad>", "PLOC"); },
      "json/0.json", "word 1 \"PLOC\": its bubble covers"},
     // The same word without its room, laid out as the page lays out the dyslexia-friendly font and the large
     // text: the page fits the rooms the pads keep, and has none to fit here.
@@ -200,23 +200,35 @@ const Breakage kBreakages[] = {
      [](const ContentPack& p) { editStory0(p, [](Json& s) { s["titre"] = "Où est Léon ?"; }); },
      "json/0.json", "\"titre\" has a plain space before"},
     {"BubbleWithoutItsRoomInTheDyslexiaFont",
-     [](const ContentPack& p) { editText0(p, "<pad=0.7em 1.33em 0.7em 1.33em>PLOC</pad>", "PLOC"); },
+     [](const ContentPack& p) { editText0(p, "<pad=0.667em 0.997em 0.667em 0.997em>PLOC</pad>", "PLOC"); },
      "json/0.json (dyslexia font)", "word 1 \"PLOC\": its bubble covers"},
     {"BubbleWithoutItsRoomInLargeText",
-     [](const ContentPack& p) { editText0(p, "<pad=0.7em 1.33em 0.7em 1.33em>PLOC</pad>", "PLOC"); },
+     [](const ContentPack& p) { editText0(p, "<pad=0.667em 0.997em 0.667em 0.997em>PLOC</pad>", "PLOC"); },
      "json/0.json (large text)", "word 1 \"PLOC\": its bubble covers"},
+    // The room around a bubble is the bubble's and no more: no hole between it and the full stop after it,
+    // nor a line pushed further down than its bubbles reach.
+    {"BubbleWithMoreRoomThanItTakes",
+     [](const ContentPack& p) {
+       editText0(p, "<pad=0.667em 0.997em 0.667em 0.997em>", "<pad=0.667em 1.5em 0.667em 0.997em>");
+     },
+     "json/0.json", "word 1 \"PLOC\": keeps 32 units more room after it than its bubble takes"},
+    {"LineWithMoreRoomThanItsBubblesTake",
+     [](const ContentPack& p) {
+       editText0(p, "<pad=0.667em 0.997em 0.667em 0.997em>", "<pad=1.2em 0.997em 0.667em 0.997em>");
+     },
+     "json/0.json", "line 0 keeps 34 units more room above than its bubbles take"},
     {"HeadWithoutRoomBefore",
      [](const ContentPack& p) {
-       editText0(p, "<pad=0.69em 1.31em 0.69em 2.01em>", "<pad=0.69em 1.31em 0.69em 1.31em>");
+       editText0(p, "<pad=0.655em 1.002em 0.655em 2.008em>", "<pad=0.655em 1.002em 0.655em 1.002em>");
      },
-     "json/0.json", "word 0 \"Léon\": its head picture covers 1 letter(s) of other words, first of \"fois\""},
+     "json/0.json", "word 0 \"Léon\": its head picture covers 2 letter(s) of other words, first of \"fois\""},
     {"BubbleWithoutRoomAbove",
      // A line above Léon's, and the pads on Léon's line without the room above.
      [](const ContentPack& p) {
        const std::string above = "un jour une histoire de lion et de grenouille\n";
        editText0(p, "<b>Il", above + "<b>Il");
-       editText0(p, "<pad=0.69em 1.31em 0.69em 2.01em>", "<pad=0 1.31em 0.69em 2.01em>");
-       editText0(p, "<pad=0.7em 1.33em 0.7em 1.33em>", "<pad=0 1.33em 0.7em 1.33em>");
+       editText0(p, "<pad=0.655em 1.002em 0.655em 2.008em>", "<pad=0 1.002em 0.655em 2.008em>");
+       editText0(p, "<pad=0.667em 0.997em 0.667em 0.997em>", "<pad=0 0.997em 0.667em 0.997em>");
        editStory0(p, [&](Json& s) {
          s["words"][0]["pos"] = ContentPack::kLeonPos + int(above.size());
          s["words"][1]["pos"] = ContentPack::kPlocPos + int(above.size());
@@ -705,6 +717,8 @@ TEST(ContentValidator, APairMayBeWrittenInEitherOrder) {
 
 TEST(ContentValidator, AWordWithoutHeadKeyShowsNone) {
   ContentPack pack;
+  // Without its head, Léon keeps only its bubble's room.
+  editText0(pack, "<pad=0.655em 1.002em 0.655em 2.008em>", "<pad=0.655em 1.002em 0.655em 1.002em>");
   editStory0(pack, [](Json& s) { s["words"][0].erase("head"); });
   Report report;
   checkStory(Pack(pack.dir()), 0, {}, report);

@@ -22,21 +22,13 @@ def check_tool(tool):
                          "(cmake --build BUILD --target storywall-tool)")
 
 
-def tool_id(tool):
-    """Identifies the tool whose layout the stories were made with, for the pipeline's up-to-date check."""
-    h = hashlib.sha256()
-    with open(tool, "rb") as f:
-        h.update(f.read())
-    return "engine:" + h.hexdigest()[:16]
-
-
 def _ask(tool, args, texts):
-    """The tool's JSON answer for `texts`, given on its standard input."""
+    """The tool's answer for `texts`, given on its standard input, as it printed it (JSON)."""
     r = subprocess.run([tool] + args, input=json.dumps(list(texts), ensure_ascii=False).encode(),
                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     if r.returncode != 0:
         raise RuntimeError(f"storywall-tool {' '.join(args)} failed: {r.stderr.decode(errors='replace')[-800:]}")
-    return json.loads(r.stdout)
+    return r.stdout
 
 
 class Laid:
@@ -71,12 +63,14 @@ def _occurrence(text, label, offset):
 
 
 def layouts(tool, texts, font, size, width, assets):
-    """The text engine's layout (a Laid) of each rich text, with the fonts of the pack in `assets`."""
+    """([the text engine's layout (a Laid) of each rich text], a digest of them all), with the fonts of the
+    pack in `assets`."""
     args = ["text", "layout", "--font", font, "--size", str(size), "--width", str(width), "--assets", assets,
             "--batch"]
-    return [Laid(info) for info in _ask(tool, args, texts)]
+    out = _ask(tool, args, texts)
+    return [Laid(info) for info in json.loads(out)], "layout:" + hashlib.sha256(out).hexdigest()
 
 
 def text_checks(tool, texts):
     """(number of words, French faults) of each plain text, as the content checks count and find them."""
-    return [(r["words"], r["faults"]) for r in _ask(tool, ["content", "texts"], texts)]
+    return [(r["words"], r["faults"]) for r in json.loads(_ask(tool, ["content", "texts"], texts))]
