@@ -237,6 +237,17 @@ const Breakage kBreakages[] = {
        });
      },
      "json/0.json", "word 0 \"Léon\": its bubble covers"},
+    // The read-along brings the sentence it reads near the top of the text's window: one of fourteen lines
+    // fits on a phone, not on the shorter 3:4 tablet, where its end would be read below the screen.
+    {"SentenceTallerThanATabletShows",
+     [](const ContentPack& p) {
+       std::string list = "Dans son sac il y avait";
+       for (const char* thing : {"une pomme", "une poire", "un caillou", "une plume", "un bouton",
+                                 "une bille", "un ruban", "une clé", "un coquillage", "une noix"})
+         list += std::string(",\n") + thing;
+       appendToStory(p, 0, list + " et une orange.");
+     },
+     "json/0.json", "units tall, more than the read-along shows of it at 768x1024 (973)"},
     {"BubblePastTheSheet",
      [](const ContentPack& p) { editStory0(p, [](Json& s) { s["words"][1]["localX"] = 700; }); },
      "json/0.json",
