@@ -11,6 +11,7 @@
 
 #include "content/content_checks.h"
 #include "content/content_tool.h"
+#include "content/story_text_checks.h"
 #include "content_fixture.h"
 #include "core/bubble_layout.h"
 #include "platform/json/json.h"
@@ -756,7 +757,9 @@ TEST(ContentTool, CountsTheWordsAndFindsTheFrenchFaultsOfABatchOfTexts) {
   };
   std::string out;
   ASSERT_EQ(run(R"(["L’eau de la mer, peut-être.", "Il parle de le chat.", ""])", out), 0);
-  Json got = Json::parse(out);
+  Json answer = Json::parse(out);
+  EXPECT_EQ(answer["storyWords"], Json::array({kMinStoryWords, kMaxStoryWords}));
+  const Json& got = answer["texts"];
   ASSERT_EQ(got.size(), 3u) << out;
   EXPECT_EQ(got[0]["words"], 5);
   EXPECT_TRUE(got[0]["faults"].empty());
