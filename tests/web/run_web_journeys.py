@@ -505,6 +505,12 @@ def main():
                                    args, clip, page_out, a.timeout, a.size)
         if report is None:
             print("FAIL %s: no report from the page within %.0f s (log: %s)" % (name, seconds, page_out))
+            # A hung page cannot report; the browser's log still has what its console said.
+            with open(os.path.join(page_out, "chromium.log"), errors="replace") as f:
+                cold = [line for line in f if "a thread starts on a worker still loading" in line]
+            if cold:
+                print("    %d thread(s) started on a worker still loading: PTHREAD_POOL_SIZE in src/app/CMakeLists.txt "
+                      "is smaller than the threads the application starts before its first frames" % len(cold))
             failures += 1
             continue
         with open(os.path.join(page_out, "log.txt"), "w") as f:
