@@ -66,9 +66,15 @@ void SearchFrame(benchmark::State& state) {
   TargetTracker tracker;
   for (auto& t : prepared()) tracker.addTarget(t);
   int kind = int(state.range(0));
-  auto f = kind == 0 ? renderSyntheticFrame(pictures(), -1, 0, 0, 0, 0, 0, 0, 2, 11)
-                     : renderSyntheticFrame(pictures(), 4, kind == 1 ? 120.0f : 300.0f, 20, 30, 10, 320, 240,
-                                            2, 12);
+  const TargetView view{.target = 4,
+                        .widthPx = kind == 1 ? 120.0f : 300.0f,
+                        .tiltDeg = 20,
+                        .tiltAxisDeg = 30,
+                        .rollDeg = 10,
+                        .u = 320,
+                        .v = 240};
+  auto f = kind == 0 ? renderSyntheticFrame(pictures(), {}, {.background = 2, .seed = 11})
+                     : renderSyntheticFrame(pictures(), view, {.background = 2, .seed = 12});
   for (auto _ : state) benchmark::DoNotOptimize(tracker.detect(f.frame));
 }
 BENCHMARK(SearchFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

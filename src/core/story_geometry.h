@@ -54,6 +54,12 @@ inline constexpr float kBubbleClearance = 8;
 // The sheet under the text: the canvas (kCanvasWidth wide whatever the screen) less this much on each side.
 inline constexpr float kCanvasWidth = 1536;
 inline constexpr float kSheetInset = 48;
+// Half the canvas height of a screen of `width` x `height` pixels: the canvas is kCanvasWidth units wide on
+// every screen, so its height, and with it where the end of a story comes into view, follows the screen's
+// shape.
+inline float canvasHalfHeight(int width, int height) {
+  return width > 0 ? 0.5f * kCanvasWidth * float(height) / float(width) : kTallestHalfHeight;
+}
 
 struct Box {
   float xMin = 0, yMin = 0, xMax = 0, yMax = 0;

@@ -37,9 +37,11 @@ constexpr Vec2 kCaptionInset{90, 34};
 // Room kept for the controls and the caption below the characters, and for the title above them.
 constexpr float kBelow = kCaptionY + kCaptionHeight / 2 + 20;
 constexpr float kAbove = 640;
-// A character's picture: its full size, and the least it shrinks to where the screen is short (3:4).
+// A character's picture: its full size, and the least it shrinks to where the screen is short.
 constexpr float kCharacterSize = 660;
 constexpr float kCharacterMin = 300;
+// The page's column at full size: the title, the characters, the caption and the controls.
+constexpr float kFullHeight = kAbove + kCharacterSize + kBelow;
 // The progress row is drawn smaller than the row's own units, so that the grown knob at either end stays on
 // the screen: the wide row spans x -806 to 794 and the knob reaches 52 beyond each end.
 constexpr float kRowScale = 0.87f;
@@ -93,13 +95,13 @@ void buildNightLight(PageBuilder& b, Node* canvas, EcoutePageController* page) {
 }
 
 // The characters, and the cloud that hides them while the controls come back. Between the title and the
-// caption, whatever the screen's height: on short screens they shrink to fit.
-void buildCharacters(PageBuilder& b, Node* canvas, EcoutePageController* page) {
+// caption, whatever the screen's height: on a short screen (3:4) they shrink with the controls (`fit`).
+void buildCharacters(PageBuilder& b, Node* canvas, EcoutePageController* page, float fit) {
   auto heroes = b.rect("characters", canvas)
                     .anchors({0, 0}, {1, 1})
-                    .size(0, -(kBelow + kAbove))
-                    .at(0, (kBelow - kAbove) / 2);
-  float room = ui::Canvas::rootOf(*heroes.node())->size().y - kBelow - kAbove;
+                    .size(0, -(kBelow + kAbove) * fit)
+                    .at(0, (kBelow - kAbove) * fit / 2);
+  float room = ui::Canvas::rootOf(*heroes.node())->size().y - (kBelow + kAbove) * fit;
   float size = std::clamp(room, kCharacterMin, kCharacterSize);
   auto character = b.image("character", heroes).size(size, size).raycast(false).active(false);
   auto second = b.image("secondCharacter", heroes).size(size, size).raycast(false).active(false);
@@ -112,9 +114,12 @@ void buildCharacters(PageBuilder& b, Node* canvas, EcoutePageController* page) {
 }
 
 // The title on its pill at the top of the controls.
-void buildTitle(PageBuilder& b, Node* controls, EcoutePageController* page) {
-  auto titleBox =
-      b.image("titleFrame", controls, art("frame")).size(1300, 280).anchor(anchor::kTop).at(0, -470);
+void buildTitle(PageBuilder& b, Node* controls, EcoutePageController* page, float fit) {
+  auto titleBox = b.image("titleFrame", controls, art("frame"))
+                      .size(1300, 280)
+                      .anchor(anchor::kTop)
+                      .at(0, -470 * fit)
+                      .scale(fit, fit, 1);
   titleBox.color("f6f2ff").raycast(false);
   auto title = b.text("title", titleBox)
                    .font("Comfortaa Bold")
@@ -127,11 +132,12 @@ void buildTitle(PageBuilder& b, Node* controls, EcoutePageController* page) {
 }
 
 // The sentence being read, on its own pill above the controls; hidden with them in the night light.
-void buildCaption(PageBuilder& b, Node* canvas, Node* controls, EcoutePageController* page) {
+void buildCaption(PageBuilder& b, Node* canvas, Node* controls, EcoutePageController* page, float fit) {
   auto captionFrame = b.image("captionFrame", controls, art("frame"))
                           .size(1360, kCaptionHeight)
                           .anchor(anchor::kBottom)
-                          .at(0, kCaptionY)
+                          .at(0, kCaptionY * fit)
+                          .scale(fit, fit, 1)
                           .color("f6f2ffee")
                           .raycast(false);
   // The stroke under the word spoken, under the label.
@@ -156,12 +162,16 @@ void buildCaption(PageBuilder& b, Node* canvas, Node* controls, EcoutePageContro
 }
 
 // Play and pause, the progress row and the times, on their sheet at the bottom.
-void buildPlayback(PageBuilder& b, Node* controls, EcoutePageController* page) {
-  auto panel =
-      b.rect("controlsPanel", controls).size(1536, 760).anchor(anchor::kBottom).pivot(0.5f, 0).at(0, 60);
-  // A sheet wider than the screen, so the row's first and last points sit well inside it.
+void buildPlayback(PageBuilder& b, Node* controls, EcoutePageController* page, float fit) {
+  auto panel = b.rect("controlsPanel", controls)
+                   .size(1536, 760)
+                   .anchor(anchor::kBottom)
+                   .pivot(0.5f, 0)
+                   .at(0, 60 * fit)
+                   .scale(fit, fit, 1);
+  // A sheet wider than the screen, so the row's first and last points sit well inside it (at any `fit`).
   b.image("controlsFrame", panel, art("frame"))
-      .size(1700, 620)
+      .size(1700 / fit, 620)
       .anchor(anchor::kBottom)
       .pivot(0.5f, 0)
       .at(0, -100)
@@ -255,13 +265,16 @@ void buildListening(Scene& scene) {
 
   buildBackground(b, canvas, page);
   buildNightLight(b, canvas, page);
-  buildCharacters(b, canvas, page);
+  // On a screen shorter than the page's column (3:4), the title, the caption and the controls are drawn
+  // smaller by the same factor as the characters, which keep most of their size.
+  const float fit = std::min(1.0f, ui::Canvas::rootOf(*canvas.node())->size().y / kFullHeight);
+  buildCharacters(b, canvas, page, fit);
   // The controls: the title at the top, the caption, play and pause, the progress row and the times below.
   auto controls = b.rect("contols", canvas).stretch();
   page->contols = controls.node();
-  buildTitle(b, controls, page);
-  buildCaption(b, canvas, controls, page);
-  buildPlayback(b, controls, page);
+  buildTitle(b, controls, page, fit);
+  buildCaption(b, canvas, controls, page, fit);
+  buildPlayback(b, controls, page, fit);
   buildLeaving(b, canvas, cam, page);
   buildSleepTimer(b, canvas, page);
 }

@@ -29,9 +29,9 @@ class ContentPack {
   // fixture's font. The empty lines give it the height of a real story, so that its blob bursts within the
   // scroll.
   static constexpr const char* kTexte =
-      "<b>Il était</b> une fois <pad=0.69em 1.31em 0.69em 2.01em>Léon</pad> et "
-      "<pad=0.7em 1.33em 0.7em "
-      "1.33em>PLOC</pad>.\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
+      "<b>Il était</b> une fois <pad=0.655em 1.002em 0.655em 2.008em>Léon</pad> et "
+      "<pad=0.667em 0.997em 0.667em "
+      "0.997em>PLOC</pad>.\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
       "\n\n\n\n\n\n\n\n\n\n\nFin de l’histoire.";
   // Words after the text, different in every story, so that each has the length of a real one and no two
   // share a five-word sequence: three-syllable words made from the story's number and the word's.

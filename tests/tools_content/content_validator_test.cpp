@@ -3,13 +3,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "content/content_checks.h"
 #include "content/content_tool.h"
 #include "content_fixture.h"
+#include "platform/json/json.h"
 
 namespace sw::content {
 namespace {
@@ -189,7 +192,7 @@ const Breakage kBreakages[] = {
      "json/0.json", "pos 30 is a character outside every word"},
     // The reading page's geometry: a bubble without the room its pad keeps covers its neighbours.
     {"BubbleWithoutItsRoom",
-     [](const ContentPack& p) { editText0(p, "<pad=0.7em 1.33em 0.7em 1.33em>PLOC</pad>", "PLOC"); },
+     [](const ContentPack& p) { editText0(p, "<pad=0.667em 0.997em 0.667em 0.997em>PLOC</pad>", "PLOC"); },
      "json/0.json", "word 1 \"PLOC\": its bubble covers"},
     // The same word without its room, laid out as the page lays out the dyslexia-friendly font and the large
     // text: the page fits the rooms the pads keep, and has none to fit here.
@@ -197,23 +200,35 @@ const Breakage kBreakages[] = {
      [](const ContentPack& p) { editStory0(p, [](Json& s) { s["titre"] = "Où est Léon ?"; }); },
      "json/0.json", "\"titre\" has a plain space before"},
     {"BubbleWithoutItsRoomInTheDyslexiaFont",
-     [](const ContentPack& p) { editText0(p, "<pad=0.7em 1.33em 0.7em 1.33em>PLOC</pad>", "PLOC"); },
+     [](const ContentPack& p) { editText0(p, "<pad=0.667em 0.997em 0.667em 0.997em>PLOC</pad>", "PLOC"); },
      "json/0.json (dyslexia font)", "word 1 \"PLOC\": its bubble covers"},
     {"BubbleWithoutItsRoomInLargeText",
-     [](const ContentPack& p) { editText0(p, "<pad=0.7em 1.33em 0.7em 1.33em>PLOC</pad>", "PLOC"); },
+     [](const ContentPack& p) { editText0(p, "<pad=0.667em 0.997em 0.667em 0.997em>PLOC</pad>", "PLOC"); },
      "json/0.json (large text)", "word 1 \"PLOC\": its bubble covers"},
+    // The room around a bubble is the bubble's and no more: no hole between it and the full stop after it,
+    // nor a line pushed further down than its bubbles reach.
+    {"BubbleWithMoreRoomThanItTakes",
+     [](const ContentPack& p) {
+       editText0(p, "<pad=0.667em 0.997em 0.667em 0.997em>", "<pad=0.667em 1.5em 0.667em 0.997em>");
+     },
+     "json/0.json", "word 1 \"PLOC\": keeps 32 units more room after it than its bubble takes"},
+    {"LineWithMoreRoomThanItsBubblesTake",
+     [](const ContentPack& p) {
+       editText0(p, "<pad=0.667em 0.997em 0.667em 0.997em>", "<pad=1.2em 0.997em 0.667em 0.997em>");
+     },
+     "json/0.json", "line 0 keeps 34 units more room above than its bubbles take"},
     {"HeadWithoutRoomBefore",
      [](const ContentPack& p) {
-       editText0(p, "<pad=0.69em 1.31em 0.69em 2.01em>", "<pad=0.69em 1.31em 0.69em 1.31em>");
+       editText0(p, "<pad=0.655em 1.002em 0.655em 2.008em>", "<pad=0.655em 1.002em 0.655em 1.002em>");
      },
-     "json/0.json", "word 0 \"Léon\": its head picture covers 1 letter(s) of other words, first of \"fois\""},
+     "json/0.json", "word 0 \"Léon\": its head picture covers 2 letter(s) of other words, first of \"fois\""},
     {"BubbleWithoutRoomAbove",
      // A line above Léon's, and the pads on Léon's line without the room above.
      [](const ContentPack& p) {
        const std::string above = "un jour une histoire de lion et de grenouille\n";
        editText0(p, "<b>Il", above + "<b>Il");
-       editText0(p, "<pad=0.69em 1.31em 0.69em 2.01em>", "<pad=0 1.31em 0.69em 2.01em>");
-       editText0(p, "<pad=0.7em 1.33em 0.7em 1.33em>", "<pad=0 1.33em 0.7em 1.33em>");
+       editText0(p, "<pad=0.655em 1.002em 0.655em 2.008em>", "<pad=0 1.002em 0.655em 2.008em>");
+       editText0(p, "<pad=0.667em 0.997em 0.667em 0.997em>", "<pad=0 0.997em 0.667em 0.997em>");
        editStory0(p, [&](Json& s) {
          s["words"][0]["pos"] = ContentPack::kLeonPos + int(above.size());
          s["words"][1]["pos"] = ContentPack::kPlocPos + int(above.size());
@@ -702,10 +717,41 @@ TEST(ContentValidator, APairMayBeWrittenInEitherOrder) {
 
 TEST(ContentValidator, AWordWithoutHeadKeyShowsNone) {
   ContentPack pack;
+  // Without its head, Léon keeps only its bubble's room.
+  editText0(pack, "<pad=0.655em 1.002em 0.655em 2.008em>", "<pad=0.655em 1.002em 0.655em 1.002em>");
   editStory0(pack, [](Json& s) { s["words"][0].erase("head"); });
   Report report;
   checkStory(Pack(pack.dir()), 0, {}, report);
   EXPECT_TRUE(report.ok()) << report.text();
+}
+
+// The pipeline asks for the words and French faults of all its stories in one call.
+TEST(ContentTool, CountsTheWordsAndFindsTheFrenchFaultsOfABatchOfTexts) {
+  auto run = [](const std::string& input, std::string& out) {
+    std::vector<std::string> args = {"content", "texts"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    std::istringstream in(input);
+    std::streambuf* saved = std::cin.rdbuf(in.rdbuf());
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    int rc = contentToolMain(int(argv.size()), argv.data());
+    out = ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
+    std::cin.rdbuf(saved);
+    return rc;
+  };
+  std::string out;
+  ASSERT_EQ(run(R"(["L’eau de la mer, peut-être.", "Il parle de le chat.", ""])", out), 0);
+  Json got = Json::parse(out);
+  ASSERT_EQ(got.size(), 3u) << out;
+  EXPECT_EQ(got[0]["words"], 5);
+  EXPECT_TRUE(got[0]["faults"].empty());
+  EXPECT_EQ(got[1]["words"], 5);
+  ASSERT_EQ(got[1]["faults"].size(), 1u);
+  EXPECT_NE(got[1]["faults"][0].get<std::string>().find("write \"du\""), std::string::npos);
+  EXPECT_EQ(got[2]["words"], 0);
+  for (const char* bad : {"", "{}", "[1]"}) EXPECT_EQ(run(bad, out), 1) << bad;
 }
 
 TEST(ContentValidator, ToolExitsOneWithALinePerProblem) {

@@ -1,5 +1,5 @@
-// The scroll check of a story: every blob bursts after the wave line is in place and before the end rule,
-// and the end rule lies within the scroll range of the tallest screen.
+// The scroll check of a story: every blob bursts after the wave line is in place and before the end rule on
+// every screen, and the end rule lies within the scroll range.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,6 +39,29 @@ TEST(StoryScroll, BlobsMustBurstBetweenTheLineAndTheEndRule) {
     story.bubbles = {c.blob};
     Report report;
     checkStoryScroll("json/0.json", story, textHeight, report);
+    if (c.problem) {
+      EXPECT_TRUE(report.has(c.problem, "json/0.json")) << report.text();
+    } else {
+      EXPECT_TRUE(report.ok()) << report.text();
+    }
+  }
+}
+
+TEST(StoryScroll, ABlobMustBurstBeforeTheEndOnEveryScreen) {
+  // Content 4300: the end marker comes into view at content 2008 on 9:21, 2434 on 9:16 and 2776 on 3:4.
+  struct Case {
+    float burst;
+    const char* problem;
+  };
+  for (const Case& c :
+       {Case{1900, nullptr}, Case{2200, "not before the end rule at 540x1260 (2008)"},
+        Case{2600, "not before the end rule at 540x960 (2434), 540x1260 (2008), 1080x1920 (2434)"},
+        Case{2760, "at 540x960 (2434), 540x1260 (2008), 768x1024 (2776), 1080x1920 (2434)"}}) {
+    SCOPED_TRACE(c.burst);
+    core::Histoire story;
+    story.bubbles = {blobBurstingAt(c.burst)};
+    Report report;
+    checkStoryScroll("json/0.json", story, 3800, report);
     if (c.problem) {
       EXPECT_TRUE(report.has(c.problem, "json/0.json")) << report.text();
     } else {

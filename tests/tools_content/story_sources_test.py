@@ -1,5 +1,5 @@
-"""The story sources' loading, the French the pipeline refuses (contractions, elisions and agreement) and the
-story bible a story may not contradict."""
+"""The story sources' loading, the agreement the pipeline refuses and the story bible a story may not
+contradict (the contractions and elisions are the application's rule: tests/core/french_elision_test.cpp)."""
 import os
 import sys
 import tempfile
@@ -8,22 +8,12 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "content"))
 import story_sources  # noqa: E402
 
-ZOE, OSCAR, HUGO = ("Zoé", True), ("Oscar", False), ("Hugo", False)
+ZOE, OSCAR = ("Zoé", True), ("Oscar", False)
 
 
-class Grammar(unittest.TestCase):
+class Agreement(unittest.TestCase):
     def test_faults_are_found(self):
         cases = [
-            ("Il parle de le chat.", (), "write \"du\""),
-            ("Elle rentre à les arbres.", (), "write \"aux\""),
-            ("De les fleurs partout.", (), "write \"des\""),
-            ("Le chapeau de Oscar.", (OSCAR,), "write \"d’Oscar\""),
-            ("Le livre de Hugo.", (HUGO,), "write \"d’Hugo\""),
-            ("Il pense que il pleut.", (), "write \"qu’il\""),
-            ("Un brin de herbe.", (), "write \"d’herbe\""),
-            ("Je ne ai pas peur.", (), "write \"n’ai\""),
-            ("Il sait si il peut.", (), "write \"s’il\""),
-            ("la abeille dort.", (), "write \"l’abeille\""),
             ("Zoé est content.", (ZOE,), "\"content\" does not agree, write \"contente\""),
             ("Zoé, la petite abeille, est très fatigué.", (ZOE,), "write \"fatiguée\""),
             ("Oscar s’est perdue.", (OSCAR,), "write \"perdu\""),
@@ -35,7 +25,7 @@ class Grammar(unittest.TestCase):
         ]
         for text, heroes, fault in cases:
             with self.subTest(text=text):
-                faults = story_sources.grammar_faults(text, heroes)
+                faults = story_sources.agreement_faults(text, heroes)
                 self.assertTrue(any(fault in f for f in faults), faults)
 
     def test_sound_french_passes(self):
@@ -43,7 +33,7 @@ class Grammar(unittest.TestCase):
                 "de Zoé. Il est content, Zoé est contente, elle est tout étonnée, il a un petit nez. "
                 "Elle est grand-mère. Que Zoé vienne ! Le onze, c’est son amie Zoé et son ami Oscar. "
                 "Elle a l’air ravie. Il n’y a que la lune. Zoé et Oscar sont contents. Sa haie, le haut.")
-        self.assertEqual(story_sources.grammar_faults(text, (ZOE, OSCAR)), [])
+        self.assertEqual(story_sources.agreement_faults(text, (ZOE, OSCAR)), [])
 
 
 class Loading(unittest.TestCase):

@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "platform/ar/camera_source.h"
-#include "platform/ar/synthetic/synthetic_set.h"
-#include "platform/ar/synthetic/target_pictures.h"
 #include "platform/ar/target_tracker.h"
 #include "platform/storage/storage.h"
 
@@ -84,40 +82,8 @@ ImageTargetPtr loadTargetFile(const fs::path& path, float scale) {
   return ImageTarget::create(p);
 }
 
-int benchMain(int argc, char** argv) {
-  SyntheticSettings s;
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--small")) {
-      s.perCell = 6;
-      s.targetFree = 30;
-      s.paths = 3;
-    } else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc) {
-      s.seed = std::strtoull(argv[++i], nullptr, 10);
-    } else if (!std::strcmp(argv[i], "--per-cell") && i + 1 < argc) {
-      s.perCell = std::atoi(argv[++i]);
-    } else if (!std::strcmp(argv[i], "--paths") && i + 1 < argc) {
-      s.paths = std::atoi(argv[++i]);
-    } else if (!std::strcmp(argv[i], "--target-free") && i + 1 < argc) {
-      s.targetFree = std::atoi(argv[++i]);
-    } else if (!std::strcmp(argv[i], "--no-baseline")) {
-      s.baseline = false;
-    } else {
-      std::fprintf(stderr, "track bench: unknown option %s\n", argv[i]);
-      return 2;
-    }
-  }
-  // Figures are per core.
-  setComputeThreads(1);
-  auto targets = makeTargetPictures(10);
-  auto report = runSyntheticBench(s, targets);
-  std::fputs(formatBenchReport(report).c_str(), stdout);
-  return 0;
-}
-
 const char* kTrackUsage =
     "usage: storywall-tool track --targets DIR --input SOURCE [--frames N] [--fov DEG] [--calibration FILE]\n"
-    "       storywall-tool track bench [--small] [--seed N] [--per-cell N] [--paths N] [--target-free N] "
-    "[--no-baseline]\n"
     "DIR holds target pictures (.jpg, .png) or target data (.swtd), named by their stem. SOURCE is a folder "
     "of\n"
     "pictures (read in name order), a video file, a device (/dev/video0) or 'virtual'. One JSON line per "
@@ -126,7 +92,6 @@ const char* kTrackUsage =
 }  // namespace
 
 int trackToolMain(int argc, char** argv) {
-  if (argc >= 2 && !std::strcmp(argv[1], "bench")) return benchMain(argc - 1, argv + 1);
   std::string targetsDir, input, calibration;
   double fov = 60;
   long frames = -1;
@@ -225,23 +190,9 @@ int trackToolMain(int argc, char** argv) {
 int targetsToolMain(int argc, char** argv) {
   const char* usage =
       "usage: storywall-tool targets prepare IN OUT [--scale S]\n"
-      "       storywall-tool targets generate DIR   (ten generated target pictures 0.jpg ... 9.jpg)\n"
       "IN is a picture or a folder of pictures; OUT the target data file, or a folder that receives "
       "NAME.swtd\n"
       "for each picture (NAME: the picture's stem).\n";
-  if (argc == 3 && !std::strcmp(argv[1], "generate")) {
-    std::error_code ec;
-    fs::create_directories(argv[2], ec);
-    auto pictures = makeTargetPictures(10);
-    for (size_t i = 0; i < pictures.size(); ++i) {
-      std::string path = (fs::path(argv[2]) / (std::to_string(i) + ".jpg")).string();
-      if (!writeImageFile(path, pictures[i])) {
-        std::fprintf(stderr, "targets generate: cannot write %s\n", path.c_str());
-        return 1;
-      }
-    }
-    return 0;
-  }
   if (argc < 4 || std::strcmp(argv[1], "prepare") != 0) {
     std::fputs(usage, argc >= 2 && !std::strcmp(argv[1], "--help") ? stdout : stderr);
     return 2;

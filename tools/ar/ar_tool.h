@@ -1,5 +1,5 @@
-// The storywall-tool subcommands of the tracking layer: `track` (frames to JSON lines, `track bench`) and
-// `targets prepare` (pictures to target data).
+// The storywall-tool subcommands of the tracking layer: `track` (frames to JSON lines) and `targets prepare`
+// (pictures to target data).
 #pragma once
 
 namespace sw::tool {

@@ -2,10 +2,12 @@
 """Builds the streaming-asset folder of storywall from the sources in content/.
 
 Each step prints one progress line and is skipped when the hash of its inputs (sources, the pipeline's own
-code, its parameters) matches the last build and all its outputs are there. Outputs are deterministic: fixed
+code, its parameters, the versions of the programs that make its files, the text engine's layout of the
+stories) matches the last build and all its outputs are there. Files are named in the hash by their place in
+the content folder or the checkout, so a checkout moved to another folder rebuilds nothing. Outputs are deterministic: fixed
 seeds, no timestamps in PNG, JPEG, MP3 or MP4 files.
 
-usage: build_pack.py --content DIR --out DIR [--state DIR] [--tool PATH] [--jobs N]
+usage: build_pack.py --content DIR --out DIR --tool PATH [--state DIR] [--jobs N] [--check]
 """
 import argparse
 import hashlib
@@ -23,6 +25,7 @@ import wave
 from multiprocessing import Pool
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+CHECKOUT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
 
 import art  # noqa: E402
@@ -40,7 +43,7 @@ import narration  # noqa: E402
 from pack_files import write  # noqa: E402
 import stories  # noqa: E402
 import story_sources  # noqa: E402
-import textlayout  # noqa: E402
+import tool_rules  # noqa: E402
 
 ANIMATION_FRAMES = 48
 FRAME_SIZE = 300
@@ -78,6 +81,7 @@ class Ctx:
         self.state_dir = os.path.abspath(args.state or os.path.join(self.out, os.pardir, "content-state"))
         self.tool = args.tool
         self.jobs = args.jobs
+        self._laid = {}
         os.makedirs(self.out, exist_ok=True)
         os.makedirs(self.state_dir, exist_ok=True)
         self.state_file = os.path.join(self.state_dir, "steps.json")
@@ -98,6 +102,38 @@ class Ctx:
     def path(self, rel):
         return os.path.join(self.out, rel)
 
+    def story_layouts(self, richs):
+        """The text engine's layout of each story's rich text followed by the page's bottom margin and end
+        marker, with the pack's fonts: one call of the tool for the batch, made once per build."""
+        return self._laid_batch(richs)[0]
+
+    def _laid_batch(self, richs):
+        texts = tuple(r + stories.MARGIN_BOTTOM + "fin" for r in richs)
+        if texts not in self._laid:
+            self._laid[texts] = tool_rules.layouts(self.tool, texts, stories.READING_FONT, stories.READING_SIZE,
+                                                   stories.READING_WIDTH, self.out)
+        return self._laid[texts]
+
+    def pack_layout_key(self):
+        """The digest of the text engine's layout of the stories the pack holds, for the steps made from it:
+        they are made again when the engine lays them out otherwise, and only then (the tool's own bytes
+        differ from one build folder to another). Before the first build there are none."""
+        try:
+            with open(self.path("json/titles.json"), encoding="utf-8") as f:
+                ids = [t["assetid"] for t in json.load(f)["titres"]]
+            richs = []
+            for aid in ids:
+                with open(self.path(f"json/{aid}.json"), encoding="utf-8") as f:
+                    richs.append(json.load(f)["texte"])
+        except (OSError, ValueError, KeyError, TypeError):
+            return "no stories yet"
+        return self._laid_batch(richs)[1]
+
+    def voice_tools(self):
+        """The versions of the programs the voices are made with."""
+        voice = ["pico"] if self.voice == narration.VOICE_PICO else []
+        return tool_versions(*voice, "espeak-ng", "sox", "lame", "ffmpeg")
+
     def save_state(self):
         tmp = self.state_file + ".tmp"
         with open(tmp, "w") as f:
@@ -105,11 +141,52 @@ class Ctx:
         os.replace(tmp, self.state_file)
 
 
-def hash_files(h, paths):
-    for p in sorted(paths):
-        h.update(p.encode())
+def key_name(path, content):
+    """How a file is named in a step's key: by its place in the content folder or in the checkout, so that
+    moving either rebuilds nothing; a file outside both (a font of Debian's) by its path."""
+    path = os.path.abspath(path)
+    for tag, root in (("content", content), ("checkout", CHECKOUT)):
+        rel = os.path.relpath(path, root)
+        if rel != os.pardir and not rel.startswith(os.pardir + os.sep):
+            return f"{tag}:{rel}"
+    return path
+
+
+def hash_files(h, paths, content):
+    for name, p in sorted((key_name(p, content), p) for p in paths):
+        h.update(name.encode())
         with open(p, "rb") as f:
             h.update(f.read())
+
+
+# How each program a step runs says which version it is; Pico has no such option: its Debian packages do.
+_VERSION_COMMANDS = {
+    "sox": ["sox", "--version"],
+    "lame": ["lame", "--version"],
+    "espeak-ng": ["espeak-ng", "--version"],
+    "ffmpeg": ["ffmpeg", "-version"],
+    "pico": ["dpkg-query", "-W", "-f", "${Package} ${Version}\\n", "libttspico0", "libttspico-data",
+             "libttspico-utils"],
+}
+_VERSIONS = {}
+
+
+def tool_versions(*names):
+    """{program: the first line of its version, or "missing"} for a step's key: a step whose files a program
+    makes is made again when the program changes."""
+    for name in names:
+        if name not in _VERSIONS:
+            try:
+                r = subprocess.run(_VERSION_COMMANDS[name], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                out = r.stdout.decode(errors="replace").strip() if r.returncode == 0 else ""
+            except OSError:
+                out = ""
+            if name == "pico" and not out and shutil.which("pico2wave"):
+                with open(shutil.which("pico2wave"), "rb") as f:
+                    out = "pico2wave " + hashlib.sha256(f.read()).hexdigest()[:16]
+            _VERSIONS[name] = (out.splitlines()[0] if name != "pico" else " ".join(out.split())) if out else \
+                "missing"
+    return {name: _VERSIONS[name] for name in names}
 
 
 def code_files():
@@ -265,8 +342,11 @@ def job_video(args):
 # ---- the steps ----
 
 class Step:
-    def __init__(self, name, inputs, fn, params=None):
-        self.name, self.inputs, self.fn, self.params = name, inputs, fn, params or {}
+    """`params` are part of its key; so is what `more_key` returns, asked just before the step's key is
+    checked (for what only the steps before it can tell)."""
+
+    def __init__(self, name, inputs, fn, params=None, more_key=None):
+        self.name, self.inputs, self.fn, self.params, self.more_key = name, inputs, fn, params or {}, more_key
 
 
 def music_samples(recipe):
@@ -424,9 +504,8 @@ def build_steps(ctx):
 
     def story_step(pool):
         return build_stories(ctx, pool)
-    tool_id = textlayout.engine_id(ctx.tool)
     steps.append(Step("titles and stories", [chars_json, sounds_json] + story_files, story_step,
-                      {"layout": tool_id, "size": stories.READING_SIZE, "width": stories.READING_WIDTH}))
+                      {"size": stories.READING_SIZE, "width": stories.READING_WIDTH}, ctx.pack_layout_key))
 
     def narration_step(pool):
         return build_narrations(ctx, pool)
@@ -434,8 +513,8 @@ def build_steps(ctx):
     recorded_files = [os.path.join(recorded, f) for f in sorted(os.listdir(recorded))] if os.path.isdir(
         recorded) else []
     steps.append(Step("narration", [chars_json, sounds_json] + story_files + recorded_files, narration_step,
-                      {"voice": ctx.voice, "layout": tool_id, "pace": narration.SPEED_LEVEL,
-                       "loudness": narration.TARGET_LUFS}))
+                      {"voice": ctx.voice, "pace": narration.SPEED_LEVEL, "loudness": narration.TARGET_LUFS,
+                       "tools": ctx.voice_tools()}, ctx.pack_layout_key))
 
     def effects(pool):
         synth, say, voiced = [], [], []
@@ -469,21 +548,23 @@ def build_steps(ctx):
                     say.append((line, "fr", 50, 150, [], out))
         done = pool.map(job_synth, synth) + pool.map(job_say, say) + pool.map(job_voice_word, voiced)
         return [os.path.relpath(p, ctx.out) for p in done]
-    steps.append(Step("sound effects and voices", [chars_json, sounds_json], effects, {"voice": ctx.voice}))
+    steps.append(Step("sound effects and voices", [chars_json, sounds_json], effects,
+                      {"voice": ctx.voice, "tools": ctx.voice_tools()}))
 
     def music(pool):
         job_wave((music_samples(ctx.sounds["home"]), ctx.path("sounds/home.mp3"), 64))
         return ["sounds/home.mp3"]
-    steps.append(Step("home music", [sounds_json], music))
+    steps.append(Step("home music", [sounds_json], music, {"tools": tool_versions("lame")}))
 
     def sleep_loop(pool):
         job_wave((sleep_loop_samples(), ctx.path(SLEEP_LOOP), 64))
         return [SLEEP_LOOP]
-    steps.append(Step("night light loop", [], sleep_loop, {"seconds": SLEEP_LOOP_SECONDS}))
+    steps.append(Step("night light loop", [], sleep_loop,
+                      {"seconds": SLEEP_LOOP_SECONDS, "tools": tool_versions("lame")}))
 
     def video(pool):
         return job_video((ctx.char_designs, ctx.out))
-    steps.append(Step("home video", [chars_json], video))
+    steps.append(Step("home video", [chars_json], video, {"tools": tool_versions("ffmpeg")}))
     steps.append(Step("shared page art", [chars_json], lambda pool: art_render.build(ctx, pool),
                       {"frames": art_render.SEQUENCE_FRAMES, "size": art_render.SEQUENCE_SIZE}))
 
@@ -569,12 +650,15 @@ def build_narrations(ctx, pool):
                      ctx.path("sounds/histoires"), 48, timed, sound_words])
     # The sentences index the characters the reading page lays out: the text engine's, as for the bubbles.
     end = stories.MARGIN_BOTTOM + "fin"
-    laid = pool.map(job_layout, [(ctx.tool, ctx.path("fonts"), job[2], []) for job in jobs])
-    for job, (chars, _, _) in zip(jobs, laid):
-        text = "".join(chars.chars)
+    for job, laid in zip(jobs, ctx.story_layouts([job[2] for job in jobs])):
+        text = "".join(laid.chars)
         job[3] = text[:-len(end)] if text.endswith(end) else text
-    # A story whose text, laid-out characters, sounds and voice are those of its last narration keeps it: the
-    # step runs again whenever the text engine is rebuilt, and only changed stories are read again.
+    # The words of each title and laid-out text, by the application's rule: the voice's pace follows them.
+    counts = tool_rules.text_checks(ctx.tool, [text for job in jobs for text in (job[1], job[3])])
+    for k, job in enumerate(jobs):
+        job.append(counts[2 * k][0] + counts[2 * k + 1][0])
+    # A story whose text, laid-out characters, sounds, voice and voice programs are those of its last narration
+    # keeps it: only changed stories are read again.
     cache_path = os.path.join(ctx.state_dir, "narrations.json")
     try:
         with open(cache_path, encoding="utf-8") as f:
@@ -582,7 +666,8 @@ def build_narrations(ctx, pool):
     except (OSError, ValueError):
         cache = {}
     code = hashlib.sha256()
-    hash_files(code, [os.path.join(HERE, "narration.py"), os.path.join(HERE, "word_align.py")])
+    hash_files(code, [os.path.join(HERE, "narration.py"), os.path.join(HERE, "word_align.py")], ctx.content)
+    code.update(json.dumps(ctx.voice_tools(), sort_keys=True).encode())
     keys, todo = {}, []
     for job in jobs:
         aid = str(job[0])
@@ -632,9 +717,6 @@ def build_narrations(ctx, pool):
     return outs + [NARRATION_LENGTHS, NARRATION_CHECKSUMS, NARRATION_VOICE]
 
 
-_LAYOUT = {}
-
-
 def reading_font_file(fonts_dir):
     """The file of the font the reading page lays stories out with."""
     with open(os.path.join(fonts_dir, "fonts.json"), encoding="utf-8") as f:
@@ -642,18 +724,6 @@ def reading_font_file(fonts_dir):
     files = {e["name"]: e["file"] for e in table["fonts"]}
     rel = files.get(stories.READING_FONT) or files[table["default"]]
     return os.path.join(fonts_dir, os.pardir, rel)
-
-
-def job_layout(args):
-    """Lays one story out; each worker keeps its own layout engine."""
-    tool, fonts_dir, rich, label_list = args
-    key = (tool, fonts_dir)
-    if key not in _LAYOUT:
-        _LAYOUT[key] = textlayout.Layout(tool, stories.READING_FONT, stories.READING_SIZE, stories.READING_WIDTH,
-                                         fonts_dir)
-    engine = _LAYOUT[key]
-    laid = engine.layout(rich + stories.MARGIN_BOTTOM + "fin")
-    return laid, [engine.width(label) for label in label_list], engine.source
 
 
 def build_stories(ctx, pool):
@@ -671,27 +741,28 @@ def build_stories(ctx, pool):
         played = {b[2] for b in bubbles if b[3] < 0}
         faults += [f"stories/{key}.txt: {f}" for f in story_sources.bible_faults(
             facts, plain, [h.index for h in cast], played, bible)]
-        n = stories.word_count(plain)
-        if not stories.MIN_WORDS <= n <= stories.MAX_WORDS:
-            faults.append(f"stories/{key}.txt: {n} words, outside {stories.MIN_WORDS}..{stories.MAX_WORDS}")
         cast_genders = [(h.recipe["name"], h.fem) for h in cast]
-        faults += [f"stories/{key}.txt: {f}" for f in story_sources.grammar_faults(title + "\n" + plain,
-                                                                                   cast_genders)]
+        faults += [f"stories/{key}.txt: {f}" for f in story_sources.agreement_faults(title + "\n" + plain,
+                                                                                     cast_genders)]
         composed.append((asset_id, key, title, rich, plain, bubbles))
+    checks = tool_rules.text_checks(ctx.tool, [text for c in composed for text in (c[2], c[4])])
+    for k, c in enumerate(composed):
+        (_, title_faults), (n, text_faults) = checks[2 * k], checks[2 * k + 1]
+        if not stories.MIN_WORDS <= n <= stories.MAX_WORDS:
+            faults.append(f"stories/{c[1]}.txt: {n} words, outside {stories.MIN_WORDS}..{stories.MAX_WORDS}")
+        faults += [f"stories/{c[1]}.txt: title: {f}" for f in title_faults]
+        faults += [f"stories/{c[1]}.txt: {f}" for f in text_faults]
     if faults:
         raise RuntimeError("stories refused:\n  " + "\n  ".join(faults))
-    laid_out = pool.map(job_layout, [(ctx.tool, fonts_dir, c[3], [b[1] for b in c[5]]) for c in composed])
-    titles, outs, source = [], [], ""
-    for (asset_id, key, title, rich, plain, bubbles), (laid, widths, source) in zip(composed, laid_out):
+    laid_out = ctx.story_layouts([c[3] for c in composed])
+    titles, outs = [], []
+    for (asset_id, key, title, rich, plain, bubbles), laid in zip(composed, laid_out):
         words = []
-        for (offset, label, action, head), width in zip(bubbles, widths):
+        for offset, label, action, head in bubbles:
             pos = laid.index_of(offset, plain, label)
-            if laid.info:
-                local_x, local_y = bubble_room.bubble_offset(laid.info[pos], laid.info[pos + len(label) - 1],
-                                                             stories.READING_SIZE, metrics.ascender,
-                                                             metrics.descender)
-            else:
-                local_x, local_y = width / 2, -stories.READING_SIZE * 0.55
+            local_x, local_y = bubble_room.bubble_offset(laid.info[pos], laid.info[pos + len(label) - 1],
+                                                         stories.READING_SIZE, metrics.ascender,
+                                                         metrics.descender)
             words.append({"label": label, "pos": pos, "actionID": action, "localX": round(local_x, 1),
                           "localY": round(local_y, 1), "head": head})
         story = {"titre": title, "texte": rich, "words": words,
@@ -700,7 +771,7 @@ def build_stories(ctx, pool):
         outs.append(f"json/{asset_id}.json")
         titles.append({"id": key, "text": title, "assetid": asset_id})
     write(ctx.path("json/titles.json"), json.dumps({"titres": titles}, ensure_ascii=False, indent=1) + "\n")
-    ctx.note = f"{len(titles)} stories, layout by {source}"
+    ctx.note = f"{len(titles)} stories"
     return outs + ["json/titles.json"]
 
 
@@ -709,25 +780,35 @@ def main():
     ap.add_argument("--content", required=True)
     ap.add_argument("--out", required=True)
     ap.add_argument("--state")
-    ap.add_argument("--tool", help="storywall-tool, for the text engine's layout")
+    ap.add_argument("--tool", help="storywall-tool: the text engine's layout and the word rules (required)")
     ap.add_argument("--jobs", type=int, default=int(os.environ.get("STORYWALL_CONTENT_JOBS", "0")) or
                     min(8, os.cpu_count() or 1))
+    ap.add_argument("--check", action="store_true",
+                    help="make nothing: say which steps are up to date, exit 1 when any is not")
     args = ap.parse_args()
+    tool_rules.check_tool(args.tool)
     ctx = Ctx(args)
     steps = build_steps(ctx)
     code = code_files()
     started = time.monotonic()
+    stale_steps = 0
     with Pool(args.jobs) as pool:
         for i, step in enumerate(steps, 1):
             h = hashlib.sha256()
             h.update(step.name.encode())
             h.update(json.dumps(step.params, sort_keys=True).encode())
-            hash_files(h, code + step.inputs)
+            if step.more_key:
+                h.update(step.more_key().encode())
+            hash_files(h, code + step.inputs, ctx.content)
             key = h.hexdigest()
             prev = ctx.state.get(step.name, {})
             label = f"content: [{i}/{len(steps)}] {step.name}"
             if prev.get("key") == key and all(os.path.exists(ctx.path(p)) for p in prev.get("outputs", [])):
                 print(f"{label}: up to date", flush=True)
+                continue
+            if args.check:
+                print(f"{label}: to be made again", flush=True)
+                stale_steps += 1
                 continue
             t0 = time.monotonic()
             ctx.note = ""
@@ -742,6 +823,8 @@ def main():
             ctx.save_state()
             note = f", {ctx.note}" if ctx.note else ""
             print(f"{label}: {len(outputs)} files in {time.monotonic() - t0:.1f} s{note}", flush=True)
+    if args.check:
+        sys.exit(f"content: {stale_steps} steps to be made again" if stale_steps else 0)
     replaced = apply_overrides(ctx)
     if replaced:
         print(f"content: {replaced} files replaced from content/overrides", flush=True)

@@ -297,7 +297,7 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
         path, story, *laid, layout.width, layout.size,
         [&](const std::string& label) { return fonts.engine.advanceOf(label, layout.font, layout.size); },
         layout.screens, report);
-    checkStoryScroll(path, story, laid->bounds.height(), report);
+    checkStoryScroll(path, story, laid->bounds.height(), report, 1, layout.screens);
     // The parents' large text and the dyslexia-friendly font, laid out as the reading page lays them out:
     // each bubbled word keeps the room its bubble takes in that font at that size, each bubble is centred on
     // its word as laid out, and its label is measured in that font.
@@ -321,7 +321,7 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
       style.size = mode.size;
       auto other = fonts.engine.layout(fitted + kStoryEnd, style, {0, -100000, layout.width, 100000});
       const float scale = mode.size / core::story::kReferenceTextSize;
-      checkStoryScroll(path + mode.name, story, other->bounds.height(), report, scale);
+      checkStoryScroll(path + mode.name, story, other->bounds.height(), report, scale, layout.screens);
       core::Histoire placed = story;
       for (core::Word& w : placed.words)
         core::story::bubbleOffset(*other, w.pos, w.label, w.localX, w.localY);
@@ -334,11 +334,9 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
 }
 
 void checkStoryScroll(const std::string& path, const core::Histoire& story, float textHeight, Report& report,
-                      float riseScale) {
+                      float riseScale, const std::vector<ScreenSize>& screens) {
   namespace geo = core::story;
   const float h = geo::contentHeight(textHeight);
-  // The tallest screen reaches the end soonest: every blob must burst before that.
-  const float end = geo::endRuleTop(h, geo::kTallestHalfHeight);
   for (size_t i = 0; i < story.bubbles.size(); ++i) {
     const core::Bubbles& b = story.bubbles[i];
     if (b.y1 == 0) continue;
@@ -348,13 +346,24 @@ void checkStoryScroll(const std::string& path, const core::Histoire& story, floa
       continue;
     }
     const float at = geo::burstTop(float(b.y0), float(b.y1) * riseScale);
-    if (at < geo::kLineTrigger + kLineSettle)
+    if (at < geo::kLineTrigger + kLineSettle) {
       report.add(path, where + ": bursts at content " + str(int(at)) +
                            ", before the wave line is in place (" +
                            str(int(geo::kLineTrigger + kLineSettle)) + ")");
-    else if (at > end - kEndMargin)
-      report.add(path, where + ": bursts at content " + str(int(at)) + ", not before the end rule (" +
-                           str(int(end)) + ")");
+      continue;
+    }
+    // The taller the screen, the sooner the end marker comes into view: the blob must burst before that on
+    // every screen.
+    std::string late;
+    for (const ScreenSize& s : screens) {
+      const float end = geo::endRuleTop(h, geo::canvasHalfHeight(s.width, s.height));
+      if (at > end - kEndMargin)
+        late += (late.empty() ? "" : ", ") + std::to_string(s.width) + "x" + std::to_string(s.height) + " (" +
+                str(int(end)) + ")";
+    }
+    if (!late.empty())
+      report.add(path,
+                 where + ": bursts at content " + str(int(at)) + ", not before the end rule at " + late);
   }
 }
 

@@ -47,10 +47,10 @@ std::optional<core::Titles> checkTitles(const Pack& pack, Report& report);
 // the bubbles' geometry on the reading page holds (checkReadingGeometry).
 void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Report& report);
 // Scrolling the story from its start, every blob rises to the wave line once the line is in place and bursts
-// before the end rule fires, and the end rule lies within the scroll range of the tallest screen.
+// before the end rule fires on each of `screens` (the end marker comes into view sooner on a taller one).
 // riseScale: the factor the page gives each blob's end height (the parents' large text).
 void checkStoryScroll(const std::string& path, const core::Histoire& story, float textHeight, Report& report,
-                      float riseScale = 1);
+                      float riseScale = 1, const std::vector<ScreenSize>& screens = kReadingScreens);
 // Scroll the line needs to settle after it is brought in, and the least scroll between a burst and the end.
 inline constexpr float kLineSettle = 50;
 inline constexpr float kEndMargin = 30;

@@ -20,7 +20,6 @@ import wave
 
 import numpy as np
 
-import stories
 import word_align
 from pack_files import write
 
@@ -202,10 +201,6 @@ def spoken(text):
 
 def has_words(text):
     return re.search(r"\w", text) is not None
-
-
-def word_count(text):
-    return stories.word_count(text)
 
 
 # ---- the voices ----
@@ -610,12 +605,12 @@ def _with_effects(samples, effects, tmp):
 
 
 def job_story(args):
-    """Makes one narration (MP3) and its timing file. Returns (asset id, seconds, words, LUFS, sentences,
+    """Makes one narration (MP3) and its timing file; `words` is how many words its title and text have, as
+    the application counts them (tool_rules.text_checks). Returns (asset id, seconds, words, LUFS, sentences,
     speed level, sound words placed, speech seconds)."""
-    asset_id, title, rich, laid, sounds, voice, out_dir, bitrate, timed, expected_sounds = args
+    asset_id, title, rich, laid, sounds, voice, out_dir, bitrate, timed, expected_sounds, words = args
     plain, ranges, parts = plan(title, rich, sounds, laid)
     placed = check_sounds(parts, expected_sounds)
-    words = word_count(title) + word_count(plain)
     with tempfile.TemporaryDirectory() as tmp:
         level = story_level(parts, voice, sounds, tmp, words)
         samples, times = render(parts, ranges, plain, voice, sounds, tmp, level, words)

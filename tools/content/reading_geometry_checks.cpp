@@ -14,6 +14,9 @@ namespace geo = core::story;
 
 // Overlaps shallower than this (units) are rounding, not a covered letter.
 constexpr float kTolerance = 0.5f;
+// Room beyond a bubble's reach narrower than this (units) is measure, not a hole: a font's kerning inside the
+// label, and the pipeline's label widths, differ from the engine's sum of advances by a few units.
+constexpr float kRoomTolerance = 5.0f;
 
 struct Bubble {
   int word = 0;
@@ -116,6 +119,71 @@ void checkReadingGeometry(const std::string& path, const core::Histoire& story, 
         report.add(path, where(w, b.word) + ": " + what + " runs past the sheet at " + sizes);
       }
     }
+  }
+
+  // The room a bubbled word keeps is its bubble's and no more: the letters beside it on its line sit
+  // kBubbleClearance from the bubble's reach (a breaking space's width further across one; a no-break space
+  // stands in the room), and its line keeps above and below only what its bubbles reach.
+  const float clearance = geo::kBubbleClearance * scale;
+  auto padded = [](const text::CharacterInfo& c) { return c.roomBefore > 0 || c.roomAfter > 0; };
+  auto breakingSpace = [](char32_t c) { return c == U' ' || c == U'\t'; };
+  std::vector<float> reachAbove(laid.lines.size(), 0), reachBelow(laid.lines.size(), 0);
+  for (const Bubble& b : bubbles) {
+    const core::Word& w = story.words[size_t(b.word)];
+    const text::CharacterInfo& first = chars[size_t(b.first)];
+    const text::CharacterInfo& last = chars[size_t(b.first + b.count - 1)];
+    float left = b.bubble.xMin, top = b.bubble.yMax, bottom = b.bubble.yMin;
+    if (b.head) {
+      left = std::min(left, b.head->xMin);
+      top = std::max(top, b.head->yMax);
+      bottom = std::min(bottom, b.head->yMin);
+    }
+    if (size_t(first.lineNumber) < laid.lines.size()) {
+      const text::LineInfo& line = laid.lines[size_t(first.lineNumber)];
+      reachAbove[size_t(first.lineNumber)] =
+          std::max(reachAbove[size_t(first.lineNumber)], top + clearance - line.ascender);
+      reachBelow[size_t(first.lineNumber)] =
+          std::max(reachBelow[size_t(first.lineNumber)], line.descender - bottom + clearance);
+    }
+    // The next letter after the word on its line, and the breaking spaces before it.
+    float spaces = 0;
+    int k = b.first + b.count;
+    while (k < int(chars.size()) && chars[size_t(k)].lineNumber == last.lineNumber &&
+           (breakingSpace(laid.text[size_t(k)]) || laid.text[size_t(k)] == 0xA0 ||
+            laid.text[size_t(k)] == 0x202F)) {
+      if (breakingSpace(laid.text[size_t(k)])) spaces += chars[size_t(k)].advance;
+      ++k;
+    }
+    if (k < int(chars.size()) && chars[size_t(k)].lineNumber == last.lineNumber &&
+        !padded(chars[size_t(k)]) && laid.text[size_t(k)] != U'\n') {
+      const float more = chars[size_t(k)].origin - b.bubble.xMax - clearance - spaces;
+      if (more > kRoomTolerance)
+        report.add(path, where(w, b.word) + ": keeps " + std::to_string(int(more + 0.5f)) +
+                             " units more room after it than its bubble takes");
+    }
+    spaces = 0;
+    k = b.first - 1;
+    while (k >= 0 && chars[size_t(k)].lineNumber == first.lineNumber && breakingSpace(laid.text[size_t(k)])) {
+      spaces += chars[size_t(k)].advance;
+      --k;
+    }
+    if (k >= 0 && chars[size_t(k)].lineNumber == first.lineNumber && !padded(chars[size_t(k)]) &&
+        !isBlank(laid.text[size_t(k)])) {
+      const float more = left - (chars[size_t(k)].origin + chars[size_t(k)].advance) - clearance - spaces;
+      if (more > kRoomTolerance)
+        report.add(path, where(w, b.word) + ": keeps " + std::to_string(int(more + 0.5f)) +
+                             " units more room before it than its " +
+                             (b.head && b.head->xMin < b.bubble.xMin ? "head picture" : "bubble") + " takes");
+    }
+  }
+  for (size_t k = 0; k < laid.lines.size(); ++k) {
+    const text::LineInfo& line = laid.lines[k];
+    const float above = line.roomAbove - std::max(0.0f, reachAbove[k]);
+    const float below = line.roomBelow - std::max(0.0f, reachBelow[k]);
+    if (above > kRoomTolerance || below > kRoomTolerance)
+      report.add(path, "line " + std::to_string(k) + " keeps " +
+                           std::to_string(int(std::max(above, below) + 0.5f)) + " units more room " +
+                           (above > kRoomTolerance ? "above" : "below") + " than its bubbles take");
   }
 
   for (size_t i = 0; i < bubbles.size(); ++i) {

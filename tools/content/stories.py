@@ -11,7 +11,7 @@ READING_FONT = "default"
 READING_SIZE = 64
 READING_WIDTH = 1300
 BLOBS_PER_STORY = 4
-# The length of a story, in words (word_count).
+# The length of a story, in words (as the validator's kMinStoryWords and kMaxStoryWords).
 MIN_WORDS = 180
 MAX_WORDS = 260
 # What the reading page appends to every story: eleven line feeds, a space and a full stop, then the end
@@ -149,10 +149,6 @@ def title_list(count=10):
     out = [str(c) for c in range(count)]
     out += [f"{a}_{b}" for a in range(count) for b in range(a + 1, count)]
     return out
-
-
-def word_count(plain):
-    return len(re.findall(r"[\wÀ-ÿ’'-]+", plain))
 
 
 def place_blobs(asset_id, text_height):

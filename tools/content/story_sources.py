@@ -8,9 +8,9 @@ bible_faults() checks a story against the bible (content/stories/bible.json): ea
 in it, the facts and places it lists exist and show in its text, every place it names is listed, and it says
 nothing the bible refuses (a hero doing what they cannot, a sandcastle on the pebble beach).
 
-grammar_faults() finds the faults a story must not carry once its names are filled in: a missing contraction
-("de le", "à les"), a missing elision ("de Oscar", "que il"), and a hero's or a pronoun's adjective of the
-wrong gender ("Zoé est content", "Elle est perdu", "son ami Lucie")."""
+agreement_faults() finds a hero's or a pronoun's adjective of the wrong gender ("Zoé est content", "Elle est
+perdu", "son ami Lucie") once the names are filled in. The missing contractions and elisions ("de le",
+"de Oscar") are the application's rule, asked of storywall-tool (tool_rules.text_checks)."""
 import os
 import re
 
@@ -60,31 +60,8 @@ def load_title_sources(folder, keys):
     return sources
 
 
-# Letters a French word starts with when the word before it must elide.
-_VOWEL = "aàâäeéèêëiîïoôöuùûüœæ"
-# Words that start with a vowel yet take no elision.
-_NO_ELISION = {"onze", "onzième", "oui", "ouistiti", "uhlan"}
-# Words with a mute h ("l'herbe", "d'Hugo"); every other h is aspirated ("le hibou", "le hérisson"). The
-# validator (tools/content/story_text_checks.cpp) keeps the same lists.
-_MUTE_H = ("habit", "habill", "haleine", "hameçon", "harmoni", "hélice", "herbe", "hermine",
-           "héroïne", "hésit", "heure", "heureu", "hier", "hirondelle", "histoire", "hiver", "homme", "honnête",
-           "honneur", "hôpital", "horizon", "horloge", "horreur", "horrible", "hôte", "hôtel", "huile", "huître",
-           "humain", "humeur", "humide", "humour", "hugo", "hélas", "hameau")
 _WORD = r"[\wÀ-ÿœŒæÆ’'-]+"
 
-
-def _takes_elision(word):
-    w = word.lower()
-    if w in _NO_ELISION or not w:
-        return False
-    return w[0] in _VOWEL or (w[0] == "h" and w.startswith(_MUTE_H))
-
-
-_CONTRACTION = re.compile(r"(?<![\w’'-])(de|à)\s+(?=(le|les)(?![\w’'-]))", re.IGNORECASE)
-# Words that elide before a vowel; "si" only before il / ils.
-_ELIDING = re.compile(r"(?<![\w’'-])(de|le|la|je|me|te|se|ne|que|ce|jusque|lorsque|puisque|si)\s+"
-                      r"(?=(" + _WORD + "))", re.IGNORECASE)
-_CONTRACTED = {("de", "le"): "du", ("de", "les"): "des", ("à", "le"): "au", ("à", "les"): "aux"}
 
 # Adjectives and participles whose feminine differs from the masculine: (masculine, feminine).
 _GENDERED = [
@@ -125,33 +102,14 @@ def _agreement(subject_fem, word, plural=False):
     return _MASC.get(w) if subject_fem else _FEM.get(w)
 
 
-def grammar_faults(text, heroes=()):
-    """Every fault of `text` as "…context…: fault, write X". `heroes` are (name, feminine) pairs."""
+def agreement_faults(text, heroes=()):
+    """Every fault of agreement of `text` as "…context…: fault, write X". `heroes` are (name, feminine)
+    pairs."""
     faults = []
 
     def around(m):
         a, b = max(0, m.start() - 20), min(len(text), m.end() + 20)
         return "…" + " ".join(text[a:b].split()) + "…"
-
-    for m in _CONTRACTION.finditer(text):
-        pair = (m.group(1).lower(), m.group(2).lower())
-        faults.append(f"{around(m)}: \"{m.group(1)} {m.group(2)}\", write \"{_CONTRACTED[pair]}\" "
-                      f"(or rephrase)")
-    for m in _ELIDING.finditer(text):
-        small, word = m.group(1), m.group(2)
-        low = small.lower()
-        if low == "si":
-            bad = word.lower() in ("il", "ils")
-        elif low in ("ne", "je", "se", "me", "te", "que") and word.lower() in ("y",):
-            bad = True
-        else:
-            bad = _takes_elision(word)
-        if bad:
-            if low == "ce" and not word.lower().startswith(("est", "était", "étaient")):
-                fix = f"cet {word}"
-            else:
-                fix = f"{small[:-1]}’{word}"
-            faults.append(f"{around(m)}: \"{small} {word}\" needs the elision, write \"{fix}\"")
 
     def attribute(subject, fem, plural=False):
         rx = re.compile(r"(?<![\w’'-])" + subject + _APPOSITION + _LINK + _ADJ)

@@ -7,94 +7,26 @@
 #include <set>
 #include <unordered_set>
 
+#include "core/french_elision.h"
 #include "platform/json/json.h"
 #include "platform/text/rich_text.h"
+#include "platform/text/words.h"
 
 namespace sw::content {
 
 namespace {
 
-bool isWordCharacter(char32_t c) {
-  if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9')) return true;
-  if (c == U'_' || c == U'\'' || c == U'-' || c == U'\u2019') return true;
-  return c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7;
-}
-
-bool isSpace(char32_t c) {
-  return c == U' ' || c == U'\n' || c == U'\t' || c == U'\r' || c == 0xA0 || c == 0x202F ||
-         (c >= 0x2000 && c <= 0x200A);
-}
-
-char32_t lower(char32_t c) {
-  if (c >= U'A' && c <= U'Z') return c + 32;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-  if (c == 0x152) return 0x153;  // Œ
-  if (c == 0x178) return 0xFF;   // Ÿ
-  return c;
-}
-
-std::u32string lower(std::u32string_view s) {
-  std::u32string out(s);
-  for (char32_t& c : out) c = lower(c);
-  return out;
-}
-
 std::u32string u32(std::string_view utf8) { return text::parseRichText(utf8, {}, false).characters; }
-
-struct Span {
-  size_t begin, end;
-};
-
-std::vector<Span> wordSpans(std::u32string_view text) {
-  std::vector<Span> out;
-  size_t i = 0;
-  while (i < text.size()) {
-    if (!isWordCharacter(text[i])) {
-      ++i;
-      continue;
-    }
-    size_t j = i;
-    while (j < text.size() && isWordCharacter(text[j])) ++j;
-    out.push_back({i, j});
-    i = j;
-  }
-  return out;
-}
-
-// The same rules as the pipeline's refusal (tools/content/story_sources.py).
-bool takesElision(const std::u32string& word) {
-  static const std::set<std::u32string> kNoElision = {U"onze", U"onzième", U"oui", U"ouistiti", U"uhlan"};
-  // Words with a mute h ("l’herbe", "d’Hugo"); every other h is aspirated ("le hibou", "le hérisson").
-  static const std::array<std::u32string_view, 35> kMuteH = {
-      U"habit",    U"habill",  U"haleine",  U"hameçon", U"harmoni", U"hélice",  U"herbe",
-      U"hermine",  U"héroïne", U"hésit",    U"heure",   U"heureu",  U"hier",    U"hirondelle",
-      U"histoire", U"hiver",   U"homme",    U"honnête", U"honneur", U"hôpital", U"horizon",
-      U"horloge",  U"horreur", U"horrible", U"hôte",    U"hôtel",   U"huile",   U"huître",
-      U"humain",   U"humeur",  U"humide",   U"humour",  U"hugo",    U"hélas",   U"hameau"};
-  if (word.empty() || kNoElision.count(word)) return false;
-  static const std::u32string_view kVowels = U"aàâäeéèêëiîïoôöuùûüœæ";
-  if (kVowels.find(word[0]) != std::u32string_view::npos) return true;
-  if (word[0] != U'h') return false;
-  return std::any_of(kMuteH.begin(), kMuteH.end(),
-                     [&](std::u32string_view p) { return std::u32string_view(word).starts_with(p); });
-}
-
-std::string context(std::u32string_view text, size_t begin, size_t end) {
-  size_t a = begin > 20 ? begin - 20 : 0;
-  size_t b = std::min(text.size(), end + 20);
-  std::u32string around;
-  for (size_t i = a; i < b; ++i) around += isSpace(text[i]) ? U' ' : text[i];
-  return "…" + text::toUtf8(around) + "…";
-}
 
 }  // namespace
 
 std::vector<std::u32string> storyWords(std::u32string_view text, const std::vector<std::u32string>& names) {
   std::vector<std::u32string> out;
-  for (const Span& s : wordSpans(text)) {
-    std::u32string w = lower(text.substr(s.begin, s.end - s.begin));
+  for (const text::WordInfo& word : text::findWords(text)) {
+    std::u32string w =
+        core::lowerCaseFrench(text.substr(size_t(word.firstCharacterIndex), size_t(word.characterCount)));
     if (std::find(names.begin(), names.end(), w) != names.end()) {
-      w = U"·";
+      w.assign(1, U'·');
     } else {
       size_t apostrophe = w.find_last_of(U"'\u2019");
       if (apostrophe != std::u32string::npos &&
@@ -104,45 +36,6 @@ std::vector<std::u32string> storyWords(std::u32string_view text, const std::vect
     out.push_back(std::move(w));
   }
   return out;
-}
-
-std::vector<std::string> frenchFaults(std::u32string_view text) {
-  static const std::set<std::u32string> kEliding = {U"de",     U"le",      U"la",      U"je",  U"me",
-                                                    U"te",     U"se",      U"ne",      U"que", U"ce",
-                                                    U"jusque", U"lorsque", U"puisque", U"si"};
-  std::vector<std::string> faults;
-  const std::vector<Span> spans = wordSpans(text);
-  for (size_t k = 0; k + 1 < spans.size(); ++k) {
-    const Span a = spans[k], b = spans[k + 1];
-    if (a.end == b.begin || !std::all_of(text.begin() + long(a.end), text.begin() + long(b.begin), isSpace))
-      continue;
-    const std::u32string_view first = text.substr(a.begin, a.end - a.begin);
-    const std::u32string_view second = text.substr(b.begin, b.end - b.begin);
-    const std::u32string x = lower(first), y = lower(second);
-    const std::string pair = "\"" + text::toUtf8(first) + " " + text::toUtf8(second) + "\"";
-    const std::string where = " (" + context(text, a.begin, b.end) + ")";
-    if ((x == U"de" || x == U"à") && (y == U"le" || y == U"les")) {
-      const char* fix = x == U"de" ? (y == U"le" ? "du" : "des") : (y == U"le" ? "au" : "aux");
-      faults.push_back(pair + " lacks its contraction: write \"" + fix + "\"" + where);
-      continue;
-    }
-    if (!kEliding.count(x)) continue;
-    bool bad;
-    if (x == U"si")
-      bad = y == U"il" || y == U"ils";
-    else if (y == U"y")
-      bad = x == U"ne" || x == U"je" || x == U"se" || x == U"me" || x == U"te" || x == U"que";
-    else
-      bad = takesElision(y);
-    if (!bad) continue;
-    std::u32string fixed(first.substr(0, first.size() - 1));
-    fixed += U'\u2019';
-    fixed += second;
-    if (x == U"ce" && !y.starts_with(U"est") && !y.starts_with(U"étai"))
-      fixed = U"cet " + std::u32string(second);
-    faults.push_back(pair + " lacks its elision: write \"" + text::toUtf8(fixed) + "\"" + where);
-  }
-  return faults;
 }
 
 double sharedFiveGrams(const std::vector<std::u32string>& a, const std::vector<std::u32string>& b) {
@@ -169,7 +62,7 @@ std::vector<std::pair<size_t, size_t>> storySentences(std::u32string_view text) 
   std::vector<std::pair<size_t, size_t>> out;
   size_t begin = 0;
   auto close = [&](size_t end) {
-    if (std::any_of(text.begin() + long(begin), text.begin() + long(end), isWordCharacter))
+    if (std::any_of(text.begin() + long(begin), text.begin() + long(end), text::isWordCharacter))
       out.emplace_back(begin, end);
     begin = end;
   };
@@ -223,7 +116,7 @@ std::optional<StoryBible> parseStoryBible(std::string_view json, std::string& er
       error = "hero " + std::to_string(bible.objects.size()) + " has no \"objet\" with its \"cle\"";
       return std::nullopt;
     }
-    bible.objects.push_back(lower(u32(hero["objet"]["cle"].get<std::string>())));
+    bible.objects.push_back(core::lowerCaseFrench(u32(hero["objet"]["cle"].get<std::string>())));
   }
   if (doc.contains("ressorts")) {
     if (!doc["ressorts"].is_array()) {
@@ -247,7 +140,7 @@ std::optional<StoryBible> parseStoryBible(std::string_view json, std::string& er
         if (group.is_array())
           for (const Json& s : group)
             if (s.is_string() && !s.get<std::string>().empty())
-              stems.push_back(lower(u32(s.get<std::string>())));
+              stems.push_back(core::lowerCaseFrench(u32(s.get<std::string>())));
         if (stems.empty()) {
           error = "plot device \"" + device.id + "\" has an empty group of words";
           return std::nullopt;
@@ -386,10 +279,10 @@ void checkStoryTexts(const Pack& pack, const core::Titles& titles, Report& repor
     if (sounds < kMinSoundWords || sounds > kMaxSoundWords)
       report.add(path, "has " + std::to_string(sounds) + " sound words, not " +
                            std::to_string(kMinSoundWords) + ".." + std::to_string(kMaxSoundWords));
-    for (const std::string& f : frenchFaults(u32(story.titre))) report.add(path, "title: " + f);
-    for (const std::string& f : frenchFaults(text.plain)) report.add(path, f);
+    for (const std::string& f : core::frenchFaults(u32(story.titre))) report.add(path, "title: " + f);
+    for (const std::string& f : core::frenchFaults(text.plain)) report.add(path, f);
     for (const core::Word& w : story.words) {
-      std::u32string name = lower(u32(w.label));
+      std::u32string name = core::lowerCaseFrench(u32(w.label));
       if (w.head >= 0 && !name.empty() && std::find(names.begin(), names.end(), name) == names.end())
         names.push_back(std::move(name));
     }

@@ -1,6 +1,7 @@
 // The checks on the words of the stories: each story's length and sound words, the French contractions and
-// elisions it must not lack, how much any two stories have in common (their five-word sequences, a sentence
-// they share, a formula many of them use), and the plot devices of the story bible none may overuse.
+// elisions it must not lack (core::frenchFaults), how much any two stories have in common (their five-word
+// sequences, a sentence they share, a formula many of them use), and the plot devices of the story bible none
+// may overuse.
 #pragma once
 #include <optional>
 #include <string>
@@ -19,15 +20,11 @@ inline constexpr int kMaxSoundWords = 3;
 // Two stories may share at most this part of their five-word sequences (of the story that has fewer).
 inline constexpr double kMaxSharedFiveGrams = 0.10;
 
-// The words of a laid-out text, lower-cased: runs of letters, digits, apostrophes and hyphens. A word that is
-// one of `names` (lower-cased), or ends in one after an apostrophe ("d’oscar"), has the name replaced by "·",
-// so that two stories differing only in their heroes' names give the same words.
+// The words of a laid-out text (text::findWords), lower-cased. A word that is one of `names` (lower-cased),
+// or ends in one after an apostrophe ("d’oscar"), has the name replaced by "·", so that two stories differing
+// only in their heroes' names give the same words.
 std::vector<std::u32string> storyWords(std::u32string_view text,
                                        const std::vector<std::u32string>& names = {});
-
-// The contractions and elisions `text` lacks, one line each: "de le" / "à les" for "du" / "aux", and a word
-// that elides left whole before a vowel or a mute h ("de Oscar", "que il", "la abeille", "si il").
-std::vector<std::string> frenchFaults(std::u32string_view text);
 
 // The part of the five-word sequences of the shorter word list that also occur in the other, 0 when either
 // has none.

@@ -10,6 +10,7 @@
 #include "platform/audio/audio_clip.h"
 #include "platform/json/json.h"
 #include "platform/text/rich_text.h"
+#include "platform/text/words.h"
 
 namespace sw::content {
 
@@ -23,12 +24,6 @@ std::optional<Json> readDocument(const Pack& pack, const std::string& path) {
   Json doc = Json::parse(*text, nullptr, false);
   if (doc.is_discarded()) return std::nullopt;
   return doc;
-}
-
-// A letter or digit: what a reader sees as part of a word (spaces, punctuation and quotes are not).
-bool isWordCharacter(char32_t c) {
-  if (c < 128) return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  return (c >= 0xC0 && c < 0x2000 && c != 0xD7 && c != 0xF7) || c >= 0x2C00;
 }
 
 // What separates the words a reader counts: spaces, no-break spaces and line feeds.
@@ -61,13 +56,14 @@ void checkWords(const std::string& path, const std::string& where, const Json& w
     int e = k;
     bool letters = false;
     for (; e < to && !isSpace(chars[size_t(e)]); ++e)
-      if (isWordCharacter(chars[size_t(e)])) letters = true;
+      if (text::isWordCharacter(chars[size_t(e)])) letters = true;
     if (letters) runs.emplace_back(k, e);
     k = e;
   }
   const int count = int(chars.size());
   auto inWord = [&](int64_t k) {
-    return k > 0 && k < count && isWordCharacter(chars[size_t(k - 1)]) && isWordCharacter(chars[size_t(k)]);
+    return k > 0 && k < count && text::isWordCharacter(chars[size_t(k - 1)]) &&
+           text::isWordCharacter(chars[size_t(k)]);
   };
   std::vector<int> perRun(runs.size(), 0);
   double prevStart = start, prevEnd = start;
@@ -180,7 +176,8 @@ void checkTiming(const Pack& pack, int assetId, bool required, const Json* lengt
                            std::to_string(count));
     // A span that starts or ends inside a word indexes other characters than the page lays out.
     auto inWord = [&](int64_t k) {
-      return k > 0 && k < count && isWordCharacter(chars[size_t(k - 1)]) && isWordCharacter(chars[size_t(k)]);
+      return k > 0 && k < count && text::isWordCharacter(chars[size_t(k - 1)]) &&
+             text::isWordCharacter(chars[size_t(k)]);
     };
     if (inWord(from) || inWord(to))
       report.add(path, where + ": the characters " + std::to_string(from) + ".." + std::to_string(to) +
@@ -196,7 +193,7 @@ void checkTiming(const Pack& pack, int assetId, bool required, const Json* lengt
     prevTo = int(std::max<int64_t>(prevTo, to));
   }
   for (int k = 0; k < count; ++k) {
-    if (!covered[size_t(k)] && isWordCharacter(chars[size_t(k)])) {
+    if (!covered[size_t(k)] && text::isWordCharacter(chars[size_t(k)])) {
       std::u32string around(chars.substr(size_t(k), 24));
       report.add(path, "character " + std::to_string(k) + " (\"" + text::toUtf8(around) +
                            "\") is in no sentence span: a sentence is never highlighted");

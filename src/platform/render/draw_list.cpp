@@ -15,6 +15,13 @@ float modeOf(const Quad& q) {
   return 0;
 }
 
+Shading shadingOf(const Quad& q) {
+  if (q.distanceField) return Shading::Text;
+  if (q.radialFill) return Shading::Radial;
+  if (q.cornerColors) return Shading::Gradient;
+  return Shading::Plain;
+}
+
 }  // namespace
 
 Quad Quad::rect(float left, float bottom, float right, float top, const Mat4& transform) {
@@ -45,28 +52,29 @@ void DrawList::ensurePass() {
   if (passes_.empty()) beginPass(Mat4::identity());
 }
 
-void DrawList::extendBatch(const Texture* texture, uint32_t count) {
+void DrawList::extendBatch(const Texture* texture, uint32_t count, Shading shading) {
   if (shapesFrom_ >= 0) {
-    if (shapeBatches_.size() > size_t(shapesFrom_) && shapeBatches_.back().texture == texture) {
+    if (shapeBatches_.size() > size_t(shapesFrom_) && shapeBatches_.back().texture == texture &&
+        shapeBatches_.back().shading == shading) {
       shapeBatches_.back().indexCount += count;
       return;
     }
-    shapeBatches_.push_back({texture, uint32_t(indices_.size()) - count, count});
+    shapeBatches_.push_back({texture, uint32_t(indices_.size()) - count, count, -1, -1, shading});
     return;
   }
   Pass& pass = passes_.back();
   if (pass.batchCount > 0 && batches_.back().texture == texture && batches_.back().surface < 0 &&
-      batches_.back().clip == clip_) {
+      batches_.back().clip == clip_ && batches_.back().shading == shading) {
     batches_.back().indexCount += count;
     return;
   }
-  batches_.push_back({texture, uint32_t(indices_.size()) - count, count, -1, clip_});
+  batches_.push_back({texture, uint32_t(indices_.size()) - count, count, -1, clip_, shading});
   ++pass.batchCount;
 }
 
 void DrawList::addQuad(const Quad& q) {
   pushQuad(q);
-  extendBatch(q.texture, 6);
+  extendBatch(q.texture, 6, shadingOf(q));
 }
 
 void DrawList::pushQuad(const Quad& q) {
@@ -139,7 +147,7 @@ void DrawList::addMesh(std::span<const Vec3> positions, std::span<const Vec2> uv
     for (size_t k = 0; k < 3; ++k) indices_.push_back(base + indices[i + k]);
     added += 3;
   }
-  if (added) extendBatch(texture, added);
+  if (added) extendBatch(texture, added, Shading::Plain);
 }
 
 void DrawList::clear() {

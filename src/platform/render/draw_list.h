@@ -15,6 +15,10 @@ namespace sw::render {
 // Where a radial fill starts, and in which sense it grows.
 enum class FillOrigin : uint8_t { Bottom = 0, Right = 1, Top = 2, Left = 3 };
 
+// Which variant of the UI shader a batch draws with (see shaders/ui.frag): the vertex modes it holds.
+enum class Shading : uint8_t { Plain = 0, Text = 1, Radial = 2, Gradient = 3 };
+inline constexpr int kShadings = 4;
+
 // A textured rectangle in the coordinates of its camera pass (UI units or world units).
 struct Quad {
   // Bottom-left, bottom-right, top-right, top-left.
@@ -80,6 +84,8 @@ class DrawList {
     int32_t surface = -1;
     // The clip rectangle it is drawn within (an index in clips()), or -1 for none.
     int32_t clip = -1;
+    // Every triangle of a batch has vertices of one shading (a blob surface's is Plain).
+    Shading shading = Shading::Plain;
   };
   // A blob layer: its shapes (batches in shapeBatches()) are summed into an off-screen field with the
   // pass's view-projection, then its surface batch reads that field.
@@ -131,7 +137,7 @@ class DrawList {
 
  private:
   void ensurePass();
-  void extendBatch(const Texture* texture, uint32_t count);
+  void extendBatch(const Texture* texture, uint32_t count, Shading shading);
   void pushQuad(const Quad& quad);
 
   std::vector<DrawVertex> vertices_;

@@ -15,7 +15,8 @@ bool sameBatches(const std::vector<DrawList::Batch>& a, const std::vector<DrawLi
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if ((!anyTexture && a[i].texture != b[i].texture) || a[i].firstIndex != b[i].firstIndex ||
-        a[i].indexCount != b[i].indexCount || a[i].surface != b[i].surface || a[i].clip != b[i].clip)
+        a[i].indexCount != b[i].indexCount || a[i].surface != b[i].surface || a[i].clip != b[i].clip ||
+        a[i].shading != b[i].shading)
       return false;
   return true;
 }
@@ -130,6 +131,7 @@ PixelBox unite(PixelBox a, PixelBox b) {
 FrameMemory::Change FrameMemory::changes(const DrawList& list, int width, int height, float lensStrength,
                                          std::vector<PixelBox>& regions) const {
   regions.clear();
+  changedBatches_.clear();
   if (!valid_ || width != width_ || height != height_ || list.distortion != distortion_ ||
       !(list.background == background_) || list.distortion > kBakedLensLimit)
     return Change::All;
@@ -139,6 +141,7 @@ FrameMemory::Change FrameMemory::changes(const DrawList& list, int width, int he
       !sameBytes(list.indices(), indices_) || list.vertices().size() != vertices_.size())
     return Change::All;
   texturesOf(list, scratch_);
+  changedBatches_.assign(list.batches().size(), 0);
   if (sameBytes(list.vertices(), vertices_) && scratch_ == textures_) return Change::None;
 
   const std::vector<DrawVertex>& now = list.vertices();
@@ -166,6 +169,7 @@ FrameMemory::Change FrameMemory::changes(const DrawList& list, int width, int he
     return false;
   };
   const size_t shapeTextures = list.batches().size();
+  bool anyPerspective = false;
   for (const auto& pass : list.passes()) {
     const float lens = pass.overlay ? 0 : lensStrength;
     for (uint32_t bi = pass.firstBatch; bi < pass.firstBatch + pass.batchCount; ++bi) {
@@ -181,11 +185,18 @@ FrameMemory::Change FrameMemory::changes(const DrawList& list, int width, int he
         }
       }
       if (!whole && !rangeChanged(batch.firstIndex, batch.indexCount)) continue;
-      if (perspective(pass.viewProjection)) return Change::Most;
+      changedBatches_[bi] = 1;
+      // Not boxed simply: the whole frame is drawn (the other batches' flags are still found).
+      if (perspective(pass.viewProjection)) anyPerspective = true;
+      if (anyPerspective) continue;
       for (uint32_t t = batch.firstIndex; t + 2 < batch.firstIndex + batch.indexCount; t += 3)
         if (whole || vertexMoved(idx[t]) || vertexMoved(idx[t + 1]) || vertexMoved(idx[t + 2]))
           addTriangle(t, pass.viewProjection, lens);
     }
+  }
+  if (anyPerspective) {
+    boxes.clear();
+    return Change::Most;
   }
   shrinkTo(boxes, kMaxRegions);
   if (boxes.empty()) return Change::None;

@@ -41,6 +41,10 @@ class FrameMemory {
   // Change::Regions. `lensStrength` is the resting lens bent into the geometry of non-overlay passes.
   Change changes(const DrawList& list, int width, int height, float lensStrength,
                  std::vector<PixelBox>& regions) const;
+  // After changes(): for each batch of the list, whether it draws anything other than it did in the
+  // remembered frame (its triangles, its texture's pixels, for a blob surface any of its shapes). Empty when
+  // the make-up changed (Change::All): every batch is new.
+  const std::vector<uint8_t>& changedBatches() const { return changedBatches_; }
   // True when `list` drawn at this size gives the remembered frame's picture.
   bool same(const DrawList& list, int width, int height) const;
   void remember(const DrawList& list, int width, int height);
@@ -72,6 +76,7 @@ class FrameMemory {
   std::vector<ClipRect> clips_;
   std::vector<TextureState> textures_;
   mutable std::vector<TextureState> scratch_;
+  mutable std::vector<uint8_t> changedBatches_;
 };
 
 }  // namespace sw::render

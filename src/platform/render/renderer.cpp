@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 #include <tuple>
 
@@ -70,6 +71,9 @@ GLuint makeSolidTexture(const uint8_t rgba[4]) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   return id;
 }
+
+// From this many pixels on the shorter side of the frame, soft layers are drawn at half resolution.
+constexpr int kSoftHalfFrom = 1000;
 
 // A colour texture with its framebuffer.
 struct Target {
@@ -227,10 +231,31 @@ void blurField(std::vector<float>& px, int w, int h) {
 
 }  // namespace
 
+// One variant of the UI shader (see shaders/ui.frag) and the draw it last had its uniforms for.
+struct UiProgram {
+  GLuint id = 0;
+  GLint viewProjection = -1, lensStrength = -1, lensAspect = -1;
+  // Linking was tried (the plain one at start, the others when a batch first needs them).
+  bool tried = false;
+  uint64_t stamp = 0;
+};
+
+// The line that picks a variant of ui.frag, and the variant's name in the program cache.
+struct ShadingSource {
+  const char* define;
+  const char* name;
+};
+constexpr ShadingSource kShadingSources[kShadings] = {{"", "ui"},
+                                                      {"#define SHADING_TEXT 1\n", "ui-text"},
+                                                      {"#define SHADING_RADIAL 1\n", "ui-radial"},
+                                                      {"#define SHADING_GRADIENT 1\n", "ui-gradient"}};
+
 struct Renderer::Gpu {
   std::weak_ptr<void> context;
-  GLuint uiProgram = 0;
-  GLint uiViewProjection = -1, uiLensStrength = -1, uiLensAspect = -1;
+  UiProgram ui[kShadings];
+  // Bumped whenever the pass's matrix or lens changes: a program whose stamp differs sets them again.
+  uint64_t uiStamp = 1;
+  GLuint boundProgram = 0;
   GLuint fisheyeProgram = 0;
   GLint fisheyeStrength = -1, fisheyeSoftness = -1, fisheyeAspect = -1;
   GLuint blobProgram = 0;
@@ -248,6 +273,11 @@ struct Renderer::Gpu {
   GLuint white = 0, transparent = 0;
   GLint maxTextureSize = 0;
   Target scene, post;
+  // The soft layers drawn at half resolution, and the program that lays them over the frame (linked when
+  // first needed).
+  Target soft;
+  GLuint layerProgram = 0;
+  bool layerTried = false;
   // The last frame drawn by regions (see FrameMemory::changes), and whether it holds that frame.
   Target retained;
   bool retainedValid = false;
@@ -262,6 +292,64 @@ struct Renderer::Gpu {
   int finishedWidth = 0, finishedHeight = 0;
   // The colours that fill the left and right sides of a portrait column.
   Color finishedSides[2];
+
+  // Links a variant of the UI shader; false (and a log line from the compiler) when the driver refuses it.
+  bool linkUi(Shading shading, int& fromCache) {
+    UiProgram& p = ui[int(shading)];
+    p.tried = true;
+    const ShadingSource& source = kShadingSources[int(shading)];
+    // The define goes right after the version line, which must stay the first.
+    std::string frag(shaders::kUiFrag);
+    frag.insert(frag.find('\n') + 1, source.define);
+    bool kept = false;
+    p.id = ProgramCache::link(shaders::kUiVert, frag.c_str(), source.name, &kept);
+    if (kept) ++fromCache;
+    if (!p.id) return false;
+    p.viewProjection = glGetUniformLocation(p.id, "uViewProjection");
+    p.lensStrength = glGetUniformLocation(p.id, "uLensStrength");
+    p.lensAspect = glGetUniformLocation(p.id, "uLensAspect");
+    glUseProgram(p.id);
+    glUniform1i(glGetUniformLocation(p.id, "uTexture"), 0);
+    boundProgram = p.id;
+    return true;
+  }
+
+  void linkLayer(int& fromCache) {
+    layerTried = true;
+    bool kept = false;
+    layerProgram = ProgramCache::link(shaders::kFisheyeVert, shaders::kLayerFrag, "layer", &kept);
+    if (kept) ++fromCache;
+    if (!layerProgram) {
+      log::error("render: soft layers drawn at the frame's resolution");
+      return;
+    }
+    glUseProgram(layerProgram);
+    glUniform1i(glGetUniformLocation(layerProgram, "uLayer"), 0);
+    boundProgram = layerProgram;
+  }
+
+  // Uses the variant for `shading` (the plain one if it cannot be had) with the current pass's matrix and
+  // lens.
+  void useUi(Shading shading, const Mat4& viewProjection, float lens, float aspect, int& fromCache) {
+    UiProgram* p = &ui[int(shading)];
+    if (!p->tried && !linkUi(shading, fromCache))
+      log::error("render: drawing ", kShadingSources[int(shading)].name, " batches with the plain shader");
+    if (!p->id) p = &ui[0];
+    if (boundProgram != p->id) {
+      glUseProgram(p->id);
+      boundProgram = p->id;
+    }
+    if (p->stamp == uiStamp) return;
+    p->stamp = uiStamp;
+    glUniformMatrix4fv(p->viewProjection, 1, GL_FALSE, viewProjection.m);
+    glUniform1f(p->lensStrength, lens);
+    glUniform1f(p->lensAspect, aspect);
+  }
+
+  void useProgram(GLuint id) {
+    glUseProgram(id);
+    boundProgram = id;
+  }
 
   // The half-float copy of a shape's picture (made on first use, again when its pixels change).
   GLuint fieldTextureFor(const Texture* t, FrameStats& stats) {
@@ -428,9 +516,10 @@ Renderer::Renderer(Window& window) : window_(window), gpu_(std::make_unique<Gpu>
                                                              : Target::Format::Bytes;
   }
   // Linked once on this machine, then taken from the data folder's cache.
+  // The plain UI shader now; its other variants when a frame first needs them.
+  g.linkUi(Shading::Plain, programsFromCache_);
   for (auto [program, vert, frag, name] :
-       {std::tuple{&g.uiProgram, shaders::kUiVert, shaders::kUiFrag, "ui"},
-        std::tuple{&g.fisheyeProgram, shaders::kFisheyeVert, shaders::kFisheyeFrag, "fisheye"},
+       {std::tuple{&g.fisheyeProgram, shaders::kFisheyeVert, shaders::kFisheyeFrag, "fisheye"},
         std::tuple{&g.blobProgram, shaders::kUiVert, shaders::kBlobFrag, "blob"}}) {
     bool kept = false;
     *program = ProgramCache::link(vert, frag, name, &kept);
@@ -449,13 +538,6 @@ Renderer::Renderer(Window& window) : window_(window), gpu_(std::make_unique<Gpu>
     glUseProgram(g.blobProgram);
     glUniform1i(glGetUniformLocation(g.blobProgram, "uMask"), 0);
     glUniform1i(glGetUniformLocation(g.blobProgram, "uField"), 1);
-  }
-  if (g.uiProgram) {
-    g.uiViewProjection = glGetUniformLocation(g.uiProgram, "uViewProjection");
-    g.uiLensStrength = glGetUniformLocation(g.uiProgram, "uLensStrength");
-    g.uiLensAspect = glGetUniformLocation(g.uiProgram, "uLensAspect");
-    glUseProgram(g.uiProgram);
-    glUniform1i(glGetUniformLocation(g.uiProgram, "uTexture"), 0);
   }
   if (g.fisheyeProgram) {
     g.fisheyeStrength = glGetUniformLocation(g.fisheyeProgram, "uStrength");
@@ -494,10 +576,13 @@ Renderer::~Renderer() {
   window_.makeCurrent();
   g.scene.release();
   g.post.release();
+  g.soft.release();
+  if (g.layerProgram) glDeleteProgram(g.layerProgram);
   g.retained.release();
   g.field.release();
   if (g.blobProgram) glDeleteProgram(g.blobProgram);
-  if (g.uiProgram) glDeleteProgram(g.uiProgram);
+  for (const UiProgram& p : g.ui)
+    if (p.id) glDeleteProgram(p.id);
   if (g.fisheyeProgram) glDeleteProgram(g.fisheyeProgram);
   glDeleteVertexArrays(1, &g.vao);
   glDeleteVertexArrays(1, &g.emptyVao);
@@ -508,7 +593,7 @@ Renderer::~Renderer() {
 }
 
 bool Renderer::ok() const {
-  return !gpu_->context.expired() && gpu_->uiProgram && gpu_->fisheyeProgram && gpu_->blobProgram;
+  return !gpu_->context.expired() && gpu_->ui[0].id && gpu_->fisheyeProgram && gpu_->blobProgram;
 }
 
 void Renderer::setCollector(Collector collector) { collector_ = std::move(collector); }
@@ -644,6 +729,8 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
     return shape ? g.lensMesh.shapeBatches()[index] : g.lensMesh.batches()[index];
   };
 
+  // Other GL users (the constructor, a test) may have changed the program since the last frame.
+  g.boundProgram = 0;
   glBindVertexArray(g.vao);
   glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
   glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices->size() * sizeof(DrawVertex)), vertices->data(),
@@ -672,6 +759,13 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
   }
   const bool hidden = firstBatch > 0 || firstPass > 0;
 
+  // On a screen of many pixels the soft layers (blob surfaces, plain gradients) are drawn at half its
+  // resolution: nobody sees their pixels, and they cover most of it.
+  const bool softHalf = std::min(width, height) >= kSoftHalfFrom;
+  auto soft = [](const DrawList::Batch& batch) {
+    return batch.surface >= 0 || (batch.shading == Shading::Gradient && !batch.texture);
+  };
+
   // The region being drawn, the lens strength the vertex shaders bend by in the pass being drawn, and
   // (for the pixel count) the scissor box, the pass's matrix and the size of the target drawn into.
   PixelBox region = whole;
@@ -679,6 +773,10 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
   PixelBox box = whole;
   const Mat4* viewProjection = nullptr;
   int targetWidth = width, targetHeight = height;
+  // The target the batches are drawn into now and its size: the frame's, or the half-resolution layer's
+  // while soft batches are drawn there.
+  GLuint frameFbo = target;
+  int frameW = width, frameH = height;
   auto setLens = [&](GLint strength, GLint aspectAt) {
     glUniform1f(strength, passLens);
     glUniform1f(aspectAt, aspect);
@@ -695,7 +793,10 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
       stats_.pixelsShaded += coveredPixels(tri, box, targetWidth, targetHeight);
     }
   };
-  auto drawBatch = [&](const DrawList::Batch& batch, LensMesh::Range range, bool shape = false) {
+  // `ui`: with the UI shader's variant for the batch (a blob surface's own program is in use otherwise).
+  auto drawBatch = [&](const DrawList::Batch& batch, LensMesh::Range range, bool shape = false,
+                       bool ui = true) {
+    if (ui && viewProjection) g.useUi(batch.shading, *viewProjection, passLens, aspect, programsFromCache_);
     glBindTexture(GL_TEXTURE_2D,
                   shape ? g.fieldTextureFor(batch.texture, stats_) : g.textureFor(batch.texture, stats_));
     glDrawElements(GL_TRIANGLES, GLsizei(range.indexCount), GL_UNSIGNED_INT,
@@ -709,7 +810,7 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
   // bounds on screen and near the region), then the surface drawn from it into the frame.
   auto drawSurface = [&](const DrawList::Pass& pass, const DrawList::Batch& batch, size_t batchIndex) {
     const DrawList::Surface& surface = list.surfaces()[size_t(batch.surface)];
-    const int fw = (width + 1) / 2, fh = (height + 1) / 2;
+    const int fw = (frameW + 1) / 2, fh = (frameH + 1) / 2;
     if (!g.field.ensure(fw, fh, g.fieldFormat, true)) return;
     g.fieldFormat = g.field.format;
     const LensMesh::Range range = rangeOf(batch, batchIndex, false);
@@ -723,16 +824,16 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
     }
     // Four pixels of margin keep the slope of the field (read two pixels away) right at the bounds. A
     // perspective pass is not bounded this simply: the whole frame then.
-    int x0 = std::clamp(int(std::floor((minX + 1) / 2 * width)) - 4, 0, width);
-    int y0 = std::clamp(int(std::floor((minY + 1) / 2 * height)) - 4, 0, height);
-    int x1 = std::clamp(int(std::ceil((maxX + 1) / 2 * width)) + 4, 0, width);
-    int y1 = std::clamp(int(std::ceil((maxY + 1) / 2 * height)) + 4, 0, height);
+    int x0 = std::clamp(int(std::floor((minX + 1) / 2 * frameW)) - 4, 0, frameW);
+    int y0 = std::clamp(int(std::floor((minY + 1) / 2 * frameH)) - 4, 0, frameH);
+    int x1 = std::clamp(int(std::ceil((maxX + 1) / 2 * frameW)) + 4, 0, frameW);
+    int y1 = std::clamp(int(std::ceil((maxY + 1) / 2 * frameH)) + 4, 0, frameH);
     const float* vp = pass.viewProjection.m;
-    if (vp[3] != 0 || vp[7] != 0 || vp[11] != 0) x0 = 0, y0 = 0, x1 = width, y1 = height;
+    if (vp[3] != 0 || vp[7] != 0 || vp[11] != 0) x0 = 0, y0 = 0, x1 = frameW, y1 = frameH;
     PixelBox drawn = intersect({x0, y0, x1, y1}, region);
     if (batch.clip >= 0)
       drawn = intersect(
-          drawn, clipPixels(pass.viewProjection, list.clips()[size_t(batch.clip)], width, height, passLens));
+          drawn, clipPixels(pass.viewProjection, list.clips()[size_t(batch.clip)], frameW, frameH, passLens));
     if (drawn.empty()) return;
     // The surface reads the field up to two of its pixels (four of the frame's) around each of its own:
     // the field is summed a little beyond the pixels drawn.
@@ -749,18 +850,18 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
     targetWidth = fw, targetHeight = fh;
     for (uint32_t b = surface.firstShapeBatch; b < surface.firstShapeBatch + surface.shapeBatchCount; ++b)
       drawBatch(list.shapeBatches()[b], rangeOf(list.shapeBatches()[b], b, true), true);
-    targetWidth = width, targetHeight = height;
-    glBindFramebuffer(GL_FRAMEBUFFER, target);
-    glViewport(0, 0, width, height);
+    targetWidth = frameW, targetHeight = frameH;
+    glBindFramebuffer(GL_FRAMEBUFFER, frameFbo);
+    glViewport(0, 0, frameW, frameH);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     // Pixels per unit of the pass, along its x axis.
     const float* m = pass.viewProjection.m;
-    const float perUnit = std::hypot(m[0], m[1]) * float(width) / 2;
+    const float perUnit = std::hypot(m[0], m[1]) * float(frameW) / 2;
     const BlobStyle& style = surface.style;
-    glUseProgram(g.blobProgram);
+    g.useProgram(g.blobProgram);
     glUniformMatrix4fv(g.blobViewProjection, 1, GL_FALSE, pass.viewProjection.m);
     setLens(g.blobLensStrength, g.blobLensAspect);
-    glUniform2f(g.blobFrameSize, float(width), float(height));
+    glUniform2f(g.blobFrameSize, float(frameW), float(frameH));
     glUniform1f(g.blobThreshold, std::clamp(style.threshold, 0.001f, 16.0f));
     glUniform1f(g.blobSoftness, std::max(0.0f, style.softness * perUnit));
     glUniform1f(g.blobOutline, std::max(0.0f, style.outlineWidth * perUnit));
@@ -772,21 +873,64 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
     // The field is summed over the layer's own bounds; the surface also keeps within its clip.
     box = drawn;
     scissor(box);
-    drawBatch(batch, range);
-    glUseProgram(g.uiProgram);
+    drawBatch(batch, range, false, false);
+  };
+  auto drawOne = [&](const DrawList::Pass& pass, uint32_t b) {
+    const auto& batch = list.batches()[b];
+    box = applyClip(list, pass, batch.clip, frameW, frameH, passLens, region);
+    if (box.empty()) return;
+    if (batch.surface >= 0)
+      drawSurface(pass, batch, b);
+    else
+      drawBatch(batch, rangeOf(batch, b, false));
+  };
+  // Batches [from, to) of a pass, soft all of them, drawn at half resolution into their own layer, then laid
+  // over the frame (premultiplied over is associative: the same picture, only coarser).
+  auto drawSoft = [&](const DrawList::Pass& pass, uint32_t from, uint32_t to) {
+    const int sw = (width + 1) / 2, sh = (height + 1) / 2;
+    if (!g.layerTried) g.linkLayer(programsFromCache_);
+    if (!g.layerProgram || !g.soft.ensure(sw, sh)) {
+      for (uint32_t b = from; b < to; ++b) drawOne(pass, b);
+      return;
+    }
+    // One layer pixel of margin around the region: the filtering up reads the neighbours.
+    const PixelBox frameRegion = region;
+    const PixelBox layerRegion =
+        intersect({region.x0 / 2 - 1, region.y0 / 2 - 1, (region.x1 + 1) / 2 + 1, (region.y1 + 1) / 2 + 1},
+                  {0, 0, sw, sh});
+    glBindFramebuffer(GL_FRAMEBUFFER, g.soft.fbo);
+    glViewport(0, 0, sw, sh);
+    scissor(layerRegion);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    frameFbo = g.soft.fbo, frameW = sw, frameH = sh, targetWidth = sw, targetHeight = sh;
+    region = layerRegion;
+    for (uint32_t b = from; b < to; ++b) drawOne(pass, b);
+    frameFbo = target, frameW = width, frameH = height, targetWidth = width, targetHeight = height;
+    region = frameRegion;
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, width, height);
+    scissor(region);
+    g.useProgram(g.layerProgram);
+    glBindTexture(GL_TEXTURE_2D, g.soft.texture);
+    glBindVertexArray(g.emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(g.vao);
+    ++stats_.drawCalls;
+    if (countPixels_) stats_.pixelsShaded += double(region.area());
   };
   auto drawPasses = [&](bool overlay) {
+    frameFbo = target;
     glBindVertexArray(g.vao);
     glEnable(GL_BLEND);
-    glUseProgram(g.uiProgram);
     glActiveTexture(GL_TEXTURE0);
     passLens = overlay ? 0 : bakedStrength;
-    setLens(g.uiLensStrength, g.uiLensAspect);
     for (size_t p = 0; p < list.passes().size(); ++p) {
       const auto& pass = list.passes()[p];
       if (pass.overlay != overlay || (!overlay && p < firstPass)) continue;
       ++stats_.passes;
       viewProjection = &pass.viewProjection;
+      ++g.uiStamp;
       const bool covered = !overlay && hidden && p == firstPass;
       if (pass.clearColor && !covered) {
         const Color c = *pass.clearColor;
@@ -794,17 +938,16 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
         glClearColor(c.r, c.g, c.b, 1);
         glClear(GL_COLOR_BUFFER_BIT);
       }
-      glUniformMatrix4fv(g.uiViewProjection, 1, GL_FALSE, pass.viewProjection.m);
-      for (uint32_t b = covered ? firstBatch : pass.firstBatch; b < pass.firstBatch + pass.batchCount; ++b) {
-        const auto& batch = list.batches()[b];
-        box = applyClip(list, pass, batch.clip, width, height, passLens, region);
-        if (box.empty()) continue;
-        if (batch.surface >= 0) {
-          drawSurface(pass, batch, b);
-          glUniformMatrix4fv(g.uiViewProjection, 1, GL_FALSE, pass.viewProjection.m);
-        } else {
-          drawBatch(batch, rangeOf(batch, b, false));
+      const uint32_t end = pass.firstBatch + pass.batchCount;
+      for (uint32_t b = covered ? firstBatch : pass.firstBatch; b < end; ++b) {
+        if (!softHalf || !soft(list.batches()[b])) {
+          drawOne(pass, b);
+          continue;
         }
+        uint32_t to = b + 1;
+        while (to < end && soft(list.batches()[to])) ++to;
+        drawSoft(pass, b, to);
+        b = to - 1;
       }
     }
     viewProjection = nullptr;
@@ -831,7 +974,7 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
       glBindFramebuffer(GL_FRAMEBUFFER, target);
       glDisable(GL_SCISSOR_TEST);
       glDisable(GL_BLEND);
-      glUseProgram(g.fisheyeProgram);
+      g.useProgram(g.fisheyeProgram);
       glUniform1f(g.fisheyeStrength, f.strength);
       glUniform1f(g.fisheyeSoftness, f.softness);
       glUniform1f(g.fisheyeAspect, aspect);

@@ -7,4 +7,5 @@ extern const char* const kUiFrag;
 extern const char* const kFisheyeVert;
 extern const char* const kFisheyeFrag;
 extern const char* const kBlobFrag;
+extern const char* const kLayerFrag;
 }  // namespace sw::render::shaders

@@ -10,6 +10,7 @@
 #include "platform/text/font.h"
 #include "platform/text/rich_text.h"
 #include "platform/text/text_engine.h"
+#include "platform/text/words.h"
 
 namespace sw::text {
 namespace {
@@ -29,35 +30,11 @@ bool isControl(char32_t c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0
 bool isBreakingSpace(char32_t c) {
   return c == U' ' || c == U'\t' || (c >= 0x2000 && c <= 0x200A) || c == 0x3000;
 }
-// Hyphens join the letters on both sides into one word; a line may break after the first two only.
-bool isHyphen(char32_t c) { return c == U'-' || c == 0x2010 || c == kNoBreakHyphen; }
-bool isApostrophe(char32_t c) { return c == U'\'' || c == 0x2019; }
 
 hb_unicode_general_category_t category(char32_t c) {
   static hb_unicode_funcs_t* funcs = hb_unicode_funcs_get_default();
   return hb_unicode_general_category(funcs, c);
 }
-bool isLetter(char32_t c) {
-  if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  switch (category(c)) {
-    case HB_UNICODE_GENERAL_CATEGORY_LOWERCASE_LETTER:
-    case HB_UNICODE_GENERAL_CATEGORY_UPPERCASE_LETTER:
-    case HB_UNICODE_GENERAL_CATEGORY_TITLECASE_LETTER:
-    case HB_UNICODE_GENERAL_CATEGORY_MODIFIER_LETTER:
-    case HB_UNICODE_GENERAL_CATEGORY_OTHER_LETTER:
-    // A combining accent belongs to the letter before it.
-    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
-    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
-      return true;
-    default:
-      return false;
-  }
-}
-bool isDigit(char32_t c) {
-  if (c < 0x80) return c >= '0' && c <= '9';
-  return category(c) == HB_UNICODE_GENERAL_CATEGORY_DECIMAL_NUMBER;
-}
-bool isWordCharacter(char32_t c) { return isLetter(c) || isDigit(c); }
 
 char32_t lowerLatin(char32_t c) {
   if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
@@ -84,32 +61,6 @@ bool mayBreakAfterHyphen(const std::u32string& s, size_t at) {
   for (const std::u32string& tied : kTied)
     if (piece == tied) return false;
   return true;
-}
-
-std::vector<WordInfo> findWords(const std::u32string& s) {
-  std::vector<WordInfo> words;
-  size_t n = s.size();
-  size_t i = 0;
-  while (i < n) {
-    if (!isWordCharacter(s[i])) {
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    while (j < n) {
-      if (isWordCharacter(s[j])) {
-        ++j;
-      } else if ((isApostrophe(s[j]) || isHyphen(s[j])) && isLetter(s[j - 1]) && j + 1 < n &&
-                 isLetter(s[j + 1])) {
-        j += 2;
-      } else {
-        break;
-      }
-    }
-    words.push_back({int(i), int(j - i)});
-    i = j;
-  }
-  return words;
 }
 
 // A parsed style with its font resolved.

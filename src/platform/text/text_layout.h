@@ -7,6 +7,7 @@
 
 #include "platform/engine/math.h"
 #include "platform/engine/texture.h"
+#include "platform/text/words.h"
 
 namespace sw::text {
 
@@ -71,12 +72,6 @@ struct CharacterInfo {
   bool visible = false;
   // Drawn with a glyph quad (visible and with ink).
   bool drawn = false;
-};
-
-// A run of letters and digits; an apostrophe or hyphen between two letters stays inside the word.
-struct WordInfo {
-  int firstCharacterIndex = 0;
-  int characterCount = 0;
 };
 
 struct LineInfo {

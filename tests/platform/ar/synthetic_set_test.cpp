@@ -35,16 +35,18 @@ TEST(SyntheticSet, SmallSetMeetsTheGoals) {
 TEST(SyntheticSet, GroundTruthCornersFollowThePlacement) {
   const auto& pics = testing::pictures();
   // Frontal, unrotated, centred: the target spans widthPx, its top-left corner up and left of the centre.
-  auto f = renderSyntheticFrame(pics, 3, 200, 0, 0, 0, 320, 240, 1, 7, 640, 480, false);
+  const TargetView view{.target = 3, .widthPx = 200, .u = 320, .v = 240};
+  const FrameScenery plainRoom{.background = 1, .seed = 7, .disturb = false};
+  auto f = renderSyntheticFrame(pics, view, plainRoom);
   EXPECT_EQ(f.target, 3);
   EXPECT_TRUE(f.inView);
   EXPECT_NEAR(f.corners[1].x - f.corners[0].x, 200, 0.5);
   EXPECT_NEAR(f.corners[3].y - f.corners[0].y, 250, 0.5);
   EXPECT_NEAR((f.corners[0].x + f.corners[2].x) / 2, 320, 0.5);
   // The same seed renders the same frame; target-free frames carry no target.
-  auto again = renderSyntheticFrame(pics, 3, 200, 0, 0, 0, 320, 240, 1, 7, 640, 480, false);
+  auto again = renderSyntheticFrame(pics, view, plainRoom);
   EXPECT_EQ(f.frame.pixels, again.frame.pixels);
-  EXPECT_EQ(renderSyntheticFrame(pics, -1, 0, 0, 0, 0, 0, 0, 0, 8).target, -1);
+  EXPECT_EQ(renderSyntheticFrame(pics, {}, {.background = 0, .seed = 8}).target, -1);
 }
 
 // Pictures 90 to 155 px wide tilted by 46 to 60 degrees, with the set's disturbances: most are found, as the
@@ -56,10 +58,15 @@ TEST(SyntheticSet, SmallSteepTargetsAreFound) {
   int found = 0;
   for (int i = 0; i < cases; ++i) {
     float w = float(90 + (i * 37) % 66), tilt = float(46 + (i * 7) % 15);
-    float axis = float((i * 67) % 360), roll = float((i * 101) % 360 - 180);
-    float u = float(260 + (i * 29) % 120), v = float(200 + (i * 17) % 80);
-    auto f = renderSyntheticFrame(testing::pictures(), i % 10, w, tilt, axis, roll, u, v, i % 3,
-                                  uint64_t(500 + i));
+    TargetView view{.target = i % 10,
+                    .widthPx = w,
+                    .tiltDeg = tilt,
+                    .tiltAxisDeg = float((i * 67) % 360),
+                    .rollDeg = float((i * 101) % 360 - 180),
+                    .u = float(260 + (i * 29) % 120),
+                    .v = float(200 + (i * 17) % 80)};
+    auto f =
+        renderSyntheticFrame(testing::pictures(), view, {.background = i % 3, .seed = uint64_t(500 + i)});
     for (auto& d : tracker.detect(f.frame)) {
       SCOPED_TRACE(::testing::Message() << "case " << i << ": " << w << " px, " << tilt << " degrees");
       ASSERT_EQ(d.target->name(), std::to_string(i % 10));

@@ -39,6 +39,35 @@ TEST(DrawList, ConsecutiveElementsWithOneTextureShareABatch) {
   }
 }
 
+// A batch draws with one variant of the shader: quads of one picture but another way of shading it (glyphs,
+// radial fills, gradients) start a batch of their own.
+TEST(DrawList, EachBatchHoldsOneShading) {
+  Texture a(1, 1);
+  Quad plain = quadWith(&a), text = quadWith(&a), radial = quadWith(&a), gradient = quadWith(&a);
+  text.distanceField = true;
+  radial.radialFill = true;
+  gradient.cornerColors = true;
+  struct Case {
+    const char* name;
+    std::vector<const Quad*> order;
+    std::vector<Shading> batches;
+  } cases[] = {
+      {"one shading", {&plain, &plain}, {Shading::Plain}},
+      {"plain then glyphs", {&plain, &text, &text}, {Shading::Plain, Shading::Text}},
+      {"a fill between plain quads",
+       {&plain, &radial, &plain},
+       {Shading::Plain, Shading::Radial, Shading::Plain}},
+      {"gradients", {&gradient, &gradient, &plain}, {Shading::Gradient, Shading::Plain}},
+  };
+  for (const auto& c : cases) {
+    DrawList list;
+    for (const Quad* q : c.order) list.addQuad(*q);
+    std::vector<Shading> got;
+    for (const auto& batch : list.batches()) got.push_back(batch.shading);
+    EXPECT_EQ(got, c.batches) << c.name;
+  }
+}
+
 TEST(DrawList, ACameraPassNeverSharesABatchWithTheOneBefore) {
   Texture a(1, 1);
   DrawList list;

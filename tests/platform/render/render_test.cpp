@@ -2,6 +2,8 @@
 // facts each picture must show whatever the driver (fill sweep, blending, lens, cameras, uploads).
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "platform/engine/engine.h"
 #include "platform/input/input_system.h"
 #include "platform/text/text_engine.h"
@@ -435,11 +437,11 @@ TEST(Render, UiModelPageThroughTheMainCamera) {
   const Image frame = renderer->readFrame();
   ASSERT_EQ(frame.width, kW);
   ASSERT_EQ(frame.height, kH);
-  // Camera, canvas and overlay passes; the blob, the two disks (the loader does not touch the label, so
-  // it joins the button's batch), the glyphs, the bar; the resting lens bends the geometry, no pass of its
-  // own.
+  // Camera, canvas and overlay passes; the blob, the button's disk, the loader (the same picture, but a
+  // radial fill draws with its own shader), the glyphs, the bar; the resting lens bends the geometry, no
+  // pass of its own.
   EXPECT_EQ(renderer->lastFrame().passes, 3);
-  EXPECT_EQ(renderer->lastFrame().drawCalls, 4);
+  EXPECT_EQ(renderer->lastFrame().drawCalls, 5);
   EXPECT_TRUE(near(frame, kW / 2, pxY(-1250), 51, 51, 51));
   EXPECT_TRUE(near(frame, pxX(-200), pxY(-300), 242, 156, 56, 12));
   EXPECT_TRUE(matchesReference(frame, "ui_page"));
@@ -599,6 +601,54 @@ TEST(Render, GradientsAreDitheredAcrossTheirBands) {
     mixed += hi > lo;
   }
   EXPECT_GT(mixed, 20);
+}
+
+// On a frame of many pixels the soft layers (here a gradient) are drawn at half resolution and laid over
+// the frame: the same ramp, a quarter of its pixels shaded (and the frame's once to lay it over), while what
+// is drawn over it keeps its sharp edges.
+TEST(Render, SoftLayersOfALargeFrameAreDrawnAtHalfResolutionTheRestStaysSharp) {
+  SW_REQUIRE_GL();
+  constexpr int w = 1080, h = 1920;
+  const float unitsHigh = kCanvasReferenceWidth * h / w;
+  DrawList list;
+  list.beginPass(canvasProjection(w, h), rgb(0, 0, 0));
+  Quad ramp =
+      Quad::rect(-kCanvasReferenceWidth / 2, -unitsHigh / 2, kCanvasReferenceWidth / 2, unitsHigh / 2);
+  ramp.cornerColors = true;
+  ramp.colors[0] = ramp.colors[3] = rgb(0, 40, 0);
+  ramp.colors[1] = ramp.colors[2] = rgb(216, 40, 0);
+  list.addQuad(ramp);
+  // A white square from the centre to the right, its edges on pixel boundaries (1536 units = 1080 px).
+  Quad square = Quad::rect(0, -384, 384, 0);
+  square.color = rgb(255, 255, 255);
+  list.addQuad(square);
+  gl().renderer->setCountPixels(true);
+  gl().renderer->render(list, w, h);
+  gl().renderer->setCountPixels(false);
+  const Image frame = gl().renderer->readFrame();
+  ASSERT_EQ(frame.width, w);
+  for (int x : {10, 200, 539, 811, 1070}) {
+    const uint8_t* p = testing::pixel(frame, x, 300);
+    EXPECT_NEAR(p[0], 216.0 * (x + 0.5) / w, 1.6) << x;
+    EXPECT_NEAR(p[1], 40, 1) << x;
+  }
+  // Square's pixels from column 540 to 809, rows 960 to 1229 (y up in the canvas is down on the screen).
+  for (auto [x, y, white] : {std::tuple{540, 1100, true},
+                             {539, 1100, false},
+                             {809, 1100, true},
+                             {810, 1100, false},
+                             {600, 960, true},
+                             {600, 959, false},
+                             {600, 1229, true},
+                             {600, 1230, false}}) {
+    const uint8_t* p = testing::pixel(frame, x, y);
+    if (white)
+      EXPECT_EQ(p[1], 255) << x << "," << y;
+    else
+      EXPECT_NEAR(p[1], 40, 1) << x << "," << y;
+  }
+  const double squarePixels = 270.0 * 270.0, screen = double(w) * h;
+  EXPECT_NEAR(gl().renderer->lastFrame().pixelsShaded, screen / 4 + screen + squarePixels, 0.01 * screen);
 }
 
 }  // namespace

@@ -94,8 +94,8 @@ Box boxOf(const Node& n) {
   return b;
 }
 
-// At the four screen shapes a family meets, two characters stand between the title and the caption, and
-// the progress knob, grown at either end of its row, stays on the screen.
+// At the four screen shapes a family meets, two characters stand between the title and the caption at
+// nearly their full size, and the progress knob, grown at either end of its row, stays on the screen.
 TEST(ListeningScene, CharactersCaptionAndKnobStayClearAtEveryScreenShape) {
   std::string pack = std::string(STORYWALL_BINARY_DIR) + "/streaming";
   if (!storage::exists(pack + "/json/titles.json")) GTEST_SKIP() << "no content pack in " << pack;
@@ -133,6 +133,12 @@ TEST(ListeningScene, CharactersCaptionAndKnobStayClearAtEveryScreenShape) {
       EXPECT_FALSE(hero.overlaps(title)) << hero << " title " << title;
     }
     EXPECT_FALSE(first.overlaps(second)) << first << " " << second;
+    // Even on the short 3:4 screen a character keeps most of its full 660 units, and the controls that
+    // shrink with it stay wide enough for their touch: the play button at least 280 units.
+    EXPECT_GE(first.y1 - first.y0, 560) << first;
+    const Box play = boxOf(page->pause->node());
+    EXPECT_GE(play.y1 - play.y0, 280) << play;
+    EXPECT_TRUE(play.inside(screen)) << play;
     for (const Watch<Node>& end : {page->line->points.front(), page->line->points.back()}) {
       end->setLocalScale({decorations::Line::kFocusScale, decorations::Line::kFocusScale, 1});
       EXPECT_TRUE(boxOf(*end.get()).inside(screen)) << boxOf(*end.get());

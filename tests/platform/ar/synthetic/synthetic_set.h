@@ -42,13 +42,33 @@ struct SyntheticFrame {
   bool inView = false;
 };
 
-// Renders one frame of a target seen at a given size, tilt and roll, centred near (u, v), on a background
-// kind (0 wall pattern, 1 plain room, 2 room with pictures that are not targets), with the set's
-// disturbances.
-SyntheticFrame renderSyntheticFrame(const std::vector<Image>& targets, int target, float widthPx,
-                                    float tiltDeg, float tiltAxisDeg, float rollDeg, float u, float v,
-                                    int background, uint64_t seed, int width = 640, int height = 480,
-                                    bool disturb = true);
+// How a target is seen: which picture (an index into the target pictures, -1 for a target-free frame), how
+// wide in pixels, tilted by tiltDeg about an axis in the picture's plane at tiltAxisDeg, rolled by rollDeg,
+// its centre near (u, v) of the frame.
+struct TargetView {
+  int target = -1;
+  float widthPx = 0;
+  float tiltDeg = 0;
+  float tiltAxisDeg = 0;
+  float rollDeg = 0;
+  float u = 0;
+  float v = 0;
+};
+
+// What the target is seen against: a background kind (0 wall pattern, 1 plain room, 2 room with pictures
+// that are not targets), the seed of the background and the disturbances, the frame's size, and whether the
+// set's disturbances (occlusion, light, blur, noise, compression) are applied.
+struct FrameScenery {
+  int background = 0;
+  uint64_t seed = 0;
+  int width = 640;
+  int height = 480;
+  bool disturb = true;
+};
+
+// Renders one frame of the set: the target placed as the view says, in the scenery.
+SyntheticFrame renderSyntheticFrame(const std::vector<Image>& targets, const TargetView& view,
+                                    const FrameScenery& scenery);
 
 struct PipelineFigures {
   // Recall and wrong-identity rate per [size][tilt] bin (static frames, one frame each).
