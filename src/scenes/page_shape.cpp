@@ -43,7 +43,8 @@ void PageShapeWatch::onPhase(FramePhase phase, float dt) {
     keptLogged_ = true;
     return;
   }
-  log::info("page ", page, ": laid out again for a ", input.screenWidth(), "x", input.screenHeight(), " screen");
+  log::info("page ", page, ": laid out again for a ", input.screenWidth(), "x", input.screenHeight(),
+            " screen");
   // The page built again may sit where this one was: it is known by its shape from now on.
   builtFor_ = shape;
   settle_ = 0;

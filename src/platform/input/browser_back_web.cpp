@@ -7,7 +7,8 @@ namespace {
 
 // The page (src/app/web/shell.html) keeps or drops its history entry.
 EM_JS(void, tellPage, (int somewhere), {
-  if (typeof storywallPage != "undefined" && storywallPage.backGoesSomewhere) storywallPage.backGoesSomewhere(!!somewhere);
+  if (typeof storywallPage != "undefined" && storywallPage.backGoesSomewhere)
+    storywallPage.backGoesSomewhere(!!somewhere);
 });
 
 }  // namespace

@@ -33,7 +33,8 @@ std::map<std::string, Box> boxes(Engine& engine) {
   for (const ui::UiElement& e : ui::elementsInDrawOrder(*engine.activeScene())) {
     const Node& n = e.graphic->node();
     Vec2 a = e.canvas->worldToScreen(e.world.transformPoint({e.rect.x, e.rect.y, 0}));
-    Vec2 b = e.canvas->worldToScreen(e.world.transformPoint({e.rect.x + e.rect.width, e.rect.y + e.rect.height, 0}));
+    Vec2 b = e.canvas->worldToScreen(
+        e.world.transformPoint({e.rect.x + e.rect.width, e.rect.y + e.rect.height, 0}));
     std::string key = n.path();
     for (int i = 2; out.count(key); ++i) key = n.path() + "#" + std::to_string(i);
     out[key] = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
@@ -57,7 +58,8 @@ struct FreshNumbersForEachPage : System {
   Engine& engine;
   explicit FreshNumbersForEachPage(Engine& e) : engine(e) {}
   void onPhase(FramePhase phase, float) override {
-    if (phase == FramePhase::EndOfFrame && engine.sceneSwitchPending()) engine.random().reseed(EngineConfig{}.seed);
+    if (phase == FramePhase::EndOfFrame && engine.sceneSwitchPending())
+      engine.random().reseed(EngineConfig{}.seed);
   }
 };
 
@@ -97,14 +99,14 @@ TEST(Relayout, APageTurnedOrResizedSitsAsOneBuiltAtTheNewSize) {
     core::SharedObject::setCurrentTargetId(3);
     core::SharedObject::setCurrentAssetId(3);
   };
-  const std::map<std::string, PageRun> pages = {{"home", {kHome, one}}, {"scan", {kScan, one}},
-                                                {"choice", {kChoice, one}}};
+  const std::map<std::string, PageRun> pages = {
+      {"home", {kHome, one}}, {"scan", {kScan, one}}, {"choice", {kChoice, one}}};
   // From a tall phone to a tablet's shape, and from a tablet to a taller phone.
   const int sizes[][4] = {{540, 960, 768, 1024}, {768, 1024, 540, 1260}};
   for (const auto& [name, run] : pages) {
     for (const auto& s : sizes) {
-      SCOPED_TRACE(name + " " + std::to_string(s[0]) + "x" + std::to_string(s[1]) + " to " + std::to_string(s[2]) +
-                   "x" + std::to_string(s[3]));
+      SCOPED_TRACE(name + " " + std::to_string(s[0]) + "x" + std::to_string(s[1]) + " to " +
+                   std::to_string(s[2]) + "x" + std::to_string(s[3]));
       Shown turned = shown(run, s[0], s[1], s[2], s[3]);
       Shown built = shown(run, s[2], s[3], s[2], s[3]);
       EXPECT_EQ(turned.rebuilds, 1);
@@ -120,7 +122,8 @@ TEST(Relayout, APageTurnedOrResizedSitsAsOneBuiltAtTheNewSize) {
         if (d > 1) {
           ++n;
           off << "  " << path << ": " << got.left << "," << got.top << " " << got.right << "," << got.bottom
-              << " built there: " << want.left << "," << want.top << " " << want.right << "," << want.bottom << "\n";
+              << " built there: " << want.left << "," << want.top << " " << want.right << "," << want.bottom
+              << "\n";
         }
       }
       EXPECT_EQ(n, 0) << off.str();
