@@ -7,11 +7,8 @@
 
 int main(int argc, char** argv) {
   sw::tuneAllocatorForFrames();
-  // For the process's whole life: in the browser run() hands control to the page at its first frame and the
-  // frames go on after main() has gone; what run() keeps on the stack must not be given back by main().
-  static std::string error;
-  static std::optional<sw::app::Options> options;
-  options = sw::app::parseOptions(argc, argv, error);
+  std::string error;
+  auto options = sw::app::parseOptions(argc, argv, error);
   if (!options) {
     std::fprintf(stderr, "storywall: %s\n%s(storywall --help lists every option)\n", error.c_str(),
                  sw::app::usage());

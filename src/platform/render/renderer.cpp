@@ -231,6 +231,56 @@ void blurField(std::vector<float>& px, int w, int h) {
 
 }  // namespace
 
+// Where the still layers of a frame end: the first batch of the lens passes drawn each frame (pass
+// `pass`, batch `batch`; past the last pass when all of them are still), and whether drawing them once
+// and copying them pays: they must cover the screen one and a half times over or more.
+struct LayerCut {
+  size_t pass = 0;
+  uint32_t batch = 0;
+  bool worth = false;
+};
+
+// A batch that has not changed for this many frames is taken for still.
+constexpr uint16_t kStillAfterFrames = 30;
+
+// From the first batch drawn (batch `from` of pass `firstPass`, or that pass's first when 0), the batches of
+// the lens passes in their drawing order that have been still (`steady`: frames unchanged, per batch), up to
+// the first that is not.
+LayerCut stillLayersEnd(const DrawList& list, const std::vector<uint16_t>& steady, size_t firstPass,
+                        uint32_t from) {
+  LayerCut cut{list.passes().size(), 0, false};
+  if (steady.size() != list.batches().size()) return {firstPass, from, false};
+  double covered = 0;
+  bool ended = false;
+  for (size_t p = firstPass; p < list.passes().size() && !ended; ++p) {
+    const auto& pass = list.passes()[p];
+    if (pass.overlay) continue;
+    for (uint32_t b = p == firstPass && from ? from : pass.firstBatch; b < pass.firstBatch + pass.batchCount;
+         ++b) {
+      if (steady[b] < kStillAfterFrames) {
+        cut = {p, b, false};
+        ended = true;
+        break;
+      }
+      // The batch's share of the screen (a blob surface also sums its field: counted twice).
+      const auto& batch = list.batches()[b];
+      double area = 0;
+      for (uint32_t t = batch.firstIndex; t + 2 < batch.firstIndex + batch.indexCount; t += 3) {
+        Vec2 tri[3];
+        for (int k = 0; k < 3; ++k) {
+          const DrawVertex& v = list.vertices()[list.indices()[t + uint32_t(k)]];
+          const Vec3 q = pass.viewProjection.transformPoint({v.x, v.y, v.z});
+          tri[k] = {q.x, q.y};
+        }
+        area += coveredPixels(tri, {0, 0, 1, 1}, 1, 1);
+      }
+      covered += batch.surface >= 0 ? 2 * area : area;
+    }
+  }
+  cut.worth = covered >= 1.5;
+  return cut;
+}
+
 // One variant of the UI shader (see shaders/ui.frag) and the draw it last had its uniforms for.
 struct UiProgram {
   GLuint id = 0;
@@ -273,6 +323,12 @@ struct Renderer::Gpu {
   GLuint white = 0, transparent = 0;
   GLint maxTextureSize = 0;
   Target scene, post;
+  // The still layers (see stillLayersEnd): drawn up to `layersCut`, holding the batches marked in
+  // `layersHold`, valid while none of those changes.
+  Target layers;
+  bool layersValid = false;
+  LayerCut layersCut;
+  std::vector<uint8_t> layersHold;
   // The soft layers drawn at half resolution, and the program that lays them over the frame (linked when
   // first needed).
   Target soft;
@@ -577,6 +633,7 @@ Renderer::~Renderer() {
   g.scene.release();
   g.post.release();
   g.soft.release();
+  g.layers.release();
   if (g.layerProgram) glDeleteProgram(g.layerProgram);
   g.retained.release();
   g.field.release();
@@ -616,6 +673,7 @@ void Renderer::onPhase(FramePhase phase, float) {
                            ? fisheyeParams(list_.distortion).strength
                            : 0;
     change = memory_.changes(list_, w, h, lens, regions_);
+    noteChanges(change);
     if (change == FrameMemory::Change::None || ambientWaits(engine, change)) {
       stats_ = {};
       return;
@@ -628,7 +686,7 @@ void Renderer::onPhase(FramePhase phase, float) {
   wholeInARow_ = regionsNow ? 0 : wholeInARow_ + 1;
   const bool byRegions = !onDemand_ && regionRedraw_ && (regionsNow || wholeInARow_ < kWholeBeforeDirect);
   if (!regionsNow || !byRegions) regions_.clear();
-  draw(list_, w, h, regions_, byRegions);
+  draw(list_, w, h, regions_, byRegions, !onDemand_ && regionRedraw_ ? &steadyFor_ : nullptr);
   memory_.remember(list_, w, h);
   drewFrame_ = true;
   ++framesDrawn_;
@@ -636,6 +694,24 @@ void Renderer::onPhase(FramePhase phase, float) {
   pixelsShaded_ += stats_.pixelsShaded;
   pixelsCopied_ += stats_.pixelsCopied;
   drawnAtFrame_ = engine ? engine->frameCount() : 0;
+}
+
+void Renderer::noteChanges(FrameMemory::Change change) {
+  Gpu& g = *gpu_;
+  if (change == FrameMemory::Change::All) {
+    steadyFor_.assign(list_.batches().size(), 0);
+    g.layersValid = false;
+    return;
+  }
+  const std::vector<uint8_t>& changed = memory_.changedBatches();
+  for (size_t b = 0; b < changed.size() && b < steadyFor_.size(); ++b) {
+    if (!changed[b]) {
+      steadyFor_[b] = uint16_t(std::min<int>(steadyFor_[b] + 1, UINT16_MAX));
+      continue;
+    }
+    steadyFor_[b] = 0;
+    if (b < g.layersHold.size() && g.layersHold[b]) g.layersValid = false;
+  }
 }
 
 bool Renderer::ambientWaits(Engine* engine, FrameMemory::Change change) {
@@ -679,13 +755,17 @@ Color Renderer::edgeColor(int x, int height) {
 
 void Renderer::render(const DrawList& list) { render(list, window_.width(), window_.height()); }
 
-void Renderer::render(const DrawList& list, int width, int height) { draw(list, width, height, {}, false); }
+void Renderer::render(const DrawList& list, int width, int height) {
+  draw(list, width, height, {}, false, nullptr);
+}
 
 void Renderer::draw(const DrawList& list, int width, int height, std::span<const PixelBox> regions,
-                    bool retained) {
+                    bool retained, const std::vector<uint16_t>* steady) {
   stats_ = {};
   if (!ok() || width <= 0 || height <= 0) return;
   Gpu& g = *gpu_;
+  // Only the frames of the render phase follow which batches changed.
+  if (!steady) g.layersValid = false;
   window_.makeCurrent();
   // Any other frame leaves the window's picture unknown to the skip check.
   memory_.forget();
@@ -757,7 +837,7 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
     for (uint32_t b = pass.firstBatch; b < pass.firstBatch + pass.batchCount; ++b)
       if (g.hidesScreen(list, pass, list.batches()[b], stats_)) firstPass = p, firstBatch = b;
   }
-  const bool hidden = firstBatch > 0 || firstPass > 0;
+  bool hidden = firstBatch > 0 || firstPass > 0;
 
   // On a screen of many pixels the soft layers (blob surfaces, plain gradients) are drawn at half its
   // resolution: nobody sees their pixels, and they cover most of it.
@@ -919,6 +999,9 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
     ++stats_.drawCalls;
     if (countPixels_) stats_.pixelsShaded += double(region.area());
   };
+  // The lens passes are drawn up to this batch of this pass (the still layers' end), when drawing those.
+  size_t stopPass = list.passes().size();
+  uint32_t stopBatch = 0;
   auto drawPasses = [&](bool overlay) {
     frameFbo = target;
     glBindVertexArray(g.vao);
@@ -927,6 +1010,7 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
     passLens = overlay ? 0 : bakedStrength;
     for (size_t p = 0; p < list.passes().size(); ++p) {
       const auto& pass = list.passes()[p];
+      if (!overlay && p > stopPass) break;
       if (pass.overlay != overlay || (!overlay && p < firstPass)) continue;
       ++stats_.passes;
       viewProjection = &pass.viewProjection;
@@ -938,7 +1022,7 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
         glClearColor(c.r, c.g, c.b, 1);
         glClear(GL_COLOR_BUFFER_BIT);
       }
-      const uint32_t end = pass.firstBatch + pass.batchCount;
+      const uint32_t end = !overlay && p == stopPass ? stopBatch : pass.firstBatch + pass.batchCount;
       for (uint32_t b = covered ? firstBatch : pass.firstBatch; b < end; ++b) {
         if (!softHalf || !soft(list.batches()[b])) {
           drawOne(pass, b);
@@ -954,10 +1038,64 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
   };
 
   glEnable(GL_SCISSOR_TEST);
+  // The lens passes' batches that have not changed for a while, from the first drawn, are drawn once into
+  // a layer of their own and copied from it, as long as none of them changes.
+  const LayerCut cut = steady && !lensPass ? stillLayersEnd(list, *steady, firstPass, hidden ? firstBatch : 0)
+                                           : LayerCut{0, 0, false};
+  bool fromLayers = false;
+  if (cut.worth) {
+    const bool kept = g.layersValid && g.layers.width == width && g.layers.height == height &&
+                      g.layersCut.pass == cut.pass && g.layersCut.batch == cut.batch;
+    if (!kept && g.layers.ensure(width, height)) {
+      // Drawn whole, as the frame would be up to the cut.
+      const GLuint frameTarget = target;
+      target = g.layers.fbo;
+      glBindFramebuffer(GL_FRAMEBUFFER, target);
+      region = whole;
+      scissor(region);
+      if (!hidden) {
+        const Color bg = list.background;
+        glClearColor(bg.r, bg.g, bg.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+      }
+      stopPass = cut.pass, stopBatch = cut.batch;
+      drawPasses(false);
+      stopPass = list.passes().size(), stopBatch = 0;
+      target = frameTarget;
+      glBindFramebuffer(GL_FRAMEBUFFER, target);
+      g.layersValid = true;
+      g.layersCut = cut;
+      g.layersHold.assign(list.batches().size(), 0);
+      for (size_t p = firstPass; p < list.passes().size() && p <= cut.pass; ++p) {
+        const auto& pass = list.passes()[p];
+        if (pass.overlay) continue;
+        const uint32_t from = hidden && p == firstPass ? firstBatch : pass.firstBatch;
+        const uint32_t to = p == cut.pass ? cut.batch : pass.firstBatch + pass.batchCount;
+        for (uint32_t b = from; b < to; ++b) g.layersHold[b] = 1;
+      }
+    }
+    fromLayers = g.layersValid && g.layersCut.pass == cut.pass && g.layersCut.batch == cut.batch;
+  }
+  if (!fromLayers) {
+    g.layersValid = false;
+    g.layers.release();
+  } else {
+    // What follows starts at the cut, over the layers' copy.
+    firstPass = cut.pass;
+    firstBatch = cut.batch;
+    hidden = true;
+  }
   for (const PixelBox& r : regions) {
     region = r;
     scissor(region);
-    if (!hidden) {
+    if (fromLayers) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, g.layers.fbo);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+      glBlitFramebuffer(region.x0, region.y0, region.x1, region.y1, region.x0, region.y0, region.x1,
+                        region.y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+      glBindFramebuffer(GL_FRAMEBUFFER, target);
+      stats_.pixelsCopied += double(region.area());
+    } else if (!hidden) {
       const Color bg = list.background;
       glClearColor(bg.r, bg.g, bg.b, 1);
       glClear(GL_COLOR_BUFFER_BIT);

@@ -115,7 +115,12 @@ class Renderer : public System {
   bool ambientWaits(Engine* engine, FrameMemory::Change change);
   // Draws `list`; with `retained`, into the kept copy of the last frame (only within `regions` when it
   // holds that frame; none: all of it), then into the window.
-  void draw(const DrawList& list, int width, int height, std::span<const PixelBox> regions, bool retained);
+  // `steady`: frames each batch has been unchanged (the render phase's frames; none elsewhere), for the
+  // still layers drawn once.
+  void draw(const DrawList& list, int width, int height, std::span<const PixelBox> regions, bool retained,
+            const std::vector<uint16_t>* steady);
+  // Follows which batches changed (FrameMemory::changedBatches) and drops the still layers one of them is in.
+  void noteChanges(FrameMemory::Change change);
   bool holdsCurrentFrame() const;
 
   Window& window_;
@@ -131,6 +136,8 @@ class Renderer : public System {
   uint64_t framesDrawn_ = 0;
   int programsFromCache_ = 0;
   std::vector<PixelBox> regions_;
+  // Per batch of the current make-up: frames it has been unchanged.
+  std::vector<uint16_t> steadyFor_;
   // Frames drawn whole since the last drawn by regions; from this many on they skip the kept copy.
   static constexpr int kWholeBeforeDirect = 8;
   int wholeInARow_ = 0;

@@ -391,6 +391,55 @@ TEST(Render, AmbientMotionUntouchedIsDrawnLessOften) {
   EXPECT_EQ(drawnOver(60), 20) << "untouched for ten seconds: 20 a second";
 }
 
+// Layers that stay still (a page's background and the paper on it) are drawn once into a layer of their
+// own and copied from it under what moves; a change in one of them draws them again.
+TEST(Render, StillLayersAreDrawnOnceAndAgainWhenOneChanges) {
+  SW_REQUIRE_GL();
+  Engine engine;
+  engine.registerScene(0, "test", [](Scene& s) { s.createNode("thing"); });
+  engine.loadScene(0);
+  auto* renderer = engine.addSystem(std::make_unique<Renderer>(*gl().window));
+  renderer->setAmbientRate({0, 0, 0, 0});
+  renderer->setCountPixels(true);
+  auto disk = diskTexture(64);
+  Color paper = rgb(250, 250, 240);
+  const float halfHeight = kUnitsHigh / 2, halfWidth = kCanvasReferenceWidth / 2;
+  auto build = [&](DrawList& list, int w, int h) {
+    list.beginPass(canvasProjection(w, h), rgb(10, 20, 30));
+    list.addQuad(image(0, 0, 2 * halfWidth, 2 * halfHeight, disk.get(), rgb(40, 120, 200)));
+    list.addQuad(image(0, 0, 1300, 2400, nullptr, paper));
+    // A disk drifting a little every frame (a batch of its own: another texture than the paper's).
+    const float x = float(engine.frameCount() % 100) * 4;
+    list.addQuad(image(x - 200, 300, 100, 100, disk.get(), rgb(200, 30, 30)));
+  };
+  renderer->setCollector([&](Scene&, DrawList& list, int w, int h) { build(list, w, h); });
+  auto step = [&](int frames) {
+    for (int i = 0; i < frames; ++i) engine.frame(1.0 / 60);
+    return renderer->lastFrame();
+  };
+  const FrameStats early = step(10);
+  const FrameStats still = step(40);
+  const double screen = double(kW) * kH;
+  // Copied from the layer (the square's rectangle) besides the frame into the window; the background and
+  // the paper under the square are no longer shaded.
+  EXPECT_GT(still.pixelsCopied, early.pixelsCopied);
+  EXPECT_LT(still.pixelsShaded, early.pixelsShaded / 2);
+  EXPECT_LT(still.pixelsShaded, 0.02 * screen);
+  paper = rgb(230, 250, 230);
+  step(1);
+  const Image changed = renderer->readFrame();
+  EXPECT_TRUE(near(changed, pxX(0), pxY(-800), 230, 250, 230, 1));
+  // The same picture as the frame drawn whole.
+  step(40);
+  const Image kept = renderer->readFrame();
+  DrawList list;
+  build(list, kW, kH);
+  renderer->render(list);
+  const Image whole = renderer->readFrame();
+  ASSERT_EQ(kept.rgba.size(), whole.rgba.size());
+  EXPECT_TRUE(kept.rgba == whole.rgba);
+}
+
 // A page as the scenes build it: a camera with world sprites, a canvas it carries (button, label, a
 // half-filled loader) at the resting lens, and an overlay canvas the lens leaves alone.
 TEST(Render, UiModelPageThroughTheMainCamera) {
