@@ -118,4 +118,18 @@ inline Room bubbleRoom(float labelWidth, bool hasHead, float ascender, float des
           em(left - 0.5f * labelWidth + kBubbleClearance)};
 }
 
+// The reading page on a screen of half height `halfHeight` (world units): the text shows only below
+// textWindowTop (above it lies the wave line's strip, where the line rests at world y 380 and bends under
+// the blobs), fading out over kTextWindowFade under it; the story's top starts at storyStartTop, under the
+// head (top band, heroes, title), with its first line's bubbles (kTextWindowGap) clear of the fade.
+inline constexpr float kHeadHeight = 800;
+inline constexpr float kTopBandHeight = 250;
+inline constexpr float kTextWindowTop = 300;
+inline constexpr float kTextWindowFade = 80;
+inline constexpr float kTextWindowGap = 40;
+inline float textWindowTop(float halfHeight) { return std::min(kTextWindowTop, halfHeight - kTopBandHeight); }
+inline float storyStartTop(float halfHeight) {
+  return std::min(halfHeight - kHeadHeight, textWindowTop(halfHeight) - kTextWindowFade - kTextWindowGap);
+}
+
 }  // namespace sw::core::story
