@@ -104,6 +104,8 @@ TexturePtr SceneAssets::loadTexture(const std::string& path) {
     tex->setPixels(image->width, image->height, std::move(image->rgba));
   }
   const auto bytesHeld = int64_t(tex->pixels().size());
+  // Nothing reads a page's pictures back: once drawn, their pixels live on the GPU alone.
+  tex->gpuOnly = true;
   return tracked(std::move(tex), bytesHeld);
 }
 
@@ -258,7 +260,7 @@ void SceneAssets::startDecode(Shown& s) {
 void SceneAssets::deliverShown(bool handOverDue) {
   const uint64_t frame = scene_.engine().frameCount();
   for (Shown& s : shown_) {
-    if (s.decode) continue;
+    if (s.decode || s.arrival == Arrival::WhenRequested) continue;
     std::erase_if(s.users, [](const Watch<Node>& u) { return !u; });
     if (std::any_of(s.users.begin(), s.users.end(), [](const Watch<Node>& u) { return showing(*u.get()); }))
       startDecode(s);
@@ -281,9 +283,15 @@ void SceneAssets::deliverShown(bool handOverDue) {
       continue;
     }
     handOver(*it);
-    if (it->arrival == Arrival::WhenDecoded) budget -= *it->bytes;
+    if (it->arrival != Arrival::BeforeReveal) budget -= *it->bytes;
     it = shown_.erase(it);
   }
+}
+
+void SceneAssets::request(const ui::SpritePtr& sprite) {
+  if (!sprite) return;
+  for (Shown& s : shown_)
+    if (s.sprite == sprite && !s.decode) startDecode(s);
 }
 
 void SceneAssets::handOver(Shown& s) {
@@ -292,6 +300,7 @@ void SceneAssets::handOver(Shown& s) {
   if (!decoded || decoded->width() <= 0 || decoded->height() <= 0) return;
   const int w = decoded->width(), h = decoded->height();
   s.texture->smooth = decoded->smooth;
+  s.texture->gpuOnly = decoded->gpuOnly;
   s.texture->setPixels(w, h, std::move(decoded->editPixels()));
   *s.bytes = int64_t(s.texture->pixels().size());
   counted(*s.bytes);

@@ -58,6 +58,9 @@ class SceneAssets : public SceneService {
     BeforeReveal,
     // Shown once decoded: a few frames later in the window, the frame after it was first shown headless.
     WhenDecoded,
+    // Decoded only once asked for with request() (one character's pictures among ten, when it is found),
+    // then handed over as one arriving when decoded; showing its user does not start it.
+    WhenRequested,
   };
   // The picture at path for `user` (an image, a quad) of a page being built: the sprite at once, empty (it
   // draws nothing) until its pixels arrive, decoded on the worker pool. A picture needed before the reveal is
@@ -67,6 +70,9 @@ class SceneAssets : public SceneService {
   // kDeliveryBytesPerFrame of them a frame), headless at the second frame after the request. The same path
   // asked for again shares the sprite. Decoded inline (tests), it is the whole picture at once, as sprite().
   ui::SpritePtr spriteFor(const std::string& path, Node& user, Arrival arrival = Arrival::BeforeReveal);
+  // Starts decoding the picture of a sprite given by spriteFor(..., WhenRequested); nothing for one on its
+  // way, arrived or given otherwise.
+  void request(const ui::SpritePtr& sprite);
   // Pictures given by spriteFor() whose pixels have not arrived yet.
   size_t picturesOnTheirWay() const { return shown_.size(); }
   static constexpr int64_t kDeliveryBytesPerFrame = int64_t(3) << 20;
@@ -86,8 +92,9 @@ class SceneAssets : public SceneService {
   // Assets currently cached (found or not).
   size_t size() const;
 
-  // Bytes of pixels and samples of every loaded asset still alive, over every scene of the process (an asset
-  // that outlives its cache because something still holds it counts until it is freed).
+  // Bytes of pixels (on the CPU, or on the GPU alone once drawn) and samples of every loaded asset still
+  // alive, over every scene of the process (an asset that outlives its cache because something still holds
+  // it counts until it is freed).
   static int64_t liveBytes();
   static int64_t liveAssets();
 

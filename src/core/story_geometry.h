@@ -37,7 +37,7 @@ inline float burstTop(float y0, float y1) {
 // bubble follows the size of its label's font): a shape of the label's width + kBubblePadding by
 // kBubbleHeight that breathes up to kBreathMax times its size, shifted by up to kBubbleOffset and tilted by
 // up to kBubbleTilt degrees, with a head picture of kHeadSize on its left. The content pipeline keeps that
-// room free around each bubbled word (tools/content/bubble_room.py holds the same numbers).
+// room free around each bubbled word (fitBubbleRooms, which storywall-tool content stories runs for it).
 inline constexpr float kReferenceTextSize = 64;
 inline constexpr float kBubblePadding = 100;
 inline constexpr float kBubbleHeight = 104;

@@ -126,6 +126,10 @@ void ScannPageController::onTrackingFound() {
   if (playersNumber == 2 && caracterId == firstID) return;
   // The page is on its way out: a character still measured starts no loader.
   if (leaving_) return;
+  // This character's pictures are decoded from now: the loader shows them half a second later.
+  auto& assets = core::SceneAssets::of(scene());
+  for (const auto* pictures : {&contourSprite, &pictos, &fillMasks})
+    assets.request(at(*pictures, caracterId));
   startLoaderDelay =
       core::delayFor(*this, 0.5f, whileAlive([](ScannPageController* p) { p->startLoader(); }));
   endAnimLoaderDelay =

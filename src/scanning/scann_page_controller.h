@@ -40,6 +40,8 @@ class ScannPageController : public Behaviour<ScannPageController> {
   Watch<ui::Image> picto;
   Watch<navigation::btnScript> close;
   ui::SpritePtr targetSprite;
+  // By target id, as are pictos and fillMasks: a character's three are decoded once it is found
+  // (SceneAssets::request).
   std::vector<ui::SpritePtr> contourSprite;
   std::vector<ui::SpritePtr> pictos;
   // The silhouette of each character, which clips the fill (by target id).

@@ -309,11 +309,13 @@ void buildScan(Scene& scene) {
   page->close = prompt.close.get();
   // The back key returns home as the close button does.
   b.node("BackKey")->addComponent<navigation::BackKey>()->buttons = {page->close};
-  // The ten characters' pictures, shown once one is found: decoded on the worker pool from the page's first
-  // frame and handed over as they arrive, long before a character can be held up and found.
+  // The frame's picture: decoded on the worker pool from the page's first frame and handed over when ready.
+  // Each character's own pictures (contour, picto, fill mask) are decoded only once that character is found,
+  // half a second before its loader shows them.
   const auto arrival = b.setPictureArrival(core::SceneAssets::Arrival::WhenDecoded);
   Node& shown = *controls.node();
   page->targetSprite = b.spriteFor("textures/ui/cadre.png", shown);
+  b.setPictureArrival(core::SceneAssets::Arrival::WhenRequested);
   for (int i = 0; i < scanning::InitARTarget::targetNbr; ++i) {
     std::string id = std::to_string(i);
     page->contourSprite.push_back(b.spriteFor("textures/ui/contours/" + id + ".png", shown));

@@ -2,6 +2,7 @@
 // two-character flow and the close button, with the coordinator's callbacks invoked directly.
 #include <gtest/gtest.h>
 
+#include "core/scene_assets.h"
 #include "core/shared_object.h"
 #include "platform/ar/camera_source.h"
 #include "platform/ar/image_tracker_system.h"
@@ -132,6 +133,28 @@ TEST_F(ScanPageTest, LossDuringTheLoaderCancelsIt) {
   run(4.0);
   EXPECT_EQ(sceneIndex(), 1) << "the cancelled loader never leaves";
   EXPECT_EQ(page()->tweenID, 0);
+}
+
+// Of the ten characters' pictures only those of the one found are decoded, before its loader shows them.
+TEST_F(ScanPageTest, ACharactersPicturesAreDecodedOnceItIsFound) {
+  core::SceneAssets::setDecoding(core::SceneAssets::Decoding::BackgroundDeterministic);
+  open(1);
+  auto decoded = [&](int id) {
+    int n = 0;
+    for (const auto* pictures : {&page()->contourSprite, &page()->pictos, &page()->fillMasks})
+      n += (*pictures)[size_t(id)]->texture->width() > 0;
+    return n;
+  };
+  // The prompt's bubble shows the first character's picto from the start.
+  const auto before = [](int id) { return id == 0 ? 1 : 0; };
+  for (int id = 0; id < 10; ++id) EXPECT_EQ(decoded(id), before(id)) << id;
+  EXPECT_GT(page()->targetSprite->texture->width(), 0);
+  accept(3);
+  run(0.1);
+  for (int id = 0; id < 10; ++id) EXPECT_EQ(decoded(id), id == 3 ? 3 : before(id)) << id;
+  run(0.5);
+  EXPECT_EQ(page()->fillLayers[0]->mask, page()->fillMasks[3]);
+  core::SceneAssets::setDecoding(core::SceneAssets::Decoding::Inline);
 }
 
 TEST_F(ScanPageTest, TwoCharacters) {

@@ -12,7 +12,9 @@
 #include "content/content_checks.h"
 #include "content/content_tool.h"
 #include "content_fixture.h"
+#include "core/bubble_layout.h"
 #include "platform/json/json.h"
+#include "platform/text/text_engine.h"
 
 namespace sw::content {
 namespace {
@@ -752,6 +754,70 @@ TEST(ContentTool, CountsTheWordsAndFindsTheFrenchFaultsOfABatchOfTexts) {
   EXPECT_NE(got[1]["faults"][0].get<std::string>().find("write \"du\""), std::string::npos);
   EXPECT_EQ(got[2]["words"], 0);
   for (const char* bad : {"", "{}", "[1]"}) EXPECT_EQ(run(bad, out), 1) << bad;
+}
+
+// The pipeline lays all its stories out in one call, as the reading page does: the room around each bubbled
+// word fitted to its bubble, each word's index and bubble offset in that layout.
+TEST(ContentTool, LaysABatchOfStoriesOutAsTheReadingPageDoes) {
+  ContentPack pack;
+  auto run = [&](const std::string& input, std::string& out) {
+    std::vector<std::string> args = {"content", "stories", "--assets", pack.dir(), "--font",
+                                     "default", "--size",  "64",       "--width",  "1300"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    std::istringstream in(input);
+    std::streambuf* saved = std::cin.rdbuf(in.rdbuf());
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    int rc = contentToolMain(int(argv.size()), argv.data());
+    out = ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
+    std::cin.rdbuf(saved);
+    return rc;
+  };
+  // "Zoé" (a head) twice in the text, the bubble on the second; "HOP" (no head) before a no-break space.
+  const std::string texte =
+      "Zoé dort. Puis <pad=0em 0em 0em 0em>Zoé</pad> chante <b><pad=0em 0em 0em 0em>HOP</pad></b>\u00a0!";
+  Json input = Json::array({{{"texte", texte},
+                             {"words", Json::array({{{"label", "Zoé"}, {"head", 3}, {"offset", 15}},
+                                                    {{"label", "HOP"}, {"head", -1}, {"offset", 26}}})}}});
+  std::string out;
+  ASSERT_EQ(run(input.dump(), out), 0) << out;
+  Json got = Json::parse(out);
+  ASSERT_EQ(got.size(), 1u);
+
+  text::TextEngine engine;
+  ASSERT_TRUE(engine.loadFontTable(*Pack(pack.dir()).read("fonts/fonts.json"),
+                                   [&](const std::string& f) { return Pack(pack.dir()).read(f); }));
+  std::vector<core::Word> words(2);
+  words[0].label = "Zoé";
+  words[0].head = 3;
+  words[1].label = "HOP";
+  const std::string fitted = core::story::fitBubbleRooms(
+      texte, words, [&](const std::string& l) { return engine.advanceOf(l, "default", 64); },
+      core::story::fontLines(engine, "default", 64));
+  EXPECT_EQ(got[0]["texte"], fitted);
+  EXPECT_EQ(fitted.find("<pad=0em"), std::string::npos) << fitted;
+  text::TextStyle style;
+  style.font = "default";
+  style.size = 64;
+  auto laid = engine.layout(fitted + kStoryEnd, style, {0, 0, 1300, 0});
+  EXPECT_EQ(got[0]["characters"].get<std::string>(),
+            "Zoé dort. Puis Zoé chante HOP\u00a0!" + std::string(kStoryEnd));
+  const int positions[] = {15, 26};
+  for (size_t k = 0; k < 2; ++k) {
+    float x = 0, y = 0;
+    ASSERT_TRUE(core::story::bubbleOffset(*laid, positions[k], words[k].label, x, y));
+    EXPECT_EQ(got[0]["words"][k]["pos"], positions[k]);
+    EXPECT_FLOAT_EQ(got[0]["words"][k]["localX"].get<float>(), x);
+    EXPECT_FLOAT_EQ(got[0]["words"][k]["localY"].get<float>(), y);
+  }
+  EXPECT_NEAR(got[0]["height"].get<double>(), laid->bounds.height(), 0.02);
+
+  for (const char* bad :
+       {"", "{}", "[{\"texte\": \"a\"}]", "[{\"texte\": \"a\", \"words\": [{\"label\": \"b\"}]}]",
+        "[{\"texte\": \"a\", \"words\": [{\"label\": \"zz\", \"head\": 1, \"offset\": 0}]}]"})
+    EXPECT_EQ(run(bad, out), 1) << bad;
 }
 
 TEST(ContentValidator, ToolExitsOneWithALinePerProblem) {

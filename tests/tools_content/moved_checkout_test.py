@@ -1,10 +1,10 @@
 """A pack built from a checkout moved to another folder rebuilds nothing: the content pipeline names the files
 of its step keys by their place in the checkout and in the content folder, never by where those are, and
-keys the stories on the text engine's layout of them rather than on the tool's bytes.
+keys the stories on how the text engine lays them out rather than on the tool's bytes.
 
 usage: moved_checkout_test.py --source DIR --build DIR --tool STORYWALL_TOOL
 
-Copies what the pipeline reads of the checkout (tools/content, src/core/story_geometry.h, content/) and the
+Copies what the pipeline reads of the checkout (tools/content, content/) and the
 pack the build made, with its state, into a new folder; asks the pipeline there whether any step would be
 made again (--check makes nothing); moves the folder and asks again."""
 import argparse
@@ -38,8 +38,6 @@ def main():
         first = os.path.join(tmp, "first", "storywall")
         shutil.copytree(os.path.join(args.source, "tools", "content"), os.path.join(first, "tools", "content"),
                         ignore=shutil.ignore_patterns("__pycache__"))
-        os.makedirs(os.path.join(first, "src", "core"))
-        shutil.copy2(os.path.join(args.source, "src", "core", "story_geometry.h"), os.path.join(first, "src", "core"))
         shutil.copytree(os.path.join(args.source, "content"), os.path.join(first, "content"))
         for name in ("streaming", "content-state"):
             shutil.copytree(os.path.join(args.build, name), os.path.join(first, "build", name))

@@ -2,8 +2,8 @@
 """Builds the streaming-asset folder of storywall from the sources in content/.
 
 Each step prints one progress line and is skipped when the hash of its inputs (sources, the pipeline's own
-code, its parameters, the versions of the programs that make its files, the text engine's layout of the
-stories) matches the last build and all its outputs are there. Files are named in the hash by their place in
+code, its parameters, the versions of the programs that make its files, the stories as the text engine lays
+them out) matches the last build and all its outputs are there. Files are named in the hash by their place in
 the content folder or the checkout, so a checkout moved to another folder rebuilds nothing. Outputs are deterministic: fixed
 seeds, no timestamps in PNG, JPEG, MP3 or MP4 files.
 
@@ -38,7 +38,6 @@ import art_reading  # noqa: E402
 import art_read_along  # noqa: E402
 import art_scan  # noqa: E402
 import atlas  # noqa: E402
-import bubble_room  # noqa: E402
 import narration  # noqa: E402
 from pack_files import write  # noqa: E402
 import stories  # noqa: E402
@@ -102,32 +101,37 @@ class Ctx:
     def path(self, rel):
         return os.path.join(self.out, rel)
 
-    def story_layouts(self, richs):
-        """The text engine's layout of each story's rich text followed by the page's bottom margin and end
-        marker, with the pack's fonts: one call of the tool for the batch, made once per build."""
-        return self._laid_batch(richs)[0]
+    def laid_stories(self, texts):
+        """The stories (tool_rules.laid_stories takes them) as the reading page lays them out, and a digest of
+        them all; one call of the tool for the batch, made once per build."""
+        key = json.dumps(texts, ensure_ascii=False)
+        if key not in self._laid:
+            self._laid[key] = tool_rules.laid_stories(self.tool, texts, stories.READING_FONT, stories.READING_SIZE,
+                                                      stories.READING_WIDTH, self.out)
+        return self._laid[key]
 
-    def _laid_batch(self, richs):
-        texts = tuple(r + stories.MARGIN_BOTTOM + "fin" for r in richs)
-        if texts not in self._laid:
-            self._laid[texts] = tool_rules.layouts(self.tool, texts, stories.READING_FONT, stories.READING_SIZE,
-                                                   stories.READING_WIDTH, self.out)
-        return self._laid[texts]
-
-    def pack_layout_key(self):
-        """The digest of the text engine's layout of the stories the pack holds, for the steps made from it:
-        they are made again when the engine lays them out otherwise, and only then (the tool's own bytes
-        differ from one build folder to another). Before the first build there are none."""
+    def pack_stories(self):
+        """The stories of the pack in the order of its titles, as tool_rules.laid_stories takes them (a word's
+        `pos` for its offset), or None before the first build."""
         try:
             with open(self.path("json/titles.json"), encoding="utf-8") as f:
                 ids = [t["assetid"] for t in json.load(f)["titres"]]
-            richs = []
+            out = []
             for aid in ids:
                 with open(self.path(f"json/{aid}.json"), encoding="utf-8") as f:
-                    richs.append(json.load(f)["texte"])
+                    story = json.load(f)
+                out.append({"texte": story["texte"], "words": [{"label": w["label"], "head": w["head"],
+                                                                 "offset": w["pos"]} for w in story["words"]]})
+            return out
         except (OSError, ValueError, KeyError, TypeError):
-            return "no stories yet"
-        return self._laid_batch(richs)[1]
+            return None
+
+    def pack_layout_key(self):
+        """The digest of the pack's stories as the text engine lays them out, for the steps made from them: they
+        are made again when the engine lays them out otherwise, and only then (the tool's own bytes differ from
+        one build folder to another)."""
+        texts = self.pack_stories()
+        return "no stories yet" if texts is None else self.laid_stories(texts)[1]
 
     def voice_tools(self):
         """The versions of the programs the voices are made with."""
@@ -190,8 +194,7 @@ def tool_versions(*names):
 
 
 def code_files():
-    # The page geometry the bubbles' room is made from counts as the pipeline's code.
-    return [os.path.join(HERE, n) for n in os.listdir(HERE) if n.endswith(".py")] + [bubble_room.GEOMETRY_HEADER]
+    return [os.path.join(HERE, n) for n in os.listdir(HERE) if n.endswith(".py")]
 
 
 def run(cmd, **kw):
@@ -650,8 +653,8 @@ def build_narrations(ctx, pool):
                      ctx.path("sounds/histoires"), 48, timed, sound_words])
     # The sentences index the characters the reading page lays out: the text engine's, as for the bubbles.
     end = stories.MARGIN_BOTTOM + "fin"
-    for job, laid in zip(jobs, ctx.story_layouts([job[2] for job in jobs])):
-        text = "".join(laid.chars)
+    for job, laid in zip(jobs, ctx.laid_stories(ctx.pack_stories())[0]):
+        text = laid["characters"]
         job[3] = text[:-len(end)] if text.endswith(end) else text
     # The words of each title and laid-out text, by the application's rule: the voice's pace follows them.
     counts = tool_rules.text_checks(ctx.tool, [text for job in jobs for text in (job[1], job[3])])
@@ -717,19 +720,8 @@ def build_narrations(ctx, pool):
     return outs + [NARRATION_LENGTHS, NARRATION_CHECKSUMS, NARRATION_VOICE]
 
 
-def reading_font_file(fonts_dir):
-    """The file of the font the reading page lays stories out with."""
-    with open(os.path.join(fonts_dir, "fonts.json"), encoding="utf-8") as f:
-        table = json.load(f)
-    files = {e["name"]: e["file"] for e in table["fonts"]}
-    rel = files.get(stories.READING_FONT) or files[table["default"]]
-    return os.path.join(fonts_dir, os.pardir, rel)
-
-
 def build_stories(ctx, pool):
     heroes = [stories.Hero(s, i) for i, s in enumerate(ctx.char_designs)]
-    fonts_dir = ctx.path("fonts")
-    metrics = bubble_room.Metrics(reading_font_file(fonts_dir))
     keys = stories.title_list(len(heroes))
     sources = story_sources.load_title_sources(os.path.join(ctx.content, "stories"), keys)
     bible = story_sources.load_bible(os.path.join(ctx.content, "stories", "bible.json"))
@@ -737,7 +729,7 @@ def build_stories(ctx, pool):
     for asset_id, key in enumerate(keys):
         cast = [heroes[int(x)] for x in key.split("_")]
         title_tpl, paras, facts = sources[key]
-        title, rich, plain, bubbles = stories.compose(title_tpl, paras, cast, ctx.sounds["words"], metrics)
+        title, rich, plain, bubbles = stories.compose(title_tpl, paras, cast, ctx.sounds["words"])
         played = {b[2] for b in bubbles if b[3] < 0}
         faults += [f"stories/{key}.txt: {f}" for f in story_sources.bible_faults(
             facts, plain, [h.index for h in cast], played, bible)]
@@ -754,19 +746,15 @@ def build_stories(ctx, pool):
         faults += [f"stories/{c[1]}.txt: {f}" for f in text_faults]
     if faults:
         raise RuntimeError("stories refused:\n  " + "\n  ".join(faults))
-    laid_out = ctx.story_layouts([c[3] for c in composed])
+    laid_out, _ = ctx.laid_stories([{"texte": c[3], "words": [{"label": b[1], "head": b[3], "offset": b[0]}
+                                                               for b in c[5]]} for c in composed])
     titles, outs = [], []
     for (asset_id, key, title, rich, plain, bubbles), laid in zip(composed, laid_out):
-        words = []
-        for offset, label, action, head in bubbles:
-            pos = laid.index_of(offset, plain, label)
-            local_x, local_y = bubble_room.bubble_offset(laid.info[pos], laid.info[pos + len(label) - 1],
-                                                         stories.READING_SIZE, metrics.ascender,
-                                                         metrics.descender)
-            words.append({"label": label, "pos": pos, "actionID": action, "localX": round(local_x, 1),
-                          "localY": round(local_y, 1), "head": head})
-        story = {"titre": title, "texte": rich, "words": words,
-                 "bubbles": stories.place_blobs(asset_id, laid.height)}
+        words = [{"label": label, "pos": w["pos"], "actionID": action, "localX": round(w["localX"], 1),
+                  "localY": round(w["localY"], 1), "head": head}
+                 for (offset, label, action, head), w in zip(bubbles, laid["words"])]
+        story = {"titre": title, "texte": laid["texte"], "words": words,
+                 "bubbles": stories.place_blobs(asset_id, laid["height"])}
         write(ctx.path(f"json/{asset_id}.json"), json.dumps(story, ensure_ascii=False, indent=1) + "\n")
         outs.append(f"json/{asset_id}.json")
         titles.append({"id": key, "text": title, "assetid": asset_id})

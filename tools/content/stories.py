@@ -4,7 +4,7 @@ import os
 import random
 import re
 
-import bubble_room
+import typography
 
 # How the reading page lays the story out: the text engine's font name, size and line width (canvas units).
 READING_FONT = "default"
@@ -54,7 +54,7 @@ class Hero:
         if name == "Espece":
             return s["espece"][0].upper() + s["espece"][1:]
         if name in ("lieu", "objet"):
-            return bubble_room.typography(s[name])
+            return typography.typography(s[name])
         if name == "il":
             return "elle" if self.fem else "il"
         if name == "Il":
@@ -75,19 +75,22 @@ def _fill_plain(text, heroes):
     return PLACEHOLDER.sub(rep, text)
 
 
-def compose(title_tpl, paragraphs, heroes, sounds, metrics=None):
+# The <pad> each bubbled word is wrapped in until the text engine sets the room its bubble and head take
+# (storywall-tool content stories).
+ROOM_TO_FIT = "<pad=0em 0em 0em 0em>"
+
+
+def compose(title_tpl, paragraphs, heroes, sounds):
     """Returns (title, rich text, plain text, bubbles) where bubbles are (plain offset, label, actionID, head).
 
-    Title and text get French typography (bubble_room.typography); a sound label's words are joined by
-    no-break spaces. Each bubbled word is wrapped in a <pad> that keeps the room its bubble and head take on
-    the reading page, sized with `metrics` (bubble_room.Metrics, the reading font's by default); the plain
-    text is the rich text without its tags, so offsets into it are the laid-out characters' indices."""
-    metrics = metrics or bubble_room.default_metrics()
+    Title and text get French typography (typography.typography); a sound label's words are joined by
+    no-break spaces. Each bubbled word is wrapped in a ROOM_TO_FIT <pad>; the plain text is the rich text
+    without its tags, so offsets into it are the laid-out characters' indices."""
     rich, plain, bubbles = [], [], []
     offset = 0
 
-    def emit_bubbled(label, has_head):
-        emit(metrics.pad_tag(label, has_head), "")
+    def emit_bubbled(label):
+        emit(ROOM_TO_FIT, "")
         emit(label, label)
         emit("</pad>", "")
 
@@ -100,7 +103,7 @@ def compose(title_tpl, paragraphs, heroes, sounds, metrics=None):
     for pi, para in enumerate(paragraphs):
         if pi:
             emit("\n\n", "\n\n")
-        para = bubble_room.typography(para)
+        para = typography.typography(para)
         named = set()
         # Tokens: sound words, name placeholders, bold marks, plain text.
         pos = 0
@@ -120,28 +123,27 @@ def compose(title_tpl, paragraphs, heroes, sounds, metrics=None):
                 if h.index not in named:
                     named.add(h.index)
                     bubbles.append((offset, name, h.recipe["cri"], h.index))
-                    emit_bubbled(name, True)
+                    emit_bubbled(name)
                 else:
                     emit(name, name)
             else:
                 key = m.group(2)
                 if m.group(1):
                     key = heroes[0 if m.group(1) == "A" else 1].recipe["cri"]
-                label = bubble_room.join_label(sounds[key]["label"])
+                label = typography.join_label(sounds[key]["label"])
                 bubbles.append((offset, label, key, -1))
                 if bold:
-                    emit_bubbled(label, False)
+                    emit_bubbled(label)
                 else:
                     emit("<b>", "")
-                    emit_bubbled(label, False)
+                    emit_bubbled(label)
                     emit("</b>", "")
         if pos < len(para):
             t = _fill_plain(para[pos:], heroes)
             emit(t, t)
         if bold:
             emit("</b>", "")
-    text = bubble_room.trim_room_before_no_break("".join(rich), metrics.space_em())
-    return bubble_room.typography(_fill_plain(title_tpl, heroes)), text, "".join(plain), bubbles
+    return typography.typography(_fill_plain(title_tpl, heroes)), "".join(rich), "".join(plain), bubbles
 
 
 def title_list(count=10):

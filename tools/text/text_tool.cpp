@@ -1,6 +1,5 @@
 #include "text/text_tool.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -34,17 +33,16 @@ int usage() {
       stderr,
       "usage: storywall-tool text layout --font NAME --size N --width W [--height H]\n"
       "         [--align left|center|right] [--font-file PATH | --assets DIR]\n"
-      "         (TEXT | --story FILE.json | - | --batch)\n"
+      "         (TEXT | --story FILE.json | -)\n"
       "Prints the layout information of TEXT as JSON: characters (index = a word's pos), words, lines,\n"
       "links, bounds and preferred height. Fonts come from --font-file (used for NAME), from the font\n"
-      "table of --assets DIR, or from the streaming assets. --batch reads a JSON array of texts on the\n"
-      "standard input and prints the array of their layouts, on one line.\n");
+      "table of --assets DIR, or from the streaming assets.\n");
   return 2;
 }
 
 }  // namespace
 
-Json layoutJson(const TextLayout& layout) {
+std::string layoutToJson(const TextLayout& layout) {
   Json out;
   out["characterCount"] = layout.characters.size();
   Json chars = Json::array();
@@ -103,17 +101,15 @@ Json layoutJson(const TextLayout& layout) {
   out["preferredWidth"] = round2(layout.preferredWidth);
   out["preferredHeight"] = round2(layout.preferredHeight);
   out["pageCount"] = layout.pageCount;
-  return out;
+  return out.dump(1);
 }
-
-std::string layoutToJson(const TextLayout& layout) { return layoutJson(layout).dump(1); }
 
 int textToolMain(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], "layout") != 0) return usage();
   TextStyle style;
   TextRect rect{0, 0, 0, 0};
   std::string fontFile, assets, storyFile, text;
-  bool haveText = false, batch = false;
+  bool haveText = false;
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
@@ -137,9 +133,6 @@ int textToolMain(int argc, char** argv) {
       assets = v;
     } else if (arg == "--story" && (v = value())) {
       storyFile = v;
-    } else if (arg == "--batch" && !haveText) {
-      batch = true;
-      haveText = true;
     } else if (arg == "-") {
       std::ostringstream in;
       in << std::cin.rdbuf();
@@ -183,21 +176,8 @@ int textToolMain(int argc, char** argv) {
     std::fprintf(stderr, "text layout: no font could be loaded\n");
     return 1;
   }
-  if (!batch) {
-    std::printf("%s\n", layoutToJson(*engine.layout(text, style, rect)).c_str());
-    return 0;
-  }
-  std::ostringstream in;
-  in << std::cin.rdbuf();
-  std::optional<Json> texts = parseJson(in.str(), "standard input");
-  if (!texts || !texts->is_array() ||
-      !std::all_of(texts->begin(), texts->end(), [](const Json& t) { return t.is_string(); })) {
-    std::fprintf(stderr, "text layout: the standard input is not a JSON array of texts\n");
-    return 1;
-  }
-  Json out = Json::array();
-  for (const Json& t : *texts) out.push_back(layoutJson(*engine.layout(t.get<std::string>(), style, rect)));
-  std::printf("%s\n", out.dump().c_str());
+  auto layout = engine.layout(text, style, rect);
+  std::printf("%s\n", layoutToJson(*layout).c_str());
   return 0;
 }
 

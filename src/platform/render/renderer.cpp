@@ -32,6 +32,8 @@ struct GpuTexture : Texture::GpuData {
   bool smooth = true;
   // Every texel of the last upload was opaque.
   bool opaque = false;
+  // The texture's pixels were freed before this context had them: said once, drawn as nothing.
+  bool lost = false;
   std::weak_ptr<void> context;
   // The same picture in half floats, for the soft shapes of blob layers: filtered in float, a shape
   // stretched thirty times still gives a smooth field (8-bit filtering would give it steps).
@@ -411,24 +413,30 @@ struct Renderer::Gpu {
 
   // The half-float copy of a shape's picture (made on first use, again when its pixels change).
   GLuint fieldTextureFor(const Texture* t, FrameStats& stats) {
-    const GLuint plain = textureFor(t, stats);
+    const GLuint plain = textureFor(t, stats, false);
     auto* gpu = t ? dynamic_cast<GpuTexture*>(t->gpu.get()) : nullptr;
     if (!gpu || gpu->refused || plain == transparent || plain == white) return plain;
     if (!gpu->fieldId) {
       glGenTextures(1, &gpu->fieldId);
       gpu->fieldVersion = ~uint64_t(0);
     }
-    glBindTexture(GL_TEXTURE_2D, gpu->fieldId);
     if (gpu->fieldVersion != t->version()) {
       const int w = t->width(), h = t->height();
       const size_t n = size_t(w) * size_t(h) * 4;
       fieldStaging.resize(n);
-      const uint8_t* px = t->pixels().data();
-      for (size_t i = 0; i < n; i += 4) {
-        const float a = float(px[i + 3]) / 255.0f;
-        for (size_t c = 0; c < 3; ++c) fieldStaging[i + c] = float(px[i + c]) / 255.0f * a;
-        fieldStaging[i + 3] = a;
+      if (t->pixelsDropped()) {
+        // Only the GPU has the picture (drawn plain before it became a shape): read back, premultiplied.
+        readBack(gpu->id, w, h, staging);
+        for (size_t i = 0; i < n; ++i) fieldStaging[i] = float(staging[i]) / 255.0f;
+      } else {
+        const uint8_t* px = t->pixels().data();
+        for (size_t i = 0; i < n; i += 4) {
+          const float a = float(px[i + 3]) / 255.0f;
+          for (size_t c = 0; c < 3; ++c) fieldStaging[i + c] = float(px[i + c]) / 255.0f * a;
+          fieldStaging[i + 3] = a;
+        }
       }
+      glBindTexture(GL_TEXTURE_2D, gpu->fieldId);
       // The 8-bit steps of a soft picture become the contour's jitter once a shape is stretched far: a
       // light blur (two box passes of radius 2 each way, near a Gaussian of 1.4 texels) smooths them.
       blurField(fieldStaging, w, h);
@@ -442,7 +450,31 @@ struct Renderer::Gpu {
       gpu->fieldVersion = t->version();
       ++stats.textureUploads;
     }
+    dropUploaded(t, *gpu);
     return gpu->fieldId;
+  }
+
+  // The RGBA8 texels of a texture of this context, row 0 first, through a framebuffer of its own.
+  static void readBack(GLuint texture, int width, int height, std::vector<uint8_t>& into) {
+    GLint drawing = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &drawing);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    into.assign(size_t(width) * size_t(height) * 4, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, into.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(drawing));
+    glDeleteFramebuffers(1, &fbo);
+  }
+
+  // A picture nothing reads back keeps its pixels only on the GPU once they are there.
+  static void dropUploaded(const Texture* t, const GpuTexture& gpu) {
+    if (t->gpuOnly && !t->pixelsDropped() && gpu.version == t->version() &&
+        (!gpu.fieldId || gpu.fieldVersion == t->version()))
+      // The pixels are the renderer's to free here: the owner gave them up with gpuOnly.
+      const_cast<Texture*>(t)->dropPixels();
   }
 
   // Whether the batch begins with a quad that hides the whole screen: opaque colour and texture, plain or
@@ -478,13 +510,15 @@ struct Renderer::Gpu {
     if (!batch.texture) return true;
     textureFor(batch.texture, stats);
     auto* gpu = dynamic_cast<GpuTexture*>(batch.texture->gpu.get());
-    return gpu && !gpu->refused && gpu->opaque && batch.texture->pixels().size() > 0;
+    return gpu && !gpu->refused && gpu->opaque && gpu->version == batch.texture->version();
   }
 
-  GLuint textureFor(const Texture* t, FrameStats& stats) {
+  // The GPU object of a texture, uploaded when its pixels changed; `drop`: a gpuOnly picture's pixels go
+  // once uploaded (a shape's field is made from them first).
+  GLuint textureFor(const Texture* t, FrameStats& stats, bool drop = true) {
     if (!t) return white;
     if (t->width() <= 0 || t->height() <= 0 ||
-        t->pixels().size() < size_t(t->width()) * size_t(t->height()) * 4)
+        (!t->pixelsDropped() && t->pixels().size() < size_t(t->width()) * size_t(t->height()) * 4))
       return transparent;
     auto* gpu = dynamic_cast<GpuTexture*>(t->gpu.get());
     // A GPU object of another (or a closed) context is no use here: made again in this one.
@@ -508,6 +542,12 @@ struct Renderer::Gpu {
       return transparent;
     }
     gpu->refused = false;
+    if (gpu->version != t->version() && t->pixelsDropped()) {
+      if (!gpu->lost)
+        log::warn("render: texture ", t->name, " has no pixels left to upload to this context; not drawn");
+      gpu->lost = true;
+      return transparent;
+    }
     glBindTexture(GL_TEXTURE_2D, gpu->id);
     if (gpu->version != t->version()) {
       glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -540,6 +580,7 @@ struct Renderer::Gpu {
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
       gpu->smooth = t->smooth;
     }
+    if (drop) dropUploaded(t, *gpu);
     return gpu->id;
   }
 };

@@ -558,6 +558,91 @@ TEST(Render, BlobLayerMeltsSoftShapesIntoOneMaskedSurface) {
   EXPECT_TRUE(near(renderer->readFrame(), pxX(0), pxY(0), 250, 240, 225));
 }
 
+// A picture nothing reads back (gpuOnly) keeps its pixels only on the GPU once drawn, and is drawn the same
+// from there on; new pixels are uploaded again; a shape that first showed as a plain picture still melts
+// into the same blob surface (its field is read back from the GPU).
+TEST(Render, APictureNothingReadsBackLivesOnTheGpuOnceDrawn) {
+  SW_REQUIRE_GL();
+  auto solid = [](Texture& t, uint8_t r, uint8_t g, uint8_t b) {
+    std::vector<uint8_t> px(16);
+    for (size_t i = 0; i < px.size(); i += 4) px[i] = r, px[i + 1] = g, px[i + 2] = b, px[i + 3] = 255;
+    t.setPixels(2, 2, std::move(px));
+  };
+  Texture picture, atlas;
+  picture.gpuOnly = true;
+  solid(picture, 220, 40, 40);
+  solid(atlas, 40, 200, 60);
+  auto frameWith = [&] {
+    DrawList list;
+    list.beginPass(canvasProjection(kW, kH), rgb(255, 255, 255));
+    list.addQuad(image(-300, 0, 400, 400, &picture, Color::white()));
+    list.addQuad(image(300, 0, 400, 400, &atlas, Color::white()));
+    return draw(list);
+  };
+  for (int round = 0; round < 2; ++round) {
+    Image frame = frameWith();
+    EXPECT_TRUE(near(frame, pxX(-300), pxY(0), 220, 40, 40)) << round;
+    EXPECT_TRUE(near(frame, pxX(300), pxY(0), 40, 200, 60)) << round;
+    EXPECT_TRUE(picture.pixelsDropped() && picture.pixels().empty()) << round;
+    EXPECT_EQ(picture.width(), 2);
+    EXPECT_EQ(atlas.pixels().size(), 16u) << "a texture that may be read back keeps its pixels";
+  }
+  EXPECT_EQ(gl().renderer->lastFrame().textureUploads, 0);
+  solid(picture, 40, 40, 220);
+  EXPECT_FALSE(picture.pixelsDropped());
+  EXPECT_TRUE(near(frameWith(), pxX(-300), pxY(0), 40, 40, 220));
+  EXPECT_TRUE(picture.pixelsDropped());
+
+  // The same blob layer over shapes whose picture is fresh, and over one drawn plain the frame before.
+  auto surface = [](bool drawnPlainFirst) {
+    Engine engine;
+    input::InputSystem::of(engine).setScreenSize(kW, kH);
+    auto soft = testing::softDiskTexture(64);
+    soft->gpuOnly = true;
+    auto sprite = ui::Sprite::fromTexture(soft);
+    Node* plain = nullptr;
+    Node* layerNode = nullptr;
+    engine.registerScene(0, "blobs", [&](Scene& s) {
+      Node* canvasNode = s.createNode("Canvas");
+      canvasNode->addComponent<ui::Canvas>();
+      canvasNode->addComponent<ui::RectTransform>();
+      plain = s.createNode("plain", canvasNode);
+      ui::rectOf(*plain).setSizeDelta({400, 400});
+      plain->addComponent<ui::Image>()->sprite = sprite;
+      layerNode = s.createNode("layer", canvasNode);
+      ui::rectOf(*layerNode).setSizeDelta({1536, 1536});
+      auto* layer = layerNode->addComponent<ui::BlobLayer>();
+      layer->color = rgb(242, 156, 56);
+      layer->threshold = 0.5f;
+      for (float x : {-200.0f, 200.0f}) {
+        Node* n = s.createNode("shape", layerNode);
+        ui::rectOf(*n).setSizeDelta({700, 700});
+        n->setLocalPosition({x, 0, 0});
+        n->addComponent<ui::Image>()->sprite = sprite;
+      }
+    });
+    engine.loadScene(0);
+    auto* renderer = engine.addSystem(std::make_unique<Renderer>(*gl().window));
+    if (drawnPlainFirst) {
+      layerNode->setActive(false);
+      engine.frame(1.0 / 60);
+      EXPECT_TRUE(soft->pixelsDropped());
+      layerNode->setActive(true);
+    }
+    plain->setActive(false);
+    engine.frame(1.0 / 60);
+    EXPECT_TRUE(soft->pixelsDropped()) << "dropped once the field is made too";
+    return renderer->readFrame();
+  };
+  const Image fresh = surface(false), readBack = surface(true);
+  ASSERT_EQ(fresh.rgba.size(), readBack.rgba.size());
+  int worst = 0;
+  for (size_t i = 0; i < fresh.rgba.size(); ++i)
+    worst = std::max(worst, std::abs(fresh.rgba[i] - readBack.rgba[i]));
+  EXPECT_LE(worst, 3);
+  EXPECT_TRUE(near(readBack, pxX(0), pxY(0), 242, 156, 56, 12));
+}
+
 // A quad mesh under a canvas is drawn in canvas units at its place in the hierarchy (over the gradient
 // before it, under the image after it); its material's main texture may change every frame, and each
 // picture is uploaded once.

@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iostream>
 #include <map>
 #include <sstream>
 
 #include "platform/engine/log.h"
-#include "platform/json/json.h"
 #include "platform/storage/storage.h"
 #include "platform/text/font_file_check.h"
 #include "platform/text/text_block.h"
@@ -215,42 +213,6 @@ TEST(TextTool, PrintsTheLayoutInformationAsJson) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(tool::textToolMain(2, wrongArgv.data()), 2);
   testing::internal::GetCapturedStderr();
-}
-
-// The pipeline lays all its stories out in one call: each layout of the batch is the one the text alone gets.
-TEST(TextTool, LaysABatchOfTextsOutInOneCall) {
-  std::string regular = testing_fonts::kRegularPath;
-  auto run = [&](std::vector<std::string> args, const std::string& input, std::string& out) {
-    args.insert(args.begin(), {"text", "layout", "--font", "Bariol_Regular SDF", "--size", "40", "--width",
-                               "300", "--font-file", regular});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    std::istringstream in(input);
-    std::streambuf* saved = std::cin.rdbuf(in.rdbuf());
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    int rc = tool::textToolMain(int(argv.size()), argv.data());
-    out = testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
-    std::cin.rdbuf(saved);
-    return rc;
-  };
-  const std::vector<std::string> texts = {"L’AUTRE <b>héros</b> part",
-                                          "Un\n\ndeux trois quatre cinq six sept"};
-  std::string out;
-  ASSERT_EQ(run({"--batch"}, Json(texts).dump(), out), 0);
-  Json batch = Json::parse(out);
-  ASSERT_TRUE(batch.is_array());
-  ASSERT_EQ(batch.size(), texts.size());
-  for (size_t i = 0; i < texts.size(); ++i) {
-    std::string alone;
-    ASSERT_EQ(run({texts[i]}, "", alone), 0);
-    EXPECT_EQ(batch[i], Json::parse(alone)) << texts[i];
-  }
-  EXPECT_EQ(run({"--batch"}, "[]", out), 0);
-  EXPECT_EQ(Json::parse(out), Json::array());
-  for (const char* bad : {"", "{\"texte\": 1}", "[\"a\", 2]", "[\"a\""})
-    EXPECT_EQ(run({"--batch"}, bad, out), 1) << bad;
 }
 
 // A small pack on disk: a font table, its font file and a story.

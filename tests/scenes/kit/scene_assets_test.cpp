@@ -241,6 +241,36 @@ TEST_F(PictureArrivalTest, PicturesArrivingWhenDecodedComeAtAFixedFrameHeadlessA
   engine.loadScene(1);
 }
 
+// Pictures arriving when requested are decoded only once asked for, shown or not, and then come as those
+// arriving when decoded do: headless the second frame after the request.
+TEST_F(PictureArrivalTest, PicturesArrivingWhenRequestedWaitForTheRequest) {
+  core::SceneAssets::setDecoding(Decoding::BackgroundDeterministic);
+  std::vector<ImageHandle> images;
+  build = [&](PageBuilder& b) {
+    auto canvas = b.canvas("Canvas");
+    b.setPictureArrival(Arrival::WhenRequested);
+    for (int i = 0; i < 3; ++i)
+      images.push_back(b.image("big", canvas, "textures/big" + std::to_string(i) + ".png"));
+  };
+  engine.loadScene(2);
+  frames(4);
+  EXPECT_EQ(assets().picturesOnTheirWay(), 3u) << "shown, but not asked for";
+  for (auto& i : images) EXPECT_EQ(widthOf(i), 0);
+  assets().request(images[1].get()->sprite);
+  assets().request(nullptr);
+  frame();
+  EXPECT_EQ(widthOf(images[1]), 0);
+  frame();
+  EXPECT_EQ(widthOf(images[1]), 1024);
+  EXPECT_EQ(widthOf(images[0]), 0);
+  EXPECT_EQ(assets().picturesOnTheirWay(), 2u);
+  // Asked for again once there: nothing more happens.
+  assets().request(images[1].get()->sprite);
+  frames(2);
+  EXPECT_EQ(assets().picturesOnTheirWay(), 2u);
+  engine.loadScene(1);
+}
+
 TEST_F(PictureArrivalTest, AskingForAPictureOnItsWayGivesItAtOnceAndMissingOnesStayEmpty) {
   core::SceneAssets::setDecoding(Decoding::Background);
   std::optional<ImageHandle> hidden, missing;
