@@ -25,6 +25,7 @@
 #include "platform/ui/pointer_events.h"
 #include "platform/video/video_player.h"
 #include "scenes/kit/page_builder.h"
+#include "scenes/kit/stack.h"
 #include "scenes/parents_corner_scene.h"
 #include "scenes/scan_scene.h"
 
@@ -405,24 +406,24 @@ SettingsPanel buildSettings(PageBuilder& b, Node* canvas, navigation::btnScript*
   auto panel = b.rect("settingPanel", canvas).size(1150, kSettingsHeight).at(0, y);
   auto* controller = panel.add<home::SettingPanelController>();
   b.image("card", panel, art("card")).stretch().raycast(true);
-  b.text("heading", panel, "RÉGLAGES")
-      .font("Comfortaa Bold")
-      .fontSize(90)
-      .color(core::palette::kInk)
-      .align(ui::TextAlignment::Center)
-      .size(1000, 160)
-      .at(0, 430)
-      .raycast(false);
+  // The card, top to bottom: its heading, a row for each switch, the way to the parents' corner.
+  Stack rows(panel, {.padding = 70, .spacing = 40});
+  rows.add(b.text("heading", panel, "RÉGLAGES")
+               .font("Comfortaa Bold")
+               .fontSize(90)
+               .color(core::palette::kInk)
+               .align(ui::TextAlignment::Center)
+               .size(1000, 160)
+               .raycast(false));
   struct Row {
     const char* name;
     const char* icon;
     const char* label;
     audio::AudioBus bus;
-    float y;
   };
-  for (Row r : {Row{"music", "icon_music", "Musique", audio::AudioBus::Music, 190},
-                Row{"sounds", "icon_sound", "Sons", audio::AudioBus::Effects, -90}}) {
-    auto row = b.rect(r.name, panel).size(1000, 240).at(0, r.y);
+  for (Row r : {Row{"music", "icon_music", "Musique", audio::AudioBus::Music},
+                Row{"sounds", "icon_sound", "Sons", audio::AudioBus::Effects}}) {
+    auto row = rows.add(b.rect(r.name, panel).size(1000, 240));
     auto dot = b.image("iconShape", row, art("dot")).size(190, 190).at(-390, 0).raycast(false);
     dot.get()->renewMaterial().color = scenes::hex(core::palette::kSun);
     b.image("icon", dot, art(r.icon)).stretch(10).raycast(false);
@@ -436,7 +437,7 @@ SettingsPanel buildSettings(PageBuilder& b, Node* canvas, navigation::btnScript*
         .raycast(false);
     out.switches.push_back(buildSoundSwitch(b, row, r.bus, 330, 0));
   }
-  out.parentsBtn = buildParentsCornerButton(b, panel, -370);
+  out.parentsBtn = rows.add(buildParentsCornerButton(b, panel), 65).get();
   auto close = b.button("close", panel)
                    .bg(art("shape_close"))
                    .icon(art("icon_close"))
@@ -466,14 +467,15 @@ home::AIdePanelController* buildHelp(PageBuilder& b, Node* canvas, ui::Camera* c
   float viewY = frame.roomCentre(height);
   auto view = b.rect("view", panel).size(1240, 1700).at(0, viewY).scale(fit);
   auto content = b.rect("container", view).stretch();
-  b.text("heading", content, "COMMENT JOUER\u00a0?")
-      .font("Comfortaa Bold")
-      .fontSize(80)
-      .color(core::palette::kInk)
-      .align(ui::TextAlignment::Center)
-      .size(1200, 140)
-      .at(0, 700)
-      .raycast(false);
+  // The content, top to bottom: the heading, the steps (an icon beside its words), the print button.
+  Stack rows(content, {.padding = 80, .spacing = 30, .align = Stack::Align::Keep});
+  rows.add(b.text("heading", content, "COMMENT JOUER\u00a0?")
+               .font("Comfortaa Bold")
+               .fontSize(80)
+               .color(core::palette::kInk)
+               .align(ui::TextAlignment::Center)
+               .size(1200, 140)
+               .raycast(false));
   struct Step {
     const char* icon;
     const char* text;
@@ -485,24 +487,25 @@ home::AIdePanelController* buildHelp(PageBuilder& b, Node* canvas, ui::Camera* c
       {"icon_music", "Lis son histoire et touche les bulles pour les entendre, ou écoute-la."},
   };
   for (int i = 0; i < 4; ++i) {
-    float y = 440 - 260 * float(i);
     auto dot =
-        b.image("element" + std::to_string(i), content, art("dot")).size(190, 190).at(-520, y).raycast(false);
+        b.image("element" + std::to_string(i), content, art("dot")).size(190, 190).at(-520, 0).raycast(false);
     b.image("icon", dot, art(steps[i].icon)).stretch(12).raycast(false);
     controller->elements.push_back(dot.get());
-    b.text("step" + std::to_string(i), content, steps[i].text)
-        .font("Comfortaa Bold")
-        .fontSize(54)
-        .color(core::palette::kInk)
-        .align(ui::TextAlignment::Left)
-        .lineSpacing(8)
-        .size(940, 230)
-        .at(110, y)
-        .raycast(false);
+    auto words = rows.add(b.text("step" + std::to_string(i), content, steps[i].text)
+                              .font("Comfortaa Bold")
+                              .fontSize(54)
+                              .color(core::palette::kInk)
+                              .align(ui::TextAlignment::Left)
+                              .lineSpacing(8)
+                              .size(940, 230)
+                              .at(110, 0)
+                              .raycast(false),
+                          i == 0 ? std::optional<float>(75) : std::nullopt);
+    rows.level(dot, words);
   }
   // The print button: a word bubble of fixed size whose tap opens the gate; its label keeps clear of the
   // pill's rounded ends.
-  auto load = b.rect("loadBtn", content).size(700, 224).at(0, -620);
+  auto load = rows.add(b.rect("loadBtn", content).size(700, 224).at(0, 0), 53);
   auto* word = load.add<decorations::wordScript>();
   word->bg = b.image("bg", load, art("pill")).size(700, 224).get();
   word->circle = b.image("circle", load, art("pill_rim")).size(700, 224).raycast(false).get();

@@ -1,12 +1,14 @@
 #include "scenes/parents_corner_scene.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "core/palette.h"
 #include "core/parent_settings.h"
 #include "home/option_row.h"
 #include "platform/ui/canvas.h"
+#include "scenes/kit/stack.h"
 
 namespace sw::scenes {
 namespace {
@@ -18,56 +20,80 @@ constexpr float kLabel = 1160;
 
 std::string art(const std::string& name) { return "textures/ui/home/" + name + ".png"; }
 
-// A label of the corner, left-aligned on the column unless told otherwise.
-TextHandle label(PageBuilder& b, const std::string& name, Node* parent, const std::string& text, float size,
-                 float width, float height, ui::TextAlignment align = ui::TextAlignment::Left) {
+// How a label of the corner looks: its font size, its box and its alignment.
+struct LabelStyle {
+  float size;
+  float width;
+  float height;
+  ui::TextAlignment align = ui::TextAlignment::Left;
+};
+
+// A heading of the column, and the name of a setting above its choices.
+constexpr LabelStyle kHeading{72, kColumn, 120, ui::TextAlignment::Center};
+constexpr LabelStyle kSettingName{56, kLabel, 100};
+
+TextHandle label(PageBuilder& b, const std::string& name, Node* parent, const std::string& text,
+                 const LabelStyle& style) {
   return b.text(name, parent, text)
       .font(kFont)
-      .fontSize(size)
+      .fontSize(style.size)
       .color(core::palette::kInk)
-      .align(align)
-      .size(width, height)
+      .align(style.align)
+      .size(style.width, style.height)
       .raycast(false);
+}
+
+// An element of the column: hung from its top edge, laid out by the column's stack.
+template <class Handle>
+Handle inColumn(Handle element) {
+  return element.anchor(anchor::kTop);
 }
 
 // A pill-shaped button with its words.
 ButtonHandle pillButton(PageBuilder& b, const std::string& name, Node* parent, const std::string& text,
-                        float width, float height, const char* color, float fontSize = 52) {
-  auto btn = b.button(name, parent).bg(art("pill")).size(width, height).color(color).still();
-  label(b, "label", btn, text, fontSize, width - 60, height - 20, ui::TextAlignment::Center);
+                        Vec2 size, const char* color, float fontSize = 52) {
+  auto btn = b.button(name, parent).bg(art("pill")).size(size.x, size.y).color(color).still();
+  label(b, "label", btn, text, {fontSize, size.x - 60, size.y - 20, ui::TextAlignment::Center});
   return btn;
 }
 
+// One choice of a row: its name, its words, its width, and the font that shows them.
 struct Chip {
   const char* name;
   const char* text;
-  float x;
-  float y;
   float width;
-  const char* font;
-  float fontSize;
+  const char* font = kFont;
+  float fontSize = 52;
 };
+using ChipLine = std::vector<Chip>;
 
-// A row of choices at the top of the column (y from its top edge), one chip each.
-home::OptionRow* optionRow(PageBuilder& b, const char* name, Node* column,
-                           std::initializer_list<Chip> chips) {
-  auto row = b.rect(name, column).anchor(anchor::kTop).size(kColumn, 10).at(0, 0);
+// Choices: lines of chips 30 apart down the column, 40 apart across each line and centred on it.
+constexpr float kChipHeight = 130;
+constexpr float kChipLineGap = 30;
+constexpr float kChipGap = 40;
+
+home::OptionRow* optionRow(PageBuilder& b, const char* name, Node* column, Stack& rows,
+                           const std::vector<ChipLine>& lines) {
+  // The row lies on the column's top edge: a chip's height in it is minus its line's distance from there.
+  auto row = inColumn(b.rect(name, column)).size(kColumn, 10).at(0, 0);
   auto* options = row.add<home::OptionRow>();
   int i = 0;
-  for (const Chip& c : chips) {
-    auto chip = b.image(c.name, row, art("pill")).size(c.width, 130).at(c.x, c.y);
-    b.text("label", chip, c.text)
-        .font(c.font)
-        .fontSize(c.fontSize)
-        .color(core::palette::kInk)
-        .align(ui::TextAlignment::Center)
-        .size(c.width - 40, 120)
-        .raycast(false);
-    auto* tap = chip.add<home::OptionChip>();
-    tap->row = options;
-    tap->index = i++;
-    chip.onClick(&home::OptionChip::onClick);
-    options->chips.push_back(chip.get());
+  for (size_t l = 0; l < lines.size(); ++l) {
+    float y = -rows.line(kChipHeight, l == 0 ? std::nullopt : std::optional<float>(kChipLineGap));
+    float width = kChipGap * float(lines[l].size() - 1);
+    for (const Chip& c : lines[l]) width += c.width;
+    Stack across(row, {.axis = Stack::Axis::Row, .padding = (kColumn - width) / 2, .spacing = kChipGap});
+    for (const Chip& c : lines[l]) {
+      auto chip = across.add(b.image(c.name, row, art("pill")).size(c.width, kChipHeight));
+      chip.at(chip.rect()->anchoredPosition().x, y);
+      label(b, "label", chip, c.text, {c.fontSize, c.width - 40, 120, ui::TextAlignment::Center})
+          .font(c.font);
+      auto* tap = chip.add<home::OptionChip>();
+      tap->row = options;
+      tap->index = i++;
+      chip.onClick(&home::OptionChip::onClick);
+      options->chips.push_back(chip.get());
+    }
   }
   return options;
 }
@@ -85,18 +111,13 @@ home::SoundSwitch* buildSoundSwitch(PageBuilder& b, Node* parent, audio::AudioBu
   return toggle;
 }
 
-navigation::btnScript* buildParentsCornerButton(PageBuilder& b, Node* panel, float y) {
-  auto btn = b.button("parentsBtn", panel)
-                 .bg(art("pill"))
-                 .size(900, 190)
-                 .at(0, y)
-                 .color(core::palette::kSage)
-                 .still();
+ButtonHandle buildParentsCornerButton(PageBuilder& b, Node* panel) {
+  auto btn = b.button("parentsBtn", panel).bg(art("pill")).size(900, 190).color(core::palette::kSage).still();
   auto dot = b.image("iconShape", btn, art("dot")).size(150, 150).at(-330, 0).raycast(false);
   dot.get()->renewMaterial().color = hex(core::palette::kSun);
   b.image("icon", dot, art("icon_lock")).stretch(8).raycast(false);
-  label(b, "label", btn, "Coin des parents", 66, 600, 160).at(80, 0);
-  return btn.get();
+  label(b, "label", btn, "Coin des parents", {66, 600, 160}).at(80, 0);
+  return btn;
 }
 
 home::ParentsCorner* buildParentsCorner(PageBuilder& b, Node* canvas, const ParentsCornerLinks& links) {
@@ -113,11 +134,11 @@ home::ParentsCorner* buildParentsCorner(PageBuilder& b, Node* canvas, const Pare
   auto list = b.scroll("list", panel).size(kColumn, window).at(0, windowY);
   auto column = list.content();
 
-  const float step = 230;
-  float y = -80;
-  label(b, "settingsHeading", column, "RÉGLAGES", 72, kColumn, 120, ui::TextAlignment::Center)
-      .anchor(anchor::kTop)
-      .at(0, y);
+  // The column, top to bottom; the stack puts each element below the one before: 25 between a name and what
+  // it names, 55 between two settings.
+  Stack rows(column, {.padding = 20, .spacing = 25});
+  constexpr float kBetweenSettings = 55;
+  rows.add(inColumn(label(b, "settingsHeading", column, "RÉGLAGES", kHeading)));
   std::vector<home::SoundSwitch*> switches;
   struct SoundRow {
     const char* name;
@@ -125,58 +146,43 @@ home::ParentsCorner* buildParentsCorner(PageBuilder& b, Node* canvas, const Pare
     const char* text;
     audio::AudioBus bus;
   };
+  // The two sound rows touch: their icons' margins part them.
+  std::optional<float> before = 35;
   for (SoundRow r : {SoundRow{"music", "icon_music", "Musique", audio::AudioBus::Music},
                      SoundRow{"sounds", "icon_sound", "Sons", audio::AudioBus::Effects}}) {
-    y -= step - 40;
-    auto row = b.rect(r.name, column).anchor(anchor::kTop).size(kColumn, 190).at(0, y);
+    auto row = rows.add(inColumn(b.rect(r.name, column)).size(kColumn, 190), before);
+    before = 0;
     auto dot = b.image("iconShape", row, art("dot")).size(150, 150).at(-500, 0).raycast(false);
     dot.get()->renewMaterial().color = hex(core::palette::kSun);
     b.image("icon", dot, art(r.icon)).stretch(8).raycast(false);
-    label(b, "label", row, r.text, 62, 600, 140).at(-110, 0);
+    label(b, "label", row, r.text, {62, 600, 140}).at(-110, 0);
     switches.push_back(buildSoundSwitch(b, row, r.bus, 420, 0));
   }
 
-  y -= step - 20;
-  label(b, "sleepLabel", column, "Minuterie du coucher (écoute)", 56, kLabel, 100)
-      .anchor(anchor::kTop)
-      .at(0, y);
-  y -= 140;
-  corner->sleepTimer = optionRow(b, "sleepTimer", column,
-                                 {{"off", "Non", -380, y, 400, kFont, 52},
-                                  {"afterStory", "Après l’histoire", 220, y, 720, kFont, 52},
-                                  {"min5", "5 min", -400, y - 160, 360, kFont, 52},
-                                  {"min10", "10 min", 0, y - 160, 360, kFont, 52},
-                                  {"min20", "20 min", 400, y - 160, 360, kFont, 52}});
-  y -= 160 + 170;
-  label(b, "sizeLabel", column, "Taille du texte (lecture)", 56, kLabel, 100).anchor(anchor::kTop).at(0, y);
-  y -= 140;
-  corner->textSize = optionRow(b, "textSize", column,
-                               {{"normal", "Normale", -300, y, 560, kFont, 52},
-                                {"large", "Grande", 300, y, 560, kFont, 52 * core::kLargeTextScale}});
-  y -= 170;
-  label(b, "fontLabel", column, "Police de lecture", 56, kLabel, 100).anchor(anchor::kTop).at(0, y);
-  y -= 140;
-  corner->font = optionRow(b, "font", column,
-                           {{"default", "Habituelle", -300, y, 560, kFont, 52},
-                            {"dyslexic", "OpenDyslexic", 300, y, 560, core::kDyslexicFontName, 48}});
+  rows.add(inColumn(label(b, "sleepLabel", column, "Minuterie du coucher (écoute)", kSettingName)), 65);
+  corner->sleepTimer =
+      optionRow(b, "sleepTimer", column, rows,
+                {{{"off", "Non", 400}, {"afterStory", "Après l’histoire", 720}},
+                 {{"min5", "5 min", 360}, {"min10", "10 min", 360}, {"min20", "20 min", 360}}});
+  rows.add(inColumn(label(b, "sizeLabel", column, "Taille du texte (lecture)", kSettingName)),
+           kBetweenSettings);
+  corner->textSize =
+      optionRow(b, "textSize", column, rows,
+                {{{"normal", "Normale", 560}, {"large", "Grande", 560, kFont, 52 * core::kLargeTextScale}}});
+  rows.add(inColumn(label(b, "fontLabel", column, "Police de lecture", kSettingName)), kBetweenSettings);
+  corner->font = optionRow(
+      b, "font", column, rows,
+      {{{"default", "Habituelle", 560}, {"dyslexic", "OpenDyslexic", 560, core::kDyslexicFontName, 48}}});
 
-  y -= 210;
-  label(b, "storiesHeading", column, "HISTOIRES LUES", 72, kColumn, 120, ui::TextAlignment::Center)
-      .anchor(anchor::kTop)
-      .at(0, y);
-  y -= 160;
-  auto forget =
-      pillButton(b, "forgetBtn", column, "Oublier les histoires lues", 900, 150, core::palette::kRose, 50)
-          .anchor(anchor::kTop)
-          .at(0, y);
-  y -= 150;
-  auto none = label(b, "noStories", column, "Aucune histoire lue pour l’instant.", 52, kLabel, 100,
-                    ui::TextAlignment::Center)
-                  .anchor(anchor::kTop)
-                  .at(0, y + 150);
+  rows.add(inColumn(label(b, "storiesHeading", column, "HISTOIRES LUES", kHeading)), 85);
+  auto forget = rows.add(inColumn(pillButton(b, "forgetBtn", column, "Oublier les histoires lues", {900, 150},
+                                             core::palette::kRose, 50)));
+  // In the button's place: the one or the other shows.
+  auto none = inColumn(label(b, "noStories", column, "Aucune histoire lue pour l’instant.",
+                             {52, kLabel, 100, ui::TextAlignment::Center}))
+                  .at(forget.rect()->anchoredPosition());
   // One story: its heads, its title and the day it was first finished.
-  auto row =
-      b.image("storyRow", column, art("row")).anchor(anchor::kTop).size(kColumn - 40, 220).asTemplate();
+  auto row = inColumn(b.image("storyRow", column, art("row"))).size(kColumn - 40, 220).asTemplate();
   auto* story = row.add<home::StoryReadRow>();
   for (int h = 0; h < 2; ++h)
     story->heads.push_back(b.image("head" + std::to_string(h), row)
@@ -184,7 +190,7 @@ home::ParentsCorner* buildParentsCorner(PageBuilder& b, Node* canvas, const Pare
                                .at(-480 + 135 * float(h), 0)
                                .raycast(false)
                                .get());
-  story->titre = label(b, "titre", row, "", 46, 800, 110).at(130, 38).get();
+  story->titre = label(b, "titre", row, "", {46, 800, 110}).at(130, 38).get();
   story->date = b.text("date", row)
                     .font(kFont)
                     .fontSize(38)
@@ -217,7 +223,7 @@ home::ParentsCorner* buildParentsCorner(PageBuilder& b, Node* canvas, const Pare
                     .at(0, -360)
                     .raycast(false);
   header.get()->renewMaterial().color = hex(core::palette::kSage);
-  label(b, "label", header, "COIN DES PARENTS", 70, 760, 200, ui::TextAlignment::Center);
+  label(b, "label", header, "COIN DES PARENTS", {70, 760, 200, ui::TextAlignment::Center});
   auto close = b.button("close", panel)
                    .bg(art("shape_close"))
                    .icon(art("icon_close"))
@@ -231,14 +237,14 @@ home::ParentsCorner* buildParentsCorner(PageBuilder& b, Node* canvas, const Pare
   auto confirm = b.rect("confirm", panel).stretch();
   b.image("veil", confirm).stretch().color(core::palette::kInkVeil);
   auto card = b.image("card", confirm, art("card")).size(1300, 900).at(0, 0);
-  label(b, "question", card, "Oublier toutes les histoires lues\u00a0?", 64, 1100, 200,
-        ui::TextAlignment::Center)
+  label(b, "question", card, "Oublier toutes les histoires lues\u00a0?",
+        {64, 1100, 200, ui::TextAlignment::Center})
       .at(0, 240);
-  label(b, "detail", card, "La liste «\u00a0Déjà lu\u00a0» et les dates seront vidées.", 46, 1100, 160,
-        ui::TextAlignment::Center)
+  label(b, "detail", card, "La liste «\u00a0Déjà lu\u00a0» et les dates seront vidées.",
+        {46, 1100, 160, ui::TextAlignment::Center})
       .at(0, 60);
-  auto yes = pillButton(b, "yes", card, "Oui, oublier", 520, 160, core::palette::kRose).at(-290, -220);
-  auto no = pillButton(b, "no", card, "Non", 520, 160, core::palette::kSage).at(290, -220);
+  auto yes = pillButton(b, "yes", card, "Oui, oublier", {520, 160}, core::palette::kRose).at(-290, -220);
+  auto no = pillButton(b, "no", card, "Non", {520, 160}, core::palette::kSage).at(290, -220);
 
   auto mat = b.image("marieLouise", canvas, "textures/ui/panels/marieLouise.png")
                  .stretch(24)
@@ -255,8 +261,9 @@ home::ParentsCorner* buildParentsCorner(PageBuilder& b, Node* canvas, const Pare
   corner->parentalAccess = links.gate ? links.gate->parentContainer.get() : nullptr;
   corner->container = column.node();
   corner->storyRow = story;
-  corner->firstRowY = y - 60;
-  corner->rowStep = 250;
+  // The stories' rows follow the button, 30 apart.
+  corner->firstRowY = -rows.nextCentre(220);
+  corner->rowStep = 220 + 30;
   corner->noStories = none.get();
   corner->forgetBtn = forget.get();
   corner->confirmPanel = confirm.node();

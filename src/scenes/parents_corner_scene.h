@@ -11,8 +11,8 @@
 
 namespace sw::scenes {
 
-// The settings pop-up's button that leads to the corner (through the gate).
-navigation::btnScript* buildParentsCornerButton(PageBuilder& b, Node* panel, float y);
+// The settings pop-up's button that leads to the corner (through the gate); the pop-up places it.
+ButtonHandle buildParentsCornerButton(PageBuilder& b, Node* panel);
 
 struct ParentsCornerLinks {
   navigation::btnScript* open = nullptr;

@@ -14,6 +14,7 @@
 #include "platform/storage/asset_source.h"
 #include "platform/storage/storage.h"
 #include "platform/ui/ui_event_router.h"
+#include "scenes/kit/stack.h"
 
 namespace sw::scenes {
 namespace {
@@ -62,6 +63,50 @@ struct PageBuilderTest : ::testing::Test {
     for (int i = 0; i < int(seconds * 60 + 0.5); ++i) engine.frame(1.0 / 60);
   }
 };
+
+// The stack puts each element after the one before, by its own extent, the spacing or the space it asks for,
+// whatever its anchor and pivot; across the axis it aligns it or leaves it; level() lines a neighbour up.
+TEST_F(PageBuilderTest, AStackLaysElementsOutByOrderSpacingAndAlignment) {
+  load([](PageBuilder& b) {
+    auto canvas = b.canvas("Canvas");
+    auto box = b.rect("box", canvas).size(1000, 800);
+    Stack column(box, {.padding = 20, .spacing = 25});
+    column.add(b.rect("top", box).anchor(anchor::kTop).size(400, 100));
+    column.add(b.rect("centred", box).size(200, 50), 60);
+    column.add(b.rect("pivotTop", box).pivot(0.5f, 1).size(300, 40));
+    EXPECT_EQ(column.end(), 20 + 100 + 60 + 50 + 25 + 40);
+    EXPECT_EQ(column.nextCentre(30), column.end() + 25 + 15);
+    Stack left(box, {.padding = 0, .spacing = 0, .align = Stack::Align::Start});
+    left.add(b.rect("left", box).size(200, 100));
+    Stack right(box, {.padding = 0, .spacing = 0, .align = Stack::Align::End});
+    right.add(b.rect("right", box).size(200, 100));
+    Stack kept(box, {.padding = 10, .spacing = 0, .align = Stack::Align::Keep});
+    auto words = kept.add(b.rect("words", box).size(600, 120).at(150, 0));
+    kept.level(b.rect("icon", box).size(90, 90).at(-400, 0), words);
+    Stack row(box, {.axis = Stack::Axis::Row, .padding = 100, .spacing = 40});
+    row.add(b.rect("first", box).size(300, 60));
+    row.add(b.rect("second", box).anchor(anchor::kLeft).size(200, 60));
+  });
+  auto at = [&](const char* name) {
+    return scene()
+        .find(std::string("Canvas/box/") + name)
+        ->getComponent<ui::RectTransform>()
+        ->anchoredPosition();
+  };
+  // Hung from the top: its centre 20 + 50 below it.
+  EXPECT_EQ(at("top"), (Vec2{0, -70}));
+  // Centred anchors: the centre 20 + 100 + 60 + 25 below the top, that is 400 - 205 above the box's centre.
+  EXPECT_EQ(at("centred"), (Vec2{0, 195}));
+  // Its pivot on its top edge: 20 + 100 + 60 + 50 + 25 below the top.
+  EXPECT_EQ(at("pivotTop"), (Vec2{0, 400 - 255}));
+  EXPECT_EQ(at("left"), (Vec2{-400, 350}));
+  EXPECT_EQ(at("right"), (Vec2{400, 350}));
+  EXPECT_EQ(at("words"), (Vec2{150, 400 - 70}));
+  EXPECT_EQ(at("icon"), (Vec2{-400, 400 - 70}));
+  // Along a row from the left edge: centres at 100 + 150 and 100 + 300 + 40 + 100.
+  EXPECT_EQ(at("first"), (Vec2{250 - 500, 0}));
+  EXPECT_EQ(at("second"), (Vec2{540, 0}));
+}
 
 TEST_F(PageBuilderTest, ElementsAreLaidOutAsDeclared) {
   load([](PageBuilder& b) {
