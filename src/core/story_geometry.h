@@ -60,6 +60,11 @@ inline constexpr float kSheetInset = 48;
 inline float canvasHalfHeight(int width, int height) {
   return width > 0 ? 0.5f * kCanvasWidth * float(height) / float(width) : kTallestHalfHeight;
 }
+// The read-along brings the sentence it reads kReadingLine of the text's window below the window's top (the
+// window runs from the story's start at rest down to the screen's bottom): the room left below that line on a
+// screen of that half height. A taller sentence is read on below the screen.
+inline constexpr float kReadingLine = 0.22f;
+inline float readAlongRoom(float halfHeight) { return (1 - kReadingLine) * (halfHeight - 800 + halfHeight); }
 
 struct Box {
   float xMin = 0, yMin = 0, xMax = 0, yMax = 0;
@@ -111,6 +116,20 @@ inline Room bubbleRoom(float labelWidth, bool hasHead, float ascender, float des
           em(halfW - 0.5f * labelWidth + kBubbleClearance),
           em(halfH - rise + descender * kReferenceTextSize + kBubbleClearance),
           em(left - 0.5f * labelWidth + kBubbleClearance)};
+}
+
+// The reading page on a screen of half height `halfHeight` (world units): the text shows only below
+// textWindowTop (above it lies the wave line's strip, where the line rests at world y 380 and bends under
+// the blobs), fading out over kTextWindowFade under it; the story's top starts at storyStartTop, under the
+// head (top band, heroes, title), with its first line's bubbles (kTextWindowGap) clear of the fade.
+inline constexpr float kHeadHeight = 800;
+inline constexpr float kTopBandHeight = 250;
+inline constexpr float kTextWindowTop = 300;
+inline constexpr float kTextWindowFade = 80;
+inline constexpr float kTextWindowGap = 40;
+inline float textWindowTop(float halfHeight) { return std::min(kTextWindowTop, halfHeight - kTopBandHeight); }
+inline float storyStartTop(float halfHeight) {
+  return std::min(halfHeight - kHeadHeight, textWindowTop(halfHeight) - kTextWindowFade - kTextWindowGap);
 }
 
 }  // namespace sw::core::story

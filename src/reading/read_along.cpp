@@ -83,11 +83,8 @@ float ReadAlong::startFromView() const {
   if (!timing_ || timing_->empty() || !textRenderer || !scroll) return 0;
   const auto& laid = textRenderer->layout();
   const Mat4 toWorld = textRenderer->node().worldMatrix();
-  // The text shows up to the top band (the scroll clips it to the sheet, not to its window).
-  const ui::Canvas* canvas = ui::Canvas::rootOf(node());
-  float top = canvas ? canvas->size().y * 0.5f : 0;
-  if (topBand) top = std::min(top, edgeY(*topBand.get(), false));
-  // The first line whose letters are all under the top band.
+  const float top = shownTop();
+  // The first line whose letters are all in view.
   for (const text::LineInfo& line : laid->lines) {
     if (!line.visible || line.characterCount == 0) continue;
     if (toWorld.transformPoint({0, line.ascender, 0}).y > top + 1) continue;
@@ -389,10 +386,17 @@ void ReadAlong::stopSaying() {
   markWord(std::nullopt);
 }
 
-float ReadAlong::readingTop() const {
+float ReadAlong::shownTop() const {
   const ui::Canvas* canvas = ui::Canvas::rootOf(node());
   float top = canvas ? canvas->size().y * 0.5f : 0;
   if (topBand) top = std::min(top, edgeY(*topBand.get(), false));
+  // The text is drawn whole only inside what the scroll clips it to, under its fade.
+  if (scroll && scroll->clipRect()) top = std::min(top, edgeY(*scroll->clipRect(), true) - scroll->topFade);
+  return top;
+}
+
+float ReadAlong::readingTop() const {
+  float top = shownTop();
   // The text shows only inside the scroll's window.
   if (scroll && scroll->viewport) top = std::min(top, edgeY(*scroll->viewport.get(), true));
   return top;

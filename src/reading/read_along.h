@@ -132,6 +132,9 @@ class ReadAlong : public Behaviour<ReadAlong> {
   void follow(float dt);
   void duck(float dt);
   void finish();
+  // World y above which no letter is drawn whole: the top band's edge or the top of what the scroll clips
+  // to, less its fade.
+  float shownTop() const;
   // World y of the top and the bottom of the reading area: the text's window under the top band.
   float readingTop() const;
   float readingBottom() const;

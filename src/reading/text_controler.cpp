@@ -1,5 +1,6 @@
 #include "reading/text_controler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -272,6 +273,21 @@ void TextControler::onFrame(float) {
   }
   refPos = y - kScrollReference;
   if (character) character->setWorldPosition({initCharacterPosition.x, initCharacterPosition.y + refPos, 0});
+  if (!firstTime && title) title->setAlpha(titleAlphaAboveLine());
+}
+
+float TextControler::titleAlphaAboveLine() const {
+  const Mat4 toWorld = title->node().worldMatrix();
+  float bottom = std::numeric_limits<float>::infinity(), top = -bottom;
+  for (const text::CharacterInfo& c : title->layout()->characters) {
+    if (!c.visible || !c.drawn) continue;
+    bottom = std::min(bottom, toWorld.transformPoint({c.bottomLeft.x, c.bottomLeft.y, 0}).y);
+    top = std::max(top, toWorld.transformPoint({c.topRight.x, c.topRight.y, 0}).y);
+  }
+  if (top < bottom) return 1;
+  const float gap = std::max(bottom - kLineReach, kLineLow - top);
+  const float t = std::clamp(gap / kTitleFade, 0.0f, 1.0f);
+  return t * t * (3 - 2 * t);
 }
 
 void TextControler::onFixedStep(float) {

@@ -84,6 +84,12 @@ class TextControler : public Behaviour<TextControler> {
   static constexpr const char* kReferenceFont = "default";
   // Below this pressing ratio the blob bursts.
   static constexpr float kBurstRatio = core::story::kBurstRatio;
+  // The band the resting line's dots keep to: from under its rest (half a dot and the swing back after a
+  // burst) to the bend just before a burst. Once the line rests there, the title fades out over kTitleFade
+  // as it nears the band, so that a title scrolled back past the line never meets it.
+  static constexpr float kLineLow = kLineRest - 25;
+  static constexpr float kLineReach = kLineRest + 128 + 9;
+  static constexpr float kTitleFade = 40;
 
   void init(const std::string& titleText, const std::string& contentText,
             const std::vector<core::Word>& words, const std::vector<core::Bubbles>& bubbles);
@@ -115,6 +121,8 @@ class TextControler : public Behaviour<TextControler> {
   void placeEndElements();
   void buildBlobs();
   void refreshText();
+  // The title's alpha for how far its letters stand from the resting line's band.
+  float titleAlphaAboveLine() const;
 
   bool built_ = false;
   // The parents' text size and font, read when the page starts.

@@ -1,5 +1,6 @@
-// Scene 3, reading: the story on a white sheet that scrolls under the top band, the heroes above the title,
-// word bubbles over the text, sound blobs rising to the wave line, the night switch, back and home buttons.
+// Scene 3, reading: the story on a white sheet, scrolling in a window under the wave line's strip, the heroes
+// above the title, word bubbles over the text, sound blobs rising behind it to the wave line, the night
+// switch, back and home buttons.
 #include "scenes/reading_scene.h"
 
 #include <string>
@@ -11,11 +12,11 @@
 #include "navigation/back_key.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/texture.h"
+#include "platform/ui/canvas.h"
 #include "reading/big_meta_script.h"
 #include "reading/check_box.h"
 #include "reading/lecture_page_controller.h"
 #include "reading/read_along.h"
-#include "reading/text_backdrop.h"
 #include "reading/text_controler.h"
 #include "scenes/kit/page_builder.h"
 
@@ -25,9 +26,6 @@ namespace {
 constexpr const char* kArt = "textures/ui/reading/";
 std::string art(const char* name) { return std::string(kArt) + name; }
 
-// Height of the page's head above the story at the start: the top band, the heroes and the title. The story's
-// top rests this far below the top of the screen.
-constexpr float kHeadHeight = 800;
 // The story text: the style the content pipeline lays every story out with (word positions depend on it).
 constexpr float kTextWidth = 1300;
 constexpr float kTextSize = core::story::kReferenceTextSize;
@@ -36,8 +34,13 @@ constexpr float kTextCentre = reading::TextControler::kWordOffset;
 // The heroes rest at this world height when the scroll reference is met; the layout moves them with the text.
 constexpr float kHeroesRest = 755;
 constexpr float kHeroSize = 300;
-// The halo of the page's texts, in em.
-constexpr float kTextHalo = 0.08f;
+// The title and the wave line's first place, under the heroes (they move with the text, above its window).
+constexpr float kTitleUnderHeroes = -135;
+constexpr float kLineUnderHeroes = -213;
+// The halo of the page's texts, in em: the sheet's colour, opaque this far around every letter, then
+// fading out over kTextHaloSoftness, so that a blob passing behind the text shows between the letters.
+constexpr float kTextHalo = 0.09f;
+constexpr float kTextHaloSoftness = 0.03f;
 
 ButtonHandle roundButton(PageBuilder& b, const char* name, Node* parent, const char* icon, float size) {
   auto btn = b.button(name, parent).bg(art("button.png")).icon(art(icon)).themeColor().size(size, size);
@@ -70,8 +73,8 @@ Frame buildFrame(PageBuilder& b, Node* canvas) {
 }
 
 // The wave line first underlines the title, then settles at its place when the story has risen.
-decorations::Line* buildWaveLine(PageBuilder& b, Node* content) {
-  auto lineNode = b.rect("line", content).anchor(anchor::kTop).size(0, 0).at(0, 22);
+decorations::Line* buildWaveLine(PageBuilder& b, Node* heroes) {
+  auto lineNode = b.rect("line", heroes).size(0, 0).at(0, kLineUnderHeroes);
   auto* line = lineNode.add<decorations::Line>();
   auto points = b.rect("container", lineNode).size(0, 0);
   auto point = b.image("Point", lineNode, art("point.png"))
@@ -178,10 +181,13 @@ void buildReading(Scene& scene) {
 
   Frame frame = buildFrame(b, canvas);
 
-  // The story layout: blobs behind the text, then the heroes, then the scrolled story.
+  // The story layout: blobs behind the text, then their bursts, the heroes with the title, then the scrolled
+  // story.
   auto panelNode = b.rect("panel", canvas).stretch();
   auto* panel = panelNode.add<reading::TextControler>();
   auto blobs = b.rect("metaballContainer", panelNode).stretch();
+  // Bursts show in the wave line's strip, and behind the text where they reach its window.
+  auto bursts = b.rect("burstContainer", canvas).stretch();
   auto heroes = b.rect("characters", canvas).size(0, 0).at(0, kHeroesRest);
   auto transparent = ui::Sprite::fromTexture(std::make_shared<Texture>(4, 4));
   auto hero = b.image("character", heroes)
@@ -196,44 +202,41 @@ void buildReading(Scene& scene) {
                         .raycast(false);
   hero.node()->setSiblingIndex(1);
 
-  auto scroll = b.scroll("scroll", canvas).stretch();
-  auto viewport = b.rect("viewport", scroll).anchors({0, 0}, {1, 1});
-  viewport.rect()->setSizeDelta({0, -kHeadHeight});
-  viewport.at(0, -kHeadHeight / 2);
-  scroll.get()->viewport = viewport.rect();
-  // The heroes' title and the wave line sit above the window at the start and scroll away under the top band:
-  // the content is clipped to the whole sheet, not to the window.
-  scroll.get()->clipArea = scroll.rect();
-  auto content = scroll.content();
-  content.at(0, -kHeadHeight);
-  content.rect()->setSizeWithCurrentAnchors(ui::Axis::Vertical, 3000);
-  content.node()->setSiblingIndex(int(scroll.node()->childCount()));
-  // Bursts show above the text and its bubbles.
-  auto bursts = b.rect("burstContainer", canvas).stretch();
-
-  // Long titles take two lines.
-  auto title = b.text("title", content, "")
+  // Long titles take two lines. The title stands under the heroes and moves with them and the text; it is
+  // not in the text's window, so it stays in view above it until it leaves under the top band.
+  auto title = b.text("title", heroes, "")
                    .font("Comfortaa Bold")
                    .fontSize(70)
                    .lineSpacing(-8)
                    .color(core::palette::kInk)
                    .align(ui::TextAlignment::Center)
-                   .anchor(anchor::kTop)
                    .size(1300, 180)
-                   .at(0, 130)
+                   .at(0, kTitleUnderHeroes)
                    .raycast(false);
+  // The wave line first underlines the title, then settles at its place in the strip when the story has
+  // risen.
+  auto* line = buildWaveLine(b, heroes);
 
-  // The wave line first underlines the title, then settles at its place when the story has risen.
-  auto* line = buildWaveLine(b, content);
-
-  // Under everything the content shows: a soft band of the sheet's colour under each line of the title and
-  // the story, so that a blob or the wave line passing under a line never draws its rim between letters.
-  auto backdrops = b.rect("textBackdrops", content).anchor(anchor::kTop).size(0, 0);
-  backdrops.node()->setSiblingIndex(0);
-  auto backdrop = b.image("backdrop", backdrops, "textures/ui/reading/highlight.png")
-                      .size(10, 10)
-                      .raycast(false)
-                      .asTemplate();
+  // The story starts under the head (top band, heroes, title) and never above the text's window.
+  const float halfHeight = ui::Canvas::rootOf(*canvas.node())->size().y * 0.5f;
+  const float windowTop = core::story::textWindowTop(halfHeight);
+  const float storyTop = core::story::storyStartTop(halfHeight);
+  auto scroll = b.scroll("scroll", canvas).stretch();
+  auto viewport = b.rect("viewport", scroll).anchors({0, 0}, {1, 1});
+  viewport.rect()->setSizeDelta({0, -(halfHeight - storyTop)});
+  viewport.at(0, -(halfHeight - storyTop) / 2);
+  scroll.get()->viewport = viewport.rect();
+  // The text, its bubbles and the end are drawn and touched only in the window under the line's strip.
+  auto window = b.rect("window", scroll).anchors({0, 0}, {1, 1});
+  window.rect()->setSizeDelta({0, -(halfHeight - windowTop)});
+  window.at(0, -(halfHeight - windowTop) / 2);
+  scroll.get()->clipArea = window.rect();
+  // A line leaves the window fading out as it nears the strip, never cut through its letters.
+  scroll.get()->topFade = core::story::kTextWindowFade;
+  auto content = scroll.content();
+  content.at(0, -(halfHeight - storyTop));
+  content.rect()->setSizeWithCurrentAnchors(ui::Axis::Vertical, 3000);
+  content.node()->setSiblingIndex(int(scroll.node()->childCount()));
 
   // The read-along's bands, under the story text: its template is one soft band in white (tinted at run
   // time).
@@ -261,12 +264,11 @@ void buildReading(Scene& scene) {
   // Its letters take taps (a word said alone, a sentence read from); the blobs under its empty room keep
   // theirs.
   story.get()->lettersTakeHits = true;
-  // The sheet's colour around every letter: blobs and the wave line pass under the text, never over a word.
-  for (ui::Text* label : {title.get(), story.get()}) label->halo = kTextHalo;
-  auto* sheetUnderLines = backdrops.add<reading::TextBackdrop>();
-  sheetUnderLines->labels = {title.get(), story.get()};
-  sheetUnderLines->bands = backdrops.node();
-  sheetUnderLines->band = backdrop.node();
+  // The sheet's colour around every letter: a blob passes behind the text and never hides a word.
+  for (ui::Text* label : {title.get(), story.get()}) {
+    label->halo = kTextHalo;
+    label->haloSoftness = kTextHaloSoftness;
+  }
   auto fin = b.image("fin", story, art("fin.png")).size(440, 220).raycast(false);
   auto home = roundButton(b, "home", story, "home.png", 230);
   auto scanCta = b.text("scanCta", story, "Scanne d’autres héros\npour une nouvelle histoire\u00a0!")
@@ -277,6 +279,7 @@ void buildReading(Scene& scene) {
                      .size(1300, 150)
                      .raycast(false);
   scanCta.get()->halo = kTextHalo;
+  scanCta.get()->haloSoftness = kTextHaloSoftness;
 
   Templates templates = buildTemplates(b, panelNode, blobs);
 
@@ -284,7 +287,7 @@ void buildReading(Scene& scene) {
   auto top = b.image("top", canvas, art("top.png"))
                  .anchors({0, 1}, {1, 1})
                  .pivot(0.5f, 1)
-                 .size(0, 250)
+                 .size(0, core::story::kTopBandHeight)
                  .raycast(true);
   auto back =
       roundButton(b, "back", top, "back.png", 170).transition(cam).anchor(anchor::kTopLeft).at(125, -105);

@@ -238,7 +238,7 @@ class ContentPack {
       for (int a = 0; a < asset; ++a) checksums[std::to_string(a)] = core::crc32Text(bytes);
     }
     writeJson("sounds/histoires/checksums.json", checksums);
-    // Read-along timings: the two sentences of the story text, then its filler as one more, inside the
+    // Read-along timings: the two sentences of the story text, then each sentence of its filler, inside the
     // narration.
     const int finFrom = int(text::parseRichText(kTexte, {}).characters.find(U"Fin de"));
     for (int a = 0; a < asset; ++a) {
@@ -251,18 +251,32 @@ class ContentPack {
                          {"end", (0.14 + 0.04 * w) * toneLength},
                          {"from", wordChars[w][0]},
                          {"to", wordChars[w][1]}});
-      writeJson(
-          "sounds/histoires/" + std::to_string(a) + ".timing.json",
-          {{{"start", 0.1 * toneLength},
-            {"end", 0.4 * toneLength},
-            {"from", 0},
-            {"to", 31},
-            {"words", words}},
-           {{"start", 0.5 * toneLength}, {"end", 0.8 * toneLength}, {"from", finFrom}, {"to", finFrom + 18}},
-           {{"start", 0.85 * toneLength},
-            {"end", 0.95 * toneLength},
-            {"from", finFrom + 18},
-            {"to", count}}});
+      Json spans = Json::array({{{"start", 0.1 * toneLength},
+                                 {"end", 0.4 * toneLength},
+                                 {"from", 0},
+                                 {"to", 31},
+                                 {"words", words}},
+                                {{"start", 0.5 * toneLength},
+                                 {"end", 0.8 * toneLength},
+                                 {"from", finFrom},
+                                 {"to", finFrom + 18}}});
+      // The filler's sentences, one span each, from 0.85 to 0.95 of the narration.
+      const std::u32string chars = text::parseRichText(texte(a), {}).characters;
+      std::vector<int> ends;
+      for (size_t k = chars.find(U". ", size_t(finFrom) + 18); k != std::u32string::npos;
+           k = chars.find(U". ", k + 1))
+        ends.push_back(int(k) + 1);
+      if (ends.empty() || ends.back() < count) ends.push_back(count);
+      int from = finFrom + 18;
+      for (size_t k = 0; k < ends.size(); ++k) {
+        const double t0 = 0.85 + 0.1 * double(k) / double(ends.size());
+        spans.push_back({{"start", t0 * toneLength},
+                         {"end", (t0 + 0.1 / double(ends.size())) * toneLength},
+                         {"from", from},
+                         {"to", ends[k]}});
+        from = ends[k];
+      }
+      writeJson("sounds/histoires/" + std::to_string(a) + ".timing.json", spans);
     }
     // The voice, and the sound words each narration placed as sounds (PLOC).
     Json made = Json::object();

@@ -11,6 +11,7 @@
 
 #include "content/content_checks.h"
 #include "content/content_tool.h"
+#include "content/story_text_checks.h"
 #include "content_fixture.h"
 #include "core/bubble_layout.h"
 #include "platform/json/json.h"
@@ -237,6 +238,17 @@ const Breakage kBreakages[] = {
        });
      },
      "json/0.json", "word 0 \"Léon\": its bubble covers"},
+    // The read-along brings the sentence it reads near the top of the text's window: one of fourteen lines
+    // fits on a phone, not on the shorter 3:4 tablet, where its end would be read below the screen.
+    {"SentenceTallerThanATabletShows",
+     [](const ContentPack& p) {
+       std::string list = "Dans son sac il y avait";
+       for (const char* thing : {"une pomme", "une poire", "un caillou", "une plume", "un bouton",
+                                 "une bille", "un ruban", "une clé", "un coquillage", "une noix"})
+         list += std::string(",\n") + thing;
+       appendToStory(p, 0, list + " et une orange.");
+     },
+     "json/0.json", "units tall, more than the read-along shows of it at 768x1024 (973)"},
     {"BubblePastTheSheet",
      [](const ContentPack& p) { editStory0(p, [](Json& s) { s["words"][1]["localX"] = 700; }); },
      "json/0.json",
@@ -745,7 +757,9 @@ TEST(ContentTool, CountsTheWordsAndFindsTheFrenchFaultsOfABatchOfTexts) {
   };
   std::string out;
   ASSERT_EQ(run(R"(["L’eau de la mer, peut-être.", "Il parle de le chat.", ""])", out), 0);
-  Json got = Json::parse(out);
+  Json answer = Json::parse(out);
+  EXPECT_EQ(answer["storyWords"], Json::array({kMinStoryWords, kMaxStoryWords}));
+  const Json& got = answer["texts"];
   ASSERT_EQ(got.size(), 3u) << out;
   EXPECT_EQ(got[0]["words"], 5);
   EXPECT_TRUE(got[0]["faults"].empty());

@@ -1,4 +1,5 @@
-"""The story texts' French typography (the room around word bubbles is the text engine's: tests/core/bubble_layout_test.cpp)."""
+"""The story texts' French typography (the room around word bubbles is the text engine's:
+tests/core/bubble_layout_test.cpp)."""
 import os
 import sys
 import unittest

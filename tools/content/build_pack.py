@@ -4,8 +4,8 @@
 Each step prints one progress line and is skipped when the hash of its inputs (sources, the pipeline's own
 code, its parameters, the versions of the programs that make its files, the stories as the text engine lays
 them out) matches the last build and all its outputs are there. Files are named in the hash by their place in
-the content folder or the checkout, so a checkout moved to another folder rebuilds nothing. Outputs are deterministic: fixed
-seeds, no timestamps in PNG, JPEG, MP3 or MP4 files.
+the content folder or the checkout, so a checkout moved to another folder rebuilds nothing. Outputs are
+deterministic: fixed seeds, no timestamps in PNG, JPEG, MP3 or MP4 files.
 
 usage: build_pack.py --content DIR --out DIR --tool PATH [--state DIR] [--jobs N] [--check]
 """
@@ -657,7 +657,7 @@ def build_narrations(ctx, pool):
         text = laid["characters"]
         job[3] = text[:-len(end)] if text.endswith(end) else text
     # The words of each title and laid-out text, by the application's rule: the voice's pace follows them.
-    counts = tool_rules.text_checks(ctx.tool, [text for job in jobs for text in (job[1], job[3])])
+    _, counts = tool_rules.text_checks(ctx.tool, [text for job in jobs for text in (job[1], job[3])])
     for k, job in enumerate(jobs):
         job.append(counts[2 * k][0] + counts[2 * k + 1][0])
     # A story whose text, laid-out characters, sounds, voice and voice programs are those of its last narration
@@ -737,11 +737,12 @@ def build_stories(ctx, pool):
         faults += [f"stories/{key}.txt: {f}" for f in story_sources.agreement_faults(title + "\n" + plain,
                                                                                      cast_genders)]
         composed.append((asset_id, key, title, rich, plain, bubbles))
-    checks = tool_rules.text_checks(ctx.tool, [text for c in composed for text in (c[2], c[4])])
+    texts = [text for c in composed for text in (c[2], c[4])]
+    (fewest, most), checks = tool_rules.text_checks(ctx.tool, texts)
     for k, c in enumerate(composed):
         (_, title_faults), (n, text_faults) = checks[2 * k], checks[2 * k + 1]
-        if not stories.MIN_WORDS <= n <= stories.MAX_WORDS:
-            faults.append(f"stories/{c[1]}.txt: {n} words, outside {stories.MIN_WORDS}..{stories.MAX_WORDS}")
+        if not fewest <= n <= most:
+            faults.append(f"stories/{c[1]}.txt: {n} words, outside {fewest}..{most}")
         faults += [f"stories/{c[1]}.txt: title: {f}" for f in title_faults]
         faults += [f"stories/{c[1]}.txt: {f}" for f in text_faults]
     if faults:

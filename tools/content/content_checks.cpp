@@ -298,6 +298,11 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
         [&](const std::string& label) { return fonts.engine.advanceOf(label, layout.font, layout.size); },
         layout.screens, report);
     checkStoryScroll(path, story, laid->bounds.height(), report, 1, layout.screens);
+    // The read-along's sentences, when the story has its timings (their own check says when it should).
+    std::optional<core::NarrationTiming> timing;
+    if (auto file = pack.read(core::paths::storyTiming(assetId)))
+      timing = core::NarrationTiming::parse(*file, core::paths::storyTiming(assetId));
+    if (timing) checkReadAlongWindow(path, *timing, *laid, layout.screens, report);
     // The parents' large text and the dyslexia-friendly font, laid out as the reading page lays them out:
     // each bubbled word keeps the room its bubble takes in that font at that size, each bubble is centred on
     // its word as laid out, and its label is measured in that font.
@@ -322,6 +327,7 @@ void checkStory(const Pack& pack, int assetId, const ReadingLayout& layout, Repo
       auto other = fonts.engine.layout(fitted + kStoryEnd, style, {0, -100000, layout.width, 100000});
       const float scale = mode.size / core::story::kReferenceTextSize;
       checkStoryScroll(path + mode.name, story, other->bounds.height(), report, scale, layout.screens);
+      if (timing) checkReadAlongWindow(path + mode.name, *timing, *other, layout.screens, report);
       core::Histoire placed = story;
       for (core::Word& w : placed.words)
         core::story::bubbleOffset(*other, w.pos, w.label, w.localX, w.localY);

@@ -36,9 +36,10 @@ int usage() {
       "target's quality; --verbose keeps the engine's log lines; --bible checks the stories against\n"
       "the plot devices of a story bible (content/stories/bible.json).\n"
       "words N prints story N's sentences and words with their times in its narration.\n"
-      "texts reads a JSON array of plain texts and prints a JSON array of {\"words\": N, \"faults\":\n"
-      "[...]}: each text's word count and the contractions and elisions it lacks, as the checks count\n"
-      "and find them (the content pipeline asks this for all its stories at once).\n"
+      "texts reads a JSON array of plain texts and prints {\"storyWords\": [MIN, MAX], \"texts\":\n"
+      "[{\"words\": N, \"faults\": [...]}]}: the length a story must have, in words, and each text's word\n"
+      "count and the contractions and elisions it lacks, as the checks count and find them (the content\n"
+      "pipeline asks this for all its stories at once).\n"
       "stories reads a JSON array of {\"texte\", \"words\": [{\"label\", \"head\", \"offset\"}]} (offset: "
       "the\n"
       "label's first character in the text without its tags) and lays each out as the reading page does\n"
@@ -83,7 +84,8 @@ int textsMain(int argc) {
     const std::u32string chars = text::parseRichText(t.get<std::string>(), {}, false).characters;
     out.push_back({{"words", storyWords(chars).size()}, {"faults", core::frenchFaults(chars)}});
   }
-  std::printf("%s\n", out.dump().c_str());
+  const Json answer = {{"storyWords", {kMinStoryWords, kMaxStoryWords}}, {"texts", std::move(out)}};
+  std::printf("%s\n", answer.dump().c_str());
   return 0;
 }
 // The index in `laid` of the label that starts at `offset` of `plain` (the text without its tags): `offset`

@@ -236,4 +236,42 @@ void checkReadingGeometry(const std::string& path, const core::Histoire& story, 
   }
 }
 
+void checkReadAlongWindow(const std::string& path, const core::NarrationTiming& timing,
+                          const text::TextLayout& laid, const std::vector<ScreenSize>& screens,
+                          Report& report) {
+  const auto& chars = laid.characters;
+  for (size_t i = 0; i < timing.spans().size(); ++i) {
+    const core::SentenceSpan& span = timing.spans()[i];
+    // The sentence's bands: from the ascender line of its first line to the descender line of its last.
+    float top = 0, bottom = 0;
+    bool any = false;
+    for (const text::LineInfo& line : laid.lines) {
+      const int lo = std::max(span.from, line.firstCharacterIndex);
+      const int hi = std::min({span.to, line.firstCharacterIndex + line.characterCount, int(chars.size())});
+      bool inked = false;
+      for (int k = lo; k < hi && !inked; ++k) inked = !isBlank(chars[size_t(k)].character);
+      if (!inked) continue;
+      top = any ? std::max(top, line.ascender) : line.ascender;
+      bottom = any ? std::min(bottom, line.descender) : line.descender;
+      any = true;
+    }
+    if (!any) continue;
+    const float height = top - bottom;
+    std::string sizes;
+    for (const ScreenSize& s : screens) {
+      const float room = geo::readAlongRoom(geo::canvasHalfHeight(s.width, s.height));
+      if (height > room + kTolerance)
+        sizes += (sizes.empty() ? "" : ", ") + sizeName(s) + " (" + std::to_string(int(room)) + ")";
+    }
+    if (sizes.empty()) continue;
+    int from = std::clamp(span.from, 0, int(laid.text.size()));
+    while (from < span.to && from < int(laid.text.size()) && isBlank(laid.text[size_t(from)])) ++from;
+    const std::string start = text::toUtf8(
+        std::u32string_view(laid.text).substr(size_t(from), size_t(std::clamp(span.to - from, 0, 24))));
+    report.add(path, "sentence " + std::to_string(i) + " (\"" + start + "…\") is " +
+                         std::to_string(int(height)) +
+                         " units tall, more than the read-along shows of it at " + sizes);
+  }
+}
+
 }  // namespace sw::content

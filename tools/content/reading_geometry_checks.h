@@ -7,6 +7,7 @@
 
 #include "content/content_pack.h"
 #include "core/content_records.h"
+#include "core/narration_timing.h"
 #include "platform/text/text_layout.h"
 
 namespace sw::content {
@@ -26,5 +27,13 @@ void checkReadingGeometry(const std::string& path, const core::Histoire& story, 
                           float textWidth, float textSize,
                           const std::function<float(const std::string&)>& labelWidth,
                           const std::vector<ScreenSize>& screens, Report& report);
+
+// Each sentence the read-along reads, as its bands cover `laid`, fits in the part of the text's window below
+// the line the read-along brings a sentence to, on each of `screens`: on a shorter screen a taller sentence
+// would be read on below the screen's bottom. `scale` is the text's size over the reference size (the
+// sentence rises with the text).
+void checkReadAlongWindow(const std::string& path, const core::NarrationTiming& timing,
+                          const text::TextLayout& laid, const std::vector<ScreenSize>& screens,
+                          Report& report);
 
 }  // namespace sw::content

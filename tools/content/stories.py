@@ -11,9 +11,6 @@ READING_FONT = "default"
 READING_SIZE = 64
 READING_WIDTH = 1300
 BLOBS_PER_STORY = 4
-# The length of a story, in words (as the validator's kMinStoryWords and kMaxStoryWords).
-MIN_WORDS = 180
-MAX_WORDS = 260
 # What the reading page appends to every story: eleven line feeds, a space and a full stop, then the end
 # marker "fin".
 MARGIN_BOTTOM = "\n" * 11 + " ."

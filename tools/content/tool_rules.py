@@ -42,5 +42,7 @@ def laid_stories(tool, stories, font, size, width, assets):
 
 
 def text_checks(tool, texts):
-    """(number of words, French faults) of each plain text, as the content checks count and find them."""
-    return [(r["words"], r["faults"]) for r in json.loads(_ask(tool, ["content", "texts"], texts))]
+    """((the fewest, the most words a story may have), [(number of words, French faults) of each plain text]),
+    as the content checks count and find them."""
+    answer = json.loads(_ask(tool, ["content", "texts"], texts))
+    return tuple(answer["storyWords"]), [(r["words"], r["faults"]) for r in answer["texts"]]

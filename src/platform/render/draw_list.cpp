@@ -87,6 +87,9 @@ void DrawList::pushQuad(const Quad& q) {
   const uint8_t r = toByte(q.color.r), g = toByte(q.color.g), b = toByte(q.color.b), a = toByte(q.color.a);
   const float mode = modeOf(q);
   const float fill = q.distanceField ? q.dilate : std::clamp(q.fillAmount, 0.0f, 1.0f);
+  // A glyph needs no position across its quad: that slot carries its softness.
+  const float across[4] = {q.distanceField ? q.softness : lx[0], q.distanceField ? q.softness : lx[1],
+                           q.distanceField ? q.softness : lx[2], q.distanceField ? q.softness : lx[3]};
   for (int i = 0; i < 4; ++i) {
     const Vec3 p = q.corners[i];
     if (q.cornerColors) {
@@ -97,12 +100,12 @@ void DrawList::pushQuad(const Quad& q) {
                            us[i],
                            1.0f - vs[i],
                            {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)},
-                           lx[i],
+                           across[i],
                            ly[i],
                            fill,
                            mode});
     } else {
-      vertices_.push_back({p.x, p.y, p.z, us[i], 1.0f - vs[i], {r, g, b, a}, lx[i], ly[i], fill, mode});
+      vertices_.push_back({p.x, p.y, p.z, us[i], 1.0f - vs[i], {r, g, b, a}, across[i], ly[i], fill, mode});
     }
   }
   for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) indices_.push_back(base + i);

@@ -39,6 +39,8 @@ struct Quad {
   // that threshold (faux bold).
   bool distanceField = false;
   float dilate = 0;
+  // Past that outline, the coverage fades to 0 over this much of the distance (a soft halo).
+  float softness = 0;
   // A colour per corner (same order as `corners`) in place of `color`: gradients, drawn dithered.
   bool cornerColors = false;
   Color colors[4];

@@ -203,8 +203,11 @@ void SceneCollector::addText(const ui::Text& label) {
     if (!onScreen(minX, minY, maxX, maxY)) return;
   }
   // The distance field spans kSdfSpread texels on each side of the outline, at kRasterEmPixels per em.
-  const float haloDilate =
-      std::clamp(label.halo, 0.0f, ui::Text::kMaxHalo) * text::kSdfTexelsPerEm / (2 * text::kSdfSpread);
+  const float emToDistance = text::kSdfTexelsPerEm / (2 * text::kSdfSpread);
+  const float haloDilate = std::clamp(label.halo, 0.0f, ui::Text::kMaxHalo) * emToDistance;
+  const float haloSoftness =
+      std::clamp(label.haloSoftness, 0.0f, std::max(0.0f, ui::Text::kMaxHaloReach - label.halo)) *
+      emToDistance;
   const Color halo = label.haloColor.withAlpha(label.haloColor.a * tint.a);
   auto glyphQuad = [&](const text::GlyphQuad& g, const Texture* atlas, bool haloPass) {
     Quad q;
@@ -219,7 +222,8 @@ void SceneCollector::addText(const ui::Text& label) {
     q.texture = atlas;
     q.distanceField = true;
     q.dilate = haloPass ? std::min(g.dilate + haloDilate, 0.45f) : g.dilate;
-    quads_.push_back(q);
+    if (haloPass) q.softness = std::min(haloSoftness, 0.49f - q.dilate);
+    if (fadeNearClipTop(q)) quads_.push_back(q);
   };
   // A label whose glyphs span several atlases becomes one element per atlas run; in each, the halos of the
   // run's glyphs come first, so that no halo covers a glyph of its run.
@@ -264,6 +268,19 @@ void SceneCollector::addElement(const Texture* texture, size_t firstQuad) {
   elements_.push_back(e);
 }
 
+bool SceneCollector::fadeNearClipTop(Quad& q) const {
+  if (fadeLength_ <= 0) return true;
+  float top = q.corners[0].y;
+  for (const Vec3& p : q.corners) top = std::max(top, p.y);
+  const float t = std::clamp((fadeTop_ - top) / fadeLength_, 0.0f, 1.0f);
+  if (t <= 0) return false;
+  const float kept = t * t * (3 - 2 * t);
+  q.color.a *= kept;
+  if (q.cornerColors)
+    for (Color& c : q.colors) c.a *= kept;
+  return true;
+}
+
 // On the screen and, under a scroll view, inside its viewport.
 bool SceneCollector::onScreen(float minX, float minY, float maxX, float maxY) const {
   if (clip_ >= 0) {
@@ -304,6 +321,7 @@ void SceneCollector::addCanvasContent(const Node& node) {
   const ui::BlobLayer* blob = nullptr;
   // The rectangle that clips what lies below this node: a scroll view's viewport, a clip area's own.
   const ui::RectTransform* clip = nullptr;
+  float fade = 0;
   for (size_t i = 0; i < components.size(); ++i) {
     const Component& c = *components[i];
     const Kind kind = c.destroyed() ? Kind::Other : kindOf(c);
@@ -313,6 +331,7 @@ void SceneCollector::addCanvasContent(const Node& node) {
     if (kind == Kind::ScrollView && !clip && c.enabled()) {
       const auto& view = static_cast<const ui::ScrollView&>(c);
       clip = view.clipRect();
+      fade = clip ? view.topFade : 0;
     }
     if (kind == Kind::ClipArea && !clip && c.enabled()) clip = node.getComponent<ui::RectTransform>();
   }
@@ -327,12 +346,12 @@ void SceneCollector::addCanvasContent(const Node& node) {
     const Kind kind = i < kKept ? kinds[i] : kindOf(*c);
     if (kind == Kind::Image) {
       Quad q;
-      if (!imageQuad(static_cast<const ui::Image&>(*c), q)) continue;
+      if (!imageQuad(static_cast<const ui::Image&>(*c), q) || !fadeNearClipTop(q)) continue;
       quads_.push_back(q);
       addElement(q.texture, quads_.size() - 1);
     } else if (kind == Kind::Gradient) {
       Quad q;
-      if (!gradientQuad(static_cast<const ui::GradientImage&>(*c), q)) continue;
+      if (!gradientQuad(static_cast<const ui::GradientImage&>(*c), q) || !fadeNearClipTop(q)) continue;
       quads_.push_back(q);
       addElement(nullptr, quads_.size() - 1);
     } else if (kind == Kind::Text) {
@@ -342,9 +361,14 @@ void SceneCollector::addCanvasContent(const Node& node) {
     }
   }
   const int32_t outer = clip_;
-  if (clip) pushClip(*clip);
+  const float outerFadeTop = fadeTop_, outerFadeLength = fadeLength_;
+  if (clip) {
+    pushClip(*clip);
+    if (fade > 0) fadeTop_ = clips_.back().maxY, fadeLength_ = fade;
+  }
   for (size_t i = 0; i < node.childCount(); ++i) addCanvasContent(*node.child(i));
   clip_ = outer;
+  fadeTop_ = outerFadeTop, fadeLength_ = outerFadeLength;
 }
 
 void SceneCollector::addMesh(const ui::MeshRenderer& r) {

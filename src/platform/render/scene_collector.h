@@ -76,6 +76,8 @@ class SceneCollector {
   // Adds the quads from firstQuad on as one element, or drops them when they are all off the screen.
   void addElement(const Texture* texture, size_t firstQuad);
   bool onScreen(float minX, float minY, float maxX, float maxY) const;
+  // Lowers the quad's alpha by how near its top lies to the fading clip's top; false once it is gone.
+  bool fadeNearClipTop(Quad& q) const;
   void assignDepths();
   void addText(const ui::Text& label);
   void addMesh(const ui::MeshRenderer& mesh);
@@ -90,6 +92,8 @@ class SceneCollector {
   std::vector<ClipRect> clips_;
   // The clip in force while the canvas is walked (index in clips_), or -1.
   int32_t clip_ = -1;
+  // A scroll view's fade under its clip's top: the world y of the top and the length (0: none).
+  float fadeTop_ = 0, fadeLength_ = 0;
   std::vector<uint32_t> order_;
   TypeKindCache<Kind> kinds_;
   // The screen's part of the canvas being collected, in world units.

@@ -224,6 +224,7 @@ void ScrollView::visitFields(FieldVisitor& v) {
   v.field("content", content);
   v.field("viewport", viewport);
   v.field("clipArea", clipArea);
+  v.field("topFade", topFade);
   v.field("horizontal", horizontal);
   v.field("vertical", vertical);
   v.field("movementType", movementType);

@@ -19,6 +19,9 @@ class ScrollView : public Behaviour<ScrollView>, public PointerHandler {
   // What the content is clipped to when drawn and touched; none means the visible window. A page whose
   // content starts above its window (a title scrolling away under a top band) clips to a larger one.
   Watch<RectTransform> clipArea;
+  // Under the top of what it clips to, the content fades out over this many units, each glyph and picture
+  // by its own top: a line of text leaves the window whole instead of being cut through its letters.
+  float topFade = 0;
   bool horizontal = false;
   bool vertical = true;
   Movement movementType = Movement::Elastic;

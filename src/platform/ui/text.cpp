@@ -74,6 +74,7 @@ void Text::visitFields(FieldVisitor& v) {
   v.field("maxVisibleCharacters", maxVisibleCharacters);
   v.field("halo", halo);
   v.field("haloColor", haloColor);
+  v.field("haloSoftness", haloSoftness);
   v.field("lettersTakeHits", lettersTakeHits);
 }
 

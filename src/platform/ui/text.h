@@ -43,6 +43,10 @@ class Text : public GraphicOf<Text> {
   float halo = 0;
   Color haloColor = Color::white();
   static constexpr float kMaxHalo = 0.1f;
+  // Past `halo`, the rim fades out over this many em (the glyphs' distance field reaches kMaxHaloReach
+  // em from their outline, halo included): a soft glow rather than a hard edge.
+  float haloSoftness = 0;
+  static constexpr float kMaxHaloReach = 0.12f;
   // With raycastTarget, a hit counts only over a shown letter (not a space), inside the rectangle or past it
   // where the text overflows: pictures under the text's empty room keep their taps.
   bool lettersTakeHits = false;

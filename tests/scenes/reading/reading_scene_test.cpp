@@ -32,7 +32,6 @@
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/ui_event_router.h"
 #include "reading/lecture_page_controller.h"
-#include "reading/text_backdrop.h"
 
 namespace sw::reading {
 namespace {
@@ -356,7 +355,8 @@ TEST_F(ReadingSceneTest, LineIsBroughtInOnceWhenTheContentReaches1130) {
   scene().find("Canvas/scroll")->getComponent<ui::ScrollView>()->setEnabled(false);
   Node& content = p->content->node();
   Node& line = p->line->node();
-  EXPECT_EQ(line.parent(), &content);
+  // It first rides with the heroes and the title, above the text.
+  EXPECT_EQ(line.parent(), p->character.get());
   content.setWorldPosition({0, 1129, 0});
   run(kFrame);
   EXPECT_TRUE(p->firstTime);
@@ -514,53 +514,93 @@ TEST_F(ReadingSceneTest, DarkThemeThenLightThemeRestoresEveryColour) {
   EXPECT_TRUE(logged("Mode Nuit Liseuse"));
 }
 
-// Under every letter of the title and the story lies a band of the sheet's colour, drawn before the text, so
-// a blob's rim or the wave line's dots never show between letters; by night the bands turn with the sheet.
-TEST_F(ReadingSceneTest, EveryLetterLiesOnABandOfTheSheetsColourByDayAndByNight) {
-  open(12);
-  run(1.0);
-  Node* bands = scene().find("Canvas/scroll/Content/textBackdrops");
-  ASSERT_NE(bands, nullptr);
-  auto* backdrop = bands->getComponent<TextBackdrop>();
-  ASSERT_NE(backdrop, nullptr);
-  TextControler* p = panel();
-  EXPECT_LT(bands->siblingIndex(), p->title->node().siblingIndex());
-  EXPECT_LT(bands->siblingIndex(), p->textRenderer->node().siblingIndex());
+// The story is drawn only in the scroll's window under the wave line's strip. Wherever the reader scrolls
+// (down to the end and back to the top), while the line underlines the title, rests at 380, bends under a
+// blob and swings back after its burst, none of its dots lies on a letter that is drawn: a story letter
+// inside the window, or the title while it shows.
+TEST_F(ReadingSceneTest, TheWaveLineNeverMeetsADrawnLetter) {
   struct Box {
     float x0, y0, x1, y1;
+    bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
   };
   auto worldBox = [](const Node& n, Vec2 a, Vec2 b) {
     const Mat4 m = n.worldMatrix();
     Vec3 pa = m.transformPoint({a.x, a.y, 0}), pb = m.transformPoint({b.x, b.y, 0});
     return Box{std::min(pa.x, pb.x), std::min(pa.y, pb.y), std::max(pa.x, pb.x), std::max(pa.y, pb.y)};
   };
-  std::vector<Box> shown;
-  for (size_t i = 0; i < bands->childCount(); ++i) {
-    const Node* band = bands->child(i);
-    if (!band->activeSelf() || !band->getComponent<ui::RectTransform>()) continue;
-    const ui::Rect r = band->getComponent<ui::RectTransform>()->rect();
-    shown.push_back(worldBox(*band, {r.x, r.y}, {r.x + r.width, r.y + r.height}));
-  }
-  EXPECT_EQ(int(shown.size()), backdrop->bandCount());
-  int letters = 0;
-  for (ui::Text* label : {p->title.get(), p->textRenderer.get()}) {
-    for (const text::CharacterInfo& c : label->layout()->characters) {
-      if (!c.visible || !c.drawn) continue;
-      ++letters;
-      const Box ink = worldBox(label->node(), c.bottomLeft, c.topRight);
-      bool covered = std::any_of(shown.begin(), shown.end(), [&](const Box& b) {
-        return ink.x0 >= b.x0 && ink.x1 <= b.x1 && ink.y0 >= b.y0 && ink.y1 <= b.y1;
-      });
-      EXPECT_TRUE(covered) << "character " << c.index << " of " << label->node().name();
+  for (auto [w, h] : {std::pair{540, 960}, {540, 1260}, {768, 1024}, {1080, 1920}}) {
+    SCOPED_TRACE(::testing::Message() << w << "x" << h);
+    input.setScreenSize(w, h);
+    open(12);
+    run(1.0);
+    TextControler* p = panel();
+    auto* view = scene().find("Canvas/scroll")->getComponent<ui::ScrollView>();
+    const float halfHeight = 1536.0f * float(h) / float(w) / 2;
+    const ui::RectTransform& clip = *view->clipRect();
+    const float windowTop = worldBox(clip.node(), {clip.rect().x, clip.rect().y},
+                                     {clip.rect().x + clip.rect().width, clip.rect().y + clip.rect().height})
+                                .y1;
+    EXPECT_NEAR(windowTop, core::story::textWindowTop(halfHeight), 0.5f);
+    EXPECT_NEAR(p->content->node().worldPosition().y, core::story::storyStartTop(halfHeight), 0.5f);
+    int checks = 0, lettersSeen = 0;
+    float lowestDot = 1e9f;
+    auto check = [&](const char* when) {
+      std::vector<Box> dots;
+      for (const auto& point : p->line->points) {
+        const Vec3 c = point->worldPosition();
+        const float half = ui::rectOf(*point.get()).size().x / 2 * point->worldScale().x;
+        dots.push_back({c.x - half, c.y - half, c.x + half, c.y + half});
+        if (!p->firstTime) lowestDot = std::min(lowestDot, c.y - half);
+      }
+      for (ui::Text* label : {p->textRenderer.get(), p->title.get()}) {
+        if (label->drawnColor().a <= 0.01f) continue;
+        for (const text::CharacterInfo& c : label->layout()->characters) {
+          if (!c.visible || !c.drawn) continue;
+          const Box ink = worldBox(label->node(), c.bottomLeft, c.topRight);
+          if (label == p->textRenderer.get() && ink.y0 >= windowTop) continue;
+          ++lettersSeen;
+          for (const Box& d : dots)
+            if (d.overlaps(ink)) {
+              ADD_FAILURE() << when << ": a dot at y " << d.y0 << " meets character " << c.index << " of "
+                            << label->node().name() << " (content at " << p->content->node().worldPosition().y
+                            << ")";
+              return;
+            }
+        }
+      }
+      ++checks;
+    };
+    for (int k = 0; k <= 24; ++k) {
+      view->setVerticalNormalizedPosition(1 - k / 24.0f);
+      run(0.7);
+      check("scrolling down");
     }
+    // Back to the top in steps shorter than a line of the title.
+    for (int k = 96; k >= 0; --k) {
+      view->setVerticalNormalizedPosition(1 - k / 96.0f);
+      run(0.05);
+      check("scrolling back up");
+    }
+    // Halfway down, a blob pushes the line until it bursts; the line swings back.
+    view->setVerticalNormalizedPosition(0.5f);
+    run(0.7);
+    bigMetaScript* blob = firstBlob();
+    ASSERT_NE(blob, nullptr);
+    for (float y = 385; blob->node().localScale().y > 0 && y < 470; y += 4) {
+      stepWithBlobAt(blob, y);
+      check("bent by a blob");
+    }
+    EXPECT_LE(blob->node().localScale().y, 0);
+    for (int f = 0; f < 90; ++f) {
+      run(kFrame);
+      check("swinging back");
+    }
+    EXPECT_FALSE(p->firstTime);
+    EXPECT_GT(lowestDot, windowTop) << "the line leaves its strip";
+    EXPECT_GE(lowestDot, TextControler::kLineLow) << "the title's fade leaves the line too little room";
+    EXPECT_GT(lettersSeen, 1000);
+    EXPECT_GE(checks, 25 + 97 + 90);
   }
-  EXPECT_GT(letters, 500);
-  auto bandColor = [&] { return bands->child(1)->getComponent<ui::Image>()->color; };
-  expectColorNear(bandColor(), Color::white());
-  page()->lightSetting->onClick();
-  run(1.2);
-  expectColorNear(bandColor(), core::SharedObject::hexToRgb("0b0b0bff"));
-  EXPECT_NEAR(bandColor().a, backdrop->alpha, 1e-4);
 }
 
 TEST_F(ReadingSceneTest, AStoryBeyondWhatAPackHoldsIsRefusedWithOneLine) {

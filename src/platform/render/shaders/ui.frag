@@ -19,11 +19,12 @@ const float kTau = 6.28318530717959;
 void main() {
   vec4 texel = texture(uTexture, vUv);
 #if defined(SHADING_TEXT)
-  // Signed-distance glyph: 0.5 - dilation is the outline; the ramp is one screen pixel wide at any scale.
+  // Signed-distance glyph: 0.5 - dilation is the outline; the ramp is one screen pixel wide at any scale,
+  // widened outwards by the softness (vFill.x) for a soft halo.
   float d = texel.a;
   float edge = 0.5 - vFill.z;
   float w = max(fwidth(d) * 0.7, 1e-4);
-  float a = vColor.a * smoothstep(edge - w, edge + w, d);
+  float a = vColor.a * smoothstep(edge - w - vFill.x, edge + w, d);
   fragColor = vec4(vColor.rgb * a, a);
 #else
 #if defined(SHADING_RADIAL)
