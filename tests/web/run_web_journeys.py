@@ -511,8 +511,16 @@ def main():
             f.write("\n".join(report.get("log", [])) + "\n")
         status = report.get("status")
         ok = status == expected
-        print("%s %s: status %s in %.0f s in the browser (first frame %s ms)" % (
-            "ok  " if ok else "FAIL", name, status, seconds, report.get("firstFrameMs")))
+        threads = report.get("threads") or {}
+        print("%s %s: status %s in %.0f s in the browser (first frame %s ms; threads: %s at most, a pool of %s, "
+              "%s workers made later)" % ("ok  " if ok else "FAIL", name, status, seconds, report.get("firstFrameMs"),
+                                          threads.get("peak"), threads.get("pool"), threads.get("grown")))
+        # A thread given a worker still loading runs only once the main thread is free: had the main thread
+        # waited on it, the page would have hung (src/platform/engine/threads_web.js).
+        if not threads or threads.get("cold"):
+            print("FAIL %s: %s thread(s) started on a worker still loading (PTHREAD_POOL_SIZE in src/app/CMakeLists.txt "
+                  "is smaller than the threads the application keeps): %s" % (name, threads.get("cold", "?"), threads))
+            failures += 1
         # The home screen's first frame draws from the files fetched ahead (scripts/web/pack.py's PAGES): a file
         # read on demand before it is a round trip more before the child sees anything.
         late = [] if "--scene" in args else report.get("firstFrameOnDemand") or []

@@ -83,35 +83,45 @@ void ImageTrackerSystem::install(std::unique_ptr<CameraSource> source) {
 void ImageTrackerSystem::openSource() {
   if (opened_.valid()) return;
   log::debug("image tracker: opening the camera");
-  opened_ = std::async(std::launch::async, [this, closed = closed_] {
-              // The worker lets go of the previous source first.
-              if (closed.valid()) closed.wait();
-              std::unique_ptr<CameraSource> source;
-              try {
-                CameraSourceOptions co;
-                co.width = options_.width;
-                co.height = options_.height;
-                co.picturesFolder = options_.picturesFolder;
-                co.allowDevice = !options_.deterministic;
-                source = openCameraSource(options_.camera, co);
-                // No setting and no device opened (a computer without a webcam): the virtual camera
-                // stands in, as for a camera that fails.
-                fellBack_ = options_.camera.empty() && co.allowDevice &&
-                            dynamic_cast<VirtualCamera*>(source.get()) != nullptr;
-                if (!source && options_.camera != "virtual" && !options_.camera.empty()) {
-                  // A page that can never find anything is worse than the practice wall.
-                  log::warn("image tracker: the camera ", options_.camera,
-                            " does not work; using the virtual camera instead");
-                  co.width = options_.virtualWidth;
-                  co.height = options_.virtualHeight;
-                  source = openCameraSource("virtual", co);
-                  fellBack_ = source != nullptr;
-                }
-              } catch (const std::exception& e) {
-                log::error("image tracker: opening the camera threw: ", e.what());
-              }
-              install(std::move(source));
-            }).share();
+  // The worker opens it, after closing the previous source if a close is queued: no thread is started for it.
+  auto open = std::make_shared<std::promise<void>>();
+  opened_ = open->get_future().share();
+  Job j;
+  j.kind = Job::Open;
+  j.finished = std::move(open);
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(j));
+  }
+  wake_.notify_one();
+}
+
+void ImageTrackerSystem::openOnWorker() {
+  std::unique_ptr<CameraSource> source;
+  try {
+    CameraSourceOptions co;
+    co.width = options_.width;
+    co.height = options_.height;
+    co.picturesFolder = options_.picturesFolder;
+    co.allowDevice = !options_.deterministic;
+    source = openCameraSource(options_.camera, co);
+    // No setting and no device opened (a computer without a webcam): the virtual camera
+    // stands in, as for a camera that fails.
+    fellBack_ =
+        options_.camera.empty() && co.allowDevice && dynamic_cast<VirtualCamera*>(source.get()) != nullptr;
+    if (!source && options_.camera != "virtual" && !options_.camera.empty()) {
+      // A page that can never find anything is worse than the practice wall.
+      log::warn("image tracker: the camera ", options_.camera,
+                " does not work; using the virtual camera instead");
+      co.width = options_.virtualWidth;
+      co.height = options_.virtualHeight;
+      source = openCameraSource("virtual", co);
+      fellBack_ = source != nullptr;
+    }
+  } catch (const std::exception& e) {
+    log::error("image tracker: opening the camera threw: ", e.what());
+  }
+  guarded("installing the camera", [&] { install(std::move(source)); });
 }
 
 bool ImageTrackerSystem::cameraFellBack() const {
@@ -167,13 +177,10 @@ bool ImageTrackerSystem::closeSource() {
   opened_.wait();
   if (virtual_) savedPose_ = virtual_->pose();
   virtual_ = nullptr;
-  auto done = std::make_shared<std::promise<void>>();
-  closed_ = done->get_future().share();
   Job j;
   j.kind = Job::Close;
   j.ticket = nextTicket_++;
   j.opened = opened_;
-  j.close = done;
   Pending p;
   p.ticket = j.ticket;
   p.always = true;
@@ -228,20 +235,9 @@ void ImageTrackerSystem::loadTarget(TrackedTargetObserver& controller, const Ima
   j.ticket = nextTicket_++;
   j.target = target;
   if (target) {
-    // Preparation runs beside the worker.
-    // Within the thread budget: at most that many targets prepare at once.
-    j.prepared = std::async(std::launch::async, [this, target] {
-                   preparing_.acquire();
-                   bool ok = false;
-                   try {
-                     ok = target->prepare();
-                   } catch (...) {
-                     preparing_.release();
-                     throw;
-                   }
-                   preparing_.release();
-                   return ok;
-                 }).share();
+    // Preparation runs beside the worker, on the tracker's own threads (the thread budget): at most that many
+    // targets prepare at once.
+    j.prepared = preparing_.run([target] { return target->prepare(); }).share();
   }
   Pending p;
   p.ticket = j.ticket;
@@ -289,6 +285,11 @@ void ImageTrackerSystem::workerLoop() {
       job = std::move(jobs_.front());
       jobs_.pop_front();
     }
+    if (job.kind == Job::Open) {
+      openOnWorker();
+      job.finished->set_value();
+      continue;
+    }
     if (job.opened.valid()) job.opened.wait();
     Done d;
     d.ticket = job.ticket;
@@ -324,13 +325,14 @@ void ImageTrackerSystem::workerLoop() {
           source_.reset();
           d.success = true;
           break;
+        case Job::Open:
+          break;
       }
     } catch (const std::exception& e) {
       log::error("image tracker: worker: ", e.what());
       d.success = false;
       d.hasFrame = false;
     }
-    if (job.close) job.close->set_value();
     {
       std::lock_guard lock(mutex_);
       done_.push_back(std::move(d));

@@ -2,9 +2,9 @@
 // thread, and hands results to the main thread in the routine phase of the frame: load and unload
 // completions, then found / tracking / lost for each controller, and the camera picture as a texture.
 //
-// The camera source named by the options is opened off the main thread the first time a page uses the
-// tracker (start, load or unload), not at construction: a run that never scans neither waits for the camera
-// nor holds the virtual camera's wall in memory. A scene that loads while nothing tracks (the scan page was
+// The camera source named by the options is opened by the worker the first time a page uses the tracker
+// (start, load or unload), not at construction: a run that never scans neither waits for the camera nor holds
+// the virtual camera's wall in memory. A scene that loads while nothing tracks (the scan page was
 // left) closes it again, keeping the virtual camera's pose for the next time it opens.
 //
 // Hand-over: each frame the main thread asks the worker for one camera frame in the event phase. In a
@@ -12,6 +12,10 @@
 // frame). With deterministic hand-over (headless runs on the fixed clock) the routine phase waits for the
 // frame asked for in this engine frame and for every request made before this frame, so the same inputs give
 // the same run.
+//
+// Threads: the worker and the threads that prepare targets start with the system, and the system starts no
+// other (the image library's own threads aside): where starting a thread takes the main thread's help (a
+// browser page), the main thread never waits on one that has not started.
 #pragma once
 #include <condition_variable>
 #include <deque>
@@ -21,7 +25,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <semaphore>
 #include <string>
 #include <thread>
 
@@ -33,6 +36,7 @@
 #include "platform/ar/virtual_camera.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/texture.h"
+#include "platform/engine/worker_pool.h"
 
 namespace sw::ar {
 
@@ -117,15 +121,15 @@ class ImageTrackerSystem : public System {
     ImageTargetPtr target;
   };
   struct Job {
-    enum Kind { Frame, Add, Remove, Reset, Close } kind = Frame;
+    enum Kind { Frame, Add, Remove, Reset, Close, Open } kind = Frame;
     // The source is open once this is ready.
     std::shared_future<void> opened;
     uint64_t ticket = 0;
     uint64_t generation = 0;
     ImageTargetPtr target;
     std::shared_future<bool> prepared;
-    // Close: kept once the source and tracker are gone.
-    std::shared_ptr<std::promise<void>> close;
+    // Open: kept once the source is open (or failed to open).
+    std::shared_ptr<std::promise<void>> finished;
   };
   struct Done {
     uint64_t ticket = 0;
@@ -148,7 +152,9 @@ class ImageTrackerSystem : public System {
     bool cancelled = false;
   };
 
+  // Queues the opening of the source for the worker, unless it is open or on its way.
   void openSource();
+  void openOnWorker();
   // The virtual camera of the open source (itself or its stand-in), or none.
   VirtualCamera* openVirtualCamera() const;
   void install(std::unique_ptr<CameraSource> source);
@@ -170,12 +176,12 @@ class ImageTrackerSystem : public System {
   bool running_ = false;
   uint64_t delivered_ = 0;
   std::shared_future<void> opened_;
-  // Ready once the worker has closed the previous source; the next opening waits for it.
-  std::shared_future<void> closed_;
   // The virtual camera's pose when it was closed, given back to the next one.
   std::optional<VirtualCameraPose> savedPose_;
   bool givenSource_ = false;
-  std::counting_semaphore<64> preparing_;
+  // Prepares the targets given, as many at once as the thread budget allows; started with the system, so
+  // that loading a target starts no thread.
+  WorkerPool preparing_;
 
   // Main thread only.
   std::map<TrackedTargetObserver*, Binding> bindings_;

@@ -76,6 +76,8 @@ GLuint makeSolidTexture(const uint8_t rgba[4]) {
 
 // From this many pixels on the shorter side of the frame, soft layers are drawn at half resolution.
 constexpr int kSoftHalfFrom = 1000;
+// Gradients are drawn at half resolution where they cover their bounding box this many times over or more.
+constexpr double kSoftOverdraw = 1.5;
 
 // A colour texture with its framebuffer.
 struct Target {
@@ -880,11 +882,12 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
   }
   bool hidden = firstBatch > 0 || firstPass > 0;
 
-  // On a screen of many pixels the soft layers (blob surfaces, plain gradients) are drawn at half its
-  // resolution: nobody sees their pixels, and they cover most of it.
+  // Soft layers are drawn at half resolution, where nobody sees their pixels: plain gradients (a ramp
+  // filtered up is the same ramp) where they lie over each other, so that the layer laid over costs less
+  // than drawing them; on a screen of many pixels blob surfaces too.
   const bool softHalf = std::min(width, height) >= kSoftHalfFrom;
-  auto soft = [](const DrawList::Batch& batch) {
-    return batch.surface >= 0 || (batch.shading == Shading::Gradient && !batch.texture);
+  auto soft = [softHalf](const DrawList::Batch& batch) {
+    return (softHalf && batch.surface >= 0) || (batch.shading == Shading::Gradient && !batch.texture);
   };
 
   // The region being drawn, the lens strength the vertex shaders bend by in the pass being drawn, and
@@ -1007,17 +1010,49 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
   };
   // Batches [from, to) of a pass, soft all of them, drawn at half resolution into their own layer, then laid
   // over the frame (premultiplied over is associative: the same picture, only coarser).
-  auto drawSoft = [&](const DrawList::Pass& pass, uint32_t from, uint32_t to) {
+  // The frame pixels batches [from, to) of a pass cover within the region (their bounding box), and how
+  // many times over they cover that box.
+  auto softExtent = [&](const DrawList::Pass& pass, uint32_t from, uint32_t to, double& overdraw) {
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+    double area = 0;
+    for (uint32_t b = from; b < to; ++b) {
+      const LensMesh::Range range = rangeOf(list.batches()[b], b, false);
+      for (uint32_t i = 0; i + 2 < range.indexCount; i += 3) {
+        Vec2 tri[3];
+        for (int k = 0; k < 3; ++k) {
+          const DrawVertex& v = (*vertices)[(*indices)[range.firstIndex + i + uint32_t(k)]];
+          const Vec3 p = pass.viewProjection.transformPoint({v.x, v.y, v.z});
+          tri[k] = fisheyeScreenPoint({p.x, p.y}, aspect, passLens);
+          minX = std::min(minX, tri[k].x), maxX = std::max(maxX, tri[k].x);
+          minY = std::min(minY, tri[k].y), maxY = std::max(maxY, tri[k].y);
+        }
+        area += coveredPixels(tri, region, width, height);
+      }
+    }
+    auto px = [](float ndc, int size, int margin) {
+      return std::clamp(int(std::floor((std::clamp(ndc, -2.0f, 2.0f) + 1) / 2 * float(size))) + margin, 0,
+                        size);
+    };
+    PixelBox box = intersect(
+        {px(minX, width, -2), px(minY, height, -2), px(maxX, width, 3), px(maxY, height, 3)}, region);
+    const float* vp = pass.viewProjection.m;
+    if (vp[3] != 0 || vp[7] != 0 || vp[11] != 0) box = region;
+    overdraw = box.empty() ? 0 : area / double(box.area());
+    return box;
+  };
+  // Batches [from, to) of a pass, soft all of them, drawn at half resolution into their own layer within
+  // `within` (frame pixels), then laid over the frame there.
+  auto drawSoft = [&](const DrawList::Pass& pass, uint32_t from, uint32_t to, PixelBox within) {
     const int sw = (width + 1) / 2, sh = (height + 1) / 2;
     if (!g.layerTried) g.linkLayer(programsFromCache_);
     if (!g.layerProgram || !g.soft.ensure(sw, sh)) {
       for (uint32_t b = from; b < to; ++b) drawOne(pass, b);
       return;
     }
-    // One layer pixel of margin around the region: the filtering up reads the neighbours.
+    // One layer pixel of margin around what is laid over: the filtering up reads the neighbours.
     const PixelBox frameRegion = region;
     const PixelBox layerRegion =
-        intersect({region.x0 / 2 - 1, region.y0 / 2 - 1, (region.x1 + 1) / 2 + 1, (region.y1 + 1) / 2 + 1},
+        intersect({within.x0 / 2 - 1, within.y0 / 2 - 1, (within.x1 + 1) / 2 + 1, (within.y1 + 1) / 2 + 1},
                   {0, 0, sw, sh});
     glBindFramebuffer(GL_FRAMEBUFFER, g.soft.fbo);
     glViewport(0, 0, sw, sh);
@@ -1031,14 +1066,15 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
     region = frameRegion;
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(0, 0, width, height);
-    scissor(region);
+    scissor(within);
     g.useProgram(g.layerProgram);
     glBindTexture(GL_TEXTURE_2D, g.soft.texture);
     glBindVertexArray(g.emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(g.vao);
     ++stats_.drawCalls;
-    if (countPixels_) stats_.pixelsShaded += double(region.area());
+    if (countPixels_) stats_.pixelsShaded += double(within.area());
+    scissor(region);
   };
   // The lens passes are drawn up to this batch of this pass (the still layers' end), when drawing those.
   size_t stopPass = list.passes().size();
@@ -1065,13 +1101,21 @@ void Renderer::draw(const DrawList& list, int width, int height, std::span<const
       }
       const uint32_t end = !overlay && p == stopPass ? stopBatch : pass.firstBatch + pass.batchCount;
       for (uint32_t b = covered ? firstBatch : pass.firstBatch; b < end; ++b) {
-        if (!softHalf || !soft(list.batches()[b])) {
+        if (!soft(list.batches()[b])) {
           drawOne(pass, b);
           continue;
         }
         uint32_t to = b + 1;
-        while (to < end && soft(list.batches()[to])) ++to;
-        drawSoft(pass, b, to);
+        bool surfaces = list.batches()[b].surface >= 0;
+        for (; to < end && soft(list.batches()[to]); ++to)
+          surfaces = surfaces || list.batches()[to].surface >= 0;
+        double overdraw = 0;
+        const PixelBox within = softExtent(pass, b, to, overdraw);
+        if (!within.empty() && (surfaces || overdraw >= kSoftOverdraw)) {
+          drawSoft(pass, b, to, within);
+        } else {
+          for (uint32_t k = b; k < to; ++k) drawOne(pass, k);
+        }
         b = to - 1;
       }
     }

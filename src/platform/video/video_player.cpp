@@ -6,6 +6,7 @@
 
 #include "platform/engine/field_sink.h"
 #include "platform/engine/log.h"
+#include "platform/engine/worker_pool.h"
 #include "platform/video/video_decoder.h"
 
 namespace sw::video {
@@ -44,8 +45,7 @@ void VideoPlayer::setFile(std::string path) {
   texture_->name = file_;
   decoder_.reset();
   deferred_ = false;
-  // A file still opening is dropped when it is done.
-  if (opening_.valid()) opening_.wait();
+  // A file still opening is dropped: its worker closes it when done.
   opening_ = {};
   if (opening != Opening::Synchronous) {
     showBlack(2, 2);
@@ -75,11 +75,14 @@ void VideoPlayer::finishOpening(std::unique_ptr<VideoDecoder> decoder, const std
 void VideoPlayer::beginOpening() {
   if (!deferred_) return;
   deferred_ = false;
-  opening_ = std::async(std::launch::async, [file = file_] {
-    Opened o;
-    o.decoder = VideoDecoder::open(file, o.error);
-    return o;
-  });
+  // On the shared worker threads, ahead of their waiting decodes: the page may wait for it.
+  opening_ = WorkerPool::shared().run(
+      [file = file_] {
+        Opened o;
+        o.decoder = VideoDecoder::open(file, o.error);
+        return o;
+      },
+      WorkerPool::Priority::Urgent);
 }
 
 bool VideoPlayer::adopt(bool wait) {

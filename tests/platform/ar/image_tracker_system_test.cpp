@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "ar_fixtures.h"
 #include "platform/ar/virtual_camera.h"
@@ -290,6 +292,65 @@ TEST(TrackerSystemRuns, TheCameraClosesWhenASceneLoadsWithoutTrackingAndKeepsIts
   ASSERT_NE(system->virtualCameraIfOpen(), nullptr);
   EXPECT_EQ(system->virtualCameraIfOpen()->pose().focus, pose.focus);
   EXPECT_FLOAT_EQ(system->virtualCameraIfOpen()->pose().distance, pose.distance);
+}
+
+// Threads of this process now (Linux), or -1.
+int threadsNow() {
+  std::error_code error;
+  int n = 0;
+  for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end;
+       it.increment(error))
+    ++n;
+  return error ? -1 : n;
+}
+
+// A browser page starts a thread only with its main thread's help: a thread started while the main thread
+// waits for it never runs. The system's threads start with it, and opening the camera, preparing targets,
+// closing and opening again start none.
+TEST(TrackerSystemRuns, ItsThreadsStartWithItAndTrackingStartsNoMore) {
+  if (threadsNow() < 1) GTEST_SKIP() << "no /proc/self/task to count threads";
+  static sw::test::TempFolder folder;
+  for (int i = 0; i < 10; ++i)
+    ASSERT_TRUE(
+        writeImageFile(folder.path() + "/" + std::to_string(i) + ".jpg", testing::pictures()[size_t(i)]));
+  Engine engine;
+  engine.registerScene(0, "scan", [](Scene&) {});
+  engine.registerScene(1, "story", [](Scene&) {});
+  engine.loadScene(0);
+  ImageTrackerOptions o;
+  o.deterministic = true;
+  o.camera = "virtual";
+  o.picturesFolder = folder.path();
+  // One thread for the image library: it runs its work on the calling thread, starting none of its own.
+  o.threads = 1;
+  auto* system = engine.addSystem(std::make_unique<ImageTrackerSystem>(o));
+  const int started = threadsNow();
+  int most = started;
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      engine.frame(1.0 / 60);
+      most = std::max(most, threadsNow());
+    }
+  };
+  std::vector<std::string> events;
+  std::vector<std::unique_ptr<Recorder>> pages;
+  for (int round = 0; round < 2; ++round) {
+    system->start();
+    most = std::max(most, threadsNow());
+    for (int i = 0; i < 10; ++i) {
+      pages.push_back(std::make_unique<Recorder>(&events, std::to_string(i)));
+      system->loadTarget(*pages.back(), testing::makeTarget(i));
+      most = std::max(most, threadsNow());
+    }
+    frames(3);
+    for (auto& page : pages) system->unloadTarget(*page);
+    pages.clear();
+    system->stop();
+    engine.loadScene(round == 0 ? 1 : 0);
+    frames(2);
+    EXPECT_FALSE(system->sourceOpen()) << "round " << round;
+  }
+  EXPECT_EQ(most, started);
 }
 
 TEST(ImageTrackerSystemTest, ACameraThatDoesNotOpenGivesWayToTheVirtualCamera) {

@@ -737,36 +737,45 @@ TEST(Render, GradientsAreDitheredAcrossTheirBands) {
   EXPECT_GT(mixed, 20);
 }
 
-// On a frame of many pixels the soft layers (here a gradient) are drawn at half resolution and laid over
-// the frame: the same ramp, a quarter of its pixels shaded (and the frame's once to lay it over), while what
-// is drawn over it keeps its sharp edges.
-TEST(Render, SoftLayersOfALargeFrameAreDrawnAtHalfResolutionTheRestStaysSharp) {
+// Gradients lying over each other (a ramp and a glow over it) are drawn at half resolution and laid over
+// the frame: the same colours, a quarter of their pixels shaded (and the frame's once to lay them over),
+// while what is drawn over them keeps its sharp edges. One gradient alone is drawn as it is.
+TEST(Render, SoftLayersAreDrawnAtHalfResolutionTheRestStaysSharp) {
   SW_REQUIRE_GL();
+  auto gradients = [](int w, int h, bool glow) {
+    const float unitsHigh = kCanvasReferenceWidth * float(h) / float(w);
+    DrawList list;
+    list.beginPass(canvasProjection(w, h), rgb(0, 0, 0));
+    Quad ramp =
+        Quad::rect(-kCanvasReferenceWidth / 2, -unitsHigh / 2, kCanvasReferenceWidth / 2, unitsHigh / 2);
+    ramp.cornerColors = true;
+    ramp.colors[0] = ramp.colors[3] = rgb(0, 40, 0);
+    ramp.colors[1] = ramp.colors[2] = rgb(216, 40, 0);
+    list.addQuad(ramp);
+    if (glow) {
+      for (Color& c : ramp.colors) c = rgb(255, 255, 255, 0.25f);
+      list.addQuad(ramp);
+    }
+    // A white square from the centre to the right, its edges on pixel boundaries at 1080 px across.
+    Quad square = Quad::rect(0, -384, 384, 0);
+    square.color = rgb(255, 255, 255);
+    list.addQuad(square);
+    gl().renderer->setCountPixels(true);
+    gl().renderer->render(list, w, h);
+    gl().renderer->setCountPixels(false);
+    return gl().renderer->lastFrame().pixelsShaded / (double(w) * h);
+  };
   constexpr int w = 1080, h = 1920;
-  const float unitsHigh = kCanvasReferenceWidth * h / w;
-  DrawList list;
-  list.beginPass(canvasProjection(w, h), rgb(0, 0, 0));
-  Quad ramp =
-      Quad::rect(-kCanvasReferenceWidth / 2, -unitsHigh / 2, kCanvasReferenceWidth / 2, unitsHigh / 2);
-  ramp.cornerColors = true;
-  ramp.colors[0] = ramp.colors[3] = rgb(0, 40, 0);
-  ramp.colors[1] = ramp.colors[2] = rgb(216, 40, 0);
-  list.addQuad(ramp);
-  // A white square from the centre to the right, its edges on pixel boundaries (1536 units = 1080 px).
-  Quad square = Quad::rect(0, -384, 384, 0);
-  square.color = rgb(255, 255, 255);
-  list.addQuad(square);
-  gl().renderer->setCountPixels(true);
-  gl().renderer->render(list, w, h);
-  gl().renderer->setCountPixels(false);
+  const double square = 270.0 * 270.0 / (w * h);
+  EXPECT_NEAR(gradients(w, h, true), 2.0 / 4 + 1 + square, 0.01);
   const Image frame = gl().renderer->readFrame();
   ASSERT_EQ(frame.width, w);
   for (int x : {10, 200, 539, 811, 1070}) {
     const uint8_t* p = testing::pixel(frame, x, 300);
-    EXPECT_NEAR(p[0], 216.0 * (x + 0.5) / w, 1.6) << x;
-    EXPECT_NEAR(p[1], 40, 1) << x;
+    EXPECT_NEAR(p[0], 216.0 * (x + 0.5) / w * 0.75 + 255 * 0.25, 1.6) << x;
+    EXPECT_NEAR(p[1], 40 * 0.75 + 255 * 0.25, 1) << x;
   }
-  // Square's pixels from column 540 to 809, rows 960 to 1229 (y up in the canvas is down on the screen).
+  // The square's pixels: columns 540 to 809, rows 960 to 1229 (y up in the canvas is down on the screen).
   for (auto [x, y, white] : {std::tuple{540, 1100, true},
                              {539, 1100, false},
                              {809, 1100, true},
@@ -779,10 +788,10 @@ TEST(Render, SoftLayersOfALargeFrameAreDrawnAtHalfResolutionTheRestStaysSharp) {
     if (white)
       EXPECT_EQ(p[1], 255) << x << "," << y;
     else
-      EXPECT_NEAR(p[1], 40, 1) << x << "," << y;
+      EXPECT_NEAR(p[1], 40 * 0.75 + 255 * 0.25, 1) << x << "," << y;
   }
-  const double squarePixels = 270.0 * 270.0, screen = double(w) * h;
-  EXPECT_NEAR(gl().renderer->lastFrame().pixelsShaded, screen / 4 + screen + squarePixels, 0.01 * screen);
+  EXPECT_NEAR(gradients(w, h, false), 1 + square, 0.01) << "one gradient";
+  EXPECT_NEAR(gradients(kW, kH, true), 2.0 / 4 + 1 + square, 0.03) << "a small frame";
 }
 
 }  // namespace
