@@ -19,11 +19,14 @@ btnScript* BackKey::target() const {
 }
 
 void BackKey::onFrame(float) {
-  int n = input::InputSystem::of(engine()).takeBackPresses();
-  // Two presses in one frame are one: the button would ignore the second anyway.
-  if (n == 0) return;
+  auto& input = input::InputSystem::of(engine());
   btnScript* button = target();
-  if (!button) return;
+  // The browser's back button goes to the application while this would press something.
+  goesSomewhere = button != nullptr;
+  if (goesSomewhere) input.backTargetShown();
+  int n = input.takeBackPresses();
+  // Two presses in one frame are one: the button would ignore the second anyway.
+  if (n == 0 || !button) return;
   ++presses;
   lastPressed = button;
   log::info("back key: ", button->node().name());
@@ -32,6 +35,7 @@ void BackKey::onFrame(float) {
 
 void BackKey::visitFields(FieldVisitor& v) {
   v.field("buttons", buttons);
+  v.field("goesSomewhere", goesSomewhere);
   v.field("presses", presses);
   v.field("lastPressed", lastPressed);
 }

@@ -15,7 +15,9 @@ class BackKey : public Behaviour<BackKey> {
   // Topmost first: the close buttons of the panels that can lie over the page, then the page's back button.
   // A press goes to the first one shown now (active and not shrunk away).
   std::vector<Watch<btnScript>> buttons;
-  // Back presses handled, and the button the last one pressed (for snapshots).
+  // Whether a back press would press a button now (the browser page keeps its back button for the
+  // application only while one would); back presses handled, and the button the last one pressed.
+  bool goesSomewhere = false;
   int presses = 0;
   Watch<btnScript> lastPressed;
 

@@ -94,6 +94,15 @@ void addPracticeWall(PageBuilder& b, Node* controls, ar::ImageTrackerSystem* tra
   auto* wall = b.node("PracticeWall")->addComponent<scanning::PracticeWall>();
   wall->tracker = tracker;
   auto panel = b.rect("practiceWall", controls).anchor({0.5f, 0}).pivot(0.5f, 0).size(1480, 330).at(0, 36);
+  // Below the panel and beside its round ends, the camera's picture would show the wall's placards cut by
+  // the panel's edge: a band the whole width of the screen, from its bottom to a little above the panel.
+  b.image("practiceWallBand", panel)
+      .anchors({0, 0}, {1, 0})
+      .pivot(0.5f, 0)
+      .size(160, 36 + 330 + 28)
+      .at(0, -36)
+      .color(core::palette::kInk)
+      .raycast(false);
   b.image("practiceWallImage", panel, "textures/ui/home/pill.png").stretch().color("ffffffee");
   b.text("practiceWallText", panel, "Pas de caméra ? Touche ton personnage !")
       .font("Comfortaa Bold")

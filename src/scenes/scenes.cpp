@@ -8,6 +8,7 @@
 #include "scenes/choice_scene.h"
 #include "scenes/home_scene.h"
 #include "scenes/listening_scene.h"
+#include "scenes/page_shape.h"
 #include "scenes/reading_scene.h"
 #include "scenes/scan_scene.h"
 
@@ -20,6 +21,7 @@ void registerAll(Engine& engine) {
   engine.registerScene(kChoice, "choice", buildChoice);
   engine.registerScene(kReading, "reading", buildReading);
   engine.registerScene(kListening, "listening", buildListening);
+  PageShapeWatch::of(engine);
 }
 
 void visitSharedState(FieldVisitor& v) { core::SharedObject::visitShared(v); }

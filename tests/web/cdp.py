@@ -135,6 +135,20 @@ class Browser:
     def navigate(self, url):
         self.call("Page.navigate", {"url": url})
 
+    def history(self):
+        """The tab's history as the browser keeps it: (index of the current entry, [(id, url), ...])."""
+        h = self.call("Page.getNavigationHistory")
+        return h["currentIndex"], [(e["id"], e["url"]) for e in h["entries"]]
+
+    def back(self):
+        """The browser's own back: to the entry before the current one (as its back button goes); False when
+        there is none."""
+        index, entries = self.history()
+        if index <= 0:
+            return False
+        self.call("Page.navigateToHistoryEntry", {"entryId": entries[index - 1][0]})
+        return True
+
     def tap(self, x, y, hold=0.08):
         """A finger down and up at (x, y) CSS pixels, through the browser's own touch input."""
         point = [{"x": x, "y": y, "radiusX": 6, "radiusY": 6, "force": 1, "id": 1}]

@@ -349,18 +349,28 @@ def offline_start(chromium, site, streaming, clip, out, size, timeout):
     return failures
 
 
-# Two tabs on one data folder (tests/web/two_tabs): both open at once on an empty folder; tab A finishes
-# character 4's story on the listening page (the read list and the story's date saved), then tab B, opened before
-# A's saves, turns the music off in the settings. Both tabs end with status 0, and the folder read back by a
-# third page holds A's read list and date and B's setting: no tab rewrote what the other saved.
+# Two tabs on one data folder (tests/web/two_tabs), both open at once on an empty folder. "two-tabs": tab A
+# finishes character 4's story on the listening page (the read list and the story's date saved), then tab B,
+# opened before A's saves, turns the music off in the settings. "two-tabs-race": both finish a story (4 and 7)
+# at about the same moment on a slow device (every store of the folder 3 s late), so that each tab's read-list
+# save comes while the other's is still on its way: the folder's lock across tabs must make the second wait for
+# the first and read it. Both tabs end with status 0, and the folder read back by a third page holds what both
+# saved: no tab rewrote what the other saved.
 TWO_TABS = os.path.join(ROOT, "tests", "web", "two_tabs")
+TWO_TAB_CASES = {
+    "two-tabs": ("finish.journey", "setting.journey", "", {
+        "playerInfo.dat": [b"4,"], "readDates.json": [b'"story": 4'], "preferences.txt": [b"musicOn\t0"]}),
+    "two-tabs-race": ("finish-race-4.journey", "finish-race-7.journey", "&storeDelay=3000", {
+        "playerInfo.dat": [b"4,", b"7,"], "readDates.json": [b'"story": 4', b'"story": 7']}),
+}
 
 
-def two_tabs(chromium, site, streaming, clip, out, size, timeout):
+def two_tabs(chromium, site, streaming, clip, out, size, timeout, name="two-tabs"):
     import base64
     import cdp
 
-    case_out = os.path.join(out, "two-tabs")
+    journey_a, journey_b, extra_query, wanted = TWO_TAB_CASES[name]
+    case_out = os.path.join(out, name)
     shutil.rmtree(case_out, ignore_errors=True)
     os.makedirs(case_out)
     port = free_port()
@@ -378,10 +388,10 @@ def two_tabs(chromium, site, streaming, clip, out, size, timeout):
                                          "--use-angle=swiftshader", "--ignore-gpu-blocklist"],
                               log=os.path.join(case_out, "chromium.log"))
 
-        def url(script, extra=""):
+        def url(script):
             with open(os.path.join(TWO_TABS, script)) as f:
                 args = run_options(f.read())
-            q = "script=%s&size=%s" % (script, size) + extra
+            q = "script=%s&size=%s" % (script, size) + extra_query
             if args:
                 q += "&args=" + "%20".join(args)
             return "http://localhost:%d/?%s" % (port, q)
@@ -406,8 +416,8 @@ def two_tabs(chromium, site, streaming, clip, out, size, timeout):
         # Both pages draw as if shown (a hidden tab gets no animation frames).
         for tab in ("A", "B"):
             on(tab, "Emulation.setFocusEmulationEnabled", {"enabled": True})
-        on("A", "Page.navigate", {"url": url("finish.journey")})
-        on("B", "Page.navigate", {"url": url("setting.journey")})
+        on("A", "Page.navigate", {"url": url(journey_a)})
+        on("B", "Page.navigate", {"url": url(journey_b)})
         status = {}
         deadline = time.time() + timeout
         while time.time() < deadline and len(status) < 2:
@@ -434,21 +444,19 @@ def two_tabs(chromium, site, streaming, clip, out, size, timeout):
             problems.append("the data folder could not be read back")
         else:
             files = {k: base64.b64decode(v) for k, v in data.items()}
-            record = files.get("playerInfo.dat", b"")
-            if b"4," not in record:
-                problems.append("playerInfo.dat lost tab A's story 4 (%r)" % record[-40:])
-            if b'"story": 4' not in files.get("readDates.json", b"").replace(b'"story":4', b'"story": 4'):
-                problems.append("readDates.json lost tab A's date (%r)" % files.get("readDates.json"))
-            if b"musicOn\t0" not in files.get("preferences.txt", b""):
-                problems.append("preferences.txt lost tab B's music setting (%r)" % files.get("preferences.txt"))
+            for path, words in sorted(wanted.items()):
+                held = files.get(path, b"").replace(b'"story":', b'"story": ').replace(b'"story":  ', b'"story": ')
+                for word in words:
+                    if word not in held:
+                        problems.append("%s lost %r (%r)" % (path, word, held[-60:]))
     except cdp.CdpError as e:
         problems.append("the browser: %s" % e)
     finally:
         if browser:
             browser.close()
         stop((server,))
-    print("%s two tabs: %s" % ("FAIL" if problems else "ok  ", "; ".join(problems) or
-                               "tab A's story and date and tab B's setting all kept"))
+    print("%s %s: %s" % ("FAIL" if problems else "ok  ", name, "; ".join(problems) or
+                         "what both tabs saved is kept (%s)" % ", ".join(sorted(wanted))))
     return 1 if problems else 0
 
 
@@ -460,7 +468,8 @@ def main():
     ap.add_argument("--timeout", type=float, default=600, help="seconds a journey may take in the browser")
     ap.add_argument("--size", default="540x960")
     ap.add_argument("journeys", nargs="*",
-                    help="names in tests/web/journeys, interrupted-saves, touch, offline-start or two-tabs (default: all)")
+                    help="names in tests/web/journeys, interrupted-saves, touch, offline-start, two-tabs or two-tabs-race "
+                         "(default: all)")
     a = ap.parse_args()
     out = a.out or os.path.join(a.web, "journeys")
     chromium = find_chromium()
@@ -475,17 +484,19 @@ def main():
     subprocess.run([tool, "camera-clip", "--pictures", pack, "--target", "4", "--distance", "1.2", "--frames", "60",
                     "--out", clip], check=True)
     names = a.journeys or sorted(n for n in os.listdir(JOURNEYS) if n.endswith(".journey")) + ["interrupted-saves",
-                                                                                                  "touch", "offline-start", "two-tabs"]
+                                                                                                  "touch", "offline-start", "two-tabs",
+                                                                                                  "two-tabs-race"]
     failures = 0
     if "touch" in names:
         names.remove("touch")
         import touch_journeys
         failures += touch_journeys.run(chromium, os.path.join(a.web, "site"), os.path.join(a.web, "streaming"), app,
                                        pack, clip, out)
-    if "two-tabs" in names:
-        names.remove("two-tabs")
-        failures += two_tabs(chromium, os.path.join(a.web, "site"), os.path.join(a.web, "streaming"), clip, out, a.size,
-                             a.timeout)
+    for case in sorted(TWO_TAB_CASES):
+        if case in names:
+            names.remove(case)
+            failures += two_tabs(chromium, os.path.join(a.web, "site"), os.path.join(a.web, "streaming"), clip, out,
+                                 a.size, a.timeout, case)
     if "offline-start" in names:
         names.remove("offline-start")
         failures += offline_start(chromium, os.path.join(a.web, "site"), os.path.join(a.web, "streaming"), clip, out,

@@ -85,7 +85,7 @@ class Page:
     """One page in the browser, served by scripts/web/serve.py."""
 
     def __init__(self, chromium, site, streaming, out, clip, width, height, scale, query="", landscape=None,
-                 camera="allowed", extra_flags=()):
+                 camera="allowed", extra_flags=(), came_from=None):
         self.out = out
         os.makedirs(out, exist_ok=True)
         port_file = os.path.join(out, "port")
@@ -108,6 +108,10 @@ class Page:
             self.browser.call("Browser.setPermission", {"permission": {"name": "camera"}, "setting": "denied",
                                                          "origin": "http://localhost:%s" % self.port}, session=False)
         self.browser.emulate(width, height, scale, landscape=landscape)
+        if came_from:
+            # The page the family was on before: the browser's back leads there.
+            self.browser.navigate("http://localhost:%s/%s" % (self.port, came_from))
+            self.browser.pump(1)
         self.started = time.time()
         self.browser.navigate("http://localhost:%s/%s" % (self.port, query))
         self.problems = []
@@ -270,6 +274,115 @@ def turned(chromium, site, streaming, app, pack, clip, out, size, scale):
     return page
 
 
+def turned_mid_page(chromium, site, streaming, app, pack, clip, out, size, scale):
+    """A phone opened lying down, then turned upright on the home page: the page is laid out again for the
+    upright screen (its buttons where a page built upright has them: the one-character button is tapped there),
+    and the scan page it opens keeps its layout when the phone is laid down again (the same upright shape)."""
+    w, h = (int(v) for v in size.split("x"))
+    upright = desktop_places(app, pack, size, ["one character"])
+    page = Page(chromium, site, streaming, out, clip, h, w, scale, landscape=True)
+    try:
+        if not page.first_frame() or not page.wait_for("the home page", page.scene_loaded(0), 30):
+            return page
+        page.browser.pump(2.5)
+        page.shot("home-lying.png")
+        page.browser.emulate(w, h, scale, landscape=False)
+        if not page.wait_for("the home page laid out again once upright", lambda: any(
+                "page 0: laid out again for a %dx%d screen" % (w * scale, h * scale) in line
+                for line in page.log()), 10):
+            return page
+        if not page.wait_for("the home page built again", page.scene_loaded(0, after=1), 10):
+            return page
+        page.browser.pump(3)
+        page.shot("home-upright.png")
+        page.tap("the one-character button (upright)", *upright["one character"])
+        if not page.wait_for("the scan page after the tap on the upright home page", page.scene_loaded(1), 20):
+            page.shot("home-upright-after-tap.png")
+            return page
+        page.browser.pump(2.5)
+        page.shot("scan-upright.png")
+        page.browser.emulate(h, w, scale, landscape=True)
+        page.browser.pump(2.5)
+        page.shot("scan-lying.png")
+        if any("laid out again" in line for line in page.log() if "page 1" in line):
+            page.problems.append("the scan page was built again when laid down in the upright shape it had")
+    except cdp.CdpError as e:
+        page.problems.append("the browser: %s" % e)
+    finally:
+        page.close()
+    return page
+
+
+def back_button(chromium, site, streaming, app, pack, clip, out, size, scale):
+    """The browser's own back button (its history, as the button moves in it): on the scan page it goes home as
+    the page's close button does, and the page stays; on home with nothing open it leaves the page, to the page
+    the family came from, as on any other page."""
+    w, h = (int(v) for v in size.split("x"))
+    places = desktop_places(app, pack, size, ["tutorial close", "one character"])
+    came_from = "storywall.webmanifest"
+    page = Page(chromium, site, streaming, out, clip, w, h, scale, came_from=came_from)
+
+    def entries():
+        index, entries = page.browser.history()
+        return index, [url.rsplit("/", 1)[-1] for _, url in entries]
+
+    def back_presses():
+        return sum(1 for line in page.log() if "back key: " in line)
+
+    try:
+        if not page.first_frame() or not page.wait_for("the home page", page.scene_loaded(0), 30):
+            return page
+        page.browser.pump(2.5)
+        page.tap("the tutorial's close button", *places["tutorial close"])
+        page.browser.pump(2.5)
+        # Nowhere to go back to inside the application: no entry of its own above the page's (the one
+        # the page was opened at, after the one the family came from).
+        urls = [url for _, url in page.browser.history()[1]]
+        landing = next(i for i, url in enumerate(urls) if url.endswith(came_from)) + 1
+        if not page.wait_for("home with nothing open keeping no history entry of its own",
+                             lambda: entries()[0] == landing, 5):
+            page.problems.append("history on home: %s" % (entries(),))
+        page.tap("the one-character button", *places["one character"])
+        if not page.wait_for("the scan page after the tap on the one-character button", page.scene_loaded(1), 20):
+            return page
+        page.browser.pump(2)
+        if not page.wait_for("the scan page keeping a history entry for the back button",
+                             lambda: entries()[0] == landing + 1, 5):
+            page.problems.append("history on the scan page: %s" % (entries(),))
+            return page
+        page.shot("scan.png")
+        page.browser.back()
+        if not page.wait_for("home again after the browser's back button on the scan page",
+                             page.scene_loaded(0, after=1), 20):
+            page.shot("scan-after-back.png")
+            return page
+        if back_presses() != 1:
+            page.problems.append("the back button gave the application %d back presses, not 1" % back_presses())
+        page.browser.pump(2.5)
+        page.shot("home-after-back.png")
+        if page.browser.evaluate("location.pathname") != "/":
+            page.problems.append("the browser's back button left the application on the scan page")
+        # Home with nothing open: the next press leaves the page, for the one before.
+        if not page.wait_for("home dropping its history entry", lambda: entries()[0] == landing, 5):
+            page.problems.append("history on home after the back button: %s" % (entries(),))
+            return page
+        page.browser.back()
+
+        def left():
+            try:
+                return page.browser.evaluate("location.pathname") == "/" + came_from
+            except cdp.CdpError:
+                # Between the two pages.
+                return False
+        if not page.wait_for("the browser's back button on home leaving the page", left, 10):
+            page.problems.append("history after back on home: %s" % (entries(),))
+    except cdp.CdpError as e:
+        page.problems.append("the browser: %s" % e)
+    finally:
+        page.close()
+    return page
+
+
 def no_webgl2(chromium, site, streaming, app, pack, clip, out, size, scale):
     """A browser without WebGL 2: the parent reads, in French, what is missing and which browsers work;
     nothing of the application's is fetched or shown."""
@@ -308,6 +421,10 @@ JOURNEYS = {"story-by-touch": (journey("allowed"), SIZES),
             "camera-refused": (journey("refused"), ["540x960", "768x1024"]),
             # Turned a quarter: a phone and a tablet.
             "turned": (turned, ["540x960", "768x1024"]),
+            # Opened lying down, turned upright on a page: a phone.
+            "turned-mid-page": (turned_mid_page, ["540x960"]),
+            # The browser's back button: the phone size.
+            "back-button": (back_button, ["540x960"]),
             "no-webgl2": (no_webgl2, SIZES)}
 
 

@@ -77,6 +77,8 @@ class Engine {
   // Switches scene at the end of the next frame; the old scene runs one more frame meanwhile.
   std::shared_ptr<SceneLoad> loadSceneAsync(int buildIndex);
   Scene* activeScene() const { return scene_.get(); }
+  // Whether a scene switch was asked for and has not happened yet.
+  bool sceneSwitchPending() const { return pendingScene_ >= 0 || pendingAsync_ != nullptr; }
 
   // Runs one frame of dt seconds of game time.
   void frame(double dt);

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 #include "platform/engine/layout_version.h"
 #include "platform/engine/log.h"
+#include "platform/input/browser_back.h"
 
 namespace sw::input {
 
@@ -116,6 +118,14 @@ void InputSystem::deliver(const PointerEvent& event) {
 }
 
 void InputSystem::onPhase(FramePhase phase, float dt) {
+  if (phase == FramePhase::AfterFrame) {
+    const bool somewhere = std::exchange(backShownThisFrame_, false);
+    if (somewhere != backGoesSomewhere_) {
+      backGoesSomewhere_ = somewhere;
+      tellBrowserWhetherBackGoesSomewhere(somewhere);
+    }
+    return;
+  }
   if (phase != FramePhase::Events) return;
   if (shakeLeft_ > 0) {
     shakeLeft_ -= dt;

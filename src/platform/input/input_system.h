@@ -77,6 +77,12 @@ class InputSystem : public System {
   static bool isBackKey(std::string_view name);
   // Back-key presses since the last call (each press counted once).
   int takeBackPresses();
+  // Said every frame by a page whose back key would press something now (a shown back or close button).
+  // Once the frame's steps are done it becomes backGoesSomewhere(), and a change is told to the browser page,
+  // whose own back button goes to the application only while it does (on home with nothing open, the
+  // button leaves the page as anywhere else).
+  void backTargetShown() { backShownThisFrame_ = true; }
+  bool backGoesSomewhere() const { return backGoesSomewhere_; }
 
   // A turn of the mouse wheel (it scrolls nothing yet; it counts as the user's hand).
   void wheel(float dx, float dy);
@@ -103,6 +109,8 @@ class InputSystem : public System {
   Vec3 base_ = kLyingFlat;
   std::set<std::string, std::less<>> keys_;
   int backPresses_ = 0;
+  bool backShownThisFrame_ = false;
+  bool backGoesSomewhere_ = false;
   uint64_t activity_ = 0;
   // Seconds left of the current shake, and its phase in seconds.
   float shakeLeft_ = 0;

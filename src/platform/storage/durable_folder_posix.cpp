@@ -4,4 +4,6 @@ namespace sw::storage {
 
 void persistChange(const std::string&) {}
 
+bool dataFolderLockWithinReach() { return true; }
+
 }  // namespace sw::storage

@@ -15,4 +15,8 @@ void saveDataFolder(const char* path) {
 
 void persistChange(const std::string& path) { saveDataFolder(path.c_str()); }
 
+bool dataFolderLockWithinReach() {
+  return MAIN_THREAD_EM_ASM_INT({ return storywallStorage.mayLock() ? 1 : 0; }) != 0;
+}
+
 }  // namespace sw::storage

@@ -380,6 +380,12 @@ std::atomic<uint64_t> gLockPauses{0};
 }  // namespace
 
 std::optional<FileLock> FileLock::acquire(const std::string& path, double waitSeconds, std::string* problem) {
+  // The browser's tabs share the folder beyond flock's reach: the page's own lock comes first (not waited
+  // for: it is granted between frames).
+  if (!dataFolderLockWithinReach()) {
+    if (problem) *problem = "held by another process";
+    return std::nullopt;
+  }
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (problem) *problem = errnoText(errno);

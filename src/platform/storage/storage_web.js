@@ -14,7 +14,11 @@
 // transaction: after a reload or a closed tab a file is there whole, as it was after its last completed save,
 // or not at all; a tab never rewrites the files it did not write. Two tabs of the page tell each other of the
 // files they store (a BroadcastChannel), so each reads the other's latest records: a read-list save merges
-// with what the record holds (core/persisted_records.h), as two copies of the desktop application do.
+// with what the record holds (core/persisted_records.h), as two copies of the desktop application do. The
+// folder's lock (storage.cpp's FileLock, flock on a desktop) is the browser's own across the tabs (Web Locks):
+// a tab holds it until another asks for it and its own stores are done, and reads the folder again from
+// IndexedDB when it gets it, so that a read-then-write under the lock starts from every tab's latest stored
+// records even when the other tab's message has not come yet.
 var storywallStorage = {
   base: "streaming/",
   fetched: 0,
@@ -215,6 +219,83 @@ var storywallStorage = {
   // of the folder: a save that reads a record before writing it (the read list's) reads the other tab's.
   channel: null,
   tab: Math.random().toString(36).slice(2) + Date.now().toString(36),
+  // Test hook (the page's storeDelay=MS): every store starts MS ms late, as on a slow device.
+  storeDelayMs: 0,
+
+  // The folder's lock across the tabs. Without Web Locks (older browsers) a tab may always lock, as one copy
+  // of the desktop application may when it is alone.
+  lock: {
+    supported: typeof navigator !== "undefined" && !!(navigator.locks && navigator.locks.request),
+    held: false,
+    asked: false,
+    // Another tab asked for it; stores of this tab not done yet; when this tab got it, and how it lets go.
+    wanted: false,
+    pending: 0,
+    since: 0,
+    release: null,
+    timer: null,
+  },
+  // A tab keeps the lock at least this long once it has it, so that the save that asked for it (tried again a
+  // second later, core/read_list_saver.h) finds it still held.
+  lockKeepMs: 2500,
+  lockName: "storywall-data",
+  // Called each time the lock becomes this tab's (the start waits for the first time).
+  onLockHeld: null,
+
+  // Whether the application may take the folder's lock now (FileLock::acquire, synchronously): this tab holds
+  // the browser's. When it does not, it asks for it, and a later try finds it held.
+  mayLock: function () {
+    var l = storywallStorage.lock;
+    if (!l.supported || l.held) return true;
+    storywallStorage.askLock();
+    return false;
+  },
+
+  askLock: function () {
+    var l = storywallStorage.lock;
+    if (!l.supported || l.asked || l.held) return;
+    l.asked = true;
+    if (storywallStorage.channel) storywallStorage.channel.postMessage({ from: storywallStorage.tab, wantsLock: true });
+    navigator.locks
+      .request(storywallStorage.lockName, function () {
+        return new Promise(function (release) {
+          l.release = release;
+          // What the other tabs stored before they let go is in IndexedDB now; their messages may come later.
+          storywallStorage.readAgain(function () {
+            l.held = true;
+            l.asked = false;
+            l.since = performance.now();
+            if (storywallStorage.onLockHeld) storywallStorage.onLockHeld();
+            storywallStorage.letGoIfAsked();
+          });
+        });
+      })
+      .catch(function (e) {
+        console.warn("storywall: the data folder's lock could not be had (" + e + "); saving without it");
+        l.supported = false;
+        l.asked = false;
+      });
+  },
+
+  // Lets go of the lock when another tab asked for it, this tab's stores are done and it held it long enough.
+  letGoIfAsked: function () {
+    var l = storywallStorage.lock;
+    if (!l.held || !l.wanted || l.pending > 0) return;
+    var left = l.since + storywallStorage.lockKeepMs - performance.now();
+    if (left > 0) {
+      if (!l.timer)
+        l.timer = setTimeout(function () {
+          l.timer = null;
+          storywallStorage.letGoIfAsked();
+        }, left + 1);
+      return;
+    }
+    l.held = false;
+    l.wanted = false;
+    var release = l.release;
+    l.release = null;
+    release();
+  },
 
   // A completed write (a temporary file renamed over the file), a rename or a removal of a file of /data: that
   // file alone is stored, in one IndexedDB transaction made now, so that the saves of one tab are stored in the
@@ -232,32 +313,57 @@ var storywallStorage = {
     var db = storywallStorage.db;
     if (!db) return;
     var n = ++storywallStorage.savesBegun;
-    try {
-      var tx = db.transaction(storywallStorage.storeName, "readwrite");
-      var files = tx.objectStore(storywallStorage.storeName);
-      if (record) files.put(record, key);
-      else files.delete(key);
-      tx.oncomplete = function () {
-        storywallStorage.saves++;
-        if (storywallStorage.channel)
-          storywallStorage.channel.postMessage({ from: storywallStorage.tab, key: key, record: record });
-      };
-      tx.onabort = tx.onerror = function () {
-        console.warn("storywall: " + key + " could not be saved in IndexedDB: " + (tx.error || "aborted"));
-      };
-    } catch (e) {
-      console.warn("storywall: " + key + " could not be saved in IndexedDB: " + e);
-    }
+    var l = storywallStorage.lock;
+    // The lock waits for this store: another tab that gets it next reads what this one stored.
+    l.pending++;
+    var settled = false;
+    var done = function () {
+      if (settled) return;
+      settled = true;
+      l.pending--;
+      storywallStorage.letGoIfAsked();
+    };
+    var store = function () {
+      try {
+        var tx = db.transaction(storywallStorage.storeName, "readwrite");
+        var files = tx.objectStore(storywallStorage.storeName);
+        if (record) files.put(record, key);
+        else files.delete(key);
+        tx.oncomplete = function () {
+          storywallStorage.saves++;
+          if (storywallStorage.channel)
+            storywallStorage.channel.postMessage({ from: storywallStorage.tab, key: key, record: record });
+          done();
+        };
+        tx.onabort = tx.onerror = function () {
+          console.warn("storywall: " + key + " could not be saved in IndexedDB: " + (tx.error || "aborted"));
+          done();
+        };
+      } catch (e) {
+        console.warn("storywall: " + key + " could not be saved in IndexedDB: " + e);
+        done();
+      }
+    };
+    if (storywallStorage.storeDelayMs > 0) setTimeout(store, storywallStorage.storeDelayMs);
+    else store();
     if (storywallStorage.onSaveBegun) storywallStorage.onSaveBegun(n);
   },
 
   // A file another tab stored: into this tab's copy of the folder (not stored again).
   foreign: function (message) {
+    if (message && message.wantsLock && message.from !== storywallStorage.tab) {
+      storywallStorage.lock.wanted = true;
+      storywallStorage.letGoIfAsked();
+      return;
+    }
     if (!message || message.from === storywallStorage.tab || typeof message.key !== "string") return;
     if (message.key.indexOf("..") >= 0) return;
     var path = "/data/" + message.key;
     try {
       if (message.record) {
+        // A message that comes late never takes back a newer copy (read again from IndexedDB meanwhile).
+        var here = FS.analyzePath(path);
+        if (here.exists && here.object && here.object.timestamp > message.record.mtime) return;
         var slash = path.lastIndexOf("/");
         if (slash > "/data".length) FS.mkdirTree(path.substring(0, slash));
         FS.writeFile(path, message.record.contents);
@@ -294,10 +400,22 @@ var storywallStorage = {
         db.close();
         storywallStorage.db = null;
       };
-      var tx = db.transaction(storywallStorage.storeName, "readonly");
-      var files = tx.objectStore(storywallStorage.storeName);
+      storywallStorage.readAll(function (count) {
+        storywallStorage.foreignFiles = 0;
+        storywallStorage.loaded = true;
+        if (count > 0) return done();
+        storywallStorage.migrate(done);
+      }, fail);
+    };
+  },
+  loaded: false,
+
+  // Every stored file into /data (a newer copy here stays); done(count), or failed(why).
+  readAll: function (done, failed) {
+    try {
+      var tx = storywallStorage.db.transaction(storywallStorage.storeName, "readonly");
+      var cursor = tx.objectStore(storywallStorage.storeName).openCursor();
       var count = 0;
-      var cursor = files.openCursor();
       cursor.onsuccess = function () {
         var c = cursor.result;
         if (!c) return;
@@ -306,15 +424,32 @@ var storywallStorage = {
         c.continue();
       };
       tx.oncomplete = function () {
-        storywallStorage.foreignFiles = 0;
-        if (count > 0) return done();
-        storywallStorage.migrate(done);
+        done(count);
       };
       tx.onerror = function () {
-        fail(tx.error);
+        failed(tx.error);
       };
-    };
+    } catch (e) {
+      failed(e);
+    }
   },
+
+  // The folder read again once the lock is this tab's (after the first load, which reads it anyway).
+  readAgain: function (then) {
+    if (!storywallStorage.loaded) return storywallStorage.whenLoaded.push(then);
+    // No IndexedDB: nothing is stored, nothing to read.
+    if (!storywallStorage.db) return then();
+    storywallStorage.readAll(
+      function () {
+        then();
+      },
+      function (why) {
+        console.warn("storywall: the data folder could not be read again (" + why + ")");
+        then();
+      }
+    );
+  },
+  whenLoaded: [],
 
   // The folder as an earlier build kept it (Emscripten's IDBFS: a database named after the mount point, one
   // FILE_DATA record per path), taken over once when the folder's own database is empty.
@@ -386,10 +521,34 @@ Module["preRun"].push(function () {
       storywallStorage.foreign(e.data);
     };
   }
+  // The application starts once the folder is read and the lock is this tab's, or after a while without it
+  // (another tab keeps it a little longer): its first save then asks again.
+  var waits = 2;
+  var ready = function () {
+    if (--waits === 0) removeRunDependency("storywall-data");
+  };
   storywallStorage.loadData(function () {
+    storywallStorage.loaded = true;
     if (storywallStorage.onDataLoaded) storywallStorage.onDataLoaded();
-    removeRunDependency("storywall-data");
+    var waiting = storywallStorage.whenLoaded.splice(0);
+    waiting.forEach(function (then) {
+      then();
+    });
+    ready();
   });
+  if (storywallStorage.lock.supported) {
+    var waited = false;
+    var lockReady = function () {
+      if (waited) return;
+      waited = true;
+      ready();
+    };
+    storywallStorage.onLockHeld = lockReady;
+    storywallStorage.askLock();
+    setTimeout(lockReady, 4000);
+  } else {
+    ready();
+  }
 
   addRunDependency("storywall-pack");
   var started = false;
