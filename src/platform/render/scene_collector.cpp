@@ -209,6 +209,20 @@ void SceneCollector::addText(const ui::Text& label) {
       std::clamp(label.haloSoftness, 0.0f, std::max(0.0f, ui::Text::kMaxHaloReach - label.halo)) *
       emToDistance;
   const Color halo = label.haloColor.withAlpha(label.haloColor.a * tint.a);
+  // Under a fading clip, a line of text fades as one: by the highest glyph of its line.
+  const auto& laidGlyphs = layout->quads;
+  auto lineOf = [&](const text::GlyphQuad& g) -> size_t {
+    const size_t c = size_t(std::max(0, g.characterIndex));
+    return c < layout->characters.size() ? size_t(std::max(0, layout->characters[c].lineNumber)) : 0;
+  };
+  lineTops_.clear();
+  if (fadeLength_ > 0)
+    for (const text::GlyphQuad& g : laidGlyphs) {
+      const size_t line = lineOf(g);
+      if (line >= lineTops_.size()) lineTops_.resize(line + 1, -1e30f);
+      for (Vec2 p : {g.topLeft, g.topRight, g.bottomLeft, g.bottomRight})
+        lineTops_[line] = std::max(lineTops_[line], world.transformPoint({p.x, p.y, 0}).y);
+    }
   auto glyphQuad = [&](const text::GlyphQuad& g, const Texture* atlas, bool haloPass) {
     Quad q;
     q.corners[0] = world.transformPoint({g.bottomLeft.x, g.bottomLeft.y, 0});
@@ -223,11 +237,11 @@ void SceneCollector::addText(const ui::Text& label) {
     q.distanceField = true;
     q.dilate = haloPass ? std::min(g.dilate + haloDilate, 0.45f) : g.dilate;
     if (haloPass) q.softness = std::min(haloSoftness, 0.49f - q.dilate);
-    if (fadeNearClipTop(q)) quads_.push_back(q);
+    if (fadeLength_ <= 0 || fadeNearClipTop(q, lineTops_[lineOf(g)])) quads_.push_back(q);
   };
   // A label whose glyphs span several atlases becomes one element per atlas run; in each, the halos of the
   // run's glyphs come first, so that no halo covers a glyph of its run.
-  const auto& glyphs = layout->quads;
+  const auto& glyphs = laidGlyphs;
   size_t k = 0;
   while (k < glyphs.size()) {
     const auto atlasOf = [&](size_t i) -> const Texture* {
@@ -269,9 +283,13 @@ void SceneCollector::addElement(const Texture* texture, size_t firstQuad) {
 }
 
 bool SceneCollector::fadeNearClipTop(Quad& q) const {
-  if (fadeLength_ <= 0) return true;
   float top = q.corners[0].y;
   for (const Vec3& p : q.corners) top = std::max(top, p.y);
+  return fadeNearClipTop(q, top);
+}
+
+bool SceneCollector::fadeNearClipTop(Quad& q, float top) const {
+  if (fadeLength_ <= 0) return true;
   const float t = std::clamp((fadeTop_ - top) / fadeLength_, 0.0f, 1.0f);
   if (t <= 0) return false;
   const float kept = t * t * (3 - 2 * t);

@@ -76,8 +76,10 @@ class SceneCollector {
   // Adds the quads from firstQuad on as one element, or drops them when they are all off the screen.
   void addElement(const Texture* texture, size_t firstQuad);
   bool onScreen(float minX, float minY, float maxX, float maxY) const;
-  // Lowers the quad's alpha by how near its top lies to the fading clip's top; false once it is gone.
+  // Lowers the quad's alpha by how near its top (or `top`) lies to the fading clip's top; false once it is
+  // gone.
   bool fadeNearClipTop(Quad& q) const;
+  bool fadeNearClipTop(Quad& q, float top) const;
   void assignDepths();
   void addText(const ui::Text& label);
   void addMesh(const ui::MeshRenderer& mesh);
@@ -94,6 +96,8 @@ class SceneCollector {
   int32_t clip_ = -1;
   // A scroll view's fade under its clip's top: the world y of the top and the length (0: none).
   float fadeTop_ = 0, fadeLength_ = 0;
+  // The highest world y of each line of the label being collected (under a fading clip).
+  std::vector<float> lineTops_;
   std::vector<uint32_t> order_;
   TypeKindCache<Kind> kinds_;
   // The screen's part of the canvas being collected, in world units.

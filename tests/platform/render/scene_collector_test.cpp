@@ -377,6 +377,16 @@ TEST_F(CollectorTest, ALabelsHaloIsDrawnUnderAllItsGlyphsWithTheirShapesDilated)
   label->halo = 1;
   collect();
   EXPECT_NEAR(list.vertices()[0].fill, ui::Text::kMaxHalo * 4, 1e-5);
+  // A soft halo: its glyphs carry the fade's width in the field (in the slot radial fills use across the
+  // quad), never past the field's reach; the glyphs themselves stay sharp.
+  label->halo = 0.05f;
+  label->haloSoftness = 0.04f;
+  collect();
+  EXPECT_NEAR(list.vertices()[0].localX, 0.16f, 1e-5);
+  EXPECT_FLOAT_EQ(list.vertices()[12].localX, 0);
+  label->haloSoftness = 1;
+  collect();
+  EXPECT_NEAR(list.vertices()[0].localX, (ui::Text::kMaxHaloReach - 0.05f) * 4, 1e-5);
 }
 
 // A blob layer's images are its shapes: summed into its field (shape batches), never drawn as plain
@@ -531,6 +541,55 @@ TEST_F(CollectorTest, AScrollViewClipsToItsClipAreaWhenItHasOne) {
   EXPECT_EQ(reds(), (std::vector<int>{1, 2, 3, 4}));
   ASSERT_EQ(list.clips().size(), 1u);
   EXPECT_EQ(list.clips()[0], (ClipRect{-500, -600, 500, 600}));
+}
+
+// With a top fade, what the scroll view clips fades out as it nears the clip's top: a picture by its own top,
+// a line of text as one, by the highest glyph of the line; what reaches the top is left out.
+TEST_F(CollectorTest, AScrollViewFadesItsContentUnderTheTopOfItsClip) {
+  auto& fonts = text::TextEngine::shared();
+  ASSERT_TRUE(fonts.addFontFile("Quicksand", "/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf"));
+  Node* c = canvas("Canvas");
+  // The window spans y -600..200 and fades over its top 100 units; what it holds is placed from its centre.
+  ui::Image* window = image(c, "window", 1, 0, -200, 1000, 800);
+  window->node().addComponent<ui::ScrollView>()->topFade = 100;
+  Node* w = &window->node();
+  image(w, "top at 300", 2, 0, 450);
+  image(w, "top at 150", 3, 0, 300);
+  image(w, "top at 50", 4, 0, 200);
+  Node* n = scene->createNode("label", w);
+  n->addComponent<ui::RectTransform>()->setSizeDelta({900, 100});
+  auto* label = n->addComponent<ui::Text>();
+  label->font = "Quicksand";
+  label->fontSize = 60;
+  label->setText("Élan agile");
+  auto alphas = [&] {
+    std::vector<int> out;
+    for (size_t i = 0; i < list.vertices().size(); i += 4) out.push_back(list.vertices()[i].rgba[3]);
+    return out;
+  };
+  n->getComponent<ui::RectTransform>()->setAnchoredPosition({0, -200});
+  collect();
+  // The window, the picture 50 under the top at half (smoothstep of 0.5), the one 150 under whole, the line
+  // whole; the picture above the top is left out.
+  std::vector<int> a = alphas();
+  ASSERT_EQ(a.size(), 3u + 9);
+  EXPECT_EQ(a[0], 255);
+  EXPECT_EQ(a[1], 128);
+  EXPECT_EQ(a[2], 255);
+  EXPECT_EQ(a[3], 255);
+  // Moved up through the fade, the line fades as one, its capital's accent included, and then leaves.
+  int faded = 0;
+  for (float y = 200; y <= 440; y += 10) {
+    n->getComponent<ui::RectTransform>()->setAnchoredPosition({0, y});
+    collect();
+    a = alphas();
+    const std::vector<int> glyphs(a.begin() + 3, a.end());
+    if (glyphs.empty()) continue;
+    EXPECT_EQ(glyphs.size(), 9u) << "at " << y;
+    for (int g : glyphs) EXPECT_EQ(g, glyphs[0]) << "at " << y;
+    faded += glyphs[0] > 0 && glyphs[0] < 255;
+  }
+  EXPECT_GE(faded, 5);
 }
 
 // A label laid out later in the frame may grow its font's atlas (doubling it): the glyphs of the labels
