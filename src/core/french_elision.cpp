@@ -15,14 +15,6 @@ bool isSpace(char32_t c) {
          (c >= 0x2000 && c <= 0x200A);
 }
 
-char32_t lower(char32_t c) {
-  if (c >= U'A' && c <= U'Z') return c + 32;
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-  if (c == 0x152) return 0x153;  // Œ
-  if (c == 0x178) return 0xFF;   // Ÿ
-  return c;
-}
-
 std::string context(std::u32string_view text, size_t begin, size_t end) {
   size_t a = begin > 20 ? begin - 20 : 0;
   size_t b = std::min(text.size(), end + 20);
@@ -46,12 +38,6 @@ bool isVerbAfterCe(std::u32string_view word) {
 }
 
 }  // namespace
-
-std::u32string lowerCaseFrench(std::u32string_view text) {
-  std::u32string out(text);
-  for (char32_t& c : out) c = lower(c);
-  return out;
-}
 
 bool takesElision(std::u32string_view word) {
   static const std::set<std::u32string_view> kNoElision = {U"onze", U"onzième", U"oui", U"ouistiti",
@@ -85,7 +71,7 @@ std::vector<std::string> frenchFaults(std::u32string_view text) {
       continue;
     const std::u32string_view first = text.substr(aBegin, aEnd - aBegin);
     const std::u32string_view second = text.substr(bBegin, bEnd - bBegin);
-    const std::u32string x = lowerCaseFrench(first), y = lowerCaseFrench(second);
+    const std::u32string x = text::lowerCase(first), y = text::lowerCase(second);
     const std::string pair = "\"" + text::toUtf8(first) + " " + text::toUtf8(second) + "\"";
     const std::string where = " (" + context(text, aBegin, bEnd) + ")";
     if ((x == U"de" || x == U"à") && (y == U"le" || y == U"les")) {

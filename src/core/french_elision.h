@@ -7,9 +7,6 @@
 
 namespace sw::core {
 
-// `text` in small letters: A-Z, the accented capitals of Latin-1, Œ and Ÿ.
-std::u32string lowerCaseFrench(std::u32string_view text);
-
 // Whether a word starting like `word` (in small letters) makes the word before it elide: a vowel or a mute h
 // ("l’herbe", "d’Hugo"; every other h is aspirated: "le hibou", "le hérisson"), except "onze", "oui"…
 bool takesElision(std::u32string_view word);

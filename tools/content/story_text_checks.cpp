@@ -24,7 +24,7 @@ std::vector<std::u32string> storyWords(std::u32string_view text, const std::vect
   std::vector<std::u32string> out;
   for (const text::WordInfo& word : text::findWords(text)) {
     std::u32string w =
-        core::lowerCaseFrench(text.substr(size_t(word.firstCharacterIndex), size_t(word.characterCount)));
+        text::lowerCase(text.substr(size_t(word.firstCharacterIndex), size_t(word.characterCount)));
     if (std::find(names.begin(), names.end(), w) != names.end()) {
       w.assign(1, U'·');
     } else {
@@ -116,7 +116,7 @@ std::optional<StoryBible> parseStoryBible(std::string_view json, std::string& er
       error = "hero " + std::to_string(bible.objects.size()) + " has no \"objet\" with its \"cle\"";
       return std::nullopt;
     }
-    bible.objects.push_back(core::lowerCaseFrench(u32(hero["objet"]["cle"].get<std::string>())));
+    bible.objects.push_back(text::lowerCase(u32(hero["objet"]["cle"].get<std::string>())));
   }
   if (doc.contains("ressorts")) {
     if (!doc["ressorts"].is_array()) {
@@ -140,7 +140,7 @@ std::optional<StoryBible> parseStoryBible(std::string_view json, std::string& er
         if (group.is_array())
           for (const Json& s : group)
             if (s.is_string() && !s.get<std::string>().empty())
-              stems.push_back(core::lowerCaseFrench(u32(s.get<std::string>())));
+              stems.push_back(text::lowerCase(u32(s.get<std::string>())));
         if (stems.empty()) {
           error = "plot device \"" + device.id + "\" has an empty group of words";
           return std::nullopt;
@@ -282,7 +282,7 @@ void checkStoryTexts(const Pack& pack, const core::Titles& titles, Report& repor
     for (const std::string& f : core::frenchFaults(u32(story.titre))) report.add(path, "title: " + f);
     for (const std::string& f : core::frenchFaults(text.plain)) report.add(path, f);
     for (const core::Word& w : story.words) {
-      std::u32string name = core::lowerCaseFrench(u32(w.label));
+      std::u32string name = text::lowerCase(u32(w.label));
       if (w.head >= 0 && !name.empty() && std::find(names.begin(), names.end(), name) == names.end())
         names.push_back(std::move(name));
     }

@@ -36,11 +36,6 @@ hb_unicode_general_category_t category(char32_t c) {
   return hb_unicode_general_category(funcs, c);
 }
 
-char32_t lowerLatin(char32_t c) {
-  if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
-  return c;
-}
-
 // French keeps together what a hyphen ties to a verb or a word of one letter: a line never ends in "va-" or
 // "va-t-" before "t-il", "-elle", "-moi", "-y", nor in "c’est-à-". The pieces are the letters on each side.
 bool mayBreakAfterHyphen(const std::u32string& s, size_t at) {
@@ -56,8 +51,7 @@ bool mayBreakAfterHyphen(const std::u32string& s, size_t at) {
   static const std::u32string kTied[] = {U"il",   U"ils",  U"elle",  U"elles", U"on", U"je", U"tu",
                                          U"nous", U"vous", U"moi",   U"toi",   U"le", U"la", U"les",
                                          U"lui",  U"leur", U"leurs", U"en",    U"ce", U"ci", U"là"};
-  std::u32string piece;
-  for (size_t k = at + 1; k < to; ++k) piece += lowerLatin(s[k]);
+  const std::u32string piece = lowerCase(std::u32string_view(s).substr(at + 1, to - (at + 1)));
   for (const std::u32string& tied : kTied)
     if (piece == tied) return false;
   return true;

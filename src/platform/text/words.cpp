@@ -10,7 +10,21 @@ hb_unicode_general_category_t category(char32_t c) {
   return hb_unicode_general_category(funcs, c);
 }
 
+char32_t lower(char32_t c) {
+  if (c >= U'A' && c <= U'Z') return c + 32;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+  if (c == 0x152) return 0x153;  // Œ
+  if (c == 0x178) return 0xFF;   // Ÿ
+  return c;
+}
+
 }  // namespace
+
+std::u32string lowerCase(std::u32string_view text) {
+  std::u32string out(text);
+  for (char32_t& c : out) c = lower(c);
+  return out;
+}
 
 bool isLetter(char32_t c) {
   if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');

@@ -2,6 +2,7 @@
 // share: a run of letters and digits, an apostrophe or a hyphen between two letters staying inside the word
 // ("l’eau", "peut-être"). Punctuation, quotes, dashes and spaces are never part of a word.
 #pragma once
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +18,9 @@ bool isWordCharacter(char32_t c);
 bool isApostrophe(char32_t c);
 // - and the two Unicode hyphens (U+2010, the no-break U+2011).
 bool isHyphen(char32_t c);
+
+// `text` in small letters: A-Z, the accented capitals of Latin-1, Œ and Ÿ (every capital French writes).
+std::u32string lowerCase(std::u32string_view text);
 
 // One word of a text: [firstCharacterIndex, firstCharacterIndex + characterCount).
 struct WordInfo {
