@@ -739,22 +739,25 @@ TEST(ContentValidator, AWordWithoutHeadKeyShowsNone) {
   EXPECT_TRUE(report.ok()) << report.text();
 }
 
+// storywall-tool content ARGS with `input` on its standard input; its standard output in `out`.
+int runContentTool(std::vector<std::string> args, const std::string& input, std::string& out) {
+  args.insert(args.begin(), "content");
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  std::istringstream in(input);
+  std::streambuf* saved = std::cin.rdbuf(in.rdbuf());
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  int rc = contentToolMain(int(argv.size()), argv.data());
+  out = ::testing::internal::GetCapturedStdout();
+  ::testing::internal::GetCapturedStderr();
+  std::cin.rdbuf(saved);
+  return rc;
+}
+
 // The pipeline asks for the words and French faults of all its stories in one call.
 TEST(ContentTool, CountsTheWordsAndFindsTheFrenchFaultsOfABatchOfTexts) {
-  auto run = [](const std::string& input, std::string& out) {
-    std::vector<std::string> args = {"content", "texts"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    std::istringstream in(input);
-    std::streambuf* saved = std::cin.rdbuf(in.rdbuf());
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    int rc = contentToolMain(int(argv.size()), argv.data());
-    out = ::testing::internal::GetCapturedStdout();
-    ::testing::internal::GetCapturedStderr();
-    std::cin.rdbuf(saved);
-    return rc;
-  };
+  auto run = [](const std::string& input, std::string& out) { return runContentTool({"texts"}, input, out); };
   std::string out;
   ASSERT_EQ(run(R"(["L’eau de la mer, peut-être.", "Il parle de le chat.", ""])", out), 0);
   Json answer = Json::parse(out);
@@ -775,19 +778,9 @@ TEST(ContentTool, CountsTheWordsAndFindsTheFrenchFaultsOfABatchOfTexts) {
 TEST(ContentTool, LaysABatchOfStoriesOutAsTheReadingPageDoes) {
   ContentPack pack;
   auto run = [&](const std::string& input, std::string& out) {
-    std::vector<std::string> args = {"content", "stories", "--assets", pack.dir(), "--font",
-                                     "default", "--size",  "64",       "--width",  "1300"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    std::istringstream in(input);
-    std::streambuf* saved = std::cin.rdbuf(in.rdbuf());
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    int rc = contentToolMain(int(argv.size()), argv.data());
-    out = ::testing::internal::GetCapturedStdout();
-    ::testing::internal::GetCapturedStderr();
-    std::cin.rdbuf(saved);
-    return rc;
+    return runContentTool(
+        {"stories", "--assets", pack.dir(), "--font", "default", "--size", "64", "--width", "1300"}, input,
+        out);
   };
   // "Zoé" (a head) twice in the text, the bubble on the second; "HOP" (no head) before a no-break space.
   const std::string texte =
