@@ -1,8 +1,11 @@
 // Per-frame CPU time of a page: runs a scene headless on the deterministic clock for N seconds (with
 // --scene, --set and a script, as a QA run), and prints the median, 99th percentile and maximum of each
-// step of the frame, and of the whole frame without rendering (headless runs draw nothing).
+// step of the frame, and of the whole frame without rendering (headless runs draw nothing). With --window
+// the run is in a window on the real clock, drawing included, and the frames around each page switch (the
+// switch and the next page's first 30 frames) are listed with their main-thread CPU.
 //
-//   pages_bench --scene 3 --set currentAssetId=12 --seconds 20 [--script FILE] [any storywall option]
+//   pages_bench --scene 3 --set currentAssetId=12 --seconds 20 [--script FILE] [--window]
+//               [any storywall option]
 #include <time.h>
 
 #include <algorithm>
@@ -67,16 +70,22 @@ const char* const kStepNames[sw::kFrameSteps] = {
 
 int main(int argc, char** argv) {
   // Our own --seconds, everything else as storywall takes it; always headless.
-  std::vector<std::string> args{argv[0], "--headless"};
+  std::vector<std::string> args{argv[0]};
   double seconds = 10;
+  bool window = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
       seconds = std::atof(argv[++i]);
       continue;
     }
+    if (std::strcmp(argv[i], "--window") == 0) {
+      window = true;
+      continue;
+    }
     if (std::strcmp(argv[i], "--headless") == 0) continue;
     args.emplace_back(argv[i]);
   }
+  if (!window) args.insert(args.begin() + 1, "--headless");
   bool hasAssets = false, hasData = false;
   for (auto& a : args) {
     hasAssets = hasAssets || a == "--assets";
@@ -129,5 +138,28 @@ int main(int argc, char** argv) {
   }
   Figures f = figures(page);
   std::printf("%-22s %10.1f %10.1f %10.1f\n", "frame (no render)", f.p50, f.p99, f.max);
+  if (!window) return 0;
+  // Each page switch: its frame and the next page's first frames, every step counted (drawing included).
+  constexpr size_t kAfterSwitch = 30;
+  std::printf("page switches in the window (main-thread CPU, ms; drawing included):\n");
+  for (size_t i = 0; i < frames.size(); ++i) {
+    if (frames[i][size_t(sw::FrameStep::SceneSwitch)] <= 50) continue;
+    double worst = 0, worstRender = 0, switchFrame = 0;
+    size_t worstAt = i;
+    for (size_t k = i; k < std::min(frames.size(), i + 1 + kAfterSwitch); ++k) {
+      double total = 0;
+      for (int st = 0; st < sw::kFrameSteps; ++st) total += frames[k][size_t(st)];
+      if (k == i) switchFrame = total;
+      if (total > worst) worst = total, worstAt = k, worstRender = frames[k][size_t(sw::FrameStep::Render)];
+    }
+    std::printf(
+        "  frame %zu: switch frame %.1f; largest of it and the next %zu: %.1f (frame %zu, drawing %.1f):", i,
+        switchFrame / 1000, kAfterSwitch, worst / 1000, worstAt, worstRender / 1000);
+    // The steps of that frame that took half a millisecond or more.
+    for (int st = 0; st < sw::kFrameSteps; ++st)
+      if (frames[worstAt][size_t(st)] >= 500)
+        std::printf(" %s %.1f", kStepNames[st], frames[worstAt][size_t(st)] / 1000);
+    std::printf("\n");
+  }
   return 0;
 }

@@ -347,6 +347,9 @@ bool Host::windowFrame() {
 void Host::logFirstFrame() {
   if (firstFrameLogged_) return;
   renderer_->finishFrame();
+  // The kept programs drew a finished frame: the next start may take them again, even if this process is
+  // stopped at the line below (bench/startup stops it there).
+  render::ProgramCache::startCompleted();
   log::debug("first frame rendered");
   firstFrameLogged_ = true;
 }

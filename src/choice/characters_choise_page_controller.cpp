@@ -60,22 +60,22 @@ void CharactersChoisePageController::onStart() {
 
   if (back) {
     back->initIcoColor(core::SharedObject::hexToRgb(core::palette::kInk), -1);
-    back->onClickCallBack([this] {
+    back->onClickCallBack(whileAlive([](CharactersChoisePageController* self) {
       if (core::Tools* t = core::Tools::Instance()) t->trackGAEvent("Bouton", "Back Choix Mode");
-      playSound(core::paths::kMiniButton, false);
-      goTo(core::scene::kHome);
-    });
+      self->playSound(core::paths::kMiniButton, false);
+      self->goTo(core::scene::kHome);
+    }));
   }
   if (lecture)
-    lecture->onTransition([this] {
+    lecture->onTransition(whileAlive([](CharactersChoisePageController* self) {
       if (core::Tools* t = core::Tools::Instance()) t->trackGAEvent("Bouton", "Lecture");
-      bubbleTransition(core::scene::kReading);
-    });
+      self->bubbleTransition(core::scene::kReading);
+    }));
   if (ecoute)
-    ecoute->onTransition([this] {
+    ecoute->onTransition(whileAlive([](CharactersChoisePageController* self) {
       if (core::Tools* t = core::Tools::Instance()) t->trackGAEvent("Bouton", "Audio");
-      bubbleTransition(core::scene::kListening);
-    });
+      self->bubbleTransition(core::scene::kListening);
+    }));
 
   if (core::SharedObject::characterNumber() == 2) {
     towCharacters = true;
@@ -93,7 +93,7 @@ void CharactersChoisePageController::onStart() {
 
   if (tools) {
     tools->loadResourceJson(core::paths::kTitles, whileAlive(&CharactersChoisePageController::onJsonLoaded));
-    tools->delay(engine().deltaTime(), whileAlive(&CharactersChoisePageController::startAnim), this);
+    core::delayFor(*this, engine().deltaTime(), whileAlive(&CharactersChoisePageController::startAnim));
   } else {
     log::error("CharactersChoisePageController: no services object; the page stays still");
   }
@@ -220,7 +220,7 @@ void CharactersChoisePageController::startAnim() {
 void CharactersChoisePageController::bubbleTransition(int sceneId) {
   navigation::transitions::bubbleLeave(scene(), transitionObjects(),
                                        navigation::transitions::Page::CharacterChoice, sceneId,
-                                       [this](const std::string& path, bool loop) { playSound(path, loop); });
+                                       whileAlive(&CharactersChoisePageController::playSound));
 }
 
 void CharactersChoisePageController::goTo(int id) {

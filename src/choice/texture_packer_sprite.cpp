@@ -46,7 +46,7 @@ void TexturePackerSprite::init(const std::string& jsonPath, int jsonCount) {
     for (size_t at = path.find("{n}"); at != std::string::npos; at = path.find("{n}", at + number.size()))
       path.replace(at, 3, number);
     auto atlas = std::make_unique<TexturePackerTexture>();
-    atlas->loadFromJSON(scene(), &node(), path, [this] { onJSONReady(); });
+    atlas->loadFromJSON(scene(), &node(), path, whileAlive(&TexturePackerSprite::onJSONReady));
     textures.push_back(std::move(atlas));
   }
 }

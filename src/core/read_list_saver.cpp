@@ -27,7 +27,7 @@ void ReadListSaver::scheduleRetry() {
   float wait = kRetryWaits[size_t(retries_++)];
   // The delay ends with its scene, and the next scene's start tries instead; a newer save's retries replace
   // these.
-  tools->delay(wait, [generation = generation_] {
+  delayFor(*tools, wait, [generation = generation_] {
     if (generation == generation_ && owed_ && !attempt()) scheduleRetry();
   });
 }

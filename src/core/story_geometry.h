@@ -60,11 +60,6 @@ inline constexpr float kSheetInset = 48;
 inline float canvasHalfHeight(int width, int height) {
   return width > 0 ? 0.5f * kCanvasWidth * float(height) / float(width) : kTallestHalfHeight;
 }
-// The read-along brings the sentence it reads kReadingLine of the text's window below the window's top (the
-// window runs from the story's start at rest down to the screen's bottom): the room left below that line on a
-// screen of that half height. A taller sentence is read on below the screen.
-inline constexpr float kReadingLine = 0.22f;
-inline float readAlongRoom(float halfHeight) { return (1 - kReadingLine) * (halfHeight - 800 + halfHeight); }
 
 struct Box {
   float xMin = 0, yMin = 0, xMax = 0, yMax = 0;
@@ -130,6 +125,14 @@ inline constexpr float kTextWindowGap = 40;
 inline float textWindowTop(float halfHeight) { return std::min(kTextWindowTop, halfHeight - kTopBandHeight); }
 inline float storyStartTop(float halfHeight) {
   return std::min(halfHeight - kHeadHeight, textWindowTop(halfHeight) - kTextWindowFade - kTextWindowGap);
+}
+
+// The read-along brings the sentence it reads kReadingLine of the text's window below the window's top (the
+// window runs from the story's start at rest down to the screen's bottom): the room left below that line on
+// a screen of that half height. A taller sentence is read on below the screen.
+inline constexpr float kReadingLine = 0.22f;
+inline float readAlongRoom(float halfHeight) {
+  return (1 - kReadingLine) * (storyStartTop(halfHeight) + halfHeight);
 }
 
 }  // namespace sw::core::story

@@ -149,4 +149,8 @@ RoutineHandle delayFor(Component& owner, float seconds, std::function<void()> ca
   return owner.callLater(seconds, std::move(callback));
 }
 
+RoutineHandle delayFor(Scene& page, double seconds, std::function<void()> callback) {
+  return page.delay(seconds, std::move(callback));
+}
+
 }  // namespace sw::core

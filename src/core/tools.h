@@ -82,5 +82,8 @@ class Tools : public Behaviour<Tools> {
 // A delayed call of the scene's services object that belongs to `owner`: dropped when the owner is destroyed
 // first. In a scene without a services object, the owner's own delayed call.
 RoutineHandle delayFor(Component& owner, float seconds, std::function<void()> callback);
+// A delayed call that belongs to the page itself rather than to one of its components (a transition's last
+// step, a save's retry): dropped when the scene ends.
+RoutineHandle delayFor(Scene& page, double seconds, std::function<void()> callback);
 
 }  // namespace sw::core

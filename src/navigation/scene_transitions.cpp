@@ -76,7 +76,7 @@ void bubbleLeave(Scene& scene, const TransitionObjects& o, Page page, int sceneI
     ui::fadeTo(circle, 0, 0.1f, 0.25f).onComplete([engine, sceneId] { engine->loadScene(sceneId); });
   } else {
     log::warn("transition: no circle, loading scene ", sceneId, " when the burst would end");
-    scene.delay(0.35, [engine, sceneId] { engine->loadScene(sceneId); });
+    core::delayFor(scene, 0.35, [engine, sceneId] { engine->loadScene(sceneId); });
   }
   play(playSound, kBigButtonSound);
 }
@@ -91,7 +91,7 @@ void homeLeave(Scene& scene, const TransitionObjects& o, Node* loaderTransition,
   if (o.mainCamera) {
     ui::distortionTo(o.mainCamera.get(), kResting, 0.5f).setEase(Ease::OutBounce).onComplete(load);
   } else {
-    scene.delay(0.5, load);
+    core::delayFor(scene, 0.5, load);
   }
   play(playSound, kBigButtonSound);
 }
@@ -123,13 +123,13 @@ void scanLeave(Scene& scene, const TransitionObjects& o, int id, const std::func
       anim::scaleTo(&circle->node(), {size.circle, size.circle, 1}, 0.25f);
       ui::fadeTo(circle, 0, 0.1f, 0.1f).onComplete(done);
     } else if (engine->activeScene()) {
-      engine->activeScene()->delay(0.2, done);
+      core::delayFor(*engine->activeScene(), 0.2, done);
     }
   };
   if (o.mainCamera)
     ui::distortionTo(o.mainCamera.get(), kBulged, 0.4f).onComplete(burst);
   else
-    scene.delay(0.4, burst);
+    core::delayFor(scene, 0.4, burst);
 }
 
 void whiteOutLeave(Scene& scene, const TransitionObjects& o, int id, std::function<void()> releaseSheets,
@@ -146,14 +146,14 @@ void whiteOutLeave(Scene& scene, const TransitionObjects& o, int id, std::functi
       engine->loadScene(core::scene::kHome);
     };
     if (auto* tools = core::Tools::Instance())
-      tools->delay(2.0f, later);
+      core::delayFor(*tools, 2.0f, later);
     else if (engine->activeScene())
-      engine->activeScene()->delay(2.0, later);
+      core::delayFor(*engine->activeScene(), 2.0, later);
   };
   ui::Image* white = o.whiteLayer.get();
   if (!white) {
     log::warn("transition: no white layer to fade in");
-    scene.delay(0.25, done);
+    core::delayFor(scene, 0.25, done);
     return;
   }
   show(white);

@@ -2,6 +2,7 @@
 
 #include "core/scene_ids.h"
 #include "core/shared_object.h"
+#include "core/tools.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/node.h"
 #include "platform/ui/ui_tweens.h"
@@ -30,7 +31,7 @@ void TransitionLayer::onOut() {
     engine->loadScene(core::scene::kChoice);
   });
   if (!transitionColor) {
-    scene().delay(transitionTime, done);
+    core::delayFor(*this, transitionTime, done);
     return;
   }
   transitionColor->node().setSiblingIndex(2);

@@ -11,6 +11,7 @@
 
 #include "core/narration_timing.h"
 #include "core/read_along_colors.h"
+#include "core/story_geometry.h"
 #include "platform/audio/audio_source.h"
 #include "platform/engine/component.h"
 #include "platform/text/text_layout.h"
@@ -67,8 +68,9 @@ class ReadAlong : public Behaviour<ReadAlong> {
   // Room around a line's letters, in text units.
   float bandPadX = 14;
   float bandPadY = 0;
-  // Where a sentence that has to be brought up rests: this fraction of the reading area below its top.
-  float readingLine = 0.22f;
+  // Where a sentence that has to be brought up rests: this fraction of the reading area below its top (the
+  // content check measures each sentence against the room under it).
+  float readingLine = core::story::kReadingLine;
   // Seconds after the finger has left the text before the page scrolls by itself again.
   float handPause = 2.5f;
   // Seconds the scroll takes to settle on its target.
@@ -107,6 +109,9 @@ class ReadAlong : public Behaviour<ReadAlong> {
   // The colours the band and the stroke have now.
   Color bandColor() const { return colors_.band; }
   Color markColor() const { return colors_.mark; }
+  // World y of the top and the bottom of the reading area: the text's window under the top band.
+  float readingTop() const;
+  float readingBottom() const;
 
  protected:
   void onStart() override;
@@ -135,9 +140,6 @@ class ReadAlong : public Behaviour<ReadAlong> {
   // World y above which no letter is drawn whole: the top band's edge or the top of what the scroll clips
   // to, less its fade.
   float shownTop() const;
-  // World y of the top and the bottom of the reading area: the text's window under the top band.
-  float readingTop() const;
-  float readingBottom() const;
   bool fingerOnText() const;
 
   Watch<audio::AudioSource> voice_;

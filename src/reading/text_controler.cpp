@@ -67,8 +67,8 @@ void TextControler::init(const std::string& titleText_, const std::string& conte
   }
   if (textRenderer) textRenderer->setText(laidText + marginBottom + kEndMarker);
   refreshText();
-  if (core::Tools* tools = core::Tools::Instance())
-    tools->delay(0.5f, whileAlive(&TextControler::placeEndElements));
+  if (core::Tools::Instance())
+    core::delayFor(*this, 0.5f, whileAlive(&TextControler::placeEndElements));
   else
     log::warn("TextControler: no services object, the end elements stay where they are");
   scene().startRoutine(buildWords(), &node());

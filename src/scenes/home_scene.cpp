@@ -278,10 +278,15 @@ home::tutoController* buildTutorial(PageBuilder& b, Node* canvas, ui::Camera* ca
   };
   for (int i = 0; i < 3; ++i) {
     auto slide = b.rect("slide" + std::to_string(i), stripRect).size(1536, 2000);
+    // The first slide is there in the first frame; the next two, off the screen until a swipe, a few frames
+    // later.
+    const auto arrival = b.setPictureArrival(i == 0 ? core::SceneAssets::Arrival::BeforeReveal
+                                                    : core::SceneAssets::Arrival::WhenDecoded);
     b.image("picture", slide, "textures/ui/tuto/" + std::to_string(i) + ".png")
         .size(1100, 1375)
         .at(0, 260)
         .raycast(false);
+    b.setPictureArrival(arrival);
     auto label = b.text("text", slide, texts[i])
                      .font("Comfortaa Bold")
                      .fontSize(72)

@@ -248,7 +248,7 @@ const Breakage kBreakages[] = {
          list += std::string(",\n") + thing;
        appendToStory(p, 0, list + " et une orange.");
      },
-     "json/0.json", "units tall, more than the read-along shows of it at 768x1024 (973)"},
+     "json/0.json", "units tall, more than the read-along shows of it at 768x1024 (939)"},
     {"BubblePastTheSheet",
      [](const ContentPack& p) { editStory0(p, [](Json& s) { s["words"][1]["localX"] = 700; }); },
      "json/0.json",

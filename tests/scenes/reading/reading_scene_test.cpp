@@ -32,6 +32,7 @@
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/ui_event_router.h"
 #include "reading/lecture_page_controller.h"
+#include "reading/read_along.h"
 
 namespace sw::reading {
 namespace {
@@ -386,6 +387,21 @@ TEST_F(ReadingSceneTest, WaveLineStaysOnTheSheetAtEveryShape) {
       const float half = ui::rectOf(*p.get()).size().x / 2 * p->worldScale().x;
       EXPECT_LE(std::abs(p->worldPosition().x) + half, sheetHalf) << p->name();
     }
+  }
+}
+
+// The content check measures each read-along sentence against core::story::readAlongRoom: the room the
+// page's read-along leaves under the line it brings a sentence to, on each screen shape.
+TEST_F(ReadingSceneTest, TheReadAlongLeavesTheRoomTheContentCheckMeasures) {
+  for (auto [w, h] : {std::pair{540, 960}, {540, 1260}, {768, 1024}, {1080, 1920}}) {
+    SCOPED_TRACE(::testing::Message() << w << "x" << h);
+    input.setScreenSize(w, h);
+    open(12);
+    run(0.2);
+    auto* reader = scene().find("Canvas/top/readToMe")->getComponent<reading::ReadAlong>();
+    ASSERT_NE(reader, nullptr);
+    const float room = (1 - reader->readingLine) * (reader->readingTop() - reader->readingBottom());
+    EXPECT_NEAR(room, core::story::readAlongRoom(core::story::canvasHalfHeight(w, h)), 1);
   }
 }
 
