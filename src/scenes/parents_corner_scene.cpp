@@ -17,6 +17,8 @@ constexpr const char* kFont = "Comfortaa Bold";
 // The column inside the picture mat, and its labels' width.
 constexpr float kColumn = 1200;
 constexpr float kLabel = 1160;
+// How far under the scroll window's edges what it holds fades out.
+constexpr float kWindowFade = 20;
 
 std::string art(const std::string& name) { return "textures/ui/home/" + name + ".png"; }
 
@@ -132,6 +134,9 @@ home::ParentsCorner* buildParentsCorner(PageBuilder& b, Node* canvas, const Pare
   float window = height - 760;
   float windowY = -150;
   auto list = b.scroll("list", panel).size(kColumn, window).at(0, windowY);
+  // A row the window's edge would cut through fades out instead, and comes back whole as it is scrolled in.
+  list.get()->topFade = kWindowFade;
+  list.get()->bottomFade = kWindowFade;
   auto column = list.content();
 
   // The column, top to bottom; the stack puts each element below the one before: 25 between a name and what

@@ -216,12 +216,16 @@ void SceneCollector::addText(const ui::Text& label) {
     return c < layout->characters.size() ? size_t(std::max(0, layout->characters[c].lineNumber)) : 0;
   };
   lineTops_.clear();
-  if (fadeLength_ > 0)
+  lineBottoms_.clear();
+  if (fading())
     for (const text::GlyphQuad& g : laidGlyphs) {
       const size_t line = lineOf(g);
-      if (line >= lineTops_.size()) lineTops_.resize(line + 1, -1e30f);
-      for (Vec2 p : {g.topLeft, g.topRight, g.bottomLeft, g.bottomRight})
-        lineTops_[line] = std::max(lineTops_[line], world.transformPoint({p.x, p.y, 0}).y);
+      if (line >= lineTops_.size()) lineTops_.resize(line + 1, -1e30f), lineBottoms_.resize(line + 1, 1e30f);
+      for (Vec2 p : {g.topLeft, g.topRight, g.bottomLeft, g.bottomRight}) {
+        const float y = world.transformPoint({p.x, p.y, 0}).y;
+        lineTops_[line] = std::max(lineTops_[line], y);
+        lineBottoms_[line] = std::min(lineBottoms_[line], y);
+      }
     }
   auto glyphQuad = [&](const text::GlyphQuad& g, const Texture* atlas, bool haloPass) {
     Quad q;
@@ -237,7 +241,7 @@ void SceneCollector::addText(const ui::Text& label) {
     q.distanceField = true;
     q.dilate = haloPass ? std::min(g.dilate + haloDilate, 0.45f) : g.dilate;
     if (haloPass) q.softness = std::min(haloSoftness, 0.49f - q.dilate);
-    if (fadeLength_ <= 0 || fadeNearClipTop(q, lineTops_[lineOf(g)])) quads_.push_back(q);
+    if (!fading() || fadeNearClipEdges(q, lineTops_[lineOf(g)], lineBottoms_[lineOf(g)])) quads_.push_back(q);
   };
   // A label whose glyphs span several atlases becomes one element per atlas run; in each, the halos of the
   // run's glyphs come first, so that no halo covers a glyph of its run.
@@ -282,17 +286,20 @@ void SceneCollector::addElement(const Texture* texture, size_t firstQuad) {
   elements_.push_back(e);
 }
 
-bool SceneCollector::fadeNearClipTop(Quad& q) const {
-  float top = q.corners[0].y;
-  for (const Vec3& p : q.corners) top = std::max(top, p.y);
-  return fadeNearClipTop(q, top);
+bool SceneCollector::fadeNearClipEdges(Quad& q) const {
+  float top = q.corners[0].y, bottom = q.corners[0].y;
+  for (const Vec3& p : q.corners) top = std::max(top, p.y), bottom = std::min(bottom, p.y);
+  return fadeNearClipEdges(q, top, bottom);
 }
 
-bool SceneCollector::fadeNearClipTop(Quad& q, float top) const {
-  if (fadeLength_ <= 0) return true;
-  const float t = std::clamp((fadeTop_ - top) / fadeLength_, 0.0f, 1.0f);
-  if (t <= 0) return false;
-  const float kept = t * t * (3 - 2 * t);
+bool SceneCollector::fadeNearClipEdges(Quad& q, float top, float bottom) const {
+  if (!fading()) return true;
+  auto smooth = [](float t) { return t * t * (3 - 2 * t); };
+  float kept = 1;
+  if (fadeLength_ > 0) kept *= smooth(std::clamp((fadeTop_ - top) / fadeLength_, 0.0f, 1.0f));
+  if (fadeBottomLength_ > 0)
+    kept *= smooth(std::clamp((bottom - fadeBottom_) / fadeBottomLength_, 0.0f, 1.0f));
+  if (kept <= 0) return false;
   q.color.a *= kept;
   if (q.cornerColors)
     for (Color& c : q.colors) c.a *= kept;
@@ -339,7 +346,7 @@ void SceneCollector::addCanvasContent(const Node& node) {
   const ui::BlobLayer* blob = nullptr;
   // The rectangle that clips what lies below this node: a scroll view's viewport, a clip area's own.
   const ui::RectTransform* clip = nullptr;
-  float fade = 0;
+  float fade = 0, bottomFade = 0;
   for (size_t i = 0; i < components.size(); ++i) {
     const Component& c = *components[i];
     const Kind kind = c.destroyed() ? Kind::Other : kindOf(c);
@@ -350,6 +357,7 @@ void SceneCollector::addCanvasContent(const Node& node) {
       const auto& view = static_cast<const ui::ScrollView&>(c);
       clip = view.clipRect();
       fade = clip ? view.topFade : 0;
+      bottomFade = clip ? view.bottomFade : 0;
     }
     if (kind == Kind::ClipArea && !clip && c.enabled()) clip = node.getComponent<ui::RectTransform>();
   }
@@ -364,12 +372,12 @@ void SceneCollector::addCanvasContent(const Node& node) {
     const Kind kind = i < kKept ? kinds[i] : kindOf(*c);
     if (kind == Kind::Image) {
       Quad q;
-      if (!imageQuad(static_cast<const ui::Image&>(*c), q) || !fadeNearClipTop(q)) continue;
+      if (!imageQuad(static_cast<const ui::Image&>(*c), q) || !fadeNearClipEdges(q)) continue;
       quads_.push_back(q);
       addElement(q.texture, quads_.size() - 1);
     } else if (kind == Kind::Gradient) {
       Quad q;
-      if (!gradientQuad(static_cast<const ui::GradientImage&>(*c), q) || !fadeNearClipTop(q)) continue;
+      if (!gradientQuad(static_cast<const ui::GradientImage&>(*c), q) || !fadeNearClipEdges(q)) continue;
       quads_.push_back(q);
       addElement(nullptr, quads_.size() - 1);
     } else if (kind == Kind::Text) {
@@ -380,13 +388,16 @@ void SceneCollector::addCanvasContent(const Node& node) {
   }
   const int32_t outer = clip_;
   const float outerFadeTop = fadeTop_, outerFadeLength = fadeLength_;
+  const float outerFadeBottom = fadeBottom_, outerFadeBottomLength = fadeBottomLength_;
   if (clip) {
     pushClip(*clip);
     if (fade > 0) fadeTop_ = clips_.back().maxY, fadeLength_ = fade;
+    if (bottomFade > 0) fadeBottom_ = clips_.back().minY, fadeBottomLength_ = bottomFade;
   }
   for (size_t i = 0; i < node.childCount(); ++i) addCanvasContent(*node.child(i));
   clip_ = outer;
   fadeTop_ = outerFadeTop, fadeLength_ = outerFadeLength;
+  fadeBottom_ = outerFadeBottom, fadeBottomLength_ = outerFadeBottomLength;
 }
 
 void SceneCollector::addMesh(const ui::MeshRenderer& r) {

@@ -76,10 +76,11 @@ class SceneCollector {
   // Adds the quads from firstQuad on as one element, or drops them when they are all off the screen.
   void addElement(const Texture* texture, size_t firstQuad);
   bool onScreen(float minX, float minY, float maxX, float maxY) const;
-  // Lowers the quad's alpha by how near its top (or `top`) lies to the fading clip's top; false once it is
-  // gone.
-  bool fadeNearClipTop(Quad& q) const;
-  bool fadeNearClipTop(Quad& q, float top) const;
+  // Lowers the quad's alpha by how near its top (or `top`) lies to the fading clip's top, and its bottom (or
+  // `bottom`) to the clip's bottom; false once it is gone.
+  bool fadeNearClipEdges(Quad& q) const;
+  bool fadeNearClipEdges(Quad& q, float top, float bottom) const;
+  bool fading() const { return fadeLength_ > 0 || fadeBottomLength_ > 0; }
   void assignDepths();
   void addText(const ui::Text& label);
   void addMesh(const ui::MeshRenderer& mesh);
@@ -94,10 +95,12 @@ class SceneCollector {
   std::vector<ClipRect> clips_;
   // The clip in force while the canvas is walked (index in clips_), or -1.
   int32_t clip_ = -1;
-  // A scroll view's fade under its clip's top: the world y of the top and the length (0: none).
+  // A scroll view's fade under its clip's top: the world y of the top and the length (0: none); and over its
+  // clip's bottom.
   float fadeTop_ = 0, fadeLength_ = 0;
-  // The highest world y of each line of the label being collected (under a fading clip).
-  std::vector<float> lineTops_;
+  float fadeBottom_ = 0, fadeBottomLength_ = 0;
+  // The highest and lowest world y of each line of the label being collected (under a fading clip).
+  std::vector<float> lineTops_, lineBottoms_;
   std::vector<uint32_t> order_;
   TypeKindCache<Kind> kinds_;
   // The screen's part of the canvas being collected, in world units.

@@ -225,6 +225,7 @@ void ScrollView::visitFields(FieldVisitor& v) {
   v.field("viewport", viewport);
   v.field("clipArea", clipArea);
   v.field("topFade", topFade);
+  v.field("bottomFade", bottomFade);
   v.field("horizontal", horizontal);
   v.field("vertical", vertical);
   v.field("movementType", movementType);

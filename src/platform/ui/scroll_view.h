@@ -22,6 +22,9 @@ class ScrollView : public Behaviour<ScrollView>, public PointerHandler {
   // Under the top of what it clips to, the content fades out over this many units, each glyph and picture
   // by its own top: a line of text leaves the window whole instead of being cut through its letters.
   float topFade = 0;
+  // The same over the bottom of what it clips to, each by its own bottom: what the window's lower edge would
+  // cut through is gone instead, and comes back whole as it is scrolled up.
+  float bottomFade = 0;
   bool horizontal = false;
   bool vertical = true;
   Movement movementType = Movement::Elastic;

@@ -592,6 +592,59 @@ TEST_F(CollectorTest, AScrollViewFadesItsContentUnderTheTopOfItsClip) {
   EXPECT_GE(faded, 5);
 }
 
+// A bottom fade is the top fade upside down: a picture fades by its own bottom as it nears the clip's bottom,
+// a line of text as one, by its lowest glyph (the descender of "g"); what the bottom would cut is left out.
+TEST_F(CollectorTest, AScrollViewFadesItsContentOverTheBottomOfItsClip) {
+  auto& fonts = text::TextEngine::shared();
+  ASSERT_TRUE(fonts.addFontFile("Quicksand", "/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf"));
+  Node* c = canvas("Canvas");
+  // The window spans y -600..200 and fades over its bottom 100 units.
+  ui::Image* window = image(c, "window", 1, 0, -200, 1000, 800);
+  window->node().addComponent<ui::ScrollView>()->bottomFade = 100;
+  Node* w = &window->node();
+  image(w, "bottom at -650", 2, 0, -400);
+  image(w, "bottom at -550", 3, 0, -300);
+  image(w, "bottom at -450", 4, 0, -200);
+  Node* n = scene->createNode("label", w);
+  n->addComponent<ui::RectTransform>()->setSizeDelta({900, 100});
+  auto* label = n->addComponent<ui::Text>();
+  label->font = "Quicksand";
+  label->fontSize = 60;
+  label->setText("Élan agile");
+  auto alphas = [&] {
+    std::vector<int> out;
+    for (size_t i = 0; i < list.vertices().size(); i += 4) out.push_back(list.vertices()[i].rgba[3]);
+    return out;
+  };
+  n->getComponent<ui::RectTransform>()->setAnchoredPosition({0, 200});
+  collect();
+  // The window, the picture 50 over the bottom at half, the one 150 over whole, the line whole; the picture
+  // crossing the bottom is left out.
+  std::vector<int> a = alphas();
+  ASSERT_EQ(a.size(), 3u + 9);
+  EXPECT_EQ(a[0], 255);
+  EXPECT_EQ(a[1], 128);
+  EXPECT_EQ(a[2], 255);
+  EXPECT_EQ(a[3], 255);
+  // Moved down through the fade, the line fades as one and then leaves.
+  int faded = 0, gone = 0;
+  for (float y = -200; y >= -440; y -= 10) {
+    n->getComponent<ui::RectTransform>()->setAnchoredPosition({0, y});
+    collect();
+    a = alphas();
+    const std::vector<int> glyphs(a.begin() + 3, a.end());
+    if (glyphs.empty()) {
+      ++gone;
+      continue;
+    }
+    EXPECT_EQ(glyphs.size(), 9u) << "at " << y;
+    for (int g : glyphs) EXPECT_EQ(g, glyphs[0]) << "at " << y;
+    faded += glyphs[0] > 0 && glyphs[0] < 255;
+  }
+  EXPECT_GE(faded, 5);
+  EXPECT_GE(gone, 1);
+}
+
 // A label laid out later in the frame may grow its font's atlas (doubling it): the glyphs of the labels
 // before it still sample their own texels.
 TEST_F(CollectorTest, GlyphsOfEveryLabelMatchTheAtlasAsTheFrameLeavesIt) {
