@@ -781,15 +781,18 @@ def main():
     code = code_files()
     started = time.monotonic()
     stale_steps = 0
+    def step_key(step):
+        h = hashlib.sha256()
+        h.update(step.name.encode())
+        h.update(json.dumps(step.params, sort_keys=True).encode())
+        if step.more_key:
+            h.update(step.more_key().encode())
+        hash_files(h, code + step.inputs, ctx.content)
+        return h.hexdigest()
+
     with Pool(args.jobs) as pool:
         for i, step in enumerate(steps, 1):
-            h = hashlib.sha256()
-            h.update(step.name.encode())
-            h.update(json.dumps(step.params, sort_keys=True).encode())
-            if step.more_key:
-                h.update(step.more_key().encode())
-            hash_files(h, code + step.inputs, ctx.content)
-            key = h.hexdigest()
+            key = step_key(step)
             prev = ctx.state.get(step.name, {})
             label = f"content: [{i}/{len(steps)}] {step.name}"
             if prev.get("key") == key and all(os.path.exists(ctx.path(p)) for p in prev.get("outputs", [])):
@@ -802,6 +805,10 @@ def main():
             t0 = time.monotonic()
             ctx.note = ""
             outputs = step.fn(pool)
+            # What `more_key` reads may be what the step has just made (the stories' layout is the pack's own
+            # stories): the key kept is the one the next build will find, not the one asked before there were any.
+            if step.more_key:
+                key = step_key(step)
             # Files this step made last time and no longer makes.
             for stale in set(prev.get("outputs", [])) - set(outputs):
                 try:
