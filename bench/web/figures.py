@@ -180,11 +180,11 @@ class MemoryWatch:
 
 
 class WebBuild:
-    def __init__(self, spec):
-        name, _, rest = spec.partition("=")
+    def __init__(self, given):
+        name, _, rest = given.partition("=")
         parts = rest.split(",")
         if len(parts) < 2:
-            sys.exit("figures: a build is NAME=SITE,STREAMING[,SERVE_PY], not %s" % spec)
+            sys.exit("figures: a build is NAME=SITE,STREAMING[,SERVE_PY], not %s" % given)
         self.name, self.site, self.streaming = name, parts[0], parts[1]
         self.serve = parts[2] if len(parts) > 2 else os.path.join(ROOT, "scripts", "web", "serve.py")
 

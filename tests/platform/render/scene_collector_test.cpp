@@ -543,106 +543,77 @@ TEST_F(CollectorTest, AScrollViewClipsToItsClipAreaWhenItHasOne) {
   EXPECT_EQ(list.clips()[0], (ClipRect{-500, -600, 500, 600}));
 }
 
-// With a top fade, what the scroll view clips fades out as it nears the clip's top: a picture by its own top,
-// a line of text as one, by the highest glyph of the line; what reaches the top is left out.
-TEST_F(CollectorTest, AScrollViewFadesItsContentUnderTheTopOfItsClip) {
+// With a fade at an edge, what the scroll view clips fades out as it nears that edge of the clip: a picture
+// by its own top (at the top) or bottom (at the bottom), a line of text as one, by its highest or lowest
+// glyph (the accent of "É", the descender of "g"); what reaches the edge is left out.
+TEST_F(CollectorTest, AScrollViewFadesItsContentNearTheEdgesOfItsClip) {
   auto& fonts = text::TextEngine::shared();
   ASSERT_TRUE(fonts.addFontFile("Quicksand", "/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf"));
-  Node* c = canvas("Canvas");
-  // The window spans y -600..200 and fades over its top 100 units; what it holds is placed from its centre.
-  ui::Image* window = image(c, "window", 1, 0, -200, 1000, 800);
-  window->node().addComponent<ui::ScrollView>()->topFade = 100;
-  Node* w = &window->node();
-  image(w, "top at 300", 2, 0, 450);
-  image(w, "top at 150", 3, 0, 300);
-  image(w, "top at 50", 4, 0, 200);
-  Node* n = scene->createNode("label", w);
-  n->addComponent<ui::RectTransform>()->setSizeDelta({900, 100});
-  auto* label = n->addComponent<ui::Text>();
-  label->font = "Quicksand";
-  label->fontSize = 60;
-  label->setText("Élan agile");
-  auto alphas = [&] {
-    std::vector<int> out;
-    for (size_t i = 0; i < list.vertices().size(); i += 4) out.push_back(list.vertices()[i].rgba[3]);
-    return out;
+  // The window spans y -600..200 and fades over 100 units at one edge. Pictures 100 tall are placed from its
+  // centre: one crossing the edge, one 50 inside it, one 150 inside; the label starts whole and is moved out.
+  struct Case {
+    const char* edge;
+    bool top;
+    float crossing, halfIn, wholeIn;
+    float labelAt, moveFrom, moveStep;
   };
-  n->getComponent<ui::RectTransform>()->setAnchoredPosition({0, -200});
-  collect();
-  // The window, the picture 50 under the top at half (smoothstep of 0.5), the one 150 under whole, the line
-  // whole; the picture above the top is left out.
-  std::vector<int> a = alphas();
-  ASSERT_EQ(a.size(), 3u + 9);
-  EXPECT_EQ(a[0], 255);
-  EXPECT_EQ(a[1], 128);
-  EXPECT_EQ(a[2], 255);
-  EXPECT_EQ(a[3], 255);
-  // Moved up through the fade, the line fades as one, its capital's accent included, and then leaves.
-  int faded = 0;
-  for (float y = 200; y <= 440; y += 10) {
-    n->getComponent<ui::RectTransform>()->setAnchoredPosition({0, y});
-    collect();
-    a = alphas();
-    const std::vector<int> glyphs(a.begin() + 3, a.end());
-    if (glyphs.empty()) continue;
-    EXPECT_EQ(glyphs.size(), 9u) << "at " << y;
-    for (int g : glyphs) EXPECT_EQ(g, glyphs[0]) << "at " << y;
-    faded += glyphs[0] > 0 && glyphs[0] < 255;
-  }
-  EXPECT_GE(faded, 5);
-}
-
-// A bottom fade is the top fade upside down: a picture fades by its own bottom as it nears the clip's bottom,
-// a line of text as one, by its lowest glyph (the descender of "g"); what the bottom would cut is left out.
-TEST_F(CollectorTest, AScrollViewFadesItsContentOverTheBottomOfItsClip) {
-  auto& fonts = text::TextEngine::shared();
-  ASSERT_TRUE(fonts.addFontFile("Quicksand", "/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf"));
-  Node* c = canvas("Canvas");
-  // The window spans y -600..200 and fades over its bottom 100 units.
-  ui::Image* window = image(c, "window", 1, 0, -200, 1000, 800);
-  window->node().addComponent<ui::ScrollView>()->bottomFade = 100;
-  Node* w = &window->node();
-  image(w, "bottom at -650", 2, 0, -400);
-  image(w, "bottom at -550", 3, 0, -300);
-  image(w, "bottom at -450", 4, 0, -200);
-  Node* n = scene->createNode("label", w);
-  n->addComponent<ui::RectTransform>()->setSizeDelta({900, 100});
-  auto* label = n->addComponent<ui::Text>();
-  label->font = "Quicksand";
-  label->fontSize = 60;
-  label->setText("Élan agile");
-  auto alphas = [&] {
-    std::vector<int> out;
-    for (size_t i = 0; i < list.vertices().size(); i += 4) out.push_back(list.vertices()[i].rgba[3]);
-    return out;
+  const Case cases[] = {
+      {"top", true, 450, 300, 200, -200, 200, 10},
+      {"bottom", false, -400, -300, -200, 200, -200, -10},
   };
-  n->getComponent<ui::RectTransform>()->setAnchoredPosition({0, 200});
-  collect();
-  // The window, the picture 50 over the bottom at half, the one 150 over whole, the line whole; the picture
-  // crossing the bottom is left out.
-  std::vector<int> a = alphas();
-  ASSERT_EQ(a.size(), 3u + 9);
-  EXPECT_EQ(a[0], 255);
-  EXPECT_EQ(a[1], 128);
-  EXPECT_EQ(a[2], 255);
-  EXPECT_EQ(a[3], 255);
-  // Moved down through the fade, the line fades as one and then leaves.
-  int faded = 0, gone = 0;
-  for (float y = -200; y >= -440; y -= 10) {
-    n->getComponent<ui::RectTransform>()->setAnchoredPosition({0, y});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.edge);
+    // Each case on a scene of its own.
+    engine.loadScene(0);
+    scene = engine.activeScene();
+    Node* c = canvas("Canvas");
+    ui::Image* window = image(c, "window", 1, 0, -200, 1000, 800);
+    auto* view = window->node().addComponent<ui::ScrollView>();
+    (k.top ? view->topFade : view->bottomFade) = 100;
+    Node* w = &window->node();
+    image(w, "crossing", 2, 0, k.crossing);
+    image(w, "50 in", 3, 0, k.halfIn);
+    image(w, "150 in", 4, 0, k.wholeIn);
+    Node* n = scene->createNode("label", w);
+    n->addComponent<ui::RectTransform>()->setSizeDelta({900, 100});
+    auto* label = n->addComponent<ui::Text>();
+    label->font = "Quicksand";
+    label->fontSize = 60;
+    label->setText("Élan agile");
+    auto alphas = [&] {
+      std::vector<int> out;
+      for (size_t i = 0; i < list.vertices().size(); i += 4) out.push_back(list.vertices()[i].rgba[3]);
+      return out;
+    };
+    n->getComponent<ui::RectTransform>()->setAnchoredPosition({0, k.labelAt});
     collect();
-    a = alphas();
-    const std::vector<int> glyphs(a.begin() + 3, a.end());
-    if (glyphs.empty()) {
-      ++gone;
-      continue;
+    // The window, the picture 50 in at half (smoothstep of 0.5), the one 150 in whole, the line whole; the
+    // picture crossing the edge is left out.
+    std::vector<int> a = alphas();
+    ASSERT_EQ(a.size(), 3u + 9);
+    EXPECT_EQ(a[0], 255);
+    EXPECT_EQ(a[1], 128);
+    EXPECT_EQ(a[2], 255);
+    EXPECT_EQ(a[3], 255);
+    // Moved out through the fade, the line fades as one, and then leaves.
+    int faded = 0, gone = 0;
+    for (int step = 0; step <= 24; ++step) {
+      const float y = k.moveFrom + float(step) * k.moveStep;
+      n->getComponent<ui::RectTransform>()->setAnchoredPosition({0, y});
+      collect();
+      a = alphas();
+      const std::vector<int> glyphs(a.begin() + 3, a.end());
+      if (glyphs.empty()) {
+        ++gone;
+        continue;
+      }
+      EXPECT_EQ(glyphs.size(), 9u) << "at " << y;
+      for (int g : glyphs) EXPECT_EQ(g, glyphs[0]) << "at " << y;
+      faded += glyphs[0] > 0 && glyphs[0] < 255;
     }
-    EXPECT_EQ(glyphs.size(), 9u) << "at " << y;
-    for (int g : glyphs) EXPECT_EQ(g, glyphs[0]) << "at " << y;
-    faded += glyphs[0] > 0 && glyphs[0] < 255;
+    EXPECT_GE(faded, 5);
+    EXPECT_GE(gone, 1);
   }
-  EXPECT_GE(faded, 5);
-  EXPECT_GE(gone, 1);
 }
 
 // A label laid out later in the frame may grow its font's atlas (doubling it): the glyphs of the labels
