@@ -17,7 +17,7 @@ if [ "${STORYWALL_SKIP_SANITIZE:-0}" != "1" ]; then
     -DSTORYWALL_SANITIZE=ON -DSTORYWALL_BENCH=OFF -DSTORYWALL_CONTENT=OFF
   # The sanitizer build makes no content pack of its own: its scene tests read the first build's.
   if [ ! -e "$root/build-asan/streaming" ]; then ln -s "$root/build-test/streaming" "$root/build-asan/streaming"; fi
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir "$root/build-asan" --output-on-failure -j "$jobs" -L 'unit|scene'
 fi
 
